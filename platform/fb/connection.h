@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/fb/rowset.h"
+#include "platform/fb/value.h"
+
+namespace Fb {
+
+struct ConnectionPrivate;
+
+/// The database login of the deployment: Firebird's own ISC_USER / ISC_PASSWORD, or the
+/// file named by ZORVEL_DBLOGIN (default /etc/zorvel/dblogin.conf) holding those two lines.
+struct Login
+{
+    QString user;
+    QString password;
+
+    /// From the environment first, then from the login file. Empty fields when neither has them.
+    static Login fromDeployment();
+};
+
+/// One attachment to a database on a Firebird server.
+///
+/// Reads and single writes run in their own transactions with the house parameters (write,
+/// nowait, rec_version, read_committed): one statement, one commit. Several writes that must
+/// stand or fall together go through a Transaction.
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    /// The server, a colon, the directory and the file name, with no separator added.
+    static QString databaseString(const QString &server, const QString &directory, const QString &fileName);
+
+    /// Attaches; throws Error (Login, Unavailable, Other). An open connection is closed first.
+    void open(const QString &database, const Login &login = Login::fromDeployment());
+    /// Creates the database file and attaches to it (dialect 3, UTF8, page size 8192).
+    void create(const QString &database, const Login &login = Login::fromDeployment());
+    void close();
+    /// Drops the attached database; the connection is closed afterwards.
+    void drop();
+    bool isOpen() const;
+    QString database() const;
+
+    /// Runs one statement in its own transaction and commits. Returns the rows it changed.
+    /// ":NAME" parameters are bound from `params` by name, without regard to case.
+    int execute(const QString &sql, const Params &params = {});
+    /// Runs a SELECT (or EXECUTE BLOCK / RETURNING) in its own transaction and returns every row.
+    RowSet select(const QString &sql, const Params &params = {});
+    /// The first column of the first row, or NULL when there is no row.
+    Value selectValue(const QString &sql, const Params &params = {});
+
+    /// The next value of a generator (not transactional: a rolled-back caller leaves a gap).
+    std::int64_t nextValue(const QString &generator, std::int64_t step = 1);
+
+    /// Primary-key columns of a table in key order; empty when it has none. Names in upper case.
+    QStringList primaryKey(const QString &table);
+    /// Columns of a table that the database computes (COMPUTED BY).
+    QStringList computedColumns(const QString &table);
+    /// Column names of a table in their order.
+    QStringList columns(const QString &table);
+
+    /// For the data layer itself.
+    ConnectionPrivate *d() const { return m_d.get(); }
+
+private:
+    std::unique_ptr<ConnectionPrivate> m_d;
+};
+
+} // namespace Fb

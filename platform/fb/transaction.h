@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/fb/rowset.h"
+
+namespace Fb {
+
+class Connection;
+struct TransactionPrivate;
+
+/// A transaction that stands or falls as a whole. Rolls back when destroyed uncommitted.
+///
+/// One database: write, nowait, rec_version, read_committed (or a snapshot). Two databases:
+/// one distributed transaction over both (two-phase commit).
+class Transaction
+{
+public:
+    enum class Isolation
+    {
+        ReadCommitted,
+        Snapshot
+    };
+
+    explicit Transaction(Connection &connection, Isolation isolation = Isolation::ReadCommitted);
+    /// One transaction over two databases; statements name the connection they run on.
+    Transaction(Connection &first, Connection &second);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    /// On the only (or first) connection.
+    int execute(const QString &sql, const Params &params = {});
+    RowSet select(const QString &sql, const Params &params = {});
+    Value selectValue(const QString &sql, const Params &params = {});
+    /// On the given connection, which must take part in this transaction.
+    int execute(Connection &on, const QString &sql, const Params &params = {});
+    RowSet select(Connection &on, const QString &sql, const Params &params = {});
+    Value selectValue(Connection &on, const QString &sql, const Params &params = {});
+
+    void commit();
+    void rollback();
+    bool isActive() const;
+
+    /// For the data layer itself.
+    TransactionPrivate *d() const { return m_d.get(); }
+
+private:
+    std::unique_ptr<TransactionPrivate> m_d;
+};
+
+} // namespace Fb
