@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+namespace Fb {
+class Connection;
+}
+namespace Gui {
+class MessageService;
+}
+namespace Settings {
+class Store;
+}
+namespace Sys {
+class Clock;
+}
+
+class RightsTree;
+
+/// The program-wide values every window reads (folder, server, money format, style in use).
+/// Owned by the main window; windows read them through Services and keep no copy.
+struct ProgramValues
+{
+    QString gRutaPrograma; ///< folder of the executable, ending in '/'
+    QString gServidor;
+    QString gDirectorioBD;
+    QString gDecimales; ///< PARAMETROS.DECIMALES as read; "S" = amounts with decimals
+    int gNumDecimales = 2;
+    QString gFormatoMoneda;
+    QString gTemaActual;
+    QString gUsuario; ///< key (login name) of the logged-in user
+};
+
+/// What every window is given: the two connections, the assistant, the settings store, the
+/// clock, the logged-in user's rights and the program-wide values. Nothing here is a global.
+struct Services
+{
+    Fb::Connection *cataFIB = nullptr; ///< catalog database "CATAZORVEL.FDB"
+    Fb::Connection *datosFIB = nullptr; ///< operations database "DATOSZORVEL.FDB"
+    Gui::MessageService *messages = nullptr;
+    Settings::Store *settings = nullptr;
+    Sys::Clock *clock = nullptr;
+    RightsTree *treeUsu = nullptr; ///< rights of the logged-in user
+    ProgramValues *values = nullptr;
+};
+
+/// The section of the settings store that belongs to this program.
+inline constexpr char16_t SETTINGS_SECTION[] = u"Zorvel";
