@@ -1,0 +1,2 @@
+# Dataset key routines.
+list(APPEND ZV_CORE_SOURCES llaves.cpp llaves.h)
