@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,9 @@ public:
     QString errorString() const { return m_error; }
 
 private:
+    /// Reads the file, lets change edit its lines and replaces the file, under a lock file.
+    bool modify(const std::function<void(QStringList &lines)> &change);
+
     QString m_filePath;
     mutable QString m_error;
 };

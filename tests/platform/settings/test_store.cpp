@@ -1,0 +1,262 @@
+#include <sys/stat.h>
+
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/settings/store.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class StoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.filePath(u"settings.ini"_s);
+    }
+
+    void writeFile(const QByteArray &bytes) const
+    {
+        QFile file(m_path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QByteArray fileBytes() const
+    {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+TEST_F(StoreTest, ValuesComeBackVerbatimFromAFreshStore)
+{
+    const QString cases[] = {
+        u"  servidor-central  "_s,
+        u"C:\\Archivos de programa\\Datos\\"_s,
+        u"/var/lib/firebird/Año Contable/"_s,
+        u"a=b;c # no es comentario"_s,
+        u"=empieza con igual"_s,
+        u"[no es sección]"_s,
+        u"; tampoco comentario"_s,
+        QString(),
+        u"ñandú ÁÉÍÓÚ €"_s,
+    };
+    for (const QString &value : cases) {
+        SCOPED_TRACE(value.toStdString());
+        Settings::Store writer(m_path);
+        ASSERT_TRUE(writer.writeString(u"Zorvel"_s, u"Directorio BD"_s, value)) << writer.errorString().toStdString();
+        const Settings::Store reader(m_path);
+        EXPECT_EQ(reader.readString(u"Zorvel"_s, u"Directorio BD"_s, u"default"_s), value);
+        EXPECT_TRUE(reader.valueExists(u"Zorvel"_s, u"Directorio BD"_s));
+        // Other programs read the file as plain UTF-8 text: no escaping, no quoting.
+        EXPECT_TRUE(fileBytes().contains((u"Directorio BD="_s + value + u'\n').toUtf8()));
+    }
+}
+
+TEST_F(StoreTest, NamesAndSectionsMatchWithoutRegardToCase)
+{
+    Settings::Store store(m_path);
+    ASSERT_TRUE(store.writeString(u"Zorvel"_s, u"Servidor"_s, u"uno"_s));
+    EXPECT_EQ(store.readString(u"ZORVEL"_s, u"servidor"_s), u"uno"_s);
+
+    ASSERT_TRUE(store.writeString(u"zorvel"_s, u"SERVIDOR"_s, u"dos"_s));
+    EXPECT_EQ(store.readString(u"Zorvel"_s, u"Servidor"_s), u"dos"_s);
+    EXPECT_EQ(store.sections(), QStringList { u"Zorvel"_s });
+    // The second write replaced the value in place and kept the spelling already in the file.
+    EXPECT_EQ(fileBytes(), QByteArray("[Zorvel]\nServidor=dos\n"));
+}
+
+TEST_F(StoreTest, MissingOrUnreadableValuesGiveTheDefault)
+{
+    const Settings::Store noFile(m_dir.filePath(u"none.ini"_s));
+    EXPECT_EQ(noFile.readString(u"Zorvel"_s, u"Servidor"_s, u"x"_s), u"x"_s);
+    EXPECT_EQ(noFile.readInteger(u"Zorvel"_s, u"Baudios"_s, 9600), 9600);
+    EXPECT_TRUE(noFile.readBool(u"Zorvel"_s, u"Barra"_s, true));
+    EXPECT_TRUE(noFile.sections().isEmpty());
+
+    writeFile("[Zorvel]\nBaudios= 4800 \nImp_Win=-1\nBarra=0\nAsistente=2\nPuerto_Cajon=abc\nAyudante=\n"
+              "[Otro]\nServidor=de otro sistema\n");
+    const Settings::Store store(m_path);
+    EXPECT_EQ(store.readInteger(u"Zorvel"_s, u"Baudios"_s, 9600), 4800);
+    EXPECT_EQ(store.readInteger(u"Zorvel"_s, u"Imp_Win"_s, 0), -1);
+    EXPECT_EQ(store.readInteger(u"Zorvel"_s, u"Puerto_Cajon"_s, 7), 7);
+    EXPECT_FALSE(store.readBool(u"Zorvel"_s, u"Barra"_s, true));
+    EXPECT_TRUE(store.readBool(u"Zorvel"_s, u"Asistente"_s, false));
+    EXPECT_TRUE(store.readBool(u"Zorvel"_s, u"Puerto_Cajon"_s, true));
+    EXPECT_FALSE(store.readBool(u"Zorvel"_s, u"Puerto_Cajon"_s, false));
+    // Present but empty is a value, not a missing one.
+    EXPECT_EQ(store.readString(u"Zorvel"_s, u"Ayudante"_s, u"Merlin"_s), QString());
+    // A value of another section is not seen.
+    EXPECT_EQ(store.readString(u"Zorvel"_s, u"Servidor"_s, u"none"_s), u"none"_s);
+    EXPECT_EQ(store.readString(u"Nada"_s, u"Servidor"_s, u"none"_s), u"none"_s);
+}
+
+TEST_F(StoreTest, IntegersAndBooleansAreWrittenAsDecimalText)
+{
+    Settings::Store store(m_path);
+    ASSERT_TRUE(store.writeInteger(u"Zorvel"_s, u"Baudios"_s, 19200));
+    ASSERT_TRUE(store.writeInteger(u"Zorvel"_s, u"Imp_Win"_s, -1));
+    ASSERT_TRUE(store.writeBool(u"Zorvel"_s, u"Barra"_s, true));
+    ASSERT_TRUE(store.writeBool(u"Zorvel"_s, u"Asistente"_s, false));
+    EXPECT_EQ(fileBytes(), QByteArray("[Zorvel]\nBaudios=19200\nImp_Win=-1\nBarra=1\nAsistente=0\n"));
+}
+
+TEST_F(StoreTest, RewriteKeepsCommentsOtherSectionsAndUnknownLines)
+{
+    writeFile("\xEF\xBB\xBF; settings of this machine\r\n"
+              "[Zorvel]\r\n"
+              "Servidor=viejo\r\n"
+              "# the folder ends with its separator\r\n"
+              "Directorio BD=/datos/\r\n"
+              "a line we do not understand\r\n"
+              "\r\n"
+              "[Otro]\r\n"
+              "Servidor=otro\r\n");
+    Settings::Store store(m_path);
+    ASSERT_TRUE(store.writeString(u"Zorvel"_s, u"Servidor"_s, u"nuevo"_s));
+    ASSERT_TRUE(store.writeString(u"Zorvel"_s, u"Tema"_s, u"Iceberg Classico"_s));
+    ASSERT_TRUE(store.writeString(u"Tercero"_s, u"Servidor"_s, u"tres"_s));
+    EXPECT_EQ(fileBytes(),
+        QByteArray("\xEF\xBB\xBF; settings of this machine\n"
+                   "[Zorvel]\n"
+                   "Servidor=nuevo\n"
+                   "# the folder ends with its separator\n"
+                   "Directorio BD=/datos/\n"
+                   "Tema=Iceberg Classico\n"
+                   "a line we do not understand\n"
+                   "\n"
+                   "[Otro]\n"
+                   "Servidor=otro\n"
+                   "\n"
+                   "[Tercero]\n"
+                   "Servidor=tres\n"));
+    EXPECT_EQ(store.sections(), (QStringList { u"Zorvel"_s, u"Otro"_s, u"Tercero"_s }));
+}
+
+TEST_F(StoreTest, EachReadSeesTheFileAsItIsNow)
+{
+    const Settings::Store store(m_path);
+    writeFile("[Zorvel]\nServidor=uno\n");
+    EXPECT_EQ(store.readString(u"Zorvel"_s, u"Servidor"_s), u"uno"_s);
+    writeFile("[Zorvel]\nServidor=dos\n[Nuevo]\n");
+    EXPECT_EQ(store.readString(u"Zorvel"_s, u"Servidor"_s), u"dos"_s);
+    EXPECT_EQ(store.sections(), (QStringList { u"Zorvel"_s, u"Nuevo"_s }));
+}
+
+TEST_F(StoreTest, CreateSectionAddsItOnce)
+{
+    Settings::Store store(m_path);
+    ASSERT_TRUE(store.createSection(u"Zorvel"_s));
+    ASSERT_TRUE(store.createSection(u"ZORVEL"_s));
+    EXPECT_EQ(fileBytes(), QByteArray("[Zorvel]\n"));
+    EXPECT_EQ(store.sections(), QStringList { u"Zorvel"_s });
+}
+
+TEST_F(StoreTest, AWriteThatCannotReachTheFileFailsLoudly)
+{
+    // Root ignores permission bits, so the unwritable places are ones that cannot exist.
+    writeFile("[Zorvel]\n");
+    const QString paths[] = {
+        m_dir.filePath(u"missing-folder/settings.ini"_s),
+        m_path + u"/settings.ini"_s, // its folder is a file
+    };
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        Settings::Store store(path);
+        EXPECT_FALSE(store.writeString(u"Zorvel"_s, u"Servidor"_s, u"x"_s));
+        EXPECT_FALSE(store.errorString().isEmpty());
+        EXPECT_FALSE(store.createSection(u"Zorvel"_s));
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+TEST_F(StoreTest, WhatTheFileCannotHoldIsRefusedAndTheFileStaysAsItWas)
+{
+    writeFile("[Zorvel]\nServidor=uno\n");
+    struct Case
+    {
+        QString section;
+        QString name;
+        QString value;
+    };
+    const Case cases[] = {
+        { u"Zorvel"_s, u"Servidor"_s, u"dos\ntres"_s },
+        { u"Zorvel"_s, u"Servidor"_s, u"dos\r"_s },
+        { u"Zorvel"_s, u"Ser=vidor"_s, u"x"_s },
+        { u"Zorvel"_s, QString(), u"x"_s },
+        { u"Zorvel"_s, u"; comentario"_s, u"x"_s },
+        { u"Zor]vel"_s, u"Servidor"_s, u"x"_s },
+        { u"  "_s, u"Servidor"_s, u"x"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString(c.section + u'|' + c.name + u'|' + c.value).toStdString());
+        Settings::Store store(m_path);
+        EXPECT_FALSE(store.writeString(c.section, c.name, c.value));
+        EXPECT_FALSE(store.errorString().isEmpty());
+        EXPECT_EQ(fileBytes(), QByteArray("[Zorvel]\nServidor=uno\n"));
+    }
+}
+
+TEST_F(StoreTest, RewriteKeepsTheFilePermissions)
+{
+    writeFile("[Zorvel]\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0664), 0);
+    Settings::Store store(m_path);
+    ASSERT_TRUE(store.writeString(u"Zorvel"_s, u"Servidor"_s, u"x"_s));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(m_path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+}
+
+TEST_F(StoreTest, WritesFromSeveralStoresAtOnceAreNotLost)
+{
+    constexpr int WRITERS = 4;
+    constexpr int VALUES = 25;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(WRITERS, 0);
+    for (int w = 0; w < WRITERS; ++w) {
+        threads.emplace_back([this, w, &failures] {
+            Settings::Store store(m_path);
+            for (int v = 0; v < VALUES; ++v) {
+                if (!store.writeInteger(u"Zorvel"_s, u"V%1_%2"_s.arg(w).arg(v), v))
+                    ++failures[w];
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    const Settings::Store store(m_path);
+    for (int w = 0; w < WRITERS; ++w) {
+        EXPECT_EQ(failures[w], 0);
+        for (int v = 0; v < VALUES; ++v)
+            EXPECT_EQ(store.readInteger(u"Zorvel"_s, u"V%1_%2"_s.arg(w).arg(v), -1), v) << w << ' ' << v;
+    }
+}
+
+TEST(StoreDefaultPath, EnvironmentOverridesTheMachineWideFile)
+{
+    const QByteArray saved = qgetenv("ZORVEL_SETTINGS");
+    qunsetenv("ZORVEL_SETTINGS");
+    EXPECT_EQ(Settings::Store::defaultPath(), u"/etc/zorvel/settings.ini"_s);
+    qputenv("ZORVEL_SETTINGS", "/tmp/zv/mine.ini");
+    EXPECT_EQ(Settings::Store::defaultPath(), u"/tmp/zv/mine.ini"_s);
+    EXPECT_EQ(Settings::Store().filePath(), u"/tmp/zv/mine.ini"_s);
+    if (saved.isNull())
+        qunsetenv("ZORVEL_SETTINGS");
+    else
+        qputenv("ZORVEL_SETTINGS", saved);
+}
+
+} // namespace
