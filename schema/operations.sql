@@ -1,0 +1,378 @@
+-- Operations database (DATOSZORVEL.FDB): sales, payments, receivables, cuts, expenses and
+-- income, stock and physical inventories.
+-- Run on an empty UTF8 database: isql-fb -q -i operations.sql localhost:/path/DATOSZORVEL.FDB
+--
+-- Values the database keeps itself, whatever a client writes into them:
+--   VENTAS.TOTAL/DTOS          sums of the sale's lines
+--   CXC.CARGOS/ABONOS/SALDO    sums of the receivable's movements
+--   INV_FISICO.CANTIDAD/...    sums of the inventory's counted lines
+--   INVENTARIO.ENTRADAS/...    stock entries and exits (movements and sale lines)
+-- Headers are stored and recomputed from their detail rows by their own BEFORE trigger; the
+-- detail triggers touch the header so that it recomputes.
+-- Stock balances are different: many stations sell the same product at once, and a shared
+-- balance row would make the second seller fail with an update conflict (transactions are
+-- read committed, no wait). So sale lines and movements only insert small delta rows into
+-- INV_PENDIENTE (inserts never conflict); once a product has enough of them they are folded
+-- into its INV_ACUMULADO row, and INVENTARIO's three values are computed as folded + pending.
+
+CREATE SEQUENCE FOLIO_VTA;
+
+CREATE TABLE VENTAS (
+    FOLIO        INTEGER NOT NULL,
+    FLG          SMALLINT,
+    MESA         INTEGER,
+    MESA_ZORVEL  VARCHAR(1),
+    ORDEN        VARCHAR(15),
+    FEC_HORA     TIMESTAMP,
+    FECHA_HORA   TIMESTAMP,
+    MESERO       INTEGER,
+    CVE_CLI      INTEGER,
+    TOTAL        NUMERIC(15,2) DEFAULT 0,
+    DTOS         NUMERIC(15,2) DEFAULT 0,
+    PROPINA      NUMERIC(15,2),
+    PUNTOS       NUMERIC(15,2),
+    PERSONAS     SMALLINT,
+    CORTE        VARCHAR(1),
+    CONSTRAINT PK_VENTAS PRIMARY KEY (FOLIO)
+);
+-- Open sales are looked up by state, and cuts and reports by their timestamp.
+CREATE INDEX IDX_VENTAS_FLG ON VENTAS (FLG);
+CREATE INDEX IDX_VENTAS_FECHA_HORA ON VENTAS (FECHA_HORA);
+
+CREATE TABLE PART_VENTAS (
+    FOLIO       INTEGER NOT NULL,
+    CONSE       SMALLINT NOT NULL,
+    CVE_PROD    VARCHAR(15),
+    CANTIDAD    NUMERIC(15,2),
+    PRECIO      NUMERIC(15,2),
+    TOTAL       NUMERIC(15,2),
+    DTOS        NUMERIC(15,2),
+    PORC_DTOS   NUMERIC(15,2),
+    FEC_INI     TIMESTAMP,
+    FEC_FIN     TIMESTAMP,
+    HORA_FELIZ  VARCHAR(1),
+    CONSTRAINT PK_PART_VENTAS PRIMARY KEY (FOLIO, CONSE)
+);
+
+CREATE TABLE FP_VENTAS (
+    FOLIO    INTEGER NOT NULL,
+    ORDEN    SMALLINT NOT NULL,
+    FP       SMALLINT,
+    IMPORTE  NUMERIC(15,2),
+    OBS      VARCHAR(50),
+    CONSTRAINT PK_FP_VENTAS PRIMARY KEY (FOLIO, ORDEN)
+);
+
+CREATE TABLE CXC (
+    FOLIO     INTEGER NOT NULL,
+    FECHA     DATE,
+    CVE_CLI   INTEGER,
+    TOTAL     NUMERIC(15,2),
+    FEC_VENC  DATE,
+    CARGOS    NUMERIC(15,2) DEFAULT 0,
+    ABONOS    NUMERIC(15,2) DEFAULT 0,
+    SALDO     NUMERIC(15,2) DEFAULT 0,
+    CONSTRAINT PK_CXC PRIMARY KEY (FOLIO)
+);
+CREATE INDEX IDX_CXC_CVE_CLI ON CXC (CVE_CLI);
+
+CREATE TABLE COBRANZA (
+    FOLIO       INTEGER NOT NULL,
+    MOVIMIENTO  SMALLINT NOT NULL,
+    DOCUMENTO   VARCHAR(15) NOT NULL,
+    FECHA       DATE,
+    IMPORTE     NUMERIC(15,2),
+    OBS         VARCHAR(50),
+    CONSTRAINT PK_COBRANZA PRIMARY KEY (FOLIO, MOVIMIENTO, DOCUMENTO)
+);
+
+CREATE TABLE CORTES (
+    FECHA_HORA  TIMESTAMP NOT NULL,
+    INICIAL     NUMERIC(15,2),
+    VENDIDO     NUMERIC(15,2),
+    PROPINAS    NUMERIC(15,2),
+    GASTOS      NUMERIC(15,2),
+    INGRESO     NUMERIC(15,2),
+    TOTAL       NUMERIC(15,2),
+    CONTEO      NUMERIC(15,2),
+    CORTES_Z    NUMERIC(15,2),
+    SALDO       NUMERIC(15,2),
+    DTOS        NUMERIC(15,2),
+    PORC_DTOS   NUMERIC(15,2),
+    TOT_FOLIOS  SMALLINT,
+    CAJERO      INTEGER,
+    CONSTRAINT PK_CORTES PRIMARY KEY (FECHA_HORA)
+);
+
+CREATE TABLE FP_CORTES (
+    FECHA_HORA  TIMESTAMP NOT NULL,
+    ORDEN       SMALLINT NOT NULL,
+    FP          SMALLINT,
+    IMPORTE     NUMERIC(15,2),
+    OBS         VARCHAR(50),
+    CONSTRAINT PK_FP_CORTES PRIMARY KEY (FECHA_HORA, ORDEN)
+);
+
+CREATE TABLE CORTES_Z (
+    FECHA_HORA    TIMESTAMP NOT NULL,
+    FECHA_HORA_Z  TIMESTAMP NOT NULL,
+    TOTAL         NUMERIC(15,2),
+    CONSTRAINT PK_CORTES_Z PRIMARY KEY (FECHA_HORA, FECHA_HORA_Z)
+);
+
+CREATE TABLE FP_CORTES_Z (
+    FECHA_HORA    TIMESTAMP NOT NULL,
+    FECHA_HORA_Z  TIMESTAMP NOT NULL,
+    ORDEN         SMALLINT NOT NULL,
+    FP            SMALLINT,
+    IMPORTE       NUMERIC(15,2),
+    OBS           VARCHAR(50),
+    CONSTRAINT PK_FP_CORTES_Z PRIMARY KEY (FECHA_HORA, FECHA_HORA_Z, ORDEN)
+);
+
+CREATE TABLE GASTOS_ING (
+    FECHA_HORA  TIMESTAMP NOT NULL,
+    TIPO        VARCHAR(1) NOT NULL,
+    IMPORTE     NUMERIC(15,2),
+    ENTREGA     VARCHAR(75),
+    OBS         VARCHAR(80),
+    CORTE       VARCHAR(1),
+    CAJERO      INTEGER,
+    CONSTRAINT PK_GASTOS_ING PRIMARY KEY (FECHA_HORA, TIPO)
+);
+
+-- Stock movements folded into one row per product (any product that ever moved, stored or not).
+CREATE TABLE INV_ACUMULADO (
+    CLAVE     VARCHAR(15) NOT NULL,
+    ENTRADAS  DOUBLE PRECISION DEFAULT 0 NOT NULL,
+    SALIDAS   DOUBLE PRECISION DEFAULT 0 NOT NULL,
+    CONSTRAINT PK_INV_ACUMULADO PRIMARY KEY (CLAVE)
+);
+
+-- Stock changes not yet folded: one row per written line or movement, only ever inserted by
+-- writers and deleted by the fold. No primary key on purpose: concurrent inserts never collide.
+CREATE TABLE INV_PENDIENTE (
+    CLAVE     VARCHAR(15) NOT NULL,
+    ENTRADAS  DOUBLE PRECISION DEFAULT 0 NOT NULL,
+    SALIDAS   DOUBLE PRECISION DEFAULT 0 NOT NULL
+);
+CREATE INDEX IDX_INV_PENDIENTE_CLAVE ON INV_PENDIENTE (CLAVE);
+
+COMMIT;
+
+SET TERM ^ ;
+
+-- Stock of a product: folded + pending. What: 1 entries, 2 exits, anything else the balance.
+CREATE FUNCTION INV_EXISTENCIA (K VARCHAR(15), QUE SMALLINT) RETURNS DOUBLE PRECISION
+AS
+    DECLARE E DOUBLE PRECISION;
+    DECLARE S DOUBLE PRECISION;
+    DECLARE PE DOUBLE PRECISION;
+    DECLARE PS DOUBLE PRECISION;
+BEGIN
+    SELECT ENTRADAS, SALIDAS FROM INV_ACUMULADO WHERE CLAVE = :K INTO :E, :S;
+    SELECT SUM(ENTRADAS), SUM(SALIDAS) FROM INV_PENDIENTE WHERE CLAVE = :K INTO :PE, :PS;
+    E = COALESCE(E, 0) + COALESCE(PE, 0);
+    S = COALESCE(S, 0) + COALESCE(PS, 0);
+    IF (QUE = 1) THEN RETURN E;
+    IF (QUE = 2) THEN RETURN S;
+    RETURN E - S;
+END^
+
+SET TERM ; ^
+COMMIT;
+
+-- The program creates a product's row (CLAVE only: the three values are computed) before its
+-- first movement or sale line; the database never creates rows here. The values always count
+-- the product's whole history, so a row deleted and created again shows the same balance.
+CREATE TABLE INVENTARIO (
+    CLAVE     VARCHAR(15) NOT NULL,
+    ENTRADAS  COMPUTED BY (INV_EXISTENCIA(CLAVE, 1)),
+    SALIDAS   COMPUTED BY (INV_EXISTENCIA(CLAVE, 2)),
+    SALDO     COMPUTED BY (INV_EXISTENCIA(CLAVE, 0)),
+    CONSTRAINT PK_INVENTARIO PRIMARY KEY (CLAVE)
+);
+
+CREATE TABLE MOV_INVENTARIO (
+    CLAVE     VARCHAR(15) NOT NULL,
+    MOV       VARCHAR(1) NOT NULL,
+    CONCEPTO  VARCHAR(35) NOT NULL,
+    FECHA     DATE,
+    CANTIDAD  DOUBLE PRECISION,
+    CONSTRAINT PK_MOV_INVENTARIO PRIMARY KEY (CLAVE, MOV, CONCEPTO)
+);
+
+CREATE TABLE INV_FISICO (
+    CONSE        INTEGER NOT NULL,
+    FECHA_HORA   TIMESTAMP,
+    RESPONSABLE  VARCHAR(60),
+    FLG          SMALLINT,
+    CANTIDAD     NUMERIC(15,3) DEFAULT 0,
+    INVENTARIO   NUMERIC(15,3) DEFAULT 0,
+    SALDO        NUMERIC(15,2) DEFAULT 0,
+    CONSTRAINT PK_INV_FISICO PRIMARY KEY (CONSE)
+);
+
+CREATE TABLE PART_INV_FISICO (
+    CONSE       INTEGER NOT NULL,
+    CLAVE       VARCHAR(15) NOT NULL,
+    CANTIDAD    NUMERIC(15,3),
+    INVENTARIO  NUMERIC(15,3),
+    SALDO       NUMERIC(15,3),
+    CONSTRAINT PK_PART_INV_FISICO PRIMARY KEY (CONSE, CLAVE)
+);
+
+COMMIT;
+
+SET TERM ^ ;
+
+-- Folds the pending stock rows of one product into its folded row. Exactly the rows summed are
+-- deleted (positioned delete), so a row committed meanwhile by another station stays pending.
+-- When another station is folding the same product at the same moment, this fold gives way:
+-- its changes are undone and the rows stay pending for the next one.
+CREATE PROCEDURE INV_ACUMULA (K VARCHAR(15))
+AS
+    DECLARE E DOUBLE PRECISION;
+    DECLARE S DOUBLE PRECISION;
+    DECLARE TE DOUBLE PRECISION = 0;
+    DECLARE TS DOUBLE PRECISION = 0;
+BEGIN
+    BEGIN
+        FOR SELECT ENTRADAS, SALIDAS FROM INV_PENDIENTE WHERE CLAVE = :K INTO :E, :S AS CURSOR C DO
+        BEGIN
+            TE = TE + E;
+            TS = TS + S;
+            DELETE FROM INV_PENDIENTE WHERE CURRENT OF C;
+        END
+        UPDATE INV_ACUMULADO SET ENTRADAS = ENTRADAS + :TE, SALIDAS = SALIDAS + :TS WHERE CLAVE = :K;
+        IF (ROW_COUNT = 0) THEN
+            INSERT INTO INV_ACUMULADO (CLAVE, ENTRADAS, SALIDAS) VALUES (:K, :TE, :TS);
+        WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict,
+             GDSCODE unique_key_violation, GDSCODE no_dup DO
+        BEGIN
+        END
+    END
+END^
+
+-- Records a stock change of a product; folds its pending rows once there are enough of them.
+CREATE PROCEDURE INV_MUEVE (K VARCHAR(15), E DOUBLE PRECISION, S DOUBLE PRECISION)
+AS
+    DECLARE N INTEGER;
+BEGIN
+    IF (K IS NULL OR (COALESCE(E, 0) = 0 AND COALESCE(S, 0) = 0)) THEN EXIT;
+    INSERT INTO INV_PENDIENTE (CLAVE, ENTRADAS, SALIDAS) VALUES (:K, COALESCE(:E, 0), COALESCE(:S, 0));
+    SELECT COUNT(*) FROM INV_PENDIENTE WHERE CLAVE = :K INTO :N;
+    IF (N >= 32) THEN EXECUTE PROCEDURE INV_ACUMULA(:K);
+END^
+
+-- Sale totals --------------------------------------------------------------------------------
+
+CREATE TRIGGER VENTAS_TOTALES FOR VENTAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0
+AS
+BEGIN
+    SELECT COALESCE(SUM(TOTAL), 0), COALESCE(SUM(DTOS), 0) FROM PART_VENTAS WHERE FOLIO = NEW.FOLIO
+        INTO NEW.TOTAL, NEW.DTOS;
+END^
+
+CREATE TRIGGER PART_VENTAS_TOTALES FOR PART_VENTAS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
+AS
+BEGIN
+    -- The header's own trigger recomputes; assigning anything makes it run.
+    IF (INSERTING) THEN
+        UPDATE VENTAS SET TOTAL = 0 WHERE FOLIO = NEW.FOLIO;
+    ELSE IF (DELETING) THEN
+        UPDATE VENTAS SET TOTAL = 0 WHERE FOLIO = OLD.FOLIO;
+    ELSE IF (NEW.FOLIO IS DISTINCT FROM OLD.FOLIO) THEN
+    BEGIN
+        UPDATE VENTAS SET TOTAL = 0 WHERE FOLIO = OLD.FOLIO;
+        UPDATE VENTAS SET TOTAL = 0 WHERE FOLIO = NEW.FOLIO;
+    END
+    ELSE IF (NEW.TOTAL IS DISTINCT FROM OLD.TOTAL OR NEW.DTOS IS DISTINCT FROM OLD.DTOS) THEN
+        UPDATE VENTAS SET TOTAL = 0 WHERE FOLIO = NEW.FOLIO;
+END^
+
+-- Every sale line is a stock exit of its product, whatever the sale's state.
+CREATE TRIGGER PART_VENTAS_INVENTARIO FOR PART_VENTAS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 1
+AS
+BEGIN
+    IF (INSERTING) THEN
+        EXECUTE PROCEDURE INV_MUEVE(NEW.CVE_PROD, 0, NEW.CANTIDAD);
+    ELSE IF (DELETING) THEN
+        EXECUTE PROCEDURE INV_MUEVE(OLD.CVE_PROD, 0, -OLD.CANTIDAD);
+    ELSE IF (NEW.CVE_PROD IS NOT DISTINCT FROM OLD.CVE_PROD) THEN
+        EXECUTE PROCEDURE INV_MUEVE(NEW.CVE_PROD, 0, COALESCE(NEW.CANTIDAD, 0) - COALESCE(OLD.CANTIDAD, 0));
+    ELSE
+    BEGIN
+        EXECUTE PROCEDURE INV_MUEVE(OLD.CVE_PROD, 0, -OLD.CANTIDAD);
+        EXECUTE PROCEDURE INV_MUEVE(NEW.CVE_PROD, 0, NEW.CANTIDAD);
+    END
+END^
+
+-- Stock movements: "1" entry, "2" exit. Accumulating writers update CANTIDAD in place; the
+-- change is what counts.
+CREATE TRIGGER MOV_INVENTARIO_INVENTARIO FOR MOV_INVENTARIO ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
+AS
+BEGIN
+    IF (NOT INSERTING) THEN
+        EXECUTE PROCEDURE INV_MUEVE(OLD.CLAVE,
+            IIF(OLD.MOV = '1', -OLD.CANTIDAD, 0), IIF(OLD.MOV = '2', -OLD.CANTIDAD, 0));
+    IF (NOT DELETING) THEN
+        EXECUTE PROCEDURE INV_MUEVE(NEW.CLAVE,
+            IIF(NEW.MOV = '1', NEW.CANTIDAD, 0), IIF(NEW.MOV = '2', NEW.CANTIDAD, 0));
+END^
+
+-- Receivables ---------------------------------------------------------------------------------
+
+CREATE TRIGGER CXC_SALDOS FOR CXC ACTIVE BEFORE INSERT OR UPDATE POSITION 0
+AS
+BEGIN
+    SELECT COALESCE(SUM(IIF(MOVIMIENTO BETWEEN 1 AND 4, IMPORTE, 0)), 0),
+           COALESCE(SUM(IIF(MOVIMIENTO BETWEEN 5 AND 8, IMPORTE, 0)), 0)
+        FROM COBRANZA WHERE FOLIO = NEW.FOLIO
+        INTO NEW.CARGOS, NEW.ABONOS;
+    NEW.SALDO = NEW.CARGOS - NEW.ABONOS;
+END^
+
+CREATE TRIGGER COBRANZA_SALDOS FOR COBRANZA ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
+AS
+BEGIN
+    IF (INSERTING) THEN
+        UPDATE CXC SET SALDO = 0 WHERE FOLIO = NEW.FOLIO;
+    ELSE IF (DELETING) THEN
+        UPDATE CXC SET SALDO = 0 WHERE FOLIO = OLD.FOLIO;
+    ELSE
+    BEGIN
+        UPDATE CXC SET SALDO = 0 WHERE FOLIO = NEW.FOLIO;
+        IF (NEW.FOLIO IS DISTINCT FROM OLD.FOLIO) THEN
+            UPDATE CXC SET SALDO = 0 WHERE FOLIO = OLD.FOLIO;
+    END
+END^
+
+-- Physical inventories ------------------------------------------------------------------------
+
+CREATE TRIGGER INV_FISICO_TOTALES FOR INV_FISICO ACTIVE BEFORE INSERT OR UPDATE POSITION 0
+AS
+BEGIN
+    SELECT COALESCE(SUM(CANTIDAD), 0), COALESCE(SUM(INVENTARIO), 0), COALESCE(SUM(SALDO), 0)
+        FROM PART_INV_FISICO WHERE CONSE = NEW.CONSE
+        INTO NEW.CANTIDAD, NEW.INVENTARIO, NEW.SALDO;
+END^
+
+CREATE TRIGGER PART_INV_FISICO_TOTALES FOR PART_INV_FISICO ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
+AS
+BEGIN
+    IF (INSERTING) THEN
+        UPDATE INV_FISICO SET SALDO = 0 WHERE CONSE = NEW.CONSE;
+    ELSE IF (DELETING) THEN
+        UPDATE INV_FISICO SET SALDO = 0 WHERE CONSE = OLD.CONSE;
+    ELSE
+    BEGIN
+        UPDATE INV_FISICO SET SALDO = 0 WHERE CONSE = NEW.CONSE;
+        IF (NEW.CONSE IS DISTINCT FROM OLD.CONSE) THEN
+            UPDATE INV_FISICO SET SALDO = 0 WHERE CONSE = OLD.CONSE;
+    END
+END^
+
+SET TERM ; ^
+
+COMMIT;
