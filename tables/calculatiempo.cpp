@@ -1,0 +1,222 @@
+#include "tables/calculatiempo.h"
+
+#include <array>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <QStringList>
+
+#include "platform/fb/dataset.h"
+#include "platform/fb/rowset.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+template<typename ValueOf>
+ParametrosTiempo leeParametros(ValueOf valor)
+{
+    ParametrosTiempo p;
+    p.mesasCaram = valor(u"MESAS_CARAM"_s).toString();
+    p.mesasDomino = valor(u"MESAS_DOMINO"_s).toString();
+    p.mesasPlus = valor(u"MESAS_PLUS"_s).toString();
+    p.minutoMin = static_cast<int>(valor(u"MINUTO_MIN"_s).toInt());
+    p.minutoMinCaram = static_cast<int>(valor(u"MINUTO_MIN_CARAM"_s).toInt());
+    p.minutoMinDomino = static_cast<int>(valor(u"MINUTO_MIN_DOMINO"_s).toInt());
+    p.minutoMinPlus = static_cast<int>(valor(u"MINUTO_MIN_PLUS"_s).toInt());
+    p.redondeoAlza = valor(u"REDONDEO_ALZA"_s).isFlagSet();
+    p.corteTiempo = valor(u"CORTE_TIEMPO"_s).isFlagSet();
+    return p;
+}
+
+/// A field of a table list as a table number: blanks around it are ignored, and a field that is
+/// not a plain whole number (empty, "0", text) counts as no table.
+int numeroDeCampo(const QString &campo)
+{
+    bool ok = false;
+    const int n = campo.trimmed().toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+QDateTime comoUtc(const QDateTime &momento)
+{
+    return QDateTime(momento.date(), momento.time(), Qt::UTC);
+}
+
+std::int64_t potenciaDiez(int n)
+{
+    std::int64_t p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+} // namespace
+
+ParametrosTiempo ParametrosTiempo::deRenglon(const Fb::RowSet &rows, int row)
+{
+    return leeParametros([&](const QString &columna) { return rows.value(row, columna); });
+}
+
+ParametrosTiempo ParametrosTiempo::deDataset(const Fb::Dataset &parametros)
+{
+    return leeParametros([&](const QString &columna) { return parametros.value(columna); });
+}
+
+int ParametrosTiempo::minutosMinimos(QChar tipo) const
+{
+    switch (tipo.unicode()) {
+    case TIPO_CARAMBOLA:
+        return minutoMinCaram;
+    case TIPO_DOMINO:
+        return minutoMinDomino;
+    case TIPO_PLUS:
+        return minutoMinPlus;
+    default:
+        return minutoMin;
+    }
+}
+
+std::vector<MesaTipo> ListaMesas(const ParametrosTiempo &parametros)
+{
+    const std::array<std::pair<QStringList, QChar>, 3> listas { {
+        { parametros.mesasCaram.split(u','), QChar(TIPO_CARAMBOLA) },
+        { parametros.mesasDomino.split(u','), QChar(TIPO_DOMINO) },
+        { parametros.mesasPlus.split(u','), QChar(TIPO_PLUS) },
+    } };
+    std::vector<MesaTipo> mesas;
+    for (int campo = 0; campo < CAMPOS_LISTA_MESAS; ++campo) {
+        for (const auto &[lista, tipo] : listas) {
+            if (campo >= lista.size())
+                continue;
+            const int mesa = numeroDeCampo(lista.at(campo));
+            if (mesa > 0)
+                mesas.push_back({ mesa, tipo });
+        }
+    }
+    return mesas;
+}
+
+QChar TipoMesa(const std::vector<MesaTipo> &mesas, int mesa)
+{
+    for (const MesaTipo &m : mesas) {
+        if (m.mesa == mesa)
+            return m.tipo;
+    }
+    return QChar(TIPO_BILLAR);
+}
+
+QChar TipoMesa(const ParametrosTiempo &parametros, int mesa)
+{
+    return TipoMesa(ListaMesas(parametros), mesa);
+}
+
+QString ProductoTiempo(QChar tipo)
+{
+    switch (tipo.unicode()) {
+    case TIPO_CARAMBOLA:
+        return u"TIEMPODECARAMBO"_s;
+    case TIPO_DOMINO:
+        return u"TIEMPODEDOMINO"_s;
+    case TIPO_PLUS:
+        return u"TIEMPOMESAPLUS"_s;
+    default:
+        return u"TIEMPODEZORVEL"_s;
+    }
+}
+
+bool EsProductoTiempo(const QString &cveProd)
+{
+    for (const char16_t tipo : { TIPO_BILLAR, TIPO_CARAMBOLA, TIPO_DOMINO, TIPO_PLUS }) {
+        if (cveProd.trimmed().compare(ProductoTiempo(QChar(tipo)), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+int HoraHHMM(const QDateTime &momento)
+{
+    const QTime hora = momento.time();
+    return hora.hour() * 100 + hora.minute();
+}
+
+QTime HoraDeHHMM(int hhmm)
+{
+    return QTime(hhmm / 100, hhmm % 100);
+}
+
+std::int64_t MinutosEntre(const QDateTime &desde, const QDateTime &hasta)
+{
+    return std::llabs(comoUtc(desde).msecsTo(comoUtc(hasta))) / 60000;
+}
+
+QDateTime SumaSegundos(const QDateTime &momento, std::int64_t segundos)
+{
+    const QDateTime utc = comoUtc(momento).addSecs(segundos);
+    return QDateTime(utc.date(), utc.time(), momento.timeSpec());
+}
+
+std::int64_t RedondeaImporte(std::int64_t numerador, std::int64_t denominador, bool redondeoAlza)
+{
+    if (denominador == 0)
+        throw std::invalid_argument("RedondeaImporte: denominador 0");
+    if (denominador < 0) {
+        numerador = -numerador;
+        denominador = -denominador;
+    }
+    std::int64_t r = numerador / denominador;
+    const std::int64_t resto = numerador % denominador; // same sign as the numerator
+    const std::int64_t doble = 2 * std::llabs(resto);
+    const std::int64_t haciaFuera = numerador < 0 ? -1 : 1;
+    if (doble > denominador || (doble == denominador && r % 2 != 0))
+        r += haciaFuera;
+    if (redondeoAlza) {
+        const std::int64_t d = std::llabs(r) % 10;
+        if (d > 0)
+            r += haciaFuera * (10 - d);
+    }
+    return r;
+}
+
+Fb::Decimal RedondeaImporte(const Fb::Decimal &importe, bool redondeoAlza)
+{
+    return Fb::Decimal::fromInt(RedondeaImporte(importe.raw(), potenciaDiez(importe.scale()), redondeoAlza));
+}
+
+Fb::Decimal ImporteTiempo(std::int64_t minutos, const Fb::Decimal &precioHora, bool redondeoAlza)
+{
+    return Fb::Decimal::fromInt(
+        RedondeaImporte(minutos * precioHora.raw(), 60 * potenciaDiez(precioHora.scale()), redondeoAlza));
+}
+
+Fb::Decimal CantidadTiempo(std::int64_t horas, int minutos)
+{
+    return Fb::Decimal(horas * 100 + minutos, 2);
+}
+
+QString TextoTiempo(std::int64_t horas, int minutos)
+{
+    return QString::number(horas) + u':' + QString::number(minutos).rightJustified(2, u'0');
+}
+
+ResultadoTiempo CalculaTiempo(const std::optional<BandaPrecio> &banda, int minimo, const QDateTime &fecHora,
+    const QDateTime &fechaHora, const QDateTime &ahora, bool redondeoAlza)
+{
+    ResultadoTiempo r;
+    r.banda = banda;
+    r.precio = banda ? banda->precio : Fb::money(0);
+    r.minutos = MinutosEntre(fecHora, ahora);
+    r.horas = r.minutos / 60;
+    r.minutosHora = static_cast<int>(r.minutos % 60);
+
+    // The minimum counts from the opening of the table, not from the last cut, and is priced
+    // at the band of the time being charged.
+    std::int64_t faltante = 0;
+    if (minimo > 0) {
+        const std::int64_t desdeApertura = MinutosEntre(fechaHora, ahora);
+        if (minimo - desdeApertura > 0)
+            faltante = minimo - desdeApertura;
+    }
+    r.importe = ImporteTiempo(r.minutos + faltante, r.precio, redondeoAlza);
+    return r;
+}

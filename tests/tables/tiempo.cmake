@@ -1,0 +1,5 @@
+# Time charging and rate-band splitting.
+list(APPEND ZV_TEST_TABLES_SOURCES
+    test_calculatiempo.cpp
+    test_cortetiempo.cpp
+)
