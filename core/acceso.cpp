@@ -1,0 +1,134 @@
+#include "core/acceso.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+
+#include "core/acceso_p.h"
+#include "core/menuderechos.h"
+#include "core/rightstree.h"
+#include "platform/fb/connection.h"
+#include "platform/fb/error.h"
+#include "platform/settings/store.h"
+#include "platform/ui/messageservice.h"
+#include "platform/ui/styles.h"
+
+#include "ui_acceso.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+TFAcceso::TFAcceso(const Services &services, QMenuBar *mainMenu, QWidget *parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::TFAcceso>())
+    , m_services(services)
+    , m_mainMenu(mainMenu)
+{
+    m_ui->setupUi(this);
+    preparaVentanaAcceso(this);
+    // Enter in either field moves on to the next control.
+    new CampoAcceso(
+        m_ui->usuarioEdit, [this] { entraUsuario(); }, [this] { saleUsuario(); }, [this] { focusNextChild(); });
+    new CampoAcceso(m_ui->contrasenaEdit, {}, {}, [this] { focusNextChild(); });
+    connect(m_ui->aceptarButton, &QPushButton::clicked, this, &TFAcceso::aceptar);
+    connect(m_ui->cancelarButton, &QPushButton::clicked, this, &TFAcceso::reject);
+}
+
+TFAcceso::~TFAcceso() = default;
+
+void TFAcceso::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_mostrado)
+        return;
+    m_mostrado = true;
+    if (!parentWidget())
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    conecta();
+    muestraLlave(m_ui->llaveLabel, carpetaPrograma(m_services.values ? m_services.values->gRutaPrograma : QString()));
+}
+
+void TFAcceso::conecta()
+{
+    const ProgramValues *values = m_services.values;
+    auto conexion = std::make_unique<Fb::Connection>();
+    try {
+        conexion->open(Fb::Connection::databaseString(values ? values->gServidor : QString(),
+            values ? values->gDirectorioBD : QString(), u"CATAZORVEL.FDB"_s));
+        m_conexion = std::move(conexion);
+    } catch (const Fb::Error &error) {
+        m_services.messages->standardMessage(error.message(), Gui::Icon::Error);
+    }
+}
+
+void TFAcceso::entraUsuario()
+{
+    m_ui->nombreLabel->clear();
+    m_estado.entraNombre();
+}
+
+void TFAcceso::saleUsuario()
+{
+    const QString clave = m_ui->usuarioEdit->text();
+    if (clave.trimmed().isEmpty())
+        return;
+    AccesoUsuario::Nombre nombre = AccesoUsuario::Nombre::NoExiste;
+    try {
+        if (!m_conexion)
+            throw Fb::Error(Fb::Error::Kind::Unavailable, u"No hay conexión con la base de datos del catálogo"_s);
+        nombre = m_estado.saleNombre(*m_conexion, clave);
+    } catch (const Fb::Error &error) {
+        m_services.messages->standardMessage(error.message(), Gui::Icon::Error);
+        return;
+    }
+    if (nombre != AccesoUsuario::Nombre::Encontrado) {
+        m_ui->usuarioEdit->setFocus(Qt::OtherFocusReason);
+        m_services.messages->standardMessage(u"El nombre del usuario no existe"_s, Gui::Icon::Information);
+        return;
+    }
+    const UsuarioAcceso &usuario = *m_estado.usuario();
+    m_ui->nombreLabel->setText(usuario.nombre);
+    // The rights of the last name recognized are the ones in force.
+    if (m_services.treeUsu) {
+        if (m_mainMenu)
+            HabilitaMenu(m_mainMenu, usuario.acceso, *m_services.treeUsu, claveDerechosDe(m_services));
+        else
+            CargaArbol(*m_services.treeUsu, usuario.acceso, claveDerechosDe(m_services));
+    }
+}
+
+void TFAcceso::aceptar()
+{
+    if (!m_estado.acepta(m_ui->contrasenaEdit->text())) {
+        m_ui->contrasenaEdit->setFocus(Qt::OtherFocusReason);
+        m_services.messages->standardMessage(u"La contraseña del usuario no es correcta"_s, Gui::Icon::Information);
+        return;
+    }
+    m_ui->contrasenaEdit->clear();
+    if (m_services.values)
+        m_services.values->gUsuario = m_estado.claveAceptada();
+    accept();
+}
+
+bool EjecutaAcceso(const Services &services, QMenuBar *mainMenu, QWidget *parent)
+{
+    const QString carpeta = carpetaPrograma(services.values ? services.values->gRutaPrograma : QString());
+    const QString tema = services.settings
+        ? services.settings->readString(QString::fromUtf16(SETTINGS_SECTION), u"Tema"_s, u"Iceberg Classico"_s)
+        : u"Iceberg Classico"_s;
+    // The style is a name inside the program folder, never a path elsewhere.
+    const QString archivo = QFileInfo(Gui::styleFileName(tema)).fileName();
+    try {
+        Gui::applyStyleFile(carpeta + archivo);
+    } catch (const Gui::StyleError &error) {
+        services.messages->standardMessage(error.message(), Gui::Icon::Error);
+        return false;
+    }
+    if (services.values)
+        services.values->gTemaActual = Gui::activeStyle();
+
+    TFAcceso acceso(services, mainMenu, parent);
+    acceso.exec();
+    return acceso.Acceso();
+}

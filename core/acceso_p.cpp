@@ -1,0 +1,86 @@
+#include "core/acceso_p.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMovie>
+#include <QWidget>
+
+#include "core/rightstree.h"
+#include "core/services.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+CampoAcceso::CampoAcceso(QWidget *field, std::function<void()> onEnter, std::function<void()> onLeave,
+    std::function<void()> onEnterKey)
+    : QObject(field)
+    , m_onEnter(std::move(onEnter))
+    , m_onLeave(std::move(onLeave))
+    , m_onEnterKey(std::move(onEnterKey))
+{
+    field->installEventFilter(this);
+}
+
+bool CampoAcceso::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        // A message box or another window taking the focus is not a move between the fields.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            break;
+        const auto &callback = event->type() == QEvent::FocusIn ? m_onEnter : m_onLeave;
+        if (callback)
+            callback();
+        break;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (m_onEnterKey && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            m_onEnterKey();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QString carpetaPrograma(const QString &gRutaPrograma)
+{
+    if (!gRutaPrograma.isEmpty())
+        return gRutaPrograma.endsWith(u'/') ? gRutaPrograma : gRutaPrograma + u'/';
+    return QCoreApplication::applicationDirPath() + u'/';
+}
+
+void muestraLlave(QLabel *label, const QString &folder)
+{
+    const QString path = folder + u"llave.gif"_s;
+    if (!QFileInfo::exists(path))
+        return;
+    auto *movie = new QMovie(path, QByteArray(), label);
+    if (!movie->isValid()) {
+        delete movie;
+        return;
+    }
+    // Loop forever whatever the picture itself says.
+    QObject::connect(movie, &QMovie::finished, movie, &QMovie::start);
+    label->setMovie(movie);
+    movie->start();
+}
+
+void preparaVentanaAcceso(QWidget *dialog)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+}
+
+QByteArray claveDerechosDe(const Services &services)
+{
+    return services.settings ? claveDerechos(*services.settings).value_or(QByteArray()) : QByteArray();
+}

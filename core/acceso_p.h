@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+
+#include <QByteArray>
+
+struct Services;
+class QLabel;
+class QString;
+class QWidget;
+
+/// The enter/leave behaviour of the access dialogs' fields: entering and leaving follow focus
+/// moves inside the dialog (not window activation, not a popup), and Enter may be given a
+/// meaning of its own.
+class CampoAcceso final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CampoAcceso)
+
+public:
+    /// Filters `field`'s events; the callbacks that are not set are left out.
+    CampoAcceso(QWidget *field, std::function<void()> onEnter, std::function<void()> onLeave,
+        std::function<void()> onEnterKey);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> m_onEnter;
+    std::function<void()> m_onLeave;
+    std::function<void()> m_onEnterKey;
+};
+
+/// The folder of the program's files: the program-wide value when set, else the executable's.
+QString carpetaPrograma(const QString &gRutaPrograma);
+
+/// Shows the animated key picture "llave.gif" of `folder`, looping forever. Nothing when the
+/// picture is missing.
+void muestraLlave(QLabel *label, const QString &folder);
+
+/// The window flags both access dialogs share: on top, no window buttons.
+void preparaVentanaAcceso(QWidget *dialog);
+
+/// The key text of the rights files. Without it no line deciphers and a tree grants nothing.
+QByteArray claveDerechosDe(const Services &services);

@@ -1,0 +1,91 @@
+#include "core/accusu.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "core/acceso_p.h"
+#include "platform/fb/connection.h"
+#include "platform/fb/error.h"
+#include "platform/ui/messageservice.h"
+
+#include "ui_accusu.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+TFAccUsu::TFAccUsu(const Services &services, QWidget *parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::TFAccUsu>())
+    , m_services(services)
+{
+    m_ui->setupUi(this);
+    preparaVentanaAcceso(this);
+    new CampoAcceso(m_ui->usuarioEdit, [this] { entraUsuario(); }, [this] { saleUsuario(); }, {});
+    connect(m_ui->aceptarButton, &QPushButton::clicked, this, &TFAccUsu::aceptar);
+    connect(m_ui->cancelarButton, &QPushButton::clicked, this, &TFAccUsu::reject);
+}
+
+TFAccUsu::~TFAccUsu() = default;
+
+void TFAccUsu::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_mostrado)
+        return;
+    m_mostrado = true;
+    if (!parentWidget())
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    muestraLlave(m_ui->llaveLabel, carpetaPrograma(m_services.values ? m_services.values->gRutaPrograma : QString()));
+}
+
+void TFAccUsu::entraUsuario()
+{
+    m_ui->nombreLabel->clear();
+    m_estado.entraNombre();
+    m_treeUsu.clear();
+}
+
+void TFAccUsu::saleUsuario()
+{
+    const QString clave = m_ui->usuarioEdit->text();
+    if (clave.trimmed().isEmpty())
+        return;
+    m_treeUsu.clear();
+    AccesoUsuario::Nombre nombre = AccesoUsuario::Nombre::NoExiste;
+    try {
+        if (!m_services.cataFIB)
+            throw Fb::Error(Fb::Error::Kind::Unavailable, u"No hay conexión con la base de datos del catálogo"_s);
+        nombre = m_estado.saleNombre(*m_services.cataFIB, clave);
+    } catch (const Fb::Error &error) {
+        m_services.messages->message(error.message(), Gui::Icon::Error, { Gui::Button::Ok });
+        return;
+    }
+    if (nombre != AccesoUsuario::Nombre::Encontrado) {
+        m_services.messages->information(u"El nombre del usuario no existe"_s);
+        m_ui->usuarioEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_ui->nombreLabel->setText(m_estado.usuario()->nombre);
+    CargaArbol(m_treeUsu, m_estado.usuario()->acceso, claveDerechosDe(m_services));
+}
+
+void TFAccUsu::aceptar()
+{
+    // Enter presses "&Aceptar" while the name field still has the focus: check the name first.
+    if (m_ui->usuarioEdit->hasFocus() && !m_estado.encontro())
+        saleUsuario();
+    if (!m_estado.acepta(m_ui->contrasenaEdit->text())) {
+        m_ui->contrasenaEdit->setFocus(Qt::OtherFocusReason);
+        m_services.messages->standardMessage(u"La contraseña del usuario no es correcta"_s, Gui::Icon::Information);
+        return;
+    }
+    m_ui->contrasenaEdit->clear();
+    accept();
+}
+
+std::optional<QString> AutorizaUsuario(const Services &services, const QStringList &derechos, QWidget *parent)
+{
+    TFAccUsu prompt(services, parent);
+    prompt.exec();
+    return ResultadoAutorizacion(prompt.estado(), prompt.TreeUsu(), derechos);
+}
