@@ -1,0 +1,185 @@
+#include "transaction.h"
+
+#include <algorithm>
+
+#include "fbclient_p.h"
+#include "platform/fb/connection.h"
+
+using namespace Firebird;
+using namespace Qt::Literals::StringLiterals;
+
+namespace Fb {
+
+using Detail::Status;
+
+void TransactionPrivate::detachFromConnections()
+{
+    for (Connection *c : connections) {
+        auto &list = c->d()->transactions;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    connections.clear();
+    transaction = nullptr;
+}
+
+void TransactionPrivate::abandon() noexcept
+{
+    if (transaction) {
+        try {
+            Status st;
+            transaction->rollback(&st);
+        } catch (...) {
+            // The handle is released below either way; releasing an active transaction rolls it back.
+            transaction->release();
+        }
+    }
+    detachFromConnections();
+}
+
+namespace {
+
+IAttachment *attachmentOf(Connection &connection)
+{
+    if (!connection.isOpen())
+        throw Error(Error::Kind::Other, u"The connection to the database is not open"_s);
+    return connection.d()->attachment;
+}
+
+Connection &firstConnection(const TransactionPrivate &d)
+{
+    if (!d.transaction || d.connections.empty())
+        throw Error(Error::Kind::Other, u"The transaction has already ended"_s);
+    return *d.connections.front();
+}
+
+} // namespace
+
+Transaction::Transaction(Connection &connection, Isolation isolation)
+    : m_d(std::make_unique<TransactionPrivate>())
+{
+    IAttachment *attachment = attachmentOf(connection);
+    const std::vector<unsigned char> tpb = Detail::transactionParameters(isolation == Isolation::Snapshot);
+    try {
+        Status st;
+        m_d->transaction = attachment->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
+    } catch (const FbException &e) {
+        throw Detail::errorFromStatus(e.getStatus());
+    }
+    m_d->connections = { &connection };
+    connection.d()->transactions.push_back(m_d.get());
+}
+
+Transaction::Transaction(Connection &first, Connection &second)
+    : m_d(std::make_unique<TransactionPrivate>())
+{
+    if (&first == &second)
+        throw Error(Error::Kind::Other, u"A two-database transaction needs two different connections"_s);
+    IAttachment *a = attachmentOf(first);
+    IAttachment *b = attachmentOf(second);
+    // Kept alive until start(): the builder keeps pointers to it.
+    const std::vector<unsigned char> tpb = Detail::transactionParameters(false);
+    Status st;
+    IDtcStart *start = nullptr;
+    try {
+        start = Detail::master()->getDtc()->startBuilder(&st);
+        start->addWithTpb(&st, a, static_cast<unsigned>(tpb.size()), tpb.data());
+        start->addWithTpb(&st, b, static_cast<unsigned>(tpb.size()), tpb.data());
+        m_d->transaction = start->start(&st);
+    } catch (const FbException &e) {
+        if (start)
+            start->dispose();
+        throw Detail::errorFromStatus(e.getStatus());
+    }
+    m_d->connections = { &first, &second };
+    first.d()->transactions.push_back(m_d.get());
+    second.d()->transactions.push_back(m_d.get());
+}
+
+Transaction::~Transaction()
+{
+    m_d->abandon();
+}
+
+int Transaction::execute(const QString &sql, const Params &params)
+{
+    return execute(firstConnection(*m_d), sql, params);
+}
+
+RowSet Transaction::select(const QString &sql, const Params &params)
+{
+    return select(firstConnection(*m_d), sql, params);
+}
+
+Value Transaction::selectValue(const QString &sql, const Params &params)
+{
+    return selectValue(firstConnection(*m_d), sql, params);
+}
+
+namespace {
+
+void checkTakesPart(const TransactionPrivate &d, const Connection &on)
+{
+    if (!d.transaction)
+        throw Error(Error::Kind::Other, u"The transaction has already ended"_s);
+    if (std::find(d.connections.begin(), d.connections.end(), &on) == d.connections.end())
+        throw Error(Error::Kind::Other, u"The connection does not take part in this transaction"_s);
+}
+
+} // namespace
+
+int Transaction::execute(Connection &on, const QString &sql, const Params &params)
+{
+    checkTakesPart(*m_d, on);
+    return static_cast<int>(Detail::run(on.d()->attachment, m_d->transaction, sql, params, true).affected);
+}
+
+RowSet Transaction::select(Connection &on, const QString &sql, const Params &params)
+{
+    checkTakesPart(*m_d, on);
+    return Detail::run(on.d()->attachment, m_d->transaction, sql, params, true).rows;
+}
+
+Value Transaction::selectValue(Connection &on, const QString &sql, const Params &params)
+{
+    const RowSet rows = select(on, sql, params);
+    if (rows.isEmpty() || rows.columns().empty())
+        return {};
+    return rows.row(0).front();
+}
+
+void Transaction::commit()
+{
+    if (!m_d->transaction)
+        throw Error(Error::Kind::Other, u"The transaction has already ended"_s);
+    try {
+        Status st;
+        m_d->transaction->commit(&st);
+    } catch (const FbException &e) {
+        // Still ours: the destructor (or rollback()) undoes it, prepared parts included.
+        throw Detail::errorFromStatus(e.getStatus());
+    }
+    m_d->detachFromConnections();
+}
+
+void Transaction::rollback()
+{
+    if (!m_d->transaction)
+        return;
+    try {
+        Status st;
+        m_d->transaction->rollback(&st);
+    } catch (const FbException &e) {
+        const Error error = Detail::errorFromStatus(e.getStatus());
+        m_d->transaction->release();
+        m_d->detachFromConnections();
+        throw error;
+    }
+    m_d->detachFromConnections();
+}
+
+bool Transaction::isActive() const
+{
+    return m_d->transaction != nullptr;
+}
+
+} // namespace Fb
