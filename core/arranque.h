@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include "core/rutinas.h"
+#include "core/services.h"
+
+namespace Fb {
+class Value;
+}
+
+/// Database file names of the two connections.
+inline constexpr char16_t ARCHIVO_CATALOGOS[] = u"CATAZORVEL.FDB";
+inline constexpr char16_t ARCHIVO_DATOS[] = u"DATOSZORVEL.FDB";
+
+/// The system name the guard and the settings use.
+inline constexpr char16_t NOMBRE_SISTEMA[] = u"Zorvel";
+
+/// "Ya se encuentra ejecutando el sistema de "Zorvel", NO es posible ..."
+QString MensajeSegundaCopia();
+/// "Configure El Servidor Con "Configuración De Acceso A Base De Datos""
+QString MensajeSinServidor();
+
+/// How the start-up ended.
+enum class ResultadoArranque
+{
+    Ejecutar, ///< access granted and the main window shown: enter the message loop
+    SegundaCopia, ///< another copy of the program is running
+    SinServidor, ///< no database server configured
+    AccesoNegado ///< the login was refused or cancelled
+};
+
+/// The outside pieces the start-up drives, given by the composition root (and by tests).
+struct PasosArranque
+{
+    /// Running processes whose executable name equals the argument, without regard to case.
+    std::function<int(const QString &)> cuentaProcesos;
+    /// The running program's own executable file name (no folder).
+    QString nombreEjecutable;
+    /// Creates the main window, hidden; returns the program-wide values it owns.
+    std::function<ProgramValues &()> creaPrincipal;
+    /// The login (style, login dialog); true when access was granted.
+    std::function<bool()> ejecutaAcceso;
+    /// Shows the main window (its first showing connects the databases).
+    std::function<void()> muestraPrincipal;
+    /// Releases the main window when the program ends without running.
+    std::function<void()> liberaPrincipal;
+};
+
+/// The program's start-up, in order: single-instance guard, main window, server and database
+/// folder from the settings ("Servidor", "Directorio BD", trimmed into the main window's values),
+/// login, and the showing of the main window. Messages before the login use the plain message box.
+ResultadoArranque EjecutaArranque(const PasosArranque &pasos, Gui::MessageService &messages,
+    const Settings::Store &settings);
+
+/// A database name: server + ":" + directory + file, with no separator added.
+QString NombreBaseDatos(const ProgramValues &values, const QString &archivo);
+
+/// Sets the money values from PARAMETROS.DECIMALES as read: "S" gives two decimals and the
+/// mask ",0.00", anything else (NULL, "N") none and ",0", each with the currency symbol placed
+/// as `locale` says.
+void AplicaDecimales(ProgramValues &values, const Fb::Value &decimales, const LocaleFormat &locale);
+
+/// Whether a port setting names a serial port: it starts with exactly "Com" ("COM1" does not).
+bool EsPuertoSerie(const QString &puerto);
+
+/// Where the assistant stands when shown: against the right edge of the monitor, centred
+/// vertically (halves rounded to even, as the rest of the program rounds).
+QPoint PosicionAsistente(const QRect &monitor, const QSize &asistente);
+
+/// The character file of an assistant name: program folder + name + ".AAl".
+QString ArchivoPersonaje(const ProgramValues &values, const QString &nombre);

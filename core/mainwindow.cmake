@@ -1,0 +1,4 @@
+# Start-up, main window and calculator.
+list(APPEND ZV_CORE_SOURCES arranque.cpp arranque.h)
+list(APPEND ZV_CORE_UI_SOURCES principal.cpp principal.h principal_p.h principal.ui
+    calculadora.cpp calculadora.h calculadora.ui)

@@ -1,0 +1,847 @@
+#include "principal.h"
+
+#include <cmath>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+#include "platform/fb/connection.h"
+#include "platform/fb/error.h"
+#include "platform/settings/store.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/assistant.h"
+#include "platform/ui/messageservice.h"
+#include "core/arranque.h"
+#include "core/calculadora.h"
+#include "core/procesos.h"
+#include "core/rightstree.h"
+#include "core/principal_p.h"
+
+#include "ui_principal.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString SECCION = QString::fromUtf16(SETTINGS_SECTION);
+
+/// How an item opens its window.
+enum class Modo
+{
+    Hija, ///< a child window of the client area, one at a time
+    HijaMaximizada, ///< the same, maximized
+    HijaConCaja, ///< a child window that needs the cash to be open
+    Modal ///< a modal dialog
+};
+
+struct ItemVentana
+{
+    const char16_t *accion;
+    Modo modo;
+};
+
+// Every menu item that opens a window of another part of the program.
+constexpr ItemVentana ITEMS_VENTANA[] = {
+    { u"actionInventario", Modo::Hija },
+    { u"actionExistencias", Modo::Hija },
+    { u"actionInventarioFisico", Modo::Hija },
+    { u"actionCatalogos", Modo::HijaMaximizada },
+    { u"actionAbrirCaja", Modo::Modal },
+    { u"actionMesasZorvel", Modo::HijaConCaja },
+    { u"actionMesasBar", Modo::HijaConCaja },
+    { u"actionGastosIngresos", Modo::Hija },
+    { u"actionVentas", Modo::Hija },
+    { u"actionCortesCaja", Modo::Hija },
+    { u"actionCobranza", Modo::Hija },
+    { u"actionRepoEdoCta", Modo::Modal },
+    { u"actionRepoMovFolio", Modo::Modal },
+    { u"actionRepoMovTipo", Modo::Modal },
+    { u"actionRepoAntiguedad", Modo::Modal },
+    { u"actionRepoVentas", Modo::Modal },
+    { u"actionRepoCortes", Modo::Modal },
+    { u"actionRepoMesero", Modo::Modal },
+    { u"actionRepoCliente", Modo::Modal },
+    { u"actionRepoFormasPago", Modo::Modal },
+    { u"actionRepoGastosIng", Modo::Modal },
+    { u"actionParametros", Modo::Modal },
+    { u"actionUsuarios", Modo::Modal },
+    { u"actionTemas", Modo::Modal },
+    { u"actionAcercaDe", Modo::Modal },
+};
+
+std::optional<Modo> modoDe(const QString &accion)
+{
+    for (const ItemVentana &item : ITEMS_VENTANA) {
+        if (accion == QString::fromUtf16(item.accion))
+            return item.modo;
+    }
+    return std::nullopt;
+}
+
+constexpr int ANCHOS_PANELES[7] = { 85, 250, 65, 70, 100, 100, 150 };
+constexpr const char16_t *NOMBRES_PANELES[7] = { u"panelHora", u"panelFecha", u"panelNumerico",
+    u"panelMayusculas", u"panelInsertar", u"panelUsuario", u"panelLibre" };
+
+const QString TITULO = u"Sistema administrador de zorvel"_s;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+QString FechaLarga(const QDate &date, const QLocale &locale)
+{
+    return locale.toString(date, u"dddd dd 'de' MMMM 'de' yyyy"_s);
+}
+
+QString HoraLarga(const QTime &time, const QLocale &locale)
+{
+    // Qt's long format names the time zone; the clock of the status bar shows only the time.
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(u"\\s*\\(?t+\\)?"_s));
+    return locale.toString(time, format.trimmed());
+}
+
+int SiguienteAnimacion(int contador, int cuantas, const std::function<int(int)> &tipoSalida)
+{
+    if (cuantas <= 0)
+        return 0;
+    int indice = contador;
+    for (int vistos = 0; vistos < cuantas; ++vistos) {
+        indice = indice + 1 > cuantas || indice + 1 < 1 ? 1 : indice + 1;
+        if (tipoSalida(indice) != 0)
+            return indice;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FondoMdi::FondoMdi(QWidget *parent)
+    : QMdiArea(parent)
+{
+}
+
+FondoMdi::~FondoMdi() = default;
+
+void FondoMdi::setPicture(const QPixmap &picture, bool centred)
+{
+    m_picture = picture;
+    m_centred = centred;
+    viewport()->update();
+}
+
+void FondoMdi::paintEvent(QPaintEvent *event)
+{
+    if (m_picture.isNull()) {
+        QMdiArea::paintEvent(event);
+        return;
+    }
+    QPainter painter(viewport());
+    const QRect area = viewport()->rect();
+    painter.fillRect(area, background());
+    if (m_centred) {
+        const QPoint origin((area.width() - m_picture.width()) / 2, (area.height() - m_picture.height()) / 2);
+        painter.drawPixmap(origin, m_picture);
+        return;
+    }
+    // Tiles of the picture's own size; every other row is shifted so the seams zigzag.
+    constexpr int SHIFT = 10;
+    const int w = m_picture.width();
+    const int h = m_picture.height();
+    for (int row = 0, y = 0; y < area.height(); ++row, y += h) {
+        const int offset = row % 2 == 0 ? 0 : SHIFT - w;
+        for (int x = offset; x < area.width(); x += w)
+            painter.drawPixmap(x, y, m_picture);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+/// The keyboard light of a lock key, from the kernel's LED class; nullopt when there is none.
+std::optional<bool> luzTeclado(const QString &sufijo)
+{
+    const QDir leds(u"/sys/class/leds"_s);
+    const QStringList entries = leds.entryList({ u"*::"_s + sufijo }, QDir::Dirs | QDir::NoDotAndDotDot);
+    if (entries.isEmpty())
+        return std::nullopt;
+    bool on = false;
+    for (const QString &entry : entries) {
+        QFile file(leds.filePath(entry + u"/brightness"_s));
+        if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed().toInt() > 0)
+            on = true;
+    }
+    return on;
+}
+
+} // namespace
+
+EstadoTeclas::EstadoTeclas(QObject *parent)
+    : QObject(parent)
+{
+    leeLuces();
+}
+
+EstadoTeclas::~EstadoTeclas() = default;
+
+void EstadoTeclas::leeLuces()
+{
+    const bool antes[2] = { m_num, m_caps };
+    if (const auto num = luzTeclado(u"numlock"_s))
+        m_num = *num;
+    if (const auto caps = luzTeclado(u"capslock"_s))
+        m_caps = *caps;
+    if (antes[0] != m_num || antes[1] != m_caps)
+        emit cambio();
+}
+
+bool EstadoTeclas::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    // A key event travels up through the parents; count it once, at the widget that got it.
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (widget == nullptr)
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (focus != nullptr ? widget != focus : !widget->isWindow())
+        return false;
+
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool shift = key->modifiers().testFlag(Qt::ShiftModifier);
+    const bool antes[3] = { m_num, m_caps, m_sobreescribir };
+    switch (key->key()) {
+    case Qt::Key_Insert:
+        if (!shift && !key->modifiers().testFlag(Qt::ControlModifier))
+            m_sobreescribir = !m_sobreescribir;
+        break;
+    case Qt::Key_CapsLock:
+        m_caps = !m_caps;
+        break;
+    case Qt::Key_NumLock:
+        m_num = !m_num;
+        break;
+    default:
+        if (key->modifiers().testFlag(Qt::KeypadModifier)) {
+            // The keypad types digits only with Num Lock on; otherwise it moves the cursor.
+            if (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9)
+                m_num = true;
+            else if (key->key() >= Qt::Key_Home && key->key() <= Qt::Key_PageDown)
+                m_num = false;
+            else if (key->key() == Qt::Key_Insert || key->key() == Qt::Key_Delete)
+                m_num = false;
+        } else if (key->text().size() == 1 && key->text().at(0).isLetter()) {
+            const QChar c = key->text().at(0);
+            if (c.isUpper() || c.isLower())
+                m_caps = c.isUpper() != shift;
+        }
+        break;
+    }
+    if (antes[0] != m_num || antes[1] != m_caps || antes[2] != m_sobreescribir)
+        emit cambio();
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TPrincipal::TPrincipal(Gui::MessageService &messages, Settings::Store &settings, Sys::Clock &clock,
+    QWidget *parent)
+    : QMainWindow(parent)
+    , m_ui(std::make_unique<Ui::Principal>())
+    , m_treeUsu(std::make_unique<RightsTree>())
+    , m_cataFIB(std::make_unique<Fb::Connection>())
+    , m_datosFIB(std::make_unique<Fb::Connection>())
+{
+    m_ui->setupUi(this);
+    setObjectName(u"Principal"_s);
+    setWindowTitle(TITULO);
+    setWindowIcon(QApplication::windowIcon());
+
+    m_services.cataFIB = m_cataFIB.get();
+    m_services.datosFIB = m_datosFIB.get();
+    m_services.messages = &messages;
+    m_services.settings = &settings;
+    m_services.clock = &clock;
+    m_services.treeUsu = m_treeUsu.get();
+    m_services.values = &m_values;
+
+    m_ui->mdiArea->setBackground(QColor(0x4a, 0x5d, 0x73));
+    m_ui->mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_ui->mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    // Items whose window is not in the program yet stay disabled.
+    for (const ItemVentana &item : ITEMS_VENTANA) {
+        if (auto *action = findChild<QAction *>(QString::fromUtf16(item.accion)))
+            action->setEnabled(false);
+    }
+
+    const QStyle *estilo = style();
+    m_ui->actionSalida->setIcon(estilo->standardIcon(QStyle::SP_DialogCloseButton));
+    m_ui->actionCalculadora->setIcon(estilo->standardIcon(QStyle::SP_ComputerIcon));
+    m_ui->actionAcercaDe->setIcon(estilo->standardIcon(QStyle::SP_MessageBoxInformation));
+    m_ui->actionCascada->setIcon(estilo->standardIcon(QStyle::SP_TitleBarNormalButton));
+    m_ui->actionTitulo->setIcon(estilo->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_ui->actionOrganizarIconos->setIcon(estilo->standardIcon(QStyle::SP_FileDialogListView));
+    m_ui->actionSiguiente->setIcon(estilo->standardIcon(QStyle::SP_ArrowForward));
+    m_ui->actionAnterior->setIcon(estilo->standardIcon(QStyle::SP_ArrowBack));
+    m_ui->actionRestaurar->setIcon(estilo->standardIcon(QStyle::SP_TitleBarMaxButton));
+    m_ui->actionCerrar->setIcon(estilo->standardIcon(QStyle::SP_TitleBarCloseButton));
+
+    construyeBarraEstado();
+
+    m_assistant = new Gui::Assistant(this);
+    m_assistant->setObjectName(u"Assistant1"_s);
+    construyeMenuAsistente();
+
+    m_RxTrayIcon1 = new QSystemTrayIcon(this);
+    m_RxTrayIcon1->setObjectName(u"RxTrayIcon1"_s);
+    m_RxTrayIcon1->setToolTip(TITULO);
+    m_RxTrayIcon1->setIcon(windowIcon().isNull() ? estilo->standardIcon(QStyle::SP_ComputerIcon) : windowIcon());
+    connect(m_RxTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+            restauraDeBandeja();
+    });
+
+    m_teclas = new EstadoTeclas(this);
+    qApp->installEventFilter(m_teclas);
+    connect(m_teclas, &EstadoTeclas::cambio, this, &TPrincipal::actualizaTeclas);
+
+    m_Timer1 = new QTimer(this);
+    m_Timer1->setObjectName(u"Timer1"_s);
+    m_Timer1->setInterval(1000);
+    connect(m_Timer1, &QTimer::timeout, this, [this] {
+        actualizaReloj();
+        m_teclas->leeLuces();
+    });
+    m_Timer1->start();
+    actualizaReloj();
+    actualizaTeclas();
+
+    conectaMenu();
+}
+
+TPrincipal::~TPrincipal()
+{
+    // Children first: their destroyed signals reach items that must still exist.
+    m_ui->mdiArea->closeAllSubWindows();
+    qApp->removeEventFilter(m_teclas);
+}
+
+QMenuBar *TPrincipal::MainMenu1() const
+{
+    return m_ui->MainMenu1;
+}
+
+QMdiArea *TPrincipal::mdiArea() const
+{
+    return m_ui->mdiArea;
+}
+
+void TPrincipal::setUsuario(const QString &usuario)
+{
+    m_values.gUsuario = usuario;
+    m_paneles[5]->setText(usuario);
+}
+
+void TPrincipal::construyeBarraEstado()
+{
+    for (int i = 0; i < 7; ++i) {
+        auto *panel = new QLabel(this);
+        panel->setObjectName(QString::fromUtf16(NOMBRES_PANELES[i]));
+        panel->setFixedWidth(ANCHOS_PANELES[i]);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setContentsMargins(4, 0, 4, 0);
+        m_ui->StatusBar1->addWidget(panel);
+        m_paneles[i] = panel;
+    }
+    m_paneles[0]->setAlignment(Qt::AlignCenter);
+    m_paneles[2]->setAlignment(Qt::AlignCenter);
+    m_paneles[3]->setAlignment(Qt::AlignCenter);
+    m_paneles[4]->setAlignment(Qt::AlignCenter);
+}
+
+void TPrincipal::actualizaReloj()
+{
+    const QDateTime now = m_services.clock->now();
+    m_paneles[0]->setText(HoraLarga(now.time(), locale()));
+    m_paneles[1]->setText(FechaLarga(now.date(), locale()));
+}
+
+void TPrincipal::actualizaTeclas()
+{
+    m_paneles[2]->setText(m_teclas->numLock() ? u"Numerico"_s : QString());
+    m_paneles[3]->setText(m_teclas->capsLock() ? u"Mayusculas"_s : u"Minusculas"_s);
+    m_paneles[4]->setText(m_teclas->sobreescribir() ? u"Sobreescribir"_s : u"Insertar"_s);
+}
+
+void TPrincipal::construyeMenuAsistente()
+{
+    m_menuAsistente = new QMenu(this);
+    m_menuAsistente->setObjectName(u"menuAsistente"_s);
+    QAction *ocultar = m_menuAsistente->addAction(u"&Ocultar"_s);
+    ocultar->setObjectName(u"actionOcultar"_s);
+    connect(ocultar, &QAction::triggered, this, &TPrincipal::ocultaAsistente);
+    QAction *animar = m_menuAsistente->addAction(u"&Animar"_s);
+    animar->setObjectName(u"actionAnimar"_s);
+    connect(animar, &QAction::triggered, this, &TPrincipal::animaAsistente);
+    m_menuAsistente->addSeparator();
+    for (const PersonajeAsistente &personaje : PERSONAJES) {
+        QAction *item = m_menuAsistente->addAction(QString::fromUtf16(personaje.titulo));
+        item->setObjectName(QString::fromUtf16(personaje.accion));
+        const QString nombre = QString::fromUtf16(personaje.nombre);
+        connect(item, &QAction::triggered, this, [this, nombre] { cambiaPersonaje(nombre); });
+    }
+    m_assistant->setContextMenu(m_menuAsistente);
+}
+
+void TPrincipal::conectaMenu()
+{
+    for (const ItemVentana &item : ITEMS_VENTANA) {
+        QAction *action = findChild<QAction *>(QString::fromUtf16(item.accion));
+        if (action == nullptr)
+            continue;
+        if (item.modo == Modo::HijaConCaja) {
+            connect(action, &QAction::triggered, this, [this, action] { abreHijaProtegida(action); });
+        } else if (action == m_ui->actionAbrirCaja) {
+            connect(action, &QAction::triggered, this, &TPrincipal::abreCaja);
+        } else if (action == m_ui->actionTemas) {
+            connect(action, &QAction::triggered, this, &TPrincipal::abreTemas);
+        } else {
+            connect(action, &QAction::triggered, this, [this, action] { abreVentana(action); });
+        }
+    }
+
+    connect(m_ui->actionDisenador, &QAction::triggered, this, &TPrincipal::ejecutaDisenador);
+    connect(m_ui->actionCalculadora, &QAction::triggered, this, &TPrincipal::muestraCalculadora);
+    connect(m_ui->actionBarraHerramientas, &QAction::triggered, this, &TPrincipal::cambiaBarra);
+    connect(m_ui->actionAsistente, &QAction::triggered, this, &TPrincipal::cambiaAsistente);
+    connect(m_ui->actionSalida, &QAction::triggered, this, &QWidget::close);
+    connect(m_ui->actionAyuda, &QAction::triggered, this, &TPrincipal::muestraAyuda);
+
+    QMdiArea *area = m_ui->mdiArea;
+    connect(m_ui->actionCascada, &QAction::triggered, area, &QMdiArea::cascadeSubWindows);
+    connect(m_ui->actionTitulo, &QAction::triggered, area, &QMdiArea::tileSubWindows);
+    connect(m_ui->actionOrganizarIconos, &QAction::triggered, this, [area] {
+        // Minimized children line up along the bottom edge of the client area.
+        int x = 0;
+        for (QMdiSubWindow *hija : area->subWindowList()) {
+            if (!hija->isMinimized())
+                continue;
+            const QSize size = hija->size();
+            hija->move(x, area->viewport()->height() - size.height());
+            x += size.width();
+        }
+    });
+    connect(m_ui->actionSiguiente, &QAction::triggered, area, &QMdiArea::activateNextSubWindow);
+    connect(m_ui->actionAnterior, &QAction::triggered, area, &QMdiArea::activatePreviousSubWindow);
+    connect(m_ui->actionRestaurar, &QAction::triggered, this, &TPrincipal::restauraHija);
+    connect(m_ui->actionCerrar, &QAction::triggered, this, &TPrincipal::cierraHija);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows
+
+void TPrincipal::registraVentana(const QString &accion, FabricaVentana fabrica)
+{
+    m_fabricas[accion] = std::move(fabrica);
+    if (auto *action = findChild<QAction *>(accion))
+        action->setEnabled(true);
+}
+
+bool TPrincipal::tieneVentana(const QString &accion) const
+{
+    return m_fabricas.contains(accion);
+}
+
+void TPrincipal::deshabilitaSinVentana()
+{
+    for (const ItemVentana &item : ITEMS_VENTANA) {
+        const QString accion = QString::fromUtf16(item.accion);
+        if (tieneVentana(accion))
+            continue;
+        if (auto *action = findChild<QAction *>(accion))
+            action->setEnabled(false);
+    }
+}
+
+QMdiSubWindow *TPrincipal::AbreHija(QAction *item, QWidget *ventana, bool maximizada)
+{
+    ventana->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QAction> guardado(item);
+    if (item != nullptr) {
+        item->setEnabled(false);
+        connect(ventana, &QObject::destroyed, item, [guardado] {
+            if (guardado)
+                guardado->setEnabled(true);
+        });
+    }
+    QMdiSubWindow *hija = m_ui->mdiArea->addSubWindow(ventana);
+    hija->setAttribute(Qt::WA_DeleteOnClose);
+    if (maximizada)
+        hija->showMaximized();
+    else
+        hija->show();
+    return hija;
+}
+
+void TPrincipal::abreVentana(QAction *item)
+{
+    const auto fabrica = m_fabricas.find(item->objectName());
+    const auto modo = modoDe(item->objectName());
+    if (fabrica == m_fabricas.end() || !modo)
+        return;
+
+    if (*modo == Modo::Modal) {
+        QWidget *ventana = fabrica->second(this, m_services);
+        if (ventana == nullptr)
+            return;
+        if (auto *dialogo = qobject_cast<QDialog *>(ventana)) {
+            dialogo->exec();
+            delete dialogo;
+        } else {
+            // A modal window that is not a dialog runs in a dialog of its own.
+            QDialog marco(this);
+            marco.setWindowTitle(ventana->windowTitle());
+            auto *layout = new QVBoxLayout(&marco);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(ventana);
+            connect(ventana, &QObject::destroyed, &marco, &QDialog::accept);
+            marco.exec();
+        }
+        return;
+    }
+
+    QWidget *ventana = fabrica->second(nullptr, m_services);
+    if (ventana == nullptr)
+        return;
+    if (item == m_ui->actionCatalogos)
+        m_catalogosHija = ventana;
+    AbreHija(item, ventana, *modo == Modo::HijaMaximizada);
+}
+
+std::optional<bool> TPrincipal::cajaAbierta()
+{
+    try {
+        const Fb::Value valor = m_cataFIB->selectValue(u"SELECT CAJA_ABIERTA FROM PARAMETROS WHERE CLAVE = '1'"_s);
+        return !valor.isNull() && valor.toString() == u"S";
+    } catch (const Fb::Error &error) {
+        muestraError(error.message());
+        return std::nullopt;
+    }
+}
+
+void TPrincipal::abreHijaProtegida(QAction *item)
+{
+    if (!tieneVentana(item->objectName()))
+        return;
+    const std::optional<bool> abierta = cajaAbierta();
+    if (!abierta)
+        return;
+    if (!*abierta) {
+        m_services.messages->information(u"La caja no ha sido abierta"_s);
+        return;
+    }
+    QWidget *ventana = m_fabricas.at(item->objectName())(nullptr, m_services);
+    if (ventana != nullptr)
+        AbreHija(item, ventana);
+}
+
+void TPrincipal::abreCaja()
+{
+    if (!tieneVentana(m_ui->actionAbrirCaja->objectName()))
+        return;
+    const std::optional<bool> abierta = cajaAbierta();
+    if (!abierta)
+        return;
+    if (*abierta) {
+        m_services.messages->information(u"Ya fue abierta la caja"_s);
+        return;
+    }
+    abreVentana(m_ui->actionAbrirCaja);
+}
+
+void TPrincipal::abreTemas()
+{
+    // Only the main window may be on screen; a minimized child still counts.
+    if (CuentaFormasVisibles() >= 2) {
+        m_services.messages->information(u"Debe cerrrar todas las ventanas para poder modificar el tema"_s);
+        return;
+    }
+    abreVentana(m_ui->actionTemas);
+}
+
+void TPrincipal::MuestraCatalogos()
+{
+    const auto fabrica = m_fabricas.find(m_ui->actionCatalogos->objectName());
+    if (fabrica == m_fabricas.end())
+        return;
+    if (m_catalogosHija) {
+        // Its close gives the item "Catalogos" back.
+        QWidget *hija = m_catalogosHija;
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(hija->parentWidget()))
+            sub->close();
+        else
+            hija->close();
+    }
+
+    QDialog marco(this);
+    marco.setObjectName(u"CatalogosDialogo"_s);
+    QWidget *ventana = fabrica->second(&marco, m_services);
+    if (ventana == nullptr)
+        return;
+    ventana->setAttribute(Qt::WA_DeleteOnClose);
+    marco.setWindowTitle(ventana->windowTitle());
+    auto *layout = new QVBoxLayout(&marco);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ventana);
+    connect(ventana, &QObject::destroyed, &marco, &QDialog::accept);
+    const QScreen *pantalla = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (pantalla != nullptr) {
+        // The whole screen less the desktop's own panels.
+        marco.setGeometry(pantalla->availableGeometry());
+    }
+    marco.exec();
+}
+
+void TPrincipal::restauraHija()
+{
+    if (QMdiSubWindow *hija = m_ui->mdiArea->activeSubWindow())
+        hija->showNormal();
+}
+
+void TPrincipal::cierraHija()
+{
+    if (QMdiSubWindow *hija = m_ui->mdiArea->activeSubWindow()) {
+        hija->showNormal();
+        hija->close();
+    }
+}
+
+void TPrincipal::muestraCalculadora()
+{
+    TFCalculadora calculadora(this);
+    calculadora.exec();
+}
+
+void TPrincipal::ejecutaDisenador()
+{
+    const QString ruta = m_values.gRutaPrograma;
+    EjecutaPrograma(u"\""_s + ruta + u"Repmandxp.exe\""_s, u"\""_s + ruta + u"Ticket.Rep\""_s);
+}
+
+void TPrincipal::muestraAyuda()
+{
+    EjecutaPrograma(m_values.gRutaPrograma + u"Zorvel.chm"_s, QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Button bar and assistant
+
+void TPrincipal::cambiaBarra()
+{
+    // The item has already toggled its own tick when this runs.
+    const bool visible = m_ui->actionBarraHerramientas->isChecked();
+    if (!m_services.settings->writeBool(SECCION, u"Barra"_s, visible))
+        muestraError(m_services.settings->errorString());
+    m_ui->ToolBar2->setVisible(visible);
+}
+
+void TPrincipal::cambiaAsistente()
+{
+    if (m_assistant->isVisible()) {
+        ocultaAsistente();
+        return;
+    }
+    if (!m_services.settings->writeBool(SECCION, u"Asistente"_s, true))
+        muestraError(m_services.settings->errorString());
+    colocaAsistente();
+    m_ui->actionAsistente->setChecked(true);
+    m_assistant->show();
+}
+
+void TPrincipal::ocultaAsistente()
+{
+    if (!m_services.settings->writeBool(SECCION, u"Asistente"_s, false))
+        muestraError(m_services.settings->errorString());
+    m_ui->actionAsistente->setChecked(false);
+    m_assistant->hide();
+}
+
+void TPrincipal::animaAsistente()
+{
+    const int siguiente = SiguienteAnimacion(m_Contador, m_assistant->animationCount(),
+        [this](int n) { return m_assistant->exitType(n); });
+    if (siguiente == 0)
+        return;
+    m_assistant->play(siguiente);
+    m_Contador = siguiente;
+}
+
+void TPrincipal::cambiaPersonaje(const QString &nombre)
+{
+    if (m_assistant->characterName() == nombre)
+        return;
+    if (!m_services.settings->writeString(SECCION, u"Ayudante"_s, nombre))
+        muestraError(m_services.settings->errorString());
+    m_assistant->hide();
+    m_assistant->setCharacterFile(ArchivoPersonaje(m_values, nombre));
+    m_Contador = 0;
+    m_assistant->show();
+}
+
+void TPrincipal::colocaAsistente()
+{
+    const QScreen *pantalla = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (pantalla == nullptr)
+        return;
+    m_assistant->moveTo(PosicionAsistente(pantalla->geometry(), m_assistant->size()));
+}
+
+void TPrincipal::preparaAsistente(bool mostrar, const QString &personaje)
+{
+    m_assistant->setCharacterFile(ArchivoPersonaje(m_values, personaje));
+    if (!mostrar) {
+        m_assistant->hide();
+        m_ui->actionAsistente->setChecked(false);
+        return;
+    }
+    colocaAsistente();
+    m_assistant->show();
+    m_assistant->play(qMin(16, m_assistant->animationCount()));
+    m_ui->actionAsistente->setChecked(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// First showing
+
+void TPrincipal::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_lVez)
+        primeraVista();
+}
+
+void TPrincipal::primeraVista()
+{
+    m_lVez = true;
+    if (m_values.gRutaPrograma.isEmpty())
+        m_values.gRutaPrograma = QCoreApplication::applicationDirPath() + u'/';
+    m_paneles[5]->setText(m_values.gUsuario);
+    deshabilitaSinVentana();
+
+    try {
+        conectaBasesDatos();
+    } catch (const Fb::Error &error) {
+        // The window stays open without data; every window that needs the databases fails alike.
+        muestraError(error.message());
+        return;
+    }
+
+    const Settings::Store &settings = *m_services.settings;
+    const bool barra = settings.readBool(SECCION, u"Barra"_s, true);
+    const bool asistente = settings.readBool(SECCION, u"Asistente"_s, true);
+    const QString ayudante = settings.readString(SECCION, u"Ayudante"_s, u"Merlin"_s);
+
+    m_ui->ToolBar2->setVisible(barra);
+    m_ui->actionBarraHerramientas->setChecked(barra);
+    preparaAsistente(asistente, ayudante);
+    configuraPuertos();
+    cargaFondo();
+}
+
+void TPrincipal::conectaBasesDatos()
+{
+    m_cataFIB->open(NombreBaseDatos(m_values, QString::fromUtf16(ARCHIVO_CATALOGOS)));
+    m_datosFIB->open(NombreBaseDatos(m_values, QString::fromUtf16(ARCHIVO_DATOS)));
+    const Fb::RowSet parametros = m_cataFIB->select(u"SELECT DECIMALES, EMPRESA_SIS FROM PARAMETROS"_s);
+    if (parametros.isEmpty()) {
+        AplicaDecimales(m_values, Fb::Value(), LocaleFormat::system());
+        return;
+    }
+    AplicaDecimales(m_values, parametros.value(0, u"DECIMALES"_s), LocaleFormat::system());
+    m_empresaSis = parametros.value(0, u"EMPRESA_SIS"_s).toString();
+}
+
+void TPrincipal::configuraPuertos()
+{
+    const Settings::Store &settings = *m_services.settings;
+    const struct
+    {
+        QString puerto;
+        QString baudios;
+    } puertos[] = { { u"Puerto"_s, u"Baudios"_s }, { u"Puerto_Cajon"_s, u"Baudios_Cajon"_s } };
+    for (const auto &p : puertos) {
+        const QString puerto = settings.readString(SECCION, p.puerto, u"Lpt1"_s);
+        if (!EsPuertoSerie(puerto))
+            continue;
+        // A port that is missing or busy is left as it is, silently.
+        (void)ConfiguraPuerto(puerto, settings.readInteger(SECCION, p.baudios, 9600), 0, 8, 0, settings);
+    }
+}
+
+void TPrincipal::cargaFondo()
+{
+    const Settings::Store &settings = *m_services.settings;
+    const QString archivo = settings.readString(SECCION, u"Imagen Fondo"_s, m_values.gRutaPrograma + u"logo.jpg"_s);
+    QImageReader reader(archivo);
+    const QImage imagen = reader.read();
+    if (imagen.isNull()) {
+        muestraError(u"No es posible cargar la imagen de fondo "_s + archivo + u": "_s + reader.errorString());
+        return;
+    }
+    const bool centrada = settings.readInteger(SECCION, u"Posición Imagen"_s, 0) != 0;
+    m_ui->mdiArea->setPicture(QPixmap::fromImage(imagen), centrada);
+}
+
+void TPrincipal::muestraError(const QString &text)
+{
+    m_services.messages->message(text, Gui::Icon::Error, { Gui::Button::Ok });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tray
+
+void TPrincipal::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+        return;
+    if (FormaVisible(u"FAcceso"_s))
+        return;
+    // Without a notification area the window would be lost; it stays a minimized window.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        hide();
+        m_RxTrayIcon1->show();
+    });
+}
+
+void TPrincipal::restauraDeBandeja()
+{
+    showMaximized();
+    raise();
+    activateWindow();
+    m_RxTrayIcon1->hide();
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <QDate>
+#include <QLocale>
+#include <QMainWindow>
+#include <QPointer>
+
+#include "core/services.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QMenuBar;
+class QSystemTrayIcon;
+class QTimer;
+class QToolBar;
+class FondoMdi;
+class EstadoTeclas;
+
+namespace Fb {
+class Connection;
+}
+namespace Gui {
+class Assistant;
+}
+namespace Ui {
+class Principal;
+}
+
+/// Creates the window a menu item opens. Child windows are plain widgets put into the client
+/// area; modal windows are QDialogs run with exec().
+using FabricaVentana = std::function<QWidget *(QWidget *parent, const Services &services)>;
+
+/// The date of the status bar: weekday, two-digit day, "de", month, "de", year, in the names
+/// of `locale` ("jueves 17 de diciembre de 2026").
+QString FechaLarga(const QDate &date, const QLocale &locale);
+/// The time of the status bar in the locale's long time format, without the time zone.
+QString HoraLarga(const QTime &time, const QLocale &locale);
+
+/// The next animation "Animar" plays after `contador` (numbered from 1): the first after it,
+/// wrapping, whose exit type is not zero, each looked at once; 0 when none qualifies.
+int SiguienteAnimacion(int contador, int cuantas, const std::function<int(int)> &tipoSalida);
+
+/// The character file name of each item of the assistant's pop-up menu.
+struct PersonajeAsistente
+{
+    const char16_t *accion; ///< object name of the pop-up item
+    const char16_t *titulo; ///< its caption
+    const char16_t *nombre; ///< the character's name, also its file name
+};
+inline constexpr PersonajeAsistente PERSONAJES[] = {
+    { u"actionMerlin", u"&Merlin", u"Merlin" },
+    { u"actionGenio", u"&Genio", u"Genie" },
+    { u"actionPerico", u"&Perico", u"Peedy" },
+    { u"actionRobot", u"&Robot", u"Robby" },
+};
+
+/// The multiple-document main window: menu, button bar, status bar, tray icon, assistant, the
+/// two database connections and the program-wide values every window reads through services().
+class TPrincipal final : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TPrincipal)
+
+public:
+    TPrincipal(Gui::MessageService &messages, Settings::Store &settings, Sys::Clock &clock,
+        QWidget *parent = nullptr);
+    ~TPrincipal() override;
+
+    /// What every window is given: connections, assistant, settings, clock, rights, values.
+    const Services &services() const { return m_services; }
+    ProgramValues &values() { return m_values; }
+    RightsTree &TreeUsu() { return *m_treeUsu; }
+    QMenuBar *MainMenu1() const;
+    QMdiArea *mdiArea() const;
+    Gui::Assistant *Assistant1() const { return m_assistant; }
+    Fb::Connection &CataFIB() { return *m_cataFIB; }
+    Fb::Connection &DatosFIB() { return *m_datosFIB; }
+    /// PARAMETROS.EMPRESA_SIS as read at the first showing (report headers).
+    QString empresaSis() const { return m_empresaSis; }
+    /// The status-bar panel of the logged-in user's key.
+    void setUsuario(const QString &usuario);
+
+    /// Registers the window that the item named `accion` (e.g. "actionMesasZorvel") opens. An
+    /// item whose window is not registered stays disabled, whatever the rights say.
+    void registraVentana(const QString &accion, FabricaVentana fabrica);
+    bool tieneVentana(const QString &accion) const;
+    /// Disables every item whose window is missing; run after the rights walk.
+    void deshabilitaSinVentana();
+
+    /// Puts `ventana` into the client area as a child window, disabling `item` until the
+    /// window is gone (closed or destroyed). The window is deleted when it closes.
+    QMdiSubWindow *AbreHija(QAction *item, QWidget *ventana, bool maximizada = false);
+
+    /// Shows the catalog window as a full-screen dialog (to add a missing entry from another
+    /// dialog), closing the catalog child window first. Returns when the dialog closes.
+    void MuestraCatalogos();
+
+    /// Refreshes the clock panels from the clock (the timer calls it every second).
+    void actualizaReloj();
+    /// Rewrites the key-state panels.
+    void actualizaTeclas();
+    /// Whether the first showing has run.
+    bool lVez() const { return m_lVez; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void primeraVista();
+    void conectaBasesDatos();
+    void preparaAsistente(bool mostrar, const QString &personaje);
+    void colocaAsistente();
+    void configuraPuertos();
+    void cargaFondo();
+    void construyeBarraEstado();
+    void construyeMenuAsistente();
+    void conectaMenu();
+
+    void abreVentana(QAction *item);
+    void abreHijaProtegida(QAction *item);
+    void abreCaja();
+    void abreTemas();
+    void cambiaBarra();
+    void cambiaAsistente();
+    void ocultaAsistente();
+    void animaAsistente();
+    void cambiaPersonaje(const QString &nombre);
+    void restauraHija();
+    void cierraHija();
+    void muestraCalculadora();
+    void ejecutaDisenador();
+    void muestraAyuda();
+    void restauraDeBandeja();
+    /// "S" in PARAMETROS.CAJA_ABIERTA; nullopt after a database error (already shown).
+    std::optional<bool> cajaAbierta();
+    void muestraError(const QString &text);
+
+    std::unique_ptr<Ui::Principal> m_ui;
+    ProgramValues m_values;
+    Services m_services;
+    std::unique_ptr<RightsTree> m_treeUsu;
+    std::unique_ptr<Fb::Connection> m_cataFIB;
+    std::unique_ptr<Fb::Connection> m_datosFIB;
+    std::map<QString, FabricaVentana> m_fabricas;
+    QPointer<QWidget> m_catalogosHija;
+    Gui::Assistant *m_assistant = nullptr;
+    QMenu *m_menuAsistente = nullptr;
+    QSystemTrayIcon *m_RxTrayIcon1 = nullptr;
+    QTimer *m_Timer1 = nullptr;
+    EstadoTeclas *m_teclas = nullptr;
+    QLabel *m_paneles[7] = {};
+    QString m_empresaSis;
+    bool m_lVez = false;
+    int m_Contador = 0;
+};

@@ -1,0 +1,418 @@
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include "platform/settings/store.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/assistant.h"
+#include "core/principal.h"
+#include "tests/support/scriptedmessages.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// Presses and releases a key on a widget, through the application as a typed key goes.
+void pulsa(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+/// Types each character of a text.
+void teclas(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - u'A') : c.unicode();
+        pulsa(widget, Qt::Key(key), Qt::NoModifier, QString(c));
+    }
+}
+
+class FixedClock final : public Sys::Clock
+{
+public:
+    QDateTime now() const override { return m_now; }
+    QDateTime m_now { QDate(2026, 12, 17), QTime(20, 15, 3) };
+};
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "test_core_ui";
+    static char *argv[] = { name, nullptr };
+    static QApplication *instance = QApplication::instance() != nullptr
+        ? qobject_cast<QApplication *>(QApplication::instance())
+        : new QApplication(argc, argv);
+    return *instance;
+}
+
+/// A main window on a settings file of its own, with no database reachable unless a test
+/// gives one; the assistant's characters come from the source tree.
+class PrincipalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app();
+        ASSERT_TRUE(m_dir.isValid());
+        m_store = std::make_unique<Settings::Store>(m_dir.filePath(u"settings.ini"_s));
+        ASSERT_TRUE(m_store->createSection(u"Zorvel"_s));
+        ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"Imagen Fondo"_s, m_dir.filePath(u"no-picture.jpg"_s)));
+        m_principal = std::make_unique<TPrincipal>(m_messages, *m_store, m_clock);
+        m_principal->values().gRutaPrograma = QStringLiteral(ZORVEL_SOURCE_DIR "/resources/");
+    }
+
+    void TearDown() override { m_principal.reset(); }
+
+    QAction *action(const QString &name) const
+    {
+        auto *a = m_principal->findChild<QAction *>(name);
+        EXPECT_NE(a, nullptr) << name.toStdString();
+        return a;
+    }
+
+    QLabel *panel(const QString &name) const
+    {
+        auto *label = m_principal->findChild<QLabel *>(name);
+        EXPECT_NE(label, nullptr) << name.toStdString();
+        return label;
+    }
+
+    /// A child window factory that counts what it made.
+    FabricaVentana hija(const QString &titulo)
+    {
+        return [this, titulo](QWidget *parent, const Services &services) {
+            EXPECT_EQ(services.messages, &m_messages);
+            ++m_creadas;
+            auto *w = new QWidget(parent);
+            w->setWindowTitle(titulo);
+            return w;
+        };
+    }
+
+    /// A modal window factory whose dialog closes itself.
+    FabricaVentana modal()
+    {
+        return [this](QWidget *parent, const Services &) -> QWidget * {
+            ++m_creadas;
+            auto *d = new QDialog(parent);
+            QTimer::singleShot(0, d, &QDialog::accept);
+            return d;
+        };
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Settings::Store> m_store;
+    ::Test::ScriptedMessages m_messages;
+    FixedClock m_clock;
+    std::unique_ptr<TPrincipal> m_principal;
+    int m_creadas = 0;
+};
+
+TEST_F(PrincipalTest, IsTheMainWindowWithItsCaptionAndPanels)
+{
+    EXPECT_EQ(m_principal->objectName(), u"Principal"_s);
+    EXPECT_EQ(m_principal->windowTitle(), u"Sistema administrador de zorvel"_s);
+    const int anchos[] = { 85, 250, 65, 70, 100, 100, 150 };
+    const char16_t *nombres[] = { u"panelHora", u"panelFecha", u"panelNumerico", u"panelMayusculas", u"panelInsertar",
+        u"panelUsuario", u"panelLibre" };
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        QLabel *p = panel(QString::fromUtf16(nombres[i]));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->width(), anchos[i]);
+    }
+    m_principal->setUsuario(u"CAJERO1"_s);
+    EXPECT_EQ(panel(u"panelUsuario"_s)->text(), u"CAJERO1"_s);
+    EXPECT_EQ(m_principal->values().gUsuario, u"CAJERO1"_s);
+}
+
+TEST_F(PrincipalTest, ClockShowsTimeAndLongDateInTheLocale)
+{
+    m_principal->setLocale(QLocale(QLocale::Spanish, QLocale::Mexico));
+    m_principal->actualizaReloj();
+    EXPECT_EQ(panel(u"panelFecha"_s)->text(), u"jueves 17 de diciembre de 2026"_s);
+    EXPECT_EQ(panel(u"panelHora"_s)->text(), u"20:15:03"_s);
+
+    m_clock.m_now = QDateTime(QDate(2027, 1, 4), QTime(7, 5, 9));
+    m_principal->actualizaReloj();
+    EXPECT_EQ(panel(u"panelFecha"_s)->text(), u"lunes 04 de enero de 2027"_s);
+    EXPECT_EQ(panel(u"panelHora"_s)->text(), u"7:05:09"_s.rightJustified(8, u'0'));
+}
+
+TEST(HoraLarga, LeavesTheTimeZoneOut)
+{
+    const QTime t(20, 15, 3);
+    EXPECT_EQ(HoraLarga(t, QLocale(QLocale::Spanish, QLocale::Spain)), u"20:15:03"_s);
+    EXPECT_EQ(HoraLarga(t, QLocale(QLocale::English, QLocale::UnitedStates)), u"8:15:03 PM"_s);
+}
+
+TEST_F(PrincipalTest, InsertAndCapsLockPanelsFollowTheKeys)
+{
+    m_principal->show();
+    auto *edit = new QLineEdit(m_principal.get());
+    edit->show();
+    edit->setFocus();
+    QApplication::setActiveWindow(m_principal.get());
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+
+    EXPECT_EQ(panel(u"panelInsertar"_s)->text(), u"Insertar"_s);
+    pulsa(edit, Qt::Key_Insert);
+    EXPECT_EQ(panel(u"panelInsertar"_s)->text(), u"Sobreescribir"_s);
+    pulsa(edit, Qt::Key_Insert);
+    EXPECT_EQ(panel(u"panelInsertar"_s)->text(), u"Insertar"_s);
+
+    // An upper-case letter typed without Shift means Caps Lock is on; with Shift, off.
+    teclas(edit, u"A"_s);
+    EXPECT_EQ(panel(u"panelMayusculas"_s)->text(), u"Mayusculas"_s);
+    teclas(edit, u"b"_s);
+    EXPECT_EQ(panel(u"panelMayusculas"_s)->text(), u"Minusculas"_s);
+
+    // Keypad digits mean Num Lock is on.
+    pulsa(edit, Qt::Key_7, Qt::KeypadModifier, u"7"_s);
+    EXPECT_EQ(panel(u"panelNumerico"_s)->text(), u"Numerico"_s);
+    pulsa(edit, Qt::Key_Home, Qt::KeypadModifier);
+    EXPECT_EQ(panel(u"panelNumerico"_s)->text(), QString());
+}
+
+TEST_F(PrincipalTest, ItemsWithoutTheirWindowStayDisabled)
+{
+    m_principal->show();
+    EXPECT_FALSE(action(u"actionVentas"_s)->isEnabled());
+    // The rights walk may have enabled it; nothing to open means it goes off again.
+    action(u"actionVentas"_s)->setEnabled(true);
+    m_principal->deshabilitaSinVentana();
+    EXPECT_FALSE(action(u"actionVentas"_s)->isEnabled());
+
+    m_principal->registraVentana(u"actionVentas"_s, hija(u"Ventas"_s));
+    EXPECT_TRUE(action(u"actionVentas"_s)->isEnabled());
+    m_principal->deshabilitaSinVentana();
+    EXPECT_TRUE(action(u"actionVentas"_s)->isEnabled());
+    // Items of the program itself are always there.
+    EXPECT_TRUE(action(u"actionCalculadora"_s)->isEnabled());
+    EXPECT_TRUE(action(u"actionSalida"_s)->isEnabled());
+}
+
+TEST_F(PrincipalTest, ChildWindowItemIsDisabledWhileItsWindowIsOpen)
+{
+    m_principal->show();
+    m_principal->registraVentana(u"actionVentas"_s, hija(u"Ventas"_s));
+    m_principal->registraVentana(u"actionCortesCaja"_s, hija(u"Cortes"_s));
+    QMdiArea *area = m_principal->mdiArea();
+
+    // Closed from its frame, from itself, and through "Ventanas > Cerrar".
+    const std::function<void(QMdiSubWindow *)> cierres[] = {
+        [](QMdiSubWindow *sub) { sub->close(); },
+        [](QMdiSubWindow *sub) { sub->widget()->close(); },
+        [this](QMdiSubWindow *sub) {
+            m_principal->mdiArea()->setActiveSubWindow(sub);
+            action(u"actionCerrar"_s)->trigger();
+        },
+    };
+    for (std::size_t i = 0; i < std::size(cierres); ++i) {
+        SCOPED_TRACE(i);
+        action(u"actionVentas"_s)->trigger();
+        ASSERT_EQ(area->subWindowList().size(), 1);
+        EXPECT_FALSE(action(u"actionVentas"_s)->isEnabled());
+        EXPECT_TRUE(action(u"actionCortesCaja"_s)->isEnabled());
+
+        cierres[i](area->subWindowList().constFirst());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(area->subWindowList().isEmpty());
+        EXPECT_TRUE(action(u"actionVentas"_s)->isEnabled());
+    }
+    EXPECT_EQ(m_creadas, 3);
+}
+
+TEST_F(PrincipalTest, WindowItemsDoNothingWithoutAChild)
+{
+    m_principal->show();
+    action(u"actionRestaurar"_s)->trigger();
+    action(u"actionCerrar"_s)->trigger();
+    action(u"actionSiguiente"_s)->trigger();
+    EXPECT_TRUE(m_principal->mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(m_principal->isVisible());
+}
+
+TEST_F(PrincipalTest, ThemesAreRefusedWhileAChildIsOpenEvenMinimized)
+{
+    m_principal->show();
+    m_principal->registraVentana(u"actionVentas"_s, hija(u"Ventas"_s));
+    m_principal->registraVentana(u"actionTemas"_s, modal());
+
+    action(u"actionVentas"_s)->trigger();
+    ASSERT_EQ(m_principal->mdiArea()->subWindowList().size(), 1);
+    m_principal->mdiArea()->subWindowList().constFirst()->showMinimized();
+    m_creadas = 0;
+
+    action(u"actionTemas"_s)->trigger();
+    EXPECT_EQ(m_creadas, 0);
+    EXPECT_EQ(m_messages.last().text, u"Debe cerrrar todas las ventanas para poder modificar el tema"_s);
+
+    m_principal->mdiArea()->closeAllSubWindows();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_messages.clearEntries();
+    action(u"actionTemas"_s)->trigger();
+    EXPECT_EQ(m_creadas, 1);
+    EXPECT_TRUE(m_messages.entries().isEmpty());
+}
+
+TEST_F(PrincipalTest, ToolbarItemShowsHidesAndRemembersTheBar)
+{
+    m_principal->show();
+    auto *barra = m_principal->findChild<QToolBar *>(u"ToolBar2"_s);
+    ASSERT_NE(barra, nullptr);
+    QAction *item = action(u"actionBarraHerramientas"_s);
+    const bool antes = item->isChecked();
+    item->trigger();
+    EXPECT_EQ(item->isChecked(), !antes);
+    EXPECT_EQ(barra->isVisible(), !antes);
+    EXPECT_EQ(m_store->readBool(u"Zorvel"_s, u"Barra"_s, antes), !antes);
+    item->trigger();
+    EXPECT_EQ(barra->isVisible(), antes);
+    EXPECT_EQ(m_store->readBool(u"Zorvel"_s, u"Barra"_s, !antes), antes);
+}
+
+TEST_F(PrincipalTest, ToolbarRepeatsTheItemsInOrder)
+{
+    auto *barra = m_principal->findChild<QToolBar *>(u"ToolBar2"_s);
+    ASSERT_NE(barra, nullptr);
+    QStringList nombres;
+    for (QAction *a : barra->actions())
+        nombres << (a->isSeparator() ? u"-"_s : a->objectName());
+    EXPECT_EQ(nombres,
+        (QStringList { u"actionSalida"_s, u"actionCalculadora"_s, u"actionAcercaDe"_s, u"-"_s, u"actionCascada"_s,
+            u"actionTitulo"_s, u"actionOrganizarIconos"_s, u"actionSiguiente"_s, u"actionAnterior"_s,
+            u"actionRestaurar"_s, u"actionCerrar"_s }));
+}
+
+TEST_F(PrincipalTest, ChoosingTheCharacterInUseWritesNothing)
+{
+    m_principal->show();
+    Gui::Assistant *asistente = m_principal->Assistant1();
+    ASSERT_NE(asistente, nullptr);
+    QMenu *menu = m_principal->findChild<QMenu *>(u"menuAsistente"_s);
+    ASSERT_NE(menu, nullptr);
+
+    m_principal->findChild<QAction *>(u"actionGenio"_s)->trigger();
+    EXPECT_EQ(asistente->characterName(), u"Genie"_s);
+    EXPECT_EQ(m_store->readString(u"Zorvel"_s, u"Ayudante"_s), u"Genie"_s);
+    EXPECT_TRUE(asistente->isVisible());
+
+    // Another station's value stays when the same character is chosen again.
+    ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"Ayudante"_s, u"Robby"_s));
+    m_principal->findChild<QAction *>(u"actionGenio"_s)->trigger();
+    EXPECT_EQ(m_store->readString(u"Zorvel"_s, u"Ayudante"_s), u"Robby"_s);
+    EXPECT_TRUE(asistente->isVisible());
+    EXPECT_EQ(asistente->characterName(), u"Genie"_s);
+
+    m_principal->findChild<QAction *>(u"actionOcultar"_s)->trigger();
+    EXPECT_FALSE(asistente->isVisible());
+    EXPECT_FALSE(action(u"actionAsistente"_s)->isChecked());
+    EXPECT_FALSE(m_store->readBool(u"Zorvel"_s, u"Asistente"_s, true));
+
+    action(u"actionAsistente"_s)->trigger();
+    EXPECT_TRUE(asistente->isVisible());
+    EXPECT_TRUE(action(u"actionAsistente"_s)->isChecked());
+    EXPECT_TRUE(m_store->readBool(u"Zorvel"_s, u"Asistente"_s, false));
+}
+
+TEST(SiguienteAnimacion, WrapsAndSkipsAnimationsWithoutExit)
+{
+    const struct
+    {
+        const char *name;
+        int contador;
+        std::vector<int> tipos; ///< exit type of animations 1..n
+        int esperada;
+    } cases[] = {
+        { "next one", 0, { 1, 1, 1 }, 1 },
+        { "after the last comes the first", 3, { 1, 1, 1 }, 1 },
+        { "skips those without exit", 1, { 1, 0, 0, 2 }, 4 },
+        { "wraps while skipping", 3, { 0, 1, 1, 0 }, 2 },
+        { "only the one played last qualifies", 2, { 0, 5, 0 }, 2 },
+        { "none qualifies", 1, { 0, 0, 0 }, 0 },
+        { "no animations", 0, {}, 0 },
+        { "counter past the end", 9, { 1, 1 }, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int vistas = 0;
+        const int n = SiguienteAnimacion(c.contador, int(c.tipos.size()), [&](int i) {
+            ++vistas;
+            return c.tipos.at(std::size_t(i - 1));
+        });
+        EXPECT_EQ(n, c.esperada);
+        EXPECT_LE(vistas, int(c.tipos.size()));
+    }
+}
+
+TEST_F(PrincipalTest, CatalogWindowAsDialogClosesTheChildFirst)
+{
+    m_principal->show();
+    int dialogos = 0;
+    bool enDialogo = false;
+    m_principal->registraVentana(u"actionCatalogos"_s, [&](QWidget *parent, const Services &) {
+        auto *w = new QWidget(parent);
+        if (parent != nullptr) {
+            ++dialogos;
+            enDialogo = true;
+            // While the dialog runs, the child window is gone and its item is back.
+            QTimer::singleShot(0, w, [this, w] {
+                EXPECT_TRUE(m_principal->mdiArea()->subWindowList().isEmpty());
+                EXPECT_TRUE(action(u"actionCatalogos"_s)->isEnabled());
+                w->close();
+            });
+        }
+        return w;
+    });
+
+    action(u"actionCatalogos"_s)->trigger();
+    ASSERT_EQ(m_principal->mdiArea()->subWindowList().size(), 1);
+    EXPECT_TRUE(m_principal->mdiArea()->subWindowList().constFirst()->isMaximized());
+    EXPECT_FALSE(action(u"actionCatalogos"_s)->isEnabled());
+
+    m_principal->MuestraCatalogos();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dialogos, 1);
+    EXPECT_TRUE(enDialogo);
+    EXPECT_TRUE(action(u"actionCatalogos"_s)->isEnabled());
+
+    // With no child open nothing is closed and the dialog still runs.
+    m_principal->MuestraCatalogos();
+    EXPECT_EQ(dialogos, 2);
+}
+
+TEST_F(PrincipalTest, DatabaseThatCannotBeReachedLeavesTheWindowOpenWithoutData)
+{
+    m_principal->values().gServidor = u"localhost"_s;
+    m_principal->values().gDirectorioBD = m_dir.path() + u"/missing/"_s;
+    m_principal->show();
+    EXPECT_TRUE(m_principal->lVez());
+    ASSERT_FALSE(m_messages.entries().isEmpty());
+    EXPECT_EQ(m_messages.last().icon, Gui::Icon::Error);
+    EXPECT_TRUE(m_principal->isVisible());
+
+    // Showing it again does not connect again.
+    m_messages.clearEntries();
+    m_principal->hide();
+    m_principal->show();
+    EXPECT_TRUE(m_messages.entries().isEmpty());
+}
+
+} // namespace

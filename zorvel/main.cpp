@@ -1,0 +1,65 @@
+// The main program: builds the services, the main window and its windows, and runs the start-up.
+#include <memory>
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include "platform/settings/store.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/qtmessageservice.h"
+#include "core/acceso.h"
+#include "core/arranque.h"
+#include "core/principal.h"
+#include "core/procesos.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// Every window the main menu opens, by the name of its item.
+void registraVentanas(TPrincipal &principal)
+{
+    (void)principal;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf16(NOMBRE_SISTEMA));
+    QApplication::setApplicationVersion(QStringLiteral(ZORVEL_VERSION));
+
+    Settings::Store settings;
+    Gui::QtMessageService messages;
+    Sys::SystemClock clock;
+    std::unique_ptr<TPrincipal> principal;
+
+    PasosArranque pasos;
+    pasos.nombreEjecutable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    pasos.cuentaProcesos = [](const QString &nombre) { return CuentaProcesos(nombre); };
+    pasos.creaPrincipal = [&]() -> ProgramValues & {
+        principal = std::make_unique<TPrincipal>(messages, settings, clock);
+        registraVentanas(*principal);
+        return principal->values();
+    };
+    pasos.ejecutaAcceso = [&] { return EjecutaAcceso(principal->services(), principal->MainMenu1()); };
+    pasos.muestraPrincipal = [&] { principal->showMaximized(); };
+    pasos.liberaPrincipal = [&] {
+        principal.reset();
+        QCoreApplication::processEvents();
+    };
+
+    switch (EjecutaArranque(pasos, messages, settings)) {
+    case ResultadoArranque::Ejecutar:
+        break;
+    case ResultadoArranque::AccesoNegado:
+        return 0;
+    case ResultadoArranque::SegundaCopia:
+    case ResultadoArranque::SinServidor:
+        return 1;
+    }
+    const int code = QApplication::exec();
+    principal.reset();
+    return code;
+}
