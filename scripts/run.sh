@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Demo: installs what is needed, starts the database server, builds, creates a demo hall the
+# first time (databases, first administrator), writes the program's settings where they are
+# missing and runs Zorvel.
+#
+#   ZORVEL_SETTINGS        settings file (default /etc/zorvel/settings.ini)
+#   ZORVEL_DATA_DIR        folder of the database files on the server (default /var/lib/zorvel)
+#   ZORVEL_ADMIN_PASSWORD  password of the demo administrator ADMIN (default "demo")
+#   ZORVEL_RIGHTS_KEY      key text of the rights files, written once when the setting is missing
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+bash scripts/firebird.sh
+set -a
+. "${ZORVEL_DBLOGIN:-/etc/zorvel/dblogin.conf}"
+set +a
+bash scripts/build.sh
+
+BUILD_DIR=${ZORVEL_BUILD_DIR:-build}
+DATA_DIR=${ZORVEL_DATA_DIR:-/var/lib/zorvel}
+SETTINGS=${ZORVEL_SETTINGS:-/etc/zorvel/settings.ini}
+export ZORVEL_SETTINGS="$SETTINGS"
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+# Writes NAME=VALUE into the [Zorvel] section unless the name is already there (names are
+# compared without regard to case, as the program compares them). Other lines stay as they are.
+set_default() {
+    local name=$1 value=$2
+    $SUDO mkdir -p "$(dirname "$SETTINGS")"
+    [ -f "$SETTINGS" ] || printf '[Zorvel]\n' | $SUDO tee "$SETTINGS" >/dev/null
+    local tmp
+    tmp=$(mktemp)
+    awk -v name="$name" -v value="$value" '
+        function flush() { if (inside && !found) { print name "=" value; found = 1 } }
+        /^\[.*\][ \t]*$/ {
+            flush()
+            inside = (tolower($0) ~ /^\[zorvel\][ \t]*$/); if (inside) seen = 1
+            print; next
+        }
+        inside && tolower(substr($0, 1, length(name) + 1)) == tolower(name) "=" { found = 1 }
+        { print }
+        END { flush(); if (!seen) { print "[Zorvel]"; print name "=" value } }
+    ' "$SETTINGS" >"$tmp"
+    $SUDO cp "$tmp" "$SETTINGS"
+    rm -f "$tmp"
+}
+
+set_default "Servidor" "localhost"
+set_default "Directorio BD" "$DATA_DIR/"
+if [ -n "${ZORVEL_RIGHTS_KEY:-}" ]; then
+    set_default "ClaveDerechos" "$ZORVEL_RIGHTS_KEY"
+fi
+getent group zorvel >/dev/null && $SUDO chgrp zorvel "$SETTINGS" && $SUDO chmod 0664 "$SETTINGS" || true
+
+if ! $SUDO test -e "$DATA_DIR/CATAZORVEL.FDB"; then
+    ZORVEL_ADMIN_PASSWORD=${ZORVEL_ADMIN_PASSWORD:-demo} \
+        "$BUILD_DIR/bin/zorvel-initdb" --demo localhost "$DATA_DIR/"
+    echo "Demo hall created: log in as ADMIN with the password ${ZORVEL_ADMIN_PASSWORD:-demo}."
+fi
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1366x768x24" "$BUILD_DIR/bin/Zorvel"
+fi
+exec "$BUILD_DIR/bin/Zorvel"
