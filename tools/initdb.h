@@ -1,0 +1,42 @@
+#pragma once
+
+#include <stdexcept>
+#include <vector>
+
+#include <QString>
+
+namespace InitDb {
+
+/// The two database files, in the order they are created.
+inline const QString CATALOG_FILE = QStringLiteral("CATAZORVEL.FDB");
+inline const QString OPERATIONS_FILE = QStringLiteral("DATOSZORVEL.FDB");
+
+/// A step that could not be done; the message is for the operator.
+class Failure : public std::runtime_error
+{
+public:
+    explicit Failure(const QString &message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+/// The folder with catalog.sql, operations.sql and demo.sql: share/schema beside the program
+/// when installed, otherwise the source tree's schema/. Throws Failure when neither exists.
+QString schemaDirectory();
+
+/// The directory as the connection string needs it: ending in a separator.
+QString normalizedDirectory(const QString &directory);
+
+/// The scripts for one database file, in run order: its schema, then (with the demo) its part
+/// of demo.sql. demo.sql holds one section per file, each opened by a line
+/// "-- @database <FILE>".
+std::vector<QString> scriptsFor(const QString &fileName, bool withDemo);
+
+/// The statements of demo.sql that belong to one file (empty when it has no section).
+QString demoSection(const QString &demoScript, const QString &fileName);
+
+/// Creates both databases on the server in the directory (UTF8, dialect 3) and runs their
+/// scripts. An existing file is refused unless `force`, which drops it first. Nothing is left
+/// behind when a step fails. Throws Failure or Fb::Error.
+void createDatabases(const QString &server, const QString &directory, bool withDemo, bool force = false);
+
+} // namespace InitDb

@@ -1,0 +1,55 @@
+#include <cstdio>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include "platform/fb/error.h"
+#include "platform/settings/store.h"
+#include "tools/firstadmin.h"
+#include "tools/initdb.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"zorvel-initdb"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZORVEL_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Creates the catalog and operations databases of Zorvel."_s);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption demoOption(u"demo"_s, u"Fill the databases with a small demo hall."_s);
+    const QCommandLineOption forceOption(u"force"_s, u"Replace databases that already exist."_s);
+    parser.addOption(demoOption);
+    parser.addOption(forceOption);
+    const QCommandLineOption adminOption(u"admin"_s,
+        u"Login name of the first administrator (default ADMIN). The password comes from ZORVEL_ADMIN_PASSWORD or is typed."_s,
+        u"NAME"_s, InitDb::DEFAULT_ADMIN);
+    parser.addOption(adminOption);
+    parser.addPositionalArgument(u"SERVER"_s, u"Database server, e.g. localhost."_s);
+    parser.addPositionalArgument(u"DIRECTORY"_s, u"Directory of the database files on the server."_s);
+    parser.process(app);
+
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != 2)
+        parser.showHelp(2);
+    const QString server = args.at(0);
+    const QString directory = args.at(1);
+
+    try {
+        const InitDb::AdminSetup admin = InitDb::prepareFirstAdmin(parser.value(adminOption), Settings::Store());
+        InitDb::createDatabases(server, directory, parser.isSet(demoOption), parser.isSet(forceOption));
+        InitDb::addFirstAdmin(server, directory, admin);
+    } catch (const Fb::Error &e) {
+        std::fprintf(stderr, "zorvel-initdb: %s\n", qPrintable(e.message()));
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "zorvel-initdb: %s\n", e.what());
+        return 1;
+    }
+    std::printf("Created %s and %s in %s:%s\n", qPrintable(InitDb::CATALOG_FILE), qPrintable(InitDb::OPERATIONS_FILE),
+        qPrintable(server), qPrintable(InitDb::normalizedDirectory(directory)));
+    return 0;
+}
