@@ -1,0 +1,389 @@
+#include "tables/datosmesas.h"
+
+#include <stdexcept>
+
+#include <QStringList>
+
+#include "core/rutinas.h"
+#include "platform/fb/connection.h"
+#include "tables/calculatiempo.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+Fb::Connection &conexion(Fb::Connection *c)
+{
+    if (!c)
+        throw std::invalid_argument("DatosMesas needs both database connections");
+    return *c;
+}
+
+/// Insert, update, delete and refresh statements of a dataset that writes `columnas` of `tabla`,
+/// finding its row by `llaves` as read. `lista` is what the refresh reads back (the select's own
+/// column list).
+void escribe(Fb::Dataset &ds, const QString &tabla, const QStringList &llaves, const QStringList &columnas,
+    const QString &lista = u"*"_s, bool soloActualiza = false)
+{
+    QStringList valores;
+    QStringList asignaciones;
+    for (const QString &c : columnas) {
+        valores << u':' + c;
+        asignaciones << c + u" = :"_s + c;
+    }
+    QStringList porViejo;
+    QStringList porNuevo;
+    for (const QString &k : llaves) {
+        porViejo << k + u" = :OLD_"_s + k;
+        porNuevo << k + u" = :"_s + k;
+    }
+    const QString dondeViejo = porViejo.join(u" And "_s);
+    if (!soloActualiza) {
+        ds.setInsertSql(u"Insert Into "_s + tabla + u" ("_s + columnas.join(u", "_s) + u") Values ("_s
+            + valores.join(u", "_s) + u')');
+        ds.setDeleteSql(u"Delete From "_s + tabla + u" Where "_s + dondeViejo);
+    }
+    ds.setUpdateSql(u"Update "_s + tabla + u" Set "_s + asignaciones.join(u", "_s) + u" Where "_s + dondeViejo);
+    ds.setRefreshSql(u"Select "_s + lista + u" From "_s + tabla + u" Where "_s + porNuevo.join(u" And "_s));
+}
+
+/// Cant_Sep of a time line read as hours.minutes, its fraction held to .59; gives the minutes.
+std::int64_t minutosDeHHMM(Fb::Decimal *valor)
+{
+    const Fb::Decimal v = valor->rescaled(2, Fb::Rounding::HalfEven);
+    std::int64_t horas = v.raw() / 100;
+    std::int64_t minutos = v.raw() % 100;
+    if (minutos >= 60) {
+        minutos = 59;
+        *valor = Fb::Decimal(horas * 100 + minutos, 2);
+    }
+    return horas * 60 + minutos;
+}
+
+std::int64_t diezA(int n)
+{
+    std::int64_t p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+} // namespace
+
+const QString DatosMesas::VENTAS2_POR_COBRAR = u"Select * From Ventas Where Flg = 1 Order By Folio"_s;
+const QString DatosMesas::VENTAS2_UN_FOLIO = u"Select * From Ventas Where Flg = 1 And Folio = :O_Folio"_s;
+
+DatosMesas::DatosMesas(const Services &services, Lado lado, QObject *parent)
+    : QObject(parent)
+    , QryParametros(conexion(services.cataFIB))
+    , QryProductos(*services.cataFIB)
+    , QryProductos2(*services.cataFIB)
+    , QryProductos3(*services.cataFIB)
+    , QryPromociones(*services.cataFIB)
+    , QryMat_Prod(*services.cataFIB)
+    , QryMeseros(*services.cataFIB)
+    , QryMeseros2(*services.cataFIB)
+    , QryClientes(*services.cataFIB)
+    , QryClientes2(*services.cataFIB)
+    , QryClientes3(*services.cataFIB)
+    , QryFormas_Pago(*services.cataFIB)
+    , QryCajeros(*services.cataFIB)
+    , QryCtrl_luces(*services.cataFIB)
+    , QryPrecio_Hora(*services.cataFIB)
+    , QryPrecio_Hora2(*services.cataFIB)
+    , QryPrecio_Hora3(*services.cataFIB)
+    , QryVentas(conexion(services.datosFIB))
+    , QryPart_Ventas(*services.datosFIB)
+    , QryInventario2(*services.datosFIB)
+    , QryMov_Inventario(*services.datosFIB)
+    , QryVentas2(*services.datosFIB)
+    , QryVentas4(*services.datosFIB)
+    , QryPart_Ventas2(*services.datosFIB)
+    , QryFp_Ventas(*services.datosFIB)
+    , QryCxc(*services.datosFIB)
+    , QryCobranza(*services.datosFIB)
+    , QryCxc2(*services.datosFIB)
+    , QryCortes_Z(*services.datosFIB)
+    , QryFP_Cortes_Z(*services.datosFIB)
+    , QryVentas3(*services.datosFIB)
+    , QryVentas5(*services.datosFIB)
+    , QryGastos(*services.datosFIB)
+    , QryIng(*services.datosFIB)
+    , QryGastos_ing(*services.datosFIB)
+    , Mesas({ { u"Mesa"_s, MemTable::Tipo::Entero }, { u"Tipo"_s, MemTable::Tipo::Texto, 1 } })
+    , Ordenes({ { u"Item"_s, MemTable::Tipo::Entero }, { u"Folio"_s, MemTable::Tipo::Entero } })
+    , ControLuz({ { u"Mesa"_s, MemTable::Tipo::Entero }, { u"Puerto"_s, MemTable::Tipo::Texto, 4 },
+          { u"Pin"_s, MemTable::Tipo::Entero } })
+    , General({
+          { u"Folio"_s, MemTable::Tipo::Entero },
+          { u"Fec_hora"_s, MemTable::Tipo::FechaHora },
+          { u"Mesa"_s, MemTable::Tipo::Entero },
+          { u"Orden"_s, MemTable::Tipo::Texto, 15 },
+          { u"Dtos"_s, MemTable::Tipo::Numero },
+          { u"Total"_s, MemTable::Tipo::Numero },
+          { u"Propina"_s, MemTable::Tipo::Numero },
+          { u"Sub_total"_s, MemTable::Tipo::Numero },
+          { u"Cant_letra"_s, MemTable::Tipo::Texto, 250 },
+          { u"Puntos"_s, MemTable::Tipo::Numero },
+          { u"Obs"_s, MemTable::Tipo::Memo },
+          { u"Cajero"_s, MemTable::Tipo::Texto, 120 },
+          { u"Tipo"_s, MemTable::Tipo::Texto, 7 },
+          { u"Entrega"_s, MemTable::Tipo::Texto, 75 },
+          { u"Fec_hora_sal"_s, MemTable::Tipo::FechaHora },
+          { u"Personas"_s, MemTable::Tipo::Entero },
+          { u"Inicial"_s, MemTable::Tipo::Numero },
+          { u"Vendido"_s, MemTable::Tipo::Numero },
+          { u"Propinas"_s, MemTable::Tipo::Numero },
+          { u"Cortes_z"_s, MemTable::Tipo::Numero },
+          { u"Gastos"_s, MemTable::Tipo::Numero },
+          { u"Ingresos"_s, MemTable::Tipo::Numero },
+          { u"Conteo"_s, MemTable::Tipo::Numero },
+      })
+    , Datos({
+          { u"Cantidad"_s, MemTable::Tipo::Numero },
+          { u"Des_Prod"_s, MemTable::Tipo::Texto, 20 },
+          { u"Total"_s, MemTable::Tipo::Numero },
+          { u"Precio"_s, MemTable::Tipo::Numero },
+          { u"Dtos"_s, MemTable::Tipo::Numero },
+          { u"Porc_Dtos"_s, MemTable::Tipo::Numero },
+          { u"Cve_Prod"_s, MemTable::Tipo::Texto, 15 },
+          { u"Fec_Ini"_s, MemTable::Tipo::FechaHora },
+          { u"Fec_Fin"_s, MemTable::Tipo::FechaHora },
+          { u"Cant_Sep"_s, MemTable::Tipo::Numero },
+          { u"Tot_Sep"_s, MemTable::Tipo::Numero },
+          { u"Conse"_s, MemTable::Tipo::Entero },
+      })
+    , FP({ { u"FP"_s, MemTable::Tipo::Entero }, { u"Importe"_s, MemTable::Tipo::Numero },
+          { u"Obs"_s, MemTable::Tipo::Texto, 50 } })
+    , m_services(services)
+    , m_lado(lado)
+{
+    configuraDatasets();
+    configuraMemoria();
+}
+
+DatosMesas::~DatosMesas() = default;
+
+void DatosMesas::configuraDatasets()
+{
+    // Catalog.
+    QryParametros.setSelectSql(u"Select * From Parametros"_s);
+    QryProductos.setSelectSql(u"Select CLAVE, DESCRIPCION, ALMACENABLE From Productos"_s);
+    QryProductos2.setSelectSql(u"Select * From Productos Where Venta = 'S' Order By Descripcion"_s);
+    QryProductos3.setSelectSql(u"Select CLAVE, ALMACENABLE, PRECIO From Productos Where Codigo = :O_Codigo"_s);
+    QryPromociones.setSelectSql(u"Select PRECIO, DESCUENTO, DIAS_APLICA From PROMOCIONES "
+                                u"Where Clave = :O_Clave And :O_Hora >= Hora_Ini And :O_Hora <= Hora_Fin"_s);
+    QryMat_Prod.setSelectSql(u"Select * From Mat_Prod Where Clave = :O_Clave"_s);
+    QryMeseros.setSelectSql(u"Select CLAVE, NOMBRE From Meseros Order By Nombre"_s);
+    QryMeseros2.setSelectSql(u"Select CLAVE, NOMBRE From Meseros Order By Nombre"_s);
+    QryClientes.setSelectSql(u"Select CLAVE, NOMBRE, DIAS_CREDITO, ANFITRION, PUNTOS From Clientes Order By Nombre"_s);
+    QryClientes2.setSelectSql(u"Select CLAVE, NOMBRE From Clientes"_s);
+    QryClientes3.setSelectSql(u"Select CLAVE, PUNTOS From Clientes Where Clave = :O_Clave"_s);
+    escribe(QryClientes3, u"Clientes"_s, { u"CLAVE"_s }, { u"CLAVE"_s, u"PUNTOS"_s }, u"CLAVE, PUNTOS"_s, true);
+    QryFormas_Pago.setSelectSql(u"Select * From Formas_Pago Order By Forma_De_Pago"_s);
+    QryCajeros.setSelectSql(u"Select NOMBRE From Cajeros Where Clave = :O_Clave"_s);
+    QryCtrl_luces.setSelectSql(u"Select IP, PIN, CANALES, TIPO, \"KEY\", ID, MESA from CTRL_LUCES where Mesa = :O_Mesa"_s);
+    if (m_lado == Lado::Billar) {
+        QryPrecio_Hora.setSelectSql(u"Select first 1 PRECIO, HORA_INI, MESA From Precio_Hora "
+                                    u"Where Tipo_Mesa = :O_Tipo_Mesa And :O_Hora >= Hora_Ini And :O_Hora <= Hora_Fin "
+                                    u"and ((Mesa = :O_Mesa) or (Mesa = 0)) order by Mesa desc, Hora_Ini desc"_s);
+        QryPrecio_Hora2.setSelectSql(u"Select PRECIO, HORA_INI From Precio_Hora "
+                                     u"Where Tipo_Mesa = :O_Tipo_Mesa and Mesa = :O_Mesa and Hora_Ini > :O_Hora_Ini "
+                                     u"Order By Hora_Ini"_s);
+        QryPrecio_Hora3.setSelectSql(u"Select First 1 HORA_INI From Precio_Hora "
+                                     u"Where Tipo_Mesa = :O_Tipo_Mesa and Mesa = :O_Mesa Order By Hora_Ini"_s);
+    }
+
+    // Operations.
+    QStringList ventas { u"FOLIO"_s, u"FEC_HORA"_s, u"MESA"_s, u"TOTAL"_s, u"FLG"_s, u"ORDEN"_s, u"DTOS"_s,
+        u"MESERO"_s, u"CORTE"_s, u"PROPINA"_s, u"FECHA_HORA"_s, u"CVE_CLI"_s, u"PUNTOS"_s, u"MESA_ZORVEL"_s };
+    QStringList ventas2 = ventas;
+    ventas2 << u"PERSONAS"_s;
+    if (m_lado == Lado::Bar)
+        ventas << u"PERSONAS"_s;
+    QryVentas.setSelectSql(u"Select * From Ventas Where Flg = 0 Order By Orden"_s);
+    escribe(QryVentas, u"Ventas"_s, { u"FOLIO"_s }, ventas);
+    QryVentas2.setSelectSql(VENTAS2_POR_COBRAR);
+    escribe(QryVentas2, u"Ventas"_s, { u"FOLIO"_s }, ventas2);
+    QryVentas4.setSelectSql(u"Select FOLIO, MESA, ORDEN, TOTAL, FLG, PROPINA From Ventas "
+                            u"Where Flg = 1 And Folio <> :O_Folio Order By Folio"_s);
+    escribe(QryVentas4, u"Ventas"_s, { u"FOLIO"_s }, { u"FOLIO"_s, u"MESA"_s, u"ORDEN"_s, u"TOTAL"_s, u"FLG"_s },
+        u"FOLIO, MESA, ORDEN, TOTAL, FLG, PROPINA"_s);
+
+    const QStringList partes { u"FOLIO"_s, u"CONSE"_s, u"CVE_PROD"_s, u"CANTIDAD"_s, u"PRECIO"_s, u"TOTAL"_s,
+        u"DTOS"_s, u"PORC_DTOS"_s, u"FEC_INI"_s, u"FEC_FIN"_s };
+    QryPart_Ventas.setSelectSql(u"Select * From Part_Ventas Where Folio = :O_Folio Order By Conse"_s);
+    escribe(QryPart_Ventas, u"Part_Ventas"_s, { u"FOLIO"_s, u"CONSE"_s }, partes);
+    QryPart_Ventas2.setSelectSql(u"Select * From Part_Ventas Where Folio = :O_Folio Order By Conse Desc"_s);
+    escribe(QryPart_Ventas2, u"Part_Ventas"_s, { u"FOLIO"_s, u"CONSE"_s }, partes);
+    for (Fb::Dataset *lineas : { &QryPart_Ventas, &QryPart_Ventas2 }) {
+        lineas->addLookup({ u"Des_Prod"_s, &QryProductos, u"CVE_PROD"_s, u"CLAVE"_s, u"DESCRIPCION"_s });
+        lineas->addLookup({ u"Almacenable"_s, &QryProductos, u"CVE_PROD"_s, u"CLAVE"_s, u"ALMACENABLE"_s });
+    }
+
+    QryInventario2.setSelectSql(u"Select * From INVENTARIO Where Clave = :O_Clave"_s);
+    // ENTRADAS, SALIDAS and SALDO are kept by the database: only the key is written.
+    escribe(QryInventario2, u"Inventario"_s, { u"CLAVE"_s }, { u"CLAVE"_s });
+    QryMov_Inventario.setSelectSql(u"Select * From Mov_Inventario "
+                                   u"Where Clave = :O_Clave And Mov = :O_Mov And Concepto = :O_Concepto"_s);
+    escribe(QryMov_Inventario, u"Mov_Inventario"_s, { u"CLAVE"_s, u"MOV"_s, u"CONCEPTO"_s },
+        { u"CLAVE"_s, u"MOV"_s, u"CONCEPTO"_s, u"FECHA"_s, u"CANTIDAD"_s });
+
+    QryFp_Ventas.setSelectSql(u"Select * From Fp_Ventas Where Folio = :O_Folio"_s);
+    escribe(QryFp_Ventas, u"Fp_Ventas"_s, { u"FOLIO"_s, u"ORDEN"_s },
+        { u"FOLIO"_s, u"ORDEN"_s, u"FP"_s, u"IMPORTE"_s, u"OBS"_s });
+    QryCxc.setSelectSql(u"Select * From CXC Where Folio = :O_Folio"_s);
+    escribe(QryCxc, u"CXC"_s, { u"FOLIO"_s },
+        { u"FOLIO"_s, u"FECHA"_s, u"CVE_CLI"_s, u"TOTAL"_s, u"SALDO"_s, u"CARGOS"_s, u"ABONOS"_s, u"FEC_VENC"_s });
+    QryCobranza.setSelectSql(u"Select * From COBRANZA Where Folio = :O_Folio And Movimiento = 1"_s);
+    escribe(QryCobranza, u"Cobranza"_s, { u"FOLIO"_s, u"MOVIMIENTO"_s, u"DOCUMENTO"_s },
+        { u"FOLIO"_s, u"MOVIMIENTO"_s, u"DOCUMENTO"_s, u"FECHA"_s, u"IMPORTE"_s, u"OBS"_s });
+    QryCxc2.setSelectSql(u"Select FOLIO, FECHA, CVE_CLI, TOTAL, SALDO, CARGOS, ABONOS From CXC "
+                         u"Where Saldo > 0 Order By Folio Desc"_s);
+    escribe(QryCxc2, u"CXC"_s, { u"FOLIO"_s },
+        { u"FOLIO"_s, u"FECHA"_s, u"CVE_CLI"_s, u"TOTAL"_s, u"SALDO"_s, u"CARGOS"_s, u"ABONOS"_s },
+        u"FOLIO, FECHA, CVE_CLI, TOTAL, SALDO, CARGOS, ABONOS"_s);
+
+    QryCortes_Z.setSelectSql(u"Select * From Cortes_Z Where Fecha_Hora = '30.12.1899'"_s);
+    escribe(QryCortes_Z, u"Cortes_Z"_s, { u"FECHA_HORA"_s, u"FECHA_HORA_Z"_s },
+        { u"FECHA_HORA"_s, u"FECHA_HORA_Z"_s, u"TOTAL"_s });
+    QryFP_Cortes_Z.setSelectSql(u"Select * From FP_CORTES_Z "
+                                u"Where Fecha_Hora = '30.12.1899' And Fecha_Hora_Z = :O_Fecha_Hora_Z"_s);
+    escribe(QryFP_Cortes_Z, u"FP_Cortes_Z"_s, { u"FECHA_HORA"_s, u"FECHA_HORA_Z"_s, u"ORDEN"_s },
+        { u"FECHA_HORA"_s, u"FECHA_HORA_Z"_s, u"ORDEN"_s, u"FP"_s, u"IMPORTE"_s, u"OBS"_s });
+
+    QryVentas3.setSelectSql(u"Select F.Fp, F.Importe, V.Corte From Fp_Ventas F "
+                            u"Left Join Ventas V On V.Folio = F.Folio Where V.Corte = 'S' And V.Flg <> 2"_s);
+    QryVentas5.setSelectSql(u"Select cast(sum(Total) as decimal(18,2)) Totventa, "
+                            u"cast(sum(Propina) as decimal(18,2)) Totpropina From Ventas "
+                            u"Where Corte = 'S' And Flg = 3"_s);
+    QryGastos.setSelectSql(u"Select cast(sum(Importe) as decimal(18,2)) Totgasto From Gastos_Ing "
+                           u"Where Tipo = 'G' And Corte = 'S'"_s);
+    QryIng.setSelectSql(u"Select cast(sum(Importe) as decimal(18,2)) Toting From Gastos_Ing "
+                        u"Where Tipo = 'I' And Corte = 'S'"_s);
+    QryGastos_ing.setSelectSql(u"Select First 1 * From GASTOS_ING"_s);
+    escribe(QryGastos_ing, u"Gastos_Ing"_s, { u"FECHA_HORA"_s, u"TIPO"_s },
+        { u"FECHA_HORA"_s, u"TIPO"_s, u"IMPORTE"_s, u"ENTREGA"_s, u"OBS"_s, u"CORTE"_s, u"CAJERO"_s });
+}
+
+void DatosMesas::configuraMemoria()
+{
+    FP.addLookup(u"Des_FP"_s, &QryFormas_Pago, u"FP"_s, u"CLAVE"_s, u"FORMA_DE_PAGO"_s);
+    FP.addLookup(u"Req_Obs"_s, &QryFormas_Pago, u"FP"_s, u"CLAVE"_s, u"OBS"_s);
+    // The user edits amounts and observations only; code adds and prunes the rows.
+    FP.beforeInsert = [this] { return gAlta; };
+    FP.beforeDelete = [this] { return gAlta; };
+    FP.afterPost = [this] { fpAfterPost(); };
+
+    // While the split account is open its rows are fixed; ticket builds append freely.
+    Datos.beforeInsert = [this] { return !gAlta; };
+    Datos.beforeDelete = [this] { return !gAlta; };
+    Datos.beforePost = [this] { datosBeforePost(); };
+    Datos.afterPost = [this] { datosAfterPost(); };
+}
+
+Fb::Decimal DatosMesas::Tot(const Fb::Dataset &ventas)
+{
+    return ventas.value(u"TOTAL"_s).toMoney() + ventas.value(u"PROPINA"_s).toMoney();
+}
+
+bool DatosMesas::conDecimales() const
+{
+    return m_services.values && m_services.values->gDecimales == u"S";
+}
+
+QString DatosMesas::muestraImporte(const Fb::Value &valor) const
+{
+    if (valor.isNull())
+        return {};
+    const QString decimales = m_services.values ? m_services.values->gDecimales : QString();
+    const LocaleFormat locale = LocaleFormat::system();
+    return MuestraImporte(valor.toDecimal(), MascaraMoneda(decimales, locale), locale);
+}
+
+void DatosMesas::setCobro(std::function<Fb::Decimal()> propina, std::function<void(bool)> cuadra)
+{
+    m_propina = std::move(propina);
+    m_cuadra = std::move(cuadra);
+}
+
+void DatosMesas::setSeparacion(std::function<void(const Fb::Decimal &)> totalSeparado)
+{
+    m_totalSeparado = std::move(totalSeparado);
+}
+
+bool DatosMesas::obsEditable() const
+{
+    return FP.isActive() && !FP.isEmpty() && FP.value(u"Req_Obs"_s).isFlagSet();
+}
+
+void DatosMesas::fpAfterPost()
+{
+    if (!m_cuadra)
+        return;
+    const Fb::Decimal total = QryVentas2.isOpen() && !QryVentas2.isEmpty() ? QryVentas2.value(u"TOTAL"_s).toMoney()
+                                                                           : Fb::money(0);
+    const Fb::Decimal propina = m_propina ? m_propina() : Fb::money(0);
+    m_cuadra(PagosCuadran(FP, total, propina, conDecimales()));
+}
+
+void DatosMesas::datosBeforePost()
+{
+    if (!gAlta)
+        return;
+    const Fb::Decimal cantidad = Datos.value(u"Cantidad"_s).toDecimal();
+    Fb::Decimal separada = Datos.value(u"Cant_Sep"_s).toDecimal();
+    if (separada > cantidad) {
+        separada = cantidad;
+        Datos.setValue(u"Cant_Sep"_s, separada);
+    }
+    const Fb::Decimal total = Datos.value(u"Total"_s).toDecimal();
+    const bool lineaTiempo = m_lado == Lado::Billar && EsProductoTiempo(Datos.value(u"Cve_Prod"_s).toString());
+    if (!lineaTiempo) {
+        // Total × Cant_Sep ÷ Cantidad to two places, halves to even; nothing of an empty line.
+        Fb::Decimal tot = Fb::money(0);
+        const Fb::Decimal producto = total * separada;
+        if (!cantidad.isZero()) {
+            const std::int64_t num = producto.raw() * 100 * diezA(cantidad.scale());
+            const std::int64_t den = cantidad.raw() * diezA(producto.scale());
+            tot = Fb::money(RedondeaImporte(num, den, false));
+        }
+        Datos.setValue(u"Tot_Sep"_s, tot);
+        return;
+    }
+    // A time line: quantities are hours.minutes, the share goes by minutes.
+    const std::int64_t s = minutosDeHHMM(&separada);
+    Datos.setValue(u"Cant_Sep"_s, separada);
+    Fb::Decimal cantidadLinea = cantidad;
+    const std::int64_t l = minutosDeHHMM(&cantidadLinea);
+    bool alza = false;
+    if (QryParametros.isOpen() && !QryParametros.isEmpty())
+        alza = QryParametros.value(u"REDONDEO_ALZA"_s).isFlagSet();
+    const Fb::Decimal t = total.rescaled(Fb::MONEY_SCALE);
+    const Fb::Decimal tot = l == 0 ? Fb::Decimal::fromInt(0)
+                                   : Fb::Decimal::fromInt(RedondeaImporte(t.raw() * s, 100 * l, alza));
+    Datos.setValue(u"Tot_Sep"_s, tot);
+}
+
+void DatosMesas::datosAfterPost()
+{
+    if (!gAlta || !m_totalSeparado)
+        return;
+    Fb::Decimal suma = Fb::money(0);
+    for (int i = 0; i < Datos.recordCount(); ++i)
+        suma += Datos.valueAt(i, u"Tot_Sep"_s).toMoney();
+    m_totalSeparado(suma);
+}
+
+bool PagosCuadran(const MemTable &fp, const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales)
+{
+    Fb::Decimal pagado = Fb::money(0);
+    for (int i = 0; i < fp.recordCount(); ++i)
+        pagado += fp.valueAt(i, u"Importe"_s).toDecimal();
+    Fb::Decimal debido = total + propina;
+    if (!conDecimales) {
+        pagado = pagado.rescaled(0, Fb::Rounding::HalfUp);
+        debido = debido.rescaled(0, Fb::Rounding::HalfUp);
+    }
+    return pagado == debido;
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+#include <QString>
+
+#include "core/services.h"
+#include "platform/fb/dataset.h"
+#include "tables/memtable.h"
+
+/// The data of one table screen: its datasets on both databases and its memory tables. Each
+/// screen (billiard or bar) owns one and hands it to every dialog it opens, so the sale in hand
+/// is the current record of this set's QryVentas (open sales) or QryVentas2 (the sale being
+/// charged). Statements follow the house conventions: ":O_X" select parameters, writes by the key
+/// as read (":OLD_X"), every write committed at once unless a transaction is given.
+class DatosMesas final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DatosMesas)
+
+public:
+    enum class Lado
+    {
+        Billar,
+        Bar
+    };
+
+    DatosMesas(const Services &services, Lado lado, QObject *parent = nullptr);
+    ~DatosMesas() override;
+
+    Lado lado() const { return m_lado; }
+    const Services &services() const { return m_services; }
+
+    // Catalog database.
+    Fb::Dataset QryParametros;
+    Fb::Dataset QryProductos;
+    Fb::Dataset QryProductos2;
+    Fb::Dataset QryProductos3;
+    Fb::Dataset QryPromociones;
+    Fb::Dataset QryMat_Prod;
+    Fb::Dataset QryMeseros;
+    Fb::Dataset QryMeseros2;
+    Fb::Dataset QryClientes;
+    Fb::Dataset QryClientes2;
+    Fb::Dataset QryClientes3;
+    Fb::Dataset QryFormas_Pago;
+    Fb::Dataset QryCajeros;
+    Fb::Dataset QryCtrl_luces;
+    /// Billiard set only: the band statements (the time rule itself is ServicioTiempo).
+    Fb::Dataset QryPrecio_Hora;
+    Fb::Dataset QryPrecio_Hora2;
+    Fb::Dataset QryPrecio_Hora3;
+
+    // Operations database.
+    Fb::Dataset QryVentas;
+    Fb::Dataset QryPart_Ventas;
+    Fb::Dataset QryInventario2;
+    Fb::Dataset QryMov_Inventario;
+    Fb::Dataset QryVentas2;
+    Fb::Dataset QryVentas4;
+    Fb::Dataset QryPart_Ventas2;
+    Fb::Dataset QryFp_Ventas;
+    Fb::Dataset QryCxc;
+    Fb::Dataset QryCobranza;
+    Fb::Dataset QryCxc2;
+    Fb::Dataset QryCortes_Z;
+    Fb::Dataset QryFP_Cortes_Z;
+    Fb::Dataset QryVentas3;
+    Fb::Dataset QryVentas5;
+    Fb::Dataset QryGastos;
+    Fb::Dataset QryIng;
+    Fb::Dataset QryGastos_ing;
+
+    // Memory tables.
+    MemTable Mesas; ///< Mesa, Tipo: the non-billiard tables and their kinds
+    MemTable Ordenes; ///< Item, Folio: the orders of the lower list
+    MemTable ControLuz; ///< Mesa, Puerto, Pin: the serial light map
+    MemTable General; ///< ticket header
+    MemTable Datos; ///< ticket lines and the lines of the split account
+    MemTable FP; ///< payment rows of the charging dialog
+
+    /// The second line of QryVentas2's select, narrowed by the charging paths to one folio.
+    static const QString VENTAS2_POR_COBRAR;
+    static const QString VENTAS2_UN_FOLIO;
+
+    /// Set while code adds or prunes payment rows and while the split account is open.
+    bool gAlta = false;
+
+    /// `Tot` of QryVentas2 and QryVentas4: TOTAL + PROPINA of the current row.
+    static Fb::Decimal Tot(const Fb::Dataset &ventas);
+
+    /// True when the money fields carry decimals (PARAMETROS.DECIMALES = "S").
+    bool conDecimales() const;
+    /// A money field as shown: the ",0" or ",0.00" mask with the currency symbol; NULL shows nothing.
+    QString muestraImporte(const Fb::Value &valor) const;
+
+    /// Wiring of the charging dialog: the tip it shows, and what to do when the payment rows add
+    /// up (or stop adding up) to the sale's total plus that tip.
+    void setCobro(std::function<Fb::Decimal()> propina, std::function<void(bool)> cuadra);
+    /// Wiring of the split-account dialog: told the sum of the separated amounts after each row.
+    void setSeparacion(std::function<void(const Fb::Decimal &)> totalSeparado);
+    /// Whether the observation of the current payment row may be typed (its form asks for one).
+    bool obsEditable() const;
+
+private:
+    void configuraDatasets();
+    void configuraMemoria();
+    void datosBeforePost();
+    void datosAfterPost();
+    void fpAfterPost();
+
+    Services m_services;
+    Lado m_lado;
+    std::function<Fb::Decimal()> m_propina;
+    std::function<void(bool)> m_cuadra;
+    std::function<void(const Fb::Decimal &)> m_totalSeparado;
+};
+
+/// The payment rows add up to the sale's total plus tip. Without decimals both sides are first
+/// rounded to whole units, halves away from zero. Compared exactly, in money.
+bool PagosCuadran(const MemTable &fp, const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales);
