@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QLineEdit>
+
+#include "platform/fb/decimal.h"
+
+class QRegularExpressionValidator;
+
+namespace Gui {
+
+/// A money edit: the amount is typed with '.' for decimals and at most decimals() places;
+/// away from the focus it is shown through the display mask ("$,0.00": symbol, grouping, places).
+/// With a maximum other than 0 an amount above it is taken as the maximum.
+class MoneyEdit final : public QLineEdit
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MoneyEdit)
+
+public:
+    explicit MoneyEdit(QWidget *parent = nullptr);
+    ~MoneyEdit() override;
+
+    /// Decimal places of the amount (0 to 4).
+    void setDecimals(int decimals);
+    int decimals() const { return m_decimals; }
+    /// The display mask: what comes before and after the number ("$" in "$,0.00") is shown
+    /// around it, a ',' in the mask groups thousands. Empty: the plain number.
+    void setDisplayFormat(const QString &mask);
+    QString displayFormat() const { return m_mask; }
+    /// The highest amount; 0 means no limit. A lower maximum also lowers the amount in the edit.
+    void setMaximum(const Fb::Decimal &maximum);
+    Fb::Decimal maximum() const { return m_maximum; }
+
+    /// The amount at decimals() places, capped at the maximum; 0 when the edit is empty.
+    Fb::Decimal value() const;
+    /// Shows an amount, rounded half up to decimals() places and capped at the maximum.
+    void setValue(const Fb::Decimal &value);
+
+    /// The amount as the display mask shows it.
+    QString formatted(const Fb::Decimal &value) const;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    Fb::Decimal typed() const;
+    Fb::Decimal capped(Fb::Decimal value) const;
+    void updateValidator();
+    void showValue();
+
+    int m_decimals = 2;
+    QString m_mask;
+    Fb::Decimal m_maximum;
+    Fb::Decimal m_value;
+    bool m_editing = false;
+    QRegularExpressionValidator *m_validator = nullptr;
+};
+
+} // namespace Gui

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+#include "platform/ui/focuswatcher.h"
+#include "platform/ui/moneyedit.h"
+
+using namespace Qt::Literals::StringLiterals;
+using Fb::Decimal;
+
+namespace {
+
+// A window with a money edit and a second control to move the focus to.
+class EditWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto *layout = new QHBoxLayout(&m_window);
+        m_money = new Gui::MoneyEdit(&m_window);
+        m_money->setObjectName(u"importeEdit"_s);
+        m_other = new QLineEdit(&m_window);
+        m_other->setObjectName(u"otherEdit"_s);
+        layout->addWidget(m_money);
+        layout->addWidget(m_other);
+        m_window.show();
+        m_window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    }
+
+    void type(const QString &text)
+    {
+        m_money->setFocus(Qt::TabFocusReason);
+        m_money->selectAll();
+        QTest::keyClick(m_money, Qt::Key_Backspace);
+        QTest::keyClicks(m_money, text);
+    }
+
+    void typeAndLeave(const QString &text)
+    {
+        type(text);
+        m_other->setFocus(Qt::TabFocusReason);
+    }
+
+    QWidget m_window;
+    Gui::MoneyEdit *m_money = nullptr;
+    QLineEdit *m_other = nullptr;
+};
+
+TEST_F(EditWindow, aTypedAmountIsCappedAtTheMaximumAndZeroMeansNoLimit)
+{
+    const struct
+    {
+        Decimal maximum;
+        const char16_t *typed;
+        Decimal expected;
+    } cases[] = {
+        { Fb::money(10000), u"150", Fb::money(10000) },
+        { Fb::money(10000), u"100", Fb::money(10000) },
+        { Fb::money(10000), u"99.99", Fb::money(9999) },
+        { Fb::money(10000), u"100.01", Fb::money(10000) },
+        { Fb::money(0), u"123456.78", Fb::money(12345678) },
+        { Fb::money(0), u"", Fb::money(0) },
+    };
+    m_money->setDecimals(2);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.typed).toStdString() + " max " + c.maximum.toString().toStdString());
+        m_money->setMaximum(c.maximum);
+        typeAndLeave(QString::fromUtf16(c.typed));
+        EXPECT_EQ(m_money->value(), c.expected);
+        EXPECT_EQ(m_money->value().scale(), 2);
+    }
+}
+
+TEST_F(EditWindow, theCapAppliesWhileTypingOnEnterAndWhenTheMaximumDrops)
+{
+    m_money->setMaximum(Fb::money(5000));
+    type(u"75"_s);
+    EXPECT_EQ(m_money->value(), Fb::money(5000)) << "read before leaving the edit";
+    QTest::keyClick(m_money, Qt::Key_Return);
+    EXPECT_EQ(m_money->text(), u"50.00"_s);
+
+    m_other->setFocus(Qt::TabFocusReason);
+    m_money->setMaximum(Fb::money(2000));
+    EXPECT_EQ(m_money->value(), Fb::money(2000));
+    m_money->setMaximum(Fb::money(0));
+    m_money->setValue(Fb::money(900000));
+    EXPECT_EQ(m_money->value(), Fb::money(900000));
+}
+
+TEST_F(EditWindow, placesFollowTheDecimalsAndTheMaskShowsAwayFromTheFocus)
+{
+    m_money->setDecimals(2);
+    m_money->setDisplayFormat(u"$,0.00"_s);
+    typeAndLeave(u"1234.567"_s);
+    EXPECT_EQ(m_money->value(), Fb::money(123456)) << "a third decimal cannot be typed";
+    EXPECT_EQ(m_money->text(), u"$1,234.56"_s);
+
+    m_money->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(m_money->text(), u"1234.56"_s);
+    m_other->setFocus(Qt::TabFocusReason);
+
+    m_money->setValue(Decimal(-12345678, 2));
+    EXPECT_EQ(m_money->text(), u"-$123,456.78"_s);
+
+    m_money->setDecimals(0);
+    m_money->setDisplayFormat(u"$,0"_s);
+    m_money->setValue(Decimal(1250, 2));
+    EXPECT_EQ(m_money->value(), Decimal::fromInt(13));
+    EXPECT_EQ(m_money->text(), u"$13"_s);
+    typeAndLeave(u"12.5"_s);
+    EXPECT_EQ(m_money->value(), Decimal::fromInt(125)) << "no decimal point with 0 places";
+    m_money->setDisplayFormat(QString());
+    EXPECT_EQ(m_money->text(), u"125"_s);
+}
+
+TEST_F(EditWindow, leaveRunsWithoutAChangeButNotWhenTheWindowLosesTheFocus)
+{
+    int entered = 0;
+    int left = 0;
+    Gui::FocusWatcher::watch(m_other, [&] { ++entered; }, [&] { ++left; });
+
+    m_other->setFocus(Qt::TabFocusReason);
+    m_money->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(left, 1) << "left with the text unchanged";
+
+    m_other->setFocus(Qt::MouseFocusReason);
+    for (Qt::FocusReason reason : { Qt::ActiveWindowFocusReason, Qt::PopupFocusReason }) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QCoreApplication::sendEvent(m_other, &out);
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QCoreApplication::sendEvent(m_other, &in);
+    }
+    EXPECT_EQ(entered, 2);
+    EXPECT_EQ(left, 1);
+}
+
+} // namespace
