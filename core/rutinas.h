@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <QChar>
+#include <QLocale>
+#include <QString>
+
+#include "platform/fb/decimal.h"
+
+/// How the station writes numbers and money: decimal and thousands separators, currency symbol
+/// and where the symbol goes. Passed in, so the routines never read the machine's locale themselves.
+struct LocaleFormat
+{
+    QChar decimalSeparator = u'.';
+    QString thousandsSeparator = QStringLiteral(",");
+    QString currencySymbol = QStringLiteral("$");
+    /// Positive currency format: 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $".
+    int currencyFormat = 0;
+
+    /// The separators, symbol and symbol placement of a Qt locale.
+    static LocaleFormat fromLocale(const QLocale &locale);
+    /// The format of the station (QLocale::system()); what the program uses.
+    static LocaleFormat system();
+
+    friend bool operator==(const LocaleFormat &, const LocaleFormat &) = default;
+};
+
+/// The number typed in `texto`: keeps the digits, the locale's decimal separator and, with
+/// `conSigno`, "-"; everything else (thousands separators, currency symbols, letters, blanks) is
+/// dropped. Nothing left, or only a decimal separator, reads 0. nullopt when what is left is
+/// still not a number (a lone "-", two decimal separators, a "-" after a digit, more than 18
+/// digits). The result keeps as many decimal places as were typed.
+std::optional<Fb::Decimal> TextoANumero(const QString &texto, bool conSigno, const LocaleFormat &locale);
+
+/// Position (from 1) of the `n`-th `separador` in `texto`; 0 when there are fewer.
+int PosicionSeparador(const QString &texto, QChar separador, int n);
+
+/// Field `n` (from 1) of `texto` split at `separador`; empty when there are fewer fields.
+QString ExtraeCampo(const QString &texto, int n, QChar separador);
+
+/// Blanks (the space character only) removed at both ends, at the end, at the start.
+QString Recorta(const QString &texto);
+QString RecortaDerecha(const QString &texto);
+QString RecortaIzquierda(const QString &texto);
+
+/// `relleno` prepended (`ancho` - length of `texto`) times; `texto` as is when long enough.
+QString RellenaIzquierda(const QString &texto, int ancho, const QString &relleno);
+
+/// 0 to 99 in Spanish words ("Cero", "Quince", "Veintiun", "Treinta y Un"); empty outside.
+QString DecenasALetra(std::int64_t n);
+/// 100 to 999 in Spanish words ("Cien", "Ciento Un"); empty outside.
+QString CentenasALetra(std::int64_t n);
+/// 0 to 999,999,999 in Spanish words, for the amount in words of the tickets; empty for larger
+/// or negative numbers.
+QString NumeroALetra(std::int64_t n);
+
+/// A display mask with the currency symbol placed as the locale's currency format says
+/// (",0.00" -> "$,0.00" for code 0); empty for an unknown format code.
+QString FormatoMoneda(const QString &mascara, const LocaleFormat &locale);
+
+/// `value` written through a display mask such as "$,0.00", ",0" or "0.00 %": "," anywhere in
+/// the digits asks for thousands separators, "0" is a digit always written, "#" a digit written
+/// only when significant, "." places the decimals; other characters are copied. Rounded half away
+/// from zero to the decimals of the mask; a negative amount starts with "-".
+QString FormateaMascara(const Fb::Decimal &value, const QString &mascara, const LocaleFormat &locale);
+
+/// The display mask of money fields of datasets and the money edits' mask: FormatoMoneda(",0.00")
+/// when `decimales` ("PARAMETROS.DECIMALES") is "S", FormatoMoneda(",0") otherwise.
+QString MascaraMoneda(const QString &decimales, const LocaleFormat &locale);
+
+/// A money field of a dataset as displayed: nothing for a null value, otherwise through `mascara`.
+QString MuestraImporte(const std::optional<Fb::Decimal> &value, const QString &mascara, const LocaleFormat &locale);
+
+/// A money label or computed amount in the currency format of the station with `numDecimales`
+/// decimals ("$1,234.50").
+QString FormatoImporte(const Fb::Decimal &value, int numDecimales, const LocaleFormat &locale);
+
+/// An amount as a money edit keeps it: rounded half away from zero to `numDecimales` places and
+/// capped at `maximo`, a maximum of 0 meaning no limit.
+Fb::Decimal AjustaImporte(const Fb::Decimal &value, int numDecimales, const Fb::Decimal &maximo = {});
+
+/// The amount typed in a money edit (TextoANumero with sign, then AjustaImporte); nullopt when the
+/// text is not a number.
+std::optional<Fb::Decimal> LeeImporte(const QString &texto, int numDecimales, const Fb::Decimal &maximo,
+    const LocaleFormat &locale);
