@@ -1,5 +1,7 @@
 #include "platform/ui/hintballoon.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -30,6 +32,9 @@ HintBalloon::~HintBalloon() = default;
 void HintBalloon::showText(const QString &text, const QPoint &anchor)
 {
     setText(text);
+    // Word wrap alone would pick the narrowest box; short hints stay on one line.
+    const int oneLine = fontMetrics().horizontalAdvance(text) + 2 * margin() + 2 * frameWidth() + 2;
+    setMinimumWidth(std::min(oneLine, maximumWidth()));
     adjustSize();
     QPoint topLeft(anchor.x() - width() - 8, anchor.y());
     if (const QScreen *screen = QGuiApplication::screenAt(anchor) ? QGuiApplication::screenAt(anchor)
