@@ -25,7 +25,7 @@ QString Calculadora::pantalla() const
 
 double Calculadora::valor() const
 {
-    return m_entrada.toDouble();
+    return m_escribiendo ? m_entrada.toDouble() : m_resultado;
 }
 
 void Calculadora::muestra(double v)
@@ -33,10 +33,13 @@ void Calculadora::muestra(double v)
     if (!std::isfinite(v)) {
         m_error = true;
         m_entrada = u"0"_s;
+        m_resultado = 0.0;
         return;
     }
     if (v == 0.0)
         v = 0.0; // no "-0"
+    m_resultado = v;
+    m_escribiendo = false;
     m_entrada = QString::number(v, 'g', DIGITOS);
 }
 
@@ -182,6 +185,10 @@ void Calculadora::cambiaSigno()
 {
     if (m_error)
         return;
+    if (!m_escribiendo) {
+        muestra(-m_resultado);
+        return;
+    }
     if (m_entrada.startsWith(u'-'))
         m_entrada.remove(0, 1);
     else if (m_entrada != u"0")
@@ -201,6 +208,7 @@ void Calculadora::borraEntrada()
 {
     m_error = false;
     m_entrada = u"0"_s;
+    m_resultado = 0.0;
     m_escribiendo = false;
 }
 

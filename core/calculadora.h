@@ -54,6 +54,7 @@ private:
     void calcula();
 
     QString m_entrada = QStringLiteral("0");
+    double m_resultado = 0.0; ///< the full value of a result on display (the text is rounded)
     bool m_escribiendo = false; ///< the display holds digits being typed
     double m_acumulado = 0.0;
     Operacion m_operacion = Operacion::Ninguna;

@@ -498,6 +498,11 @@ QMdiSubWindow *TPrincipal::AbreHija(QAction *item, QWidget *ventana, bool maximi
     }
     QMdiSubWindow *hija = m_ui->mdiArea->addSubWindow(ventana);
     hija->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that closes itself takes its frame with it.
+    connect(ventana, &QObject::destroyed, hija, [marco = QPointer<QMdiSubWindow>(hija)] {
+        if (marco)
+            marco->deleteLater();
+    });
     if (maximizada)
         hija->showMaximized();
     else

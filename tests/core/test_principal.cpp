@@ -34,6 +34,15 @@ void pulsa(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::N
     QApplication::sendEvent(widget, &release);
 }
 
+/// Runs the deletions that closing windows left pending (one may post the next).
+void entregaBorrados()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 /// Types each character of a text.
 void teclas(QWidget *widget, const QString &text)
 {
@@ -232,7 +241,7 @@ TEST_F(PrincipalTest, ChildWindowItemIsDisabledWhileItsWindowIsOpen)
         EXPECT_TRUE(action(u"actionCortesCaja"_s)->isEnabled());
 
         cierres[i](area->subWindowList().constFirst());
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        entregaBorrados();
         EXPECT_TRUE(area->subWindowList().isEmpty());
         EXPECT_TRUE(action(u"actionVentas"_s)->isEnabled());
     }
@@ -265,7 +274,7 @@ TEST_F(PrincipalTest, ThemesAreRefusedWhileAChildIsOpenEvenMinimized)
     EXPECT_EQ(m_messages.last().text, u"Debe cerrrar todas las ventanas para poder modificar el tema"_s);
 
     m_principal->mdiArea()->closeAllSubWindows();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    entregaBorrados();
     m_messages.clearEntries();
     action(u"actionTemas"_s)->trigger();
     EXPECT_EQ(m_creadas, 1);
@@ -388,7 +397,7 @@ TEST_F(PrincipalTest, CatalogWindowAsDialogClosesTheChildFirst)
     EXPECT_FALSE(action(u"actionCatalogos"_s)->isEnabled());
 
     m_principal->MuestraCatalogos();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    entregaBorrados();
     EXPECT_EQ(dialogos, 1);
     EXPECT_TRUE(enDialogo);
     EXPECT_TRUE(action(u"actionCatalogos"_s)->isEnabled());
