@@ -20,7 +20,10 @@ class Transaction;
 /// Write statements name the new values ":COL" and the values as they were read ":OLD_COL".
 /// Each post or remove runs in its own transaction and commits, unless a Transaction is given.
 /// After a post the record is read again through the refresh statement (":COL"/":OLD_COL" both
-/// bound to the values just written) so that what the database keeps shows at once.
+/// bound to the values just written) so that what the database keeps shows at once; without a
+/// refresh statement the written values stay. Moving to another record (or appending, locating)
+/// while editing posts the edit first. An UPDATE that changes no row throws Error(NoData): the
+/// record was changed or deleted by another station and the edit stays open.
 class Dataset : public QObject
 {
     Q_OBJECT
@@ -137,6 +140,14 @@ private:
     Params bindRecord(const std::vector<Value> &now, const std::vector<Value> &old) const;
     void setCurrent(int index);
     void setState(State state);
+    /// Moving, locating or starting another record posts a pending edit first.
+    void checkBrowseMode();
+    int columnIndex(const QString &column) const;
+    const Lookup *lookupFor(const QString &field) const;
+    Value lookedUp(const Lookup &lookup, const Value &key) const;
+    /// The record as the refresh statement reads it; empty when the database has no such row.
+    std::vector<Value> refreshed(const std::vector<Value> &record, Transaction *transaction) const;
+    void removeCurrentRow();
 
     Connection *m_connection;
     QString m_selectSql;

@@ -37,8 +37,17 @@ public:
     Dataset *dataset() const { return m_dataset; }
 
 private:
+    /// Row count and (when not given) columns as the dataset has them now.
+    void takeShape();
+    /// The dataset's row for a model row while an insert or removal is being announced.
+    int datasetRow(int row) const;
+
     Dataset *m_dataset;
     std::vector<ColumnSpec> m_columns;
+    bool m_ownColumns;
+    int m_rowCount = 0;
+    int m_pendingInsert = -1;
+    int m_pendingRemove = -1;
 };
 
 } // namespace Fb

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include "platform/fb/connection.h"
+#include "platform/fb/dataset.h"
+#include "platform/fb/error.h"
+#include "platform/fb/tablemodel.h"
+#include "platform/fb/transaction.h"
+#include "tests/support/scratchdatabase.h"
+
+using namespace Qt::Literals::StringLiterals;
+using Fb::Dataset;
+using Fb::Decimal;
+using Fb::Value;
+
+namespace {
+
+class DatasetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db.runScript(u"CREATE TABLE PRODUCTO (CLAVE INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(30), "
+                     "PRECIO NUMERIC(15,2), CATEGORIA INTEGER, DOBLE COMPUTED BY (PRECIO * 2));"
+                     "INSERT INTO PRODUCTO VALUES (1, 'Agua', 10, 1);"
+                     "INSERT INTO PRODUCTO VALUES (2, 'Refresco', 15.50, 1);"
+                     "INSERT INTO PRODUCTO VALUES (3, 'Cerveza', 30, 2);"_s);
+        products.setObjectName(u"products"_s);
+        products.setSelectSql(u"SELECT CLAVE, NOMBRE, PRECIO, CATEGORIA, DOBLE FROM PRODUCTO WHERE PRECIO >= :O_MIN ORDER BY CLAVE"_s);
+        products.setInsertSql(u"INSERT INTO PRODUCTO (CLAVE, NOMBRE, PRECIO, CATEGORIA) VALUES (:CLAVE, :NOMBRE, :PRECIO, :CATEGORIA)"_s);
+        products.setUpdateSql(u"UPDATE PRODUCTO SET CLAVE = :CLAVE, NOMBRE = :NOMBRE, PRECIO = :PRECIO WHERE CLAVE = :OLD_CLAVE"_s);
+        products.setDeleteSql(u"DELETE FROM PRODUCTO WHERE CLAVE = :OLD_CLAVE"_s);
+        products.setRefreshSql(u"SELECT CLAVE, NOMBRE, PRECIO, CATEGORIA, DOBLE FROM PRODUCTO WHERE CLAVE = :CLAVE"_s);
+        products.setParam(u"O_MIN"_s, 0);
+    }
+
+    Value stored(int clave, const QString &column)
+    {
+        return db.connection().selectValue(u"SELECT %1 FROM PRODUCTO WHERE CLAVE = :C"_s.arg(column), { { u"C"_s, clave } });
+    }
+
+    ::Test::ScratchDatabase db;
+    Dataset products { db.connection() };
+};
+
+} // namespace
+
+TEST_F(DatasetTest, OpensAndMoves)
+{
+    EXPECT_EQ(products.recNo(), -1);
+    products.open();
+    EXPECT_EQ(products.state(), Dataset::State::Browse);
+    ASSERT_EQ(products.recordCount(), 3);
+    EXPECT_EQ(products.recNo(), 0);
+    EXPECT_TRUE(products.bof());
+    EXPECT_FALSE(products.eof());
+    EXPECT_EQ(products.value(u"nombre"_s), Value(u"Agua"_s));
+    EXPECT_EQ(products.valueAt(1, u"PRECIO"_s), Value(Decimal(1550, 2)));
+
+    products.next();
+    EXPECT_EQ(products.recNo(), 1);
+    EXPECT_FALSE(products.bof());
+    EXPECT_EQ(products.moveBy(5), 1);
+    EXPECT_TRUE(products.eof());
+    EXPECT_EQ(products.moveBy(-1), -1);
+    EXPECT_FALSE(products.eof());
+    EXPECT_EQ(products.moveBy(-10), -1);
+    EXPECT_TRUE(products.bof());
+    EXPECT_EQ(products.moveBy(0), 0);
+    products.last();
+    EXPECT_EQ(products.recNo(), 2);
+    EXPECT_TRUE(products.eof());
+    products.next();
+    EXPECT_EQ(products.recNo(), 2);
+    products.first();
+    EXPECT_EQ(products.recNo(), 0);
+    products.setRecNo(2);
+    EXPECT_EQ(products.value(u"CLAVE"_s), Value(3));
+    EXPECT_THROW(products.value(u"NO_SUCH"_s), Fb::Error);
+
+    // Parameters stay across reopen; an empty result has no current record.
+    products.setParam(u"o_min"_s, Decimal(1000, 0));
+    products.reopen();
+    EXPECT_TRUE(products.isEmpty());
+    EXPECT_EQ(products.recNo(), -1);
+    EXPECT_TRUE(products.bof());
+    EXPECT_TRUE(products.eof());
+    EXPECT_EQ(products.moveBy(3), 0);
+    EXPECT_THROW(products.value(u"CLAVE"_s), Fb::Error);
+    EXPECT_EQ(products.param(u"O_MIN"_s), Value(1000));
+
+    products.close();
+    EXPECT_FALSE(products.isOpen());
+    EXPECT_EQ(products.state(), Dataset::State::Inactive);
+}
+
+TEST_F(DatasetTest, Locates)
+{
+    products.open();
+    struct Case
+    {
+        const char *name;
+        QString columns;
+        std::vector<Value> values;
+        bool caseInsensitive;
+        bool found;
+        int recNo;
+    };
+    const Case cases[] = {
+        { "text, any case", u"NOMBRE"_s, { Value(u"cerveza"_s) }, true, true, 2 },
+        { "text, exact case asked", u"NOMBRE"_s, { Value(u"cerveza"_s) }, false, false, -1 },
+        { "two columns", u"CATEGORIA; nombre"_s, { Value(1), Value(u"REFRESCO"_s) }, true, true, 1 },
+        { "two columns, one differs", u"CATEGORIA;NOMBRE"_s, { Value(2), Value(u"Agua"_s) }, true, false, -1 },
+        { "number against decimal", u"PRECIO"_s, { Value(30) }, true, true, 2 },
+        { "no match", u"CLAVE"_s, { Value(99) }, true, false, -1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        products.setRecNo(0);
+        EXPECT_EQ(products.locate(c.columns, c.values, c.caseInsensitive), c.found);
+        EXPECT_EQ(products.recNo(), c.found ? c.recNo : 0);
+    }
+    EXPECT_THROW(products.locate(u"NOPE"_s, { Value(1) }), Fb::Error);
+    EXPECT_THROW(products.locate(u"CLAVE;NOMBRE"_s, { Value(1) }), Fb::Error);
+}
+
+TEST_F(DatasetTest, EditPostsAndReadsBackWhatTheDatabaseKeeps)
+{
+    products.open();
+    products.setRecNo(1);
+    QSignalSpy changed(&products, &Dataset::rowChanged);
+    QSignalSpy states(&products, &Dataset::stateChanged);
+
+    EXPECT_THROW(products.setValue(u"PRECIO"_s, Decimal(1, 0)), Fb::Error);
+    products.edit();
+    EXPECT_EQ(products.state(), Dataset::State::Edit);
+    products.setValue(u"PRECIO"_s, Decimal(16255, 3)); // rounded to the column on the way in
+    products.setValue(u"CLAVE"_s, 20);
+    EXPECT_EQ(products.value(u"CLAVE"_s), Value(20));
+    EXPECT_EQ(products.oldValue(u"CLAVE"_s), Value(2));
+    products.post();
+
+    EXPECT_EQ(products.state(), Dataset::State::Browse);
+    EXPECT_EQ(products.value(u"PRECIO"_s), Value(Decimal(1626, 2)));
+    EXPECT_EQ(products.value(u"DOBLE"_s), Value(Decimal(3252, 2)));
+    EXPECT_EQ(stored(20, u"NOMBRE"_s), Value(u"Refresco"_s));
+    EXPECT_TRUE(stored(2, u"NOMBRE"_s).isNull());
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(states.count(), 2);
+
+    // Cancel leaves the record as read.
+    products.edit();
+    products.setValue(u"NOMBRE"_s, u"Otro"_s);
+    products.cancel();
+    EXPECT_EQ(products.value(u"NOMBRE"_s), Value(u"Refresco"_s));
+    EXPECT_EQ(stored(20, u"NOMBRE"_s), Value(u"Refresco"_s));
+}
+
+TEST_F(DatasetTest, MovingAwayPostsThePendingEdit)
+{
+    products.open();
+    products.edit();
+    products.setValue(u"NOMBRE"_s, u"Agua mineral"_s);
+    products.next();
+    EXPECT_EQ(products.state(), Dataset::State::Browse);
+    EXPECT_EQ(stored(1, u"NOMBRE"_s), Value(u"Agua mineral"_s));
+}
+
+TEST_F(DatasetTest, RecordChangedByAnotherStationIsNotOverwritten)
+{
+    products.open();
+    db.connection().execute(u"DELETE FROM PRODUCTO WHERE CLAVE = 1"_s);
+    products.edit();
+    products.setValue(u"NOMBRE"_s, u"Mine"_s);
+    try {
+        products.post();
+        FAIL() << "post reported success without writing";
+    } catch (const Fb::Error &e) {
+        EXPECT_EQ(e.kind(), Fb::Error::Kind::NoData);
+    }
+    EXPECT_EQ(products.state(), Dataset::State::Edit);
+    EXPECT_EQ(products.value(u"NOMBRE"_s), Value(u"Mine"_s));
+}
+
+TEST_F(DatasetTest, AppendsAndRemoves)
+{
+    products.open();
+    QSignalSpy inserted(&products, &Dataset::rowInserted);
+    QSignalSpy removed(&products, &Dataset::rowRemoved);
+
+    products.append();
+    EXPECT_EQ(products.state(), Dataset::State::Insert);
+    EXPECT_EQ(products.recordCount(), 4);
+    EXPECT_EQ(products.recNo(), 3);
+    EXPECT_TRUE(products.value(u"CLAVE"_s).isNull());
+    products.setValue(u"CLAVE"_s, 4);
+    products.setValue(u"NOMBRE"_s, u"Café"_s);
+    products.setValue(u"PRECIO"_s, Decimal(2500, 2));
+    products.post();
+    EXPECT_EQ(products.value(u"DOBLE"_s), Value(Decimal(5000, 2)));
+    EXPECT_EQ(stored(4, u"NOMBRE"_s), Value(u"Café"_s));
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(0).toInt(), 3);
+
+    // A failed insert keeps the new record open for correction.
+    products.append();
+    products.setValue(u"CLAVE"_s, 4);
+    EXPECT_THROW(products.post(), Fb::Error);
+    EXPECT_EQ(products.state(), Dataset::State::Insert);
+    products.cancel();
+    EXPECT_EQ(products.recordCount(), 4);
+    EXPECT_EQ(removed.count(), 1);
+
+    products.setRecNo(1);
+    products.remove();
+    EXPECT_TRUE(stored(2, u"CLAVE"_s).isNull());
+    EXPECT_EQ(products.recordCount(), 3);
+    EXPECT_EQ(products.recNo(), 1);
+    EXPECT_EQ(products.value(u"CLAVE"_s), Value(3));
+    EXPECT_EQ(removed.count(), 2);
+
+    // Without a refresh statement what was written stays as it is.
+    products.setRefreshSql({});
+    products.append();
+    products.setValue(u"CLAVE"_s, 5);
+    products.setValue(u"PRECIO"_s, Decimal(1, 0));
+    products.post();
+    EXPECT_TRUE(products.value(u"DOBLE"_s).isNull());
+    EXPECT_EQ(stored(5, u"DOBLE"_s), Value(Decimal(200, 2)));
+}
+
+TEST_F(DatasetTest, WritesInsideATransactionStandOrFallWithIt)
+{
+    products.open();
+    {
+        Fb::Transaction t(db.connection());
+        products.edit();
+        products.setValue(u"PRECIO"_s, Decimal(99, 0));
+        products.post(&t);
+        EXPECT_EQ(products.value(u"DOBLE"_s), Value(Decimal(19800, 2))); // refreshed inside the transaction
+        products.next();
+        products.remove(&t);
+    }
+    EXPECT_EQ(stored(1, u"PRECIO"_s), Value(Decimal(1000, 2)));
+    EXPECT_EQ(stored(2, u"CLAVE"_s), Value(2));
+}
+
+TEST_F(DatasetTest, RefreshesTheCurrentRecord)
+{
+    products.open();
+    products.setRecNo(2);
+    db.connection().execute(u"UPDATE PRODUCTO SET PRECIO = 31 WHERE CLAVE = 3"_s);
+    products.refreshRecord();
+    EXPECT_EQ(products.value(u"PRECIO"_s), Value(31));
+
+    // Without a refresh statement the select runs again and the row is found by its key.
+    products.setRefreshSql({});
+    db.connection().execute(u"UPDATE PRODUCTO SET NOMBRE = 'Cerveza clara' WHERE CLAVE = 3"_s);
+    products.refreshRecord();
+    EXPECT_EQ(products.value(u"NOMBRE"_s), Value(u"Cerveza clara"_s));
+    EXPECT_EQ(products.recordCount(), 3);
+
+    // A record deleted elsewhere leaves the list.
+    db.connection().execute(u"DELETE FROM PRODUCTO WHERE CLAVE = 3"_s);
+    products.refreshRecord();
+    EXPECT_EQ(products.recordCount(), 2);
+    EXPECT_EQ(products.recNo(), 1);
+}
+
+TEST_F(DatasetTest, LookupsShowTheListValue)
+{
+    db.connection().execute(u"CREATE TABLE CATEGORIA (ID INTEGER, NOMBRE VARCHAR(20))"_s);
+    db.connection().execute(u"INSERT INTO CATEGORIA VALUES (1, 'Bebidas')"_s);
+    Dataset categories(db.connection());
+    categories.setSelectSql(u"SELECT ID, NOMBRE FROM CATEGORIA"_s);
+    categories.open();
+    products.addLookup({ u"CATEGORIA_NOMBRE"_s, &categories, u"CATEGORIA"_s, u"ID"_s, u"NOMBRE"_s });
+    products.open();
+    EXPECT_EQ(products.value(u"categoria_nombre"_s), Value(u"Bebidas"_s));
+    EXPECT_TRUE(products.valueAt(2, u"CATEGORIA_NOMBRE"_s).isNull());
+}
+
+TEST_F(DatasetTest, ControlsDisabledAreCounted)
+{
+    products.open();
+    QSignalSpy reset(&products, &Dataset::reset);
+    QSignalSpy current(&products, &Dataset::currentChanged);
+    products.disableControls();
+    products.disableControls();
+    products.next();
+    products.reopen();
+    products.enableControls();
+    EXPECT_TRUE(products.controlsDisabled());
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(current.count(), 0);
+    products.enableControls();
+    EXPECT_FALSE(products.controlsDisabled());
+    EXPECT_EQ(reset.count(), 1);
+    products.next();
+    EXPECT_EQ(current.count(), 2);
+}
+
+TEST_F(DatasetTest, TableModelFollowsTheDataset)
+{
+    std::vector<Fb::TableModel::ColumnSpec> specs {
+        { u"NOMBRE"_s, u"Producto"_s },
+        { u"PRECIO"_s, u"Precio"_s, [](const Value &v) -> QString { return u"$ "_s + v.toMoney().toString(); },
+            Qt::AlignRight | Qt::AlignVCenter },
+    };
+    Fb::TableModel model(&products, specs);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(model.rowCount(), 0);
+
+    products.open();
+    ASSERT_EQ(model.rowCount(), 3);
+    ASSERT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), u"Precio"_s);
+    EXPECT_EQ(model.data(model.index(1, 1)).toString(), u"$ 15.50"_s);
+    EXPECT_EQ(model.data(model.index(1, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
+
+    products.append();
+    ASSERT_EQ(model.rowCount(), 4);
+    products.setValue(u"CLAVE"_s, 7);
+    products.setValue(u"NOMBRE"_s, u"Té"_s);
+    EXPECT_EQ(model.data(model.index(3, 0)).toString(), u"Té"_s);
+    products.post();
+    EXPECT_EQ(model.data(model.index(3, 0)).toString(), u"Té"_s);
+
+    products.setRecNo(0);
+    products.remove();
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), u"Refresco"_s);
+
+    products.append();
+    products.cancel();
+    EXPECT_EQ(model.rowCount(), 3);
+
+    products.setParam(u"O_MIN"_s, 20);
+    products.reopen();
+    EXPECT_EQ(model.rowCount(), 1);
+
+    // With no specs every column shows under its own name.
+    Fb::TableModel all(&products);
+    QAbstractItemModelTester allTester(&all, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(all.columnCount(), 5);
+    EXPECT_EQ(all.headerData(4, Qt::Horizontal).toString(), u"DOBLE"_s);
+    products.close();
+    EXPECT_EQ(all.rowCount(), 0);
+    EXPECT_EQ(model.rowCount(), 0);
+}
