@@ -1,0 +1,33 @@
+// Dravon: records, per installed system, where its databases are.
+
+#include <QApplication>
+#include <QDir>
+
+#include "platform/settings/store.h"
+#include "platform/ui/qtmessageservice.h"
+#include "platform/ui/styles.h"
+
+#include "dbconfig/accesobd.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    Gui::QtMessageService messages;
+
+    // The program's own style, from its own folder; without it the start ends.
+    try {
+        Gui::applyStyleFile(QDir(QCoreApplication::applicationDirPath()).filePath(u"IcebergClassico.vsf"_s));
+    } catch (const Gui::StyleError &error) {
+        messages.standardMessage(error.message(), Gui::Icon::Error);
+        return 1;
+    }
+
+    Settings::Store settings;
+    TFAccesoBD ventana(settings, messages);
+    if (!ventana.cargaSistemas())
+        return 1;
+    ventana.show();
+    return QApplication::exec();
+}
