@@ -1,0 +1,225 @@
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include "platform/fb/connection.h"
+#include "platform/settings/store.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/assistant.h"
+#include "core/principal.h"
+#include "core/principal_p.h"
+#include "core/rutinas.h"
+#include "tests/support/scriptedmessages.h"
+#include "tests/support/testdatabases.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class FixedClock final : public Sys::Clock
+{
+public:
+    QDateTime now() const override { return QDateTime(QDate(2026, 12, 17), QTime(20, 15, 3)); }
+};
+
+void aseguraApp()
+{
+    static int argc = 1;
+    static char name[] = "test_core_ui";
+    static char *argv[] = { name, nullptr };
+    if (QApplication::instance() == nullptr)
+        new QApplication(argc, argv);
+}
+
+/// The main window on a fresh pair of databases, shown as after a login.
+class PrincipalDbTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_db = std::make_unique<::Test::TestDatabases>(); }
+    static void TearDownTestSuite() { s_db.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_db) << "no test databases";
+        aseguraApp();
+        ASSERT_TRUE(m_dir.isValid());
+        m_store = std::make_unique<Settings::Store>(m_dir.filePath(u"settings.ini"_s));
+        ASSERT_TRUE(m_store->createSection(u"Zorvel"_s));
+        m_fondo = m_dir.filePath(u"fondo.png"_s);
+        QImage imagen(40, 30, QImage::Format_RGB32);
+        imagen.fill(Qt::darkGreen);
+        ASSERT_TRUE(imagen.save(m_fondo));
+        ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"Imagen Fondo"_s, m_fondo));
+        parametro(u"CAJA_ABIERTA"_s, u"N"_s);
+        parametro(u"DECIMALES"_s, u"S"_s);
+    }
+
+    void TearDown() override { m_principal.reset(); }
+
+    static void parametro(const QString &columna, const Fb::Value &valor)
+    {
+        s_db->cata().execute(u"UPDATE PARAMETROS SET "_s + columna + u" = :V WHERE CLAVE = '1'"_s, { { u"V"_s, valor } });
+    }
+
+    /// A main window pointed at the test databases, shown (its first showing runs).
+    TPrincipal &muestra()
+    {
+        m_principal = std::make_unique<TPrincipal>(m_messages, *m_store, m_clock);
+        m_principal->values().gServidor = s_db->server();
+        m_principal->values().gDirectorioBD = s_db->directory();
+        m_principal->values().gRutaPrograma = QStringLiteral(ZORVEL_SOURCE_DIR "/resources/");
+        m_principal->show();
+        return *m_principal;
+    }
+
+    QAction *action(const QString &name) const { return m_principal->findChild<QAction *>(name); }
+
+    static std::unique_ptr<::Test::TestDatabases> s_db;
+    QTemporaryDir m_dir;
+    std::unique_ptr<Settings::Store> m_store;
+    ::Test::ScriptedMessages m_messages;
+    FixedClock m_clock;
+    QString m_fondo;
+    std::unique_ptr<TPrincipal> m_principal;
+};
+
+std::unique_ptr<::Test::TestDatabases> PrincipalDbTest::s_db;
+
+TEST_F(PrincipalDbTest, FirstShowingConnectsBothDatabasesByTheirNames)
+{
+    TPrincipal &p = muestra();
+    EXPECT_TRUE(m_messages.entries().isEmpty()) << m_messages.texts().join(u'\n').toStdString();
+    ASSERT_TRUE(p.CataFIB().isOpen());
+    ASSERT_TRUE(p.DatosFIB().isOpen());
+    EXPECT_EQ(p.CataFIB().database(), s_db->server() + u":"_s + s_db->directory() + u"CATAZORVEL.FDB"_s);
+    EXPECT_EQ(p.DatosFIB().database(), s_db->server() + u":"_s + s_db->directory() + u"DATOSZORVEL.FDB"_s);
+    EXPECT_EQ(p.services().cataFIB, &p.CataFIB());
+    EXPECT_EQ(p.services().datosFIB, &p.DatosFIB());
+}
+
+TEST_F(PrincipalDbTest, MoneyFormatComesFromTheParameters)
+{
+    const LocaleFormat local = LocaleFormat::system();
+    const struct
+    {
+        const char *name;
+        Fb::Value decimales;
+        int numDecimales;
+        QString mascara;
+    } cases[] = {
+        { "NULL", Fb::Value(), 0, u",0"_s },
+        { "N", Fb::Value(u"N"_s), 0, u",0"_s },
+        { "S", Fb::Value(u"S"_s), 2, u",0.00"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        parametro(u"DECIMALES"_s, c.decimales);
+        TPrincipal &p = muestra();
+        EXPECT_EQ(p.values().gNumDecimales, c.numDecimales);
+        EXPECT_EQ(p.values().gFormatoMoneda, FormatoMoneda(c.mascara, local));
+    }
+}
+
+TEST_F(PrincipalDbTest, TableScreensOpenOnlyWithTheCashOpen)
+{
+    for (const QString &item : { u"actionMesasZorvel"_s, u"actionMesasBar"_s }) {
+        SCOPED_TRACE(item.toStdString());
+        parametro(u"CAJA_ABIERTA"_s, u"N"_s);
+        TPrincipal &p = muestra();
+        int creadas = 0;
+        p.registraVentana(item, [&creadas](QWidget *parent, const Services &) {
+            ++creadas;
+            return new QWidget(parent);
+        });
+
+        action(item)->trigger();
+        EXPECT_EQ(m_messages.last().text, u"La caja no ha sido abierta"_s);
+        EXPECT_EQ(creadas, 0);
+        EXPECT_TRUE(action(item)->isEnabled());
+        EXPECT_TRUE(p.mdiArea()->subWindowList().isEmpty());
+
+        parametro(u"CAJA_ABIERTA"_s, u"S"_s);
+        m_messages.clearEntries();
+        action(item)->trigger();
+        EXPECT_TRUE(m_messages.entries().isEmpty());
+        EXPECT_EQ(creadas, 1);
+        EXPECT_FALSE(action(item)->isEnabled());
+        EXPECT_EQ(p.mdiArea()->subWindowList().size(), 1);
+    }
+}
+
+TEST_F(PrincipalDbTest, CashOpeningIsRefusedWhenTheCashIsAlreadyOpen)
+{
+    TPrincipal &p = muestra();
+    int abiertas = 0;
+    p.registraVentana(u"actionAbrirCaja"_s, [&abiertas](QWidget *parent, const Services &) -> QWidget * {
+        ++abiertas;
+        auto *d = new QDialog(parent);
+        QTimer::singleShot(0, d, &QDialog::accept);
+        return d;
+    });
+
+    parametro(u"CAJA_ABIERTA"_s, u"S"_s);
+    action(u"actionAbrirCaja"_s)->trigger();
+    EXPECT_EQ(abiertas, 0);
+    EXPECT_EQ(m_messages.last().text, u"Ya fue abierta la caja"_s);
+
+    parametro(u"CAJA_ABIERTA"_s, Fb::Value());
+    m_messages.clearEntries();
+    action(u"actionAbrirCaja"_s)->trigger();
+    EXPECT_EQ(abiertas, 1);
+    EXPECT_TRUE(m_messages.entries().isEmpty());
+}
+
+TEST_F(PrincipalDbTest, DisplaySettingsAreAppliedAtTheFirstShowing)
+{
+    const struct
+    {
+        const char *name;
+        bool barra;
+        bool asistente;
+        int posicion;
+    } cases[] = {
+        { "all on, tiled", true, true, 0 },
+        { "all off, centred", false, false, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_store->writeBool(u"Zorvel"_s, u"Barra"_s, c.barra));
+        ASSERT_TRUE(m_store->writeBool(u"Zorvel"_s, u"Asistente"_s, c.asistente));
+        ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"Ayudante"_s, u"Peedy"_s));
+        ASSERT_TRUE(m_store->writeInteger(u"Zorvel"_s, u"Posición Imagen"_s, c.posicion));
+        TPrincipal &p = muestra();
+
+        EXPECT_EQ(p.findChild<QToolBar *>(u"ToolBar2"_s)->isVisible(), c.barra);
+        EXPECT_EQ(action(u"actionBarraHerramientas"_s)->isChecked(), c.barra);
+        // The character is loaded even when the assistant stays hidden.
+        EXPECT_EQ(p.Assistant1()->characterName(), u"Peedy"_s);
+        EXPECT_EQ(p.Assistant1()->isVisible(), c.asistente);
+        EXPECT_EQ(action(u"actionAsistente"_s)->isChecked(), c.asistente);
+        auto *fondo = qobject_cast<FondoMdi *>(p.mdiArea());
+        ASSERT_NE(fondo, nullptr);
+        EXPECT_FALSE(fondo->picture().isNull());
+        EXPECT_EQ(fondo->isCentred(), c.posicion != 0);
+    }
+}
+
+TEST_F(PrincipalDbTest, MissingBackgroundPictureIsReportedAndSkipped)
+{
+    ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"Imagen Fondo"_s, m_dir.filePath(u"no-hay.jpg"_s)));
+    TPrincipal &p = muestra();
+    ASSERT_EQ(m_messages.entries().size(), 1);
+    EXPECT_EQ(m_messages.last().icon, Gui::Icon::Error);
+    EXPECT_TRUE(m_messages.last().text.contains(u"no-hay.jpg"_s));
+    EXPECT_TRUE(qobject_cast<FondoMdi *>(p.mdiArea())->picture().isNull());
+    EXPECT_TRUE(p.CataFIB().isOpen());
+}
+
+} // namespace
