@@ -3,3 +3,4 @@ list(APPEND ZV_TEST_TABLES_SOURCES
     test_calculatiempo.cpp
     test_cortetiempo.cpp
 )
+list(APPEND ZV_TEST_TABLES_SOURCES test_serviciotiempo.cpp)
