@@ -18,7 +18,9 @@
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/assistant.h"
+#include "core/menuderechos.h"
 #include "core/principal.h"
+#include "core/rightstree.h"
 #include "tests/support/scriptedmessages.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -339,6 +341,58 @@ TEST_F(PrincipalTest, ChoosingTheCharacterInUseWritesNothing)
     EXPECT_TRUE(asistente->isVisible());
     EXPECT_TRUE(action(u"actionAsistente"_s)->isChecked());
     EXPECT_TRUE(m_store->readBool(u"Zorvel"_s, u"Asistente"_s, false));
+}
+
+/// Every item of the main menu, with its path of captions.
+void recorre(QMenu *menu, const QString &ruta, QList<std::pair<QString, QAction *>> &items)
+{
+    for (QAction *a : menu->actions()) {
+        const QString camino = ruta + u" > "_s + (a->isSeparator() ? u"-"_s : a->text());
+        items.append({ camino, a });
+        if (a->menu() != nullptr)
+            recorre(a->menu(), camino, items);
+    }
+}
+
+TEST_F(PrincipalTest, RightsTemplateCoversTheWholeMenu)
+{
+    QFile lista(QStringLiteral(ZORVEL_SOURCE_DIR "/resources/derechos.txt"));
+    ASSERT_TRUE(lista.open(QIODevice::ReadOnly));
+    RightsTree plantilla;
+    QString error;
+    ASSERT_TRUE(LeeListaDerechos(QString::fromUtf8(lista.readAll()), plantilla, &error)) << error.toStdString();
+
+    QList<std::pair<QString, QAction *>> items;
+    for (QAction *top : m_principal->MainMenu1()->actions()) {
+        items.append({ top->text(), top });
+        if (top->menu() != nullptr)
+            recorre(top->menu(), top->text(), items);
+    }
+    // The items that stay usable for everybody: the menus "Utilerias", "Ventanas", "?", all of
+    // "Ventanas" and the last seven of "Utilerias".
+    const QStringList siempre = { u"Utilerias"_s, u"Utilerias > -"_s, u"Utilerias > Temas"_s,
+        u"Utilerias > Calculadora"_s, u"Utilerias > Acerca De..."_s, u"Utilerias > Barra De Herramientas"_s,
+        u"Utilerias > Asistente"_s, u"Utilerias > Salida"_s, u"Ventanas"_s, u"Ventanas > Cascada"_s,
+        u"Ventanas > Organizar Iconos"_s, u"Ventanas > Titulo"_s, u"Ventanas > Siguiente"_s,
+        u"Ventanas > Anterior"_s, u"Ventanas > Restaurar"_s, u"Ventanas > Cerrar"_s, u"?"_s };
+
+    // Every window present, so only the rights decide.
+    for (const auto &[camino, item] : items) {
+        if (!item->isEnabled())
+            m_principal->registraVentana(item->objectName(), hija(camino));
+    }
+
+    for (const bool concede : { true, false }) {
+        SCOPED_TRACE(concede ? "every right granted" : "nothing granted");
+        RightsTree arbol = plantilla;
+        for (int i = 0; i < arbol.size(); ++i)
+            arbol.setState(i, concede ? RightsTree::Checked : RightsTree::Unchecked);
+        HabilitaMenu(m_principal->MainMenu1(), arbol);
+        for (const auto &[camino, item] : items) {
+            SCOPED_TRACE(camino.toStdString());
+            EXPECT_EQ(item->isEnabled(), concede || siempre.contains(camino));
+        }
+    }
 }
 
 TEST(SiguienteAnimacion, WrapsAndSkipsAnimationsWithoutExit)
