@@ -1,0 +1,286 @@
+#include "tables/datosmesas.h"
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "platform/fb/connection.h"
+#include "platform/fb/error.h"
+#include "tests/support/testdatabases.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+Fb::Decimal dinero(const char *texto)
+{
+    return *Fb::Decimal::parse(QString::fromLatin1(texto));
+}
+
+std::unique_ptr<MemTable> tablaDePagos(const std::vector<const char *> &importes)
+{
+    auto fp = std::make_unique<MemTable>(
+        std::vector<MemTable::Campo> { { u"FP"_s, MemTable::Tipo::Entero }, { u"Importe"_s, MemTable::Tipo::Numero } });
+    fp->open();
+    for (const char *importe : importes) {
+        fp->append();
+        fp->setValue(u"FP"_s, 1);
+        fp->setValue(u"Importe"_s, dinero(importe));
+        fp->post();
+    }
+    return fp;
+}
+
+} // namespace
+
+TEST(PagosCuadran, ComparedExactlyAndRoundedWithoutDecimals)
+{
+    struct Caso
+    {
+        const char *nombre;
+        std::vector<const char *> pagos;
+        const char *total;
+        const char *propina;
+        bool conDecimales;
+        bool cuadra;
+    };
+    const Caso casos[] = {
+        { "exact", { "100.00" }, "100.00", "0", true, true },
+        { "forty cents over", { "100.40" }, "100.00", "0", true, false },
+        { "forty cents over, whole amounts", { "100.40" }, "100.00", "0", false, true },
+        { "a half over rounds away from zero", { "100.50" }, "100.00", "0", false, false },
+        { "three payments that add up", { "33.33", "33.33", "33.34" }, "100.00", "0", true, true },
+        { "three payments a cent short", { "33.33", "33.33", "33.33" }, "100.00", "0", true, false },
+        { "the tip counts", { "60.00", "50.50" }, "100.00", "10.50", true, true },
+        { "tip missing", { "100.00" }, "100.00", "10.50", true, false },
+        { "both sides rounded", { "101" }, "100.00", "0.50", false, true },
+        { "no rows, nothing due", {}, "0", "0", true, true },
+        { "no rows, something due", {}, "10.00", "0", true, false },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const std::unique_ptr<MemTable> fp = tablaDePagos(c.pagos);
+        EXPECT_EQ(PagosCuadran(*fp, dinero(c.total), dinero(c.propina), c.conDecimales), c.cuadra);
+    }
+}
+
+TEST(MemTable, FieldsByNameWithoutCaseAndTextsCutToSize)
+{
+    MemTable t({ { u"Des_Prod"_s, MemTable::Tipo::Texto, 20 }, { u"Cantidad"_s, MemTable::Tipo::Numero },
+        { u"Conse"_s, MemTable::Tipo::Entero } });
+    t.open();
+    ASSERT_TRUE(t.append());
+    t.setValue(u"DES_PROD"_s, u"CERVEZA CLARA MEDIA DE 355 ML"_s);
+    t.setValue(u"cantidad"_s, Fb::Decimal(150, 2));
+    t.setValue(u"CONSE"_s, 3);
+    t.post();
+    EXPECT_EQ(t.value(u"Des_Prod"_s).toString(), u"CERVEZA CLARA MEDIA "_s);
+    EXPECT_EQ(t.value(u"Cantidad"_s).toDecimal(), Fb::Decimal(15, 1));
+    EXPECT_EQ(t.value(u"Conse"_s).toInt(), 3);
+    EXPECT_THROW(t.setValue(u"NoExiste"_s, 1), Fb::Error);
+
+    t.append();
+    t.cancel();
+    EXPECT_EQ(t.recordCount(), 1);
+    ASSERT_TRUE(t.remove());
+    EXPECT_TRUE(t.isEmpty());
+}
+
+class DatosMesasTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_db = std::make_unique<::Test::TestDatabases>(); }
+    static void TearDownTestSuite() { s_db.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_db) << "no test databases";
+        m_valores.gDecimales = u"S"_s;
+        m_services.cataFIB = &s_db->cata();
+        m_services.datosFIB = &s_db->datos();
+        m_services.values = &m_valores;
+    }
+
+    static std::unique_ptr<::Test::TestDatabases> s_db;
+    ProgramValues m_valores;
+    Services m_services;
+};
+
+std::unique_ptr<::Test::TestDatabases> DatosMesasTest::s_db;
+
+TEST_F(DatosMesasTest, EveryStatementRunsOnItsDatabase)
+{
+    for (DatosMesas::Lado lado : { DatosMesas::Lado::Billar, DatosMesas::Lado::Bar }) {
+        DatosMesas datos(m_services, lado);
+        Fb::Dataset *todos[] = { &datos.QryParametros, &datos.QryProductos, &datos.QryProductos2,
+            &datos.QryProductos3, &datos.QryPromociones, &datos.QryMat_Prod, &datos.QryMeseros, &datos.QryMeseros2,
+            &datos.QryClientes, &datos.QryClientes2, &datos.QryClientes3, &datos.QryFormas_Pago, &datos.QryCajeros,
+            &datos.QryCtrl_luces, &datos.QryVentas, &datos.QryPart_Ventas, &datos.QryInventario2,
+            &datos.QryMov_Inventario, &datos.QryVentas2, &datos.QryVentas4, &datos.QryPart_Ventas2,
+            &datos.QryFp_Ventas, &datos.QryCxc, &datos.QryCobranza, &datos.QryCxc2, &datos.QryCortes_Z,
+            &datos.QryFP_Cortes_Z, &datos.QryVentas3, &datos.QryVentas5, &datos.QryGastos, &datos.QryIng,
+            &datos.QryGastos_ing, &datos.QryPrecio_Hora, &datos.QryPrecio_Hora2, &datos.QryPrecio_Hora3 };
+        for (Fb::Dataset *ds : todos) {
+            if (ds->selectSql().isEmpty())
+                continue; // the bar set has no band statements
+            SCOPED_TRACE(ds->selectSql().toStdString());
+            for (const char16_t *p : { u"O_Folio", u"O_Clave", u"O_Codigo", u"O_Mov", u"O_Concepto", u"O_Mesa",
+                     u"O_Tipo_Mesa", u"O_Hora", u"O_Hora_Ini" }) {
+                if (ds->selectSql().contains(u':' + QString::fromUtf16(p), Qt::CaseInsensitive))
+                    ds->setParam(QString::fromUtf16(p), p == std::u16string_view(u"O_Tipo_Mesa") ? Fb::Value(u"1"_s) : Fb::Value(1));
+            }
+            if (ds->selectSql().contains(u":O_Fecha_Hora_Z"_s))
+                ds->setParam(u"O_Fecha_Hora_Z"_s, QDateTime(QDate(2024, 1, 1), QTime(10, 0)));
+            EXPECT_NO_THROW(ds->open());
+            ds->close();
+        }
+        EXPECT_EQ(datos.QryPrecio_Hora.selectSql().isEmpty(), lado == DatosMesas::Lado::Bar);
+    }
+}
+
+TEST_F(DatosMesasTest, SaleAndLinesWriteBackThroughTheirDatasets)
+{
+    DatosMesas datos(m_services, DatosMesas::Lado::Billar);
+    const int folio = static_cast<int>(s_db->datos().nextValue(u"FOLIO_VTA"_s));
+    const QDateTime apertura(QDate(2024, 3, 15), QTime(16, 30));
+
+    datos.QryVentas.open();
+    datos.QryVentas.append();
+    datos.QryVentas.setValue(u"FOLIO"_s, folio);
+    datos.QryVentas.setValue(u"FLG"_s, 0);
+    datos.QryVentas.setValue(u"MESA"_s, 4);
+    datos.QryVentas.setValue(u"MESA_ZORVEL"_s, u"S"_s);
+    datos.QryVentas.setValue(u"FEC_HORA"_s, apertura);
+    datos.QryVentas.setValue(u"FECHA_HORA"_s, apertura);
+    datos.QryVentas.post();
+
+    datos.QryProductos.open();
+    datos.QryPart_Ventas.setParam(u"O_Folio"_s, folio);
+    datos.QryPart_Ventas.open();
+    datos.QryPart_Ventas.append();
+    datos.QryPart_Ventas.setValue(u"FOLIO"_s, folio);
+    datos.QryPart_Ventas.setValue(u"CONSE"_s, 1);
+    datos.QryPart_Ventas.setValue(u"CVE_PROD"_s, u"TIEMPODEZORVEL"_s);
+    datos.QryPart_Ventas.setValue(u"CANTIDAD"_s, Fb::Decimal(105, 2));
+    datos.QryPart_Ventas.setValue(u"PRECIO"_s, Fb::money(10000));
+    datos.QryPart_Ventas.setValue(u"TOTAL"_s, Fb::money(10800));
+    datos.QryPart_Ventas.post();
+    EXPECT_FALSE(datos.QryPart_Ventas.value(u"Des_Prod"_s).isNull());
+
+    datos.QryVentas.reopen();
+    ASSERT_TRUE(datos.QryVentas.locate(u"FOLIO"_s, { folio }));
+    EXPECT_EQ(datos.QryVentas.value(u"TOTAL"_s).toMoney(), Fb::money(10800));
+    datos.QryVentas.edit();
+    datos.QryVentas.setValue(u"MESERO"_s, 2);
+    datos.QryVentas.post();
+    EXPECT_EQ(s_db->datos()
+                  .selectValue(u"Select MESERO From Ventas Where Folio = :F"_s, { { u"F"_s, folio } })
+                  .toInt(),
+        2);
+
+    datos.QryPart_Ventas.remove();
+    EXPECT_EQ(s_db->datos()
+                  .selectValue(u"Select TOTAL From Ventas Where Folio = :F"_s, { { u"F"_s, folio } })
+                  .toMoney(),
+        Fb::money(0));
+}
+
+TEST_F(DatosMesasTest, PaymentRowsOnlyByCodeAndTheChargeButtonFollowsTheirSum)
+{
+    DatosMesas datos(m_services, DatosMesas::Lado::Billar);
+    const int folio = static_cast<int>(s_db->datos().nextValue(u"FOLIO_VTA"_s));
+    s_db->datos().execute(u"Insert Into Ventas (FOLIO, FLG, ORDEN) Values (:F, 1, 'PEDRO')"_s, { { u"F"_s, folio } });
+    s_db->datos().execute(u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) "
+                          u"Values (:F, 1, 'REFRESCO', 4, 25.10, 100.40)"_s,
+        { { u"F"_s, folio } });
+    datos.QryVentas2.setSelectSql(DatosMesas::VENTAS2_UN_FOLIO);
+    datos.QryVentas2.setParam(u"O_Folio"_s, folio);
+    datos.QryVentas2.open();
+    datos.QryFormas_Pago.open();
+
+    Fb::Decimal propina = Fb::money(1000);
+    std::vector<bool> avisos;
+    datos.setCobro([&] { return propina; }, [&](bool cuadra) { avisos.push_back(cuadra); });
+
+    datos.FP.open();
+    EXPECT_FALSE(datos.FP.append()) << "the user cannot add payment rows";
+    datos.gAlta = true;
+    for (int fp : { 1, 2 }) {
+        ASSERT_TRUE(datos.FP.append());
+        datos.FP.setValue(u"FP"_s, fp);
+        datos.FP.setValue(u"Importe"_s, Fb::money(0));
+        datos.FP.post();
+    }
+    datos.gAlta = false;
+    EXPECT_EQ(datos.FP.value(u"Des_FP"_s).toString(), u"TARJETA"_s);
+    EXPECT_TRUE(datos.obsEditable());
+    datos.FP.first();
+    EXPECT_FALSE(datos.obsEditable());
+    EXPECT_FALSE(datos.FP.remove()) << "the user cannot remove payment rows";
+    EXPECT_EQ(datos.FP.recordCount(), 2);
+
+    avisos.clear();
+    datos.FP.setValue(u"Importe"_s, Fb::money(5000));
+    datos.FP.post();
+    datos.FP.next();
+    datos.FP.setValue(u"Importe"_s, Fb::money(6040));
+    datos.FP.post();
+    EXPECT_EQ(avisos, (std::vector<bool> { false, true })); // 50 + 60.40 = 100.40 + 10
+
+    // Whole amounts: 100.40 + 10 becomes 110, payments of 110.45 become 110 too.
+    m_valores.gDecimales = u"N"_s;
+    datos.FP.setValue(u"Importe"_s, Fb::money(6045));
+    datos.FP.post();
+    EXPECT_TRUE(avisos.back());
+    m_valores.gDecimales = u"S"_s;
+    datos.FP.setValue(u"Obs"_s, u"VISA"_s);
+    datos.FP.post();
+    EXPECT_FALSE(avisos.back());
+}
+
+TEST_F(DatosMesasTest, SplitLinesComputeTheirShareOnlyWhileTheSplitIsOpen)
+{
+    struct Caso
+    {
+        const char *nombre;
+        DatosMesas::Lado lado;
+        const char16_t *producto;
+        const char *cantidad;
+        const char *total;
+        const char *separada;
+        const char *separadaFinal;
+        const char *totSep;
+    };
+    const Caso casos[] = {
+        { "one of four units", DatosMesas::Lado::Billar, u"REFRESCO", "4", "100", "1", "1", "25" },
+        { "more than the line holds", DatosMesas::Lado::Billar, u"REFRESCO", "4", "100", "6", "4", "100" },
+        { "a third, to two places", DatosMesas::Lado::Billar, u"REFRESCO", "3", "100", "1", "1", "33.33" },
+        { "time by minutes", DatosMesas::Lado::Billar, u"TIEMPODEZORVEL", "1.30", "45", "0.45", "0.45", "22" },
+        { "time minutes held to 59", DatosMesas::Lado::Billar, u"TIEMPODEZORVEL", "1.30", "45", "0.75", "0.59",
+            "30" },
+        { "a time line of 0:00", DatosMesas::Lado::Billar, u"TIEMPODEZORVEL", "0.00", "0", "0.30", "0.00", "0" },
+        { "the bar prices time keys as products", DatosMesas::Lado::Bar, u"TIEMPODEZORVEL", "1.30", "45", "0.45",
+            "0.45", "15.58" },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        DatosMesas datos(m_services, c.lado);
+        Fb::Decimal suma;
+        datos.setSeparacion([&](const Fb::Decimal &s) { suma = s; });
+        datos.Datos.open();
+        ASSERT_TRUE(datos.Datos.append());
+        datos.Datos.setValue(u"Cve_Prod"_s, QString::fromUtf16(c.producto));
+        datos.Datos.setValue(u"Cantidad"_s, dinero(c.cantidad));
+        datos.Datos.setValue(u"Total"_s, dinero(c.total));
+        datos.Datos.post();
+        EXPECT_TRUE(datos.Datos.value(u"Tot_Sep"_s).isNull()) << "nothing computed outside the split";
+
+        datos.gAlta = true;
+        EXPECT_FALSE(datos.Datos.append());
+        datos.Datos.setValue(u"Cant_Sep"_s, dinero(c.separada));
+        datos.Datos.post();
+        EXPECT_EQ(datos.Datos.value(u"Cant_Sep"_s).toDecimal(), dinero(c.separadaFinal));
+        EXPECT_EQ(datos.Datos.value(u"Tot_Sep"_s).toDecimal(), dinero(c.totSep));
+        EXPECT_EQ(suma, dinero(c.totSep));
+    }
+}
