@@ -34,7 +34,11 @@ TFAcceso::TFAcceso(const Services &services, QMenuBar *mainMenu, QWidget *parent
     connect(m_ui->cancelarButton, &QPushButton::clicked, this, &TFAcceso::reject);
 }
 
-TFAcceso::~TFAcceso() = default;
+TFAcceso::~TFAcceso()
+{
+    // The fields lose the focus while they are destroyed; that is no leaving of the field.
+    qDeleteAll(findChildren<CampoAcceso *>());
+}
 
 void TFAcceso::showEvent(QShowEvent *event)
 {

@@ -31,7 +31,9 @@ bool CampoAcceso::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusOut: {
         // A message box or another window taking the focus is not a move between the fields.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        const auto *field = qobject_cast<QWidget *>(watched);
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || !field
+            || !field->window()->isVisible())
             break;
         const auto &callback = event->type() == QEvent::FocusIn ? m_onEnter : m_onLeave;
         if (callback)

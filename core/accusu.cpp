@@ -24,7 +24,11 @@ TFAccUsu::TFAccUsu(const Services &services, QWidget *parent)
     connect(m_ui->cancelarButton, &QPushButton::clicked, this, &TFAccUsu::reject);
 }
 
-TFAccUsu::~TFAccUsu() = default;
+TFAccUsu::~TFAccUsu()
+{
+    // The fields lose the focus while they are destroyed; that is no leaving of the field.
+    qDeleteAll(findChildren<CampoAcceso *>());
+}
 
 void TFAccUsu::showEvent(QShowEvent *event)
 {

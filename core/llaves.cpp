@@ -23,10 +23,15 @@ QString quoted(const QString &name)
 
 /// Parameter name for a column: O_ + the column, or O_ + its position when the column name is
 /// not a plain identifier that a ":NAME" parameter could carry.
-QString paramName(const QString &column, int position)
+bool esIdentificadorSimple(const QString &name)
 {
     static const QRegularExpression plain(u"^[A-Za-z][A-Za-z0-9_$]*$"_s);
-    return plain.match(column).hasMatch() ? u"O_"_s + column : u"O_%1"_s.arg(position + 1);
+    return plain.match(name).hasMatch();
+}
+
+QString paramName(const QString &column, int position)
+{
+    return esIdentificadorSimple(column) ? u"O_"_s + column : u"O_%1"_s.arg(position + 1);
 }
 
 /// The existence query: whether a row of `table` has `values` in `columns`. Table and columns
@@ -219,8 +224,10 @@ QString NombreTabla(const Fb::Dataset &dataSet)
 
 std::optional<QStringList> CamposLlave(Fb::Dataset &dataSet)
 {
+    // A name that is not a plain identifier (a procedure call, a quoted name) is no table the
+    // key can be read for.
     const QString table = NombreTabla(dataSet);
-    if (table.isEmpty())
+    if (!esIdentificadorSimple(table))
         return std::nullopt;
     QStringList campos = dataSet.connection().primaryKey(table);
     for (QString &campo : campos)
@@ -276,13 +283,10 @@ bool ExisteRegistro(Fb::Connection &base, const QString &tabla, const QStringLis
     if (campos.isEmpty() || static_cast<size_t>(campos.size()) != valores.size())
         throw Fb::Error(Fb::Error::Kind::Other, u"Se dieron %1 columnas y %2 valores"_s.arg(campos.size()).arg(valores.size()));
 
-    // Only names the database itself reports go into the statement.
-    QString table = tabla.trimmed();
-    QStringList columnas = base.columns(table);
-    if (columnas.isEmpty()) {
-        table = table.toUpper();
-        columnas = base.columns(table);
-    }
+    // Only names the database itself reports go into the statement: tables are plain identifiers,
+    // kept upper case by the database.
+    const QString table = tabla.trimmed().toUpper();
+    const QStringList columnas = esIdentificadorSimple(table) ? base.columns(table) : QStringList();
     if (columnas.isEmpty())
         throw Fb::Error(Fb::Error::Kind::Other, u"La tabla %1 no existe"_s.arg(tabla));
 

@@ -59,9 +59,11 @@ std::optional<QString> readHidden(const char *prompt)
 
 QString rightsListPath()
 {
-    const QString besideProgram = QCoreApplication::applicationDirPath() + u"/derechos.txt"_s;
-    if (QFileInfo::exists(besideProgram))
-        return besideProgram;
+    if (QCoreApplication::instance()) {
+        const QString besideProgram = QCoreApplication::applicationDirPath() + u"/derechos.txt"_s;
+        if (QFileInfo::exists(besideProgram))
+            return besideProgram;
+    }
     const QString source = QStringLiteral(ZORVEL_SOURCE_DIR) + u"/resources/derechos.txt"_s;
     if (QFileInfo::exists(source))
         return source;
