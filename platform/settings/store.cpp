@@ -161,6 +161,7 @@ namespace {
 /// cannot be read is an error, so a write never replaces settings it could not see.
 std::optional<Document> load(const QString &path, QString *error)
 {
+    error->clear();
     QFile file(path);
     if (!file.exists())
         return Document{};
