@@ -1,0 +1,188 @@
+// Stock balances kept by the database against a plain aggregate over the same rows, and sale
+// lines inserted by two stations at once.
+//
+//   set -a; . /etc/zorvel/dblogin.conf; set +a; build/bin/bench_stock
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include <sys/stat.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QUuid>
+
+#include "platform/fb/connection.h"
+#include "platform/fb/error.h"
+#include "tools/initdb.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int PRODUCTS = 300;
+constexpr int SALE_LINES = 200000;
+constexpr int LINES_PER_SALE = 5;
+constexpr int SEED_CHUNK = 20000;
+
+QString g_directory;
+QString g_datos;
+
+/// Products P001..P300 with stock rows and opening stock; 200,000 sale lines spread over them.
+/// Everything runs on the server, through the same triggers as the program's own writes.
+void seed(Fb::Connection &datos)
+{
+    datos.execute(uR"(execute block as
+        declare p integer = 1;
+        declare k varchar(15);
+        begin
+          while (p <= 300) do begin
+            k = 'P' || lpad(p, 3, '0');
+            insert into INVENTARIO (CLAVE) values (:k);
+            insert into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, FECHA, CANTIDAD)
+                values (:k, '1', 'INVENTARIO INICIAL', current_date, 100000);
+            p = p + 1;
+          end
+        end)"_s);
+    for (int from = 0; from < SALE_LINES; from += SEED_CHUNK) {
+        datos.execute(uR"(execute block (F integer = :FROM, N integer = :N) as
+            declare i integer;
+            declare folio integer;
+            begin
+              i = f;
+              while (i < f + n) do begin
+                folio = 1 + i / 5;
+                if (mod(i, 5) = 0) then
+                  insert into VENTAS (FOLIO, FLG, MESA, FECHA_HORA) values (:folio, 3, mod(:folio, 12) + 1, current_timestamp);
+                insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL)
+                    values (:folio, mod(:i, 5) + 1, 'P' || lpad(mod(:i * 7, 300) + 1, 3, '0'), 1, 25, 25);
+                i = i + 1;
+              end
+            end)"_s,
+            { { u"FROM"_s, from }, { u"N"_s, SEED_CHUNK } });
+    }
+}
+
+std::unique_ptr<Fb::Connection> openDatos()
+{
+    auto c = std::make_unique<Fb::Connection>();
+    c->open(g_datos);
+    return c;
+}
+
+void BM_StockBalances_Kept(benchmark::State &state)
+{
+    const auto datos = openDatos();
+    for (auto _ : state) {
+        const Fb::RowSet rows = datos->select(u"select CLAVE, ENTRADAS, SALIDAS, SALDO from INVENTARIO"_s);
+        if (rows.size() != PRODUCTS)
+            state.SkipWithError("wrong number of stock rows");
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["products"] = PRODUCTS;
+}
+
+void BM_StockBalances_PlainAggregate(benchmark::State &state)
+{
+    const auto datos = openDatos();
+    for (auto _ : state) {
+        // One pass over the movements and the sale lines, grouped by product.
+        const Fb::RowSet rows = datos->select(uR"(
+            select t.CLAVE, sum(t.E) as ENTRADAS, sum(t.S) as SALIDAS, sum(t.E) - sum(t.S) as SALDO
+              from (select CLAVE, iif(MOV = '1', CANTIDAD, 0) as E, iif(MOV = '2', CANTIDAD, 0) as S from MOV_INVENTARIO
+                    union all
+                    select CVE_PROD, 0, CANTIDAD from PART_VENTAS) t
+             where exists (select 1 from INVENTARIO i where i.CLAVE = t.CLAVE)
+             group by t.CLAVE)"_s);
+        if (rows.size() != PRODUCTS)
+            state.SkipWithError("wrong number of stock rows");
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["products"] = PRODUCTS;
+}
+
+std::atomic<int> g_nextFolio { 10000000 };
+std::atomic<int> g_failures { 0 };
+
+/// Each thread is a station with its own attachment and its own sale, selling the same few
+/// products as the other station: one statement, one commit, as the program writes lines.
+void BM_SaleLines_TwoStations(benchmark::State &state)
+{
+    const auto datos = openDatos();
+    int folio = 0;
+    int conse = 0;
+    for (auto _ : state) {
+        try {
+            if (conse == 0 || conse == 50) {
+                // A new sale every 50 lines: line numbers are small integers.
+                folio = g_nextFolio.fetch_add(1);
+                conse = 0;
+                datos->execute(u"insert into VENTAS (FOLIO, FLG) values (:F, 0)"_s, { { u"F"_s, folio } });
+            }
+            ++conse;
+            datos->execute(u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) "
+                           u"values (:F, :C, :K, 1, 25, 25)"_s,
+                { { u"F"_s, folio }, { u"C"_s, conse },
+                    { u"K"_s, QStringLiteral("P%1").arg(conse % 3 + 1, 3, 10, QLatin1Char('0')) } });
+        } catch (const Fb::Error &e) {
+            g_failures.fetch_add(1);
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_StockBalances_Kept)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockBalances_PlainAggregate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaleLines_TwoStations)->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    const QString root = u"/tmp/zorvel-tests"_s;
+    QDir().mkpath(root);
+    ::chmod(root.toLocal8Bit().constData(), 01777);
+    g_directory = root + u"/bench-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(13) + u'/';
+    QDir().mkpath(g_directory);
+    ::chmod(g_directory.toLocal8Bit().constData(), 0777);
+
+    int rc = 0;
+    try {
+        InitDb::createDatabases(u"localhost"_s, g_directory, false);
+        g_datos = Fb::Connection::databaseString(u"localhost"_s, g_directory, InitDb::OPERATIONS_FILE);
+        {
+            const auto datos = openDatos();
+            std::fprintf(stderr, "Seeding %d sale lines over %d products...\n", SALE_LINES, PRODUCTS);
+            seed(*datos);
+        }
+        benchmark::RunSpecifiedBenchmarks();
+        if (g_failures.load() > 0) {
+            std::fprintf(stderr, "%d sale-line inserts failed\n", g_failures.load());
+            rc = 1;
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_stock: %s\n", e.what());
+        rc = 1;
+    }
+    benchmark::Shutdown();
+
+    for (const QString &file : { InitDb::CATALOG_FILE, InitDb::OPERATIONS_FILE }) {
+        try {
+            Fb::Connection c;
+            c.open(Fb::Connection::databaseString(u"localhost"_s, g_directory, file));
+            c.drop();
+        } catch (const Fb::Error &) {
+        }
+    }
+    QDir().rmdir(g_directory);
+    return rc;
+}
