@@ -44,8 +44,9 @@ protected:
 
 TEST(CountProcesses, CountsThisTestProgramWhateverTheCase)
 {
+    // ctest runs other cases of this program at the same time, so only "at least this one" holds.
     EXPECT_GE(Sys::countProcesses(u"test_sys"_s), 1);
-    EXPECT_EQ(Sys::countProcesses(u"TEST_SYS"_s), Sys::countProcesses(u"test_sys"_s));
+    EXPECT_GE(Sys::countProcesses(u"TEST_SYS"_s), 1);
     EXPECT_EQ(Sys::countProcesses(u"no-such-program-zv"_s), 0);
 }
 
