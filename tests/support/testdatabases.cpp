@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QFile>
 #include <QUuid>
 
 #include "platform/fb/error.h"
@@ -25,9 +26,11 @@ void dropQuietly(Fb::Connection &connection, const QString &database)
             connection.open(database);
         connection.drop();
     } catch (const Fb::Error &e) {
-        // Left behind in /tmp; the suite's results stand.
+        // Usually another attachment the test left open. The file goes anyway where we may
+        // remove it, so that /tmp does not fill up; the suite's results stand.
         std::fprintf(stderr, "TestDatabases: could not drop %s: %s\n", qPrintable(database), qPrintable(e.message()));
         connection.close();
+        QFile::remove(database.mid(database.indexOf(u':') + 1));
     }
 }
 
