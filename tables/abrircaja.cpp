@@ -7,6 +7,7 @@
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/ui/moneyedit.h"
 #include "platform/ui/messageservice.h"
 #include "tables/abrircaja_p.h"
 #include "tables/aperturacaja.h"
@@ -69,13 +70,11 @@ TFAbrircaja::TFAbrircaja(QWidget *parent, const Services &services, std::functio
             m_muestraCatalogos();
     });
     connect(m_ui->abrirCajaButton, &QPushButton::clicked, this, &TFAbrircaja::abrirCaja);
-    connect(m_ui->efectivoEdit, &QLineEdit::editingFinished, this, [this] {
-        const LocaleFormat locale = LocaleFormat::system();
-        if (const auto v = LeeImporte(m_ui->efectivoEdit->text(), numDecimales(m_services), {}, locale))
-            muestraEfectivo(*v);
-    });
-
-    muestraEfectivo(Fb::money(0));
+    m_ui->efectivoEdit->setDecimals(numDecimales(m_services));
+    m_ui->efectivoEdit->setDisplayFormat(m_services.values && !m_services.values->gFormatoMoneda.isEmpty()
+            ? m_services.values->gFormatoMoneda
+            : MascaraMoneda(numDecimales(m_services) > 0 ? u"S"_s : u"N"_s, LocaleFormat::system()));
+    m_ui->efectivoEdit->setValue(Fb::money(0));
     try {
         reabreCajeros();
     } catch (const Fb::Error &e) {
@@ -86,12 +85,6 @@ TFAbrircaja::TFAbrircaja(QWidget *parent, const Services &services, std::functio
 }
 
 TFAbrircaja::~TFAbrircaja() = default;
-
-void TFAbrircaja::muestraEfectivo(const Fb::Decimal &efectivo)
-{
-    const QString mascara = numDecimales(m_services) > 0 ? u",0.00"_s : u",0"_s;
-    m_ui->efectivoEdit->setText(FormateaMascara(efectivo, mascara, LocaleFormat::system()));
-}
 
 void TFAbrircaja::reabreCajeros()
 {
@@ -119,16 +112,15 @@ void TFAbrircaja::abrirCaja()
         m_ui->cajeroComboBox->setFocus();
         return;
     }
-    const std::optional<Fb::Decimal> efectivo
-        = LeeImporte(m_ui->efectivoEdit->text(), numDecimales(m_services), {}, LocaleFormat::system());
-    if (!efectivo || efectivo->isNegative()) {
+    const Fb::Decimal efectivo = m_ui->efectivoEdit->value();
+    if (efectivo.isNegative()) {
         mensajes.information(u"El efectivo inicial no puede ser negativo"_s);
         m_ui->efectivoEdit->setFocus();
         return;
     }
     const int cajero = static_cast<int>(m_cajeros->item(fila, 0)->text().toInt());
     try {
-        switch (AbreCaja(*m_services.cataFIB, *efectivo, cajero)) {
+        switch (AbreCaja(*m_services.cataFIB, efectivo, cajero)) {
         case ResultadoApertura::Abierta:
             accept();
             return;

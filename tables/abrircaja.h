@@ -6,7 +6,6 @@
 #include <QDialog>
 
 #include "core/services.h"
-#include "platform/fb/decimal.h"
 
 class QStandardItemModel;
 
@@ -36,8 +35,6 @@ public:
     void abrirCaja();
 
 private:
-    void muestraEfectivo(const Fb::Decimal &efectivo);
-
     std::unique_ptr<Ui::TFAbrircaja> m_ui;
     Services m_services;
     std::function<void()> m_muestraCatalogos;
