@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include "core/rutinas.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/rowset.h"
 
@@ -29,13 +30,13 @@ ParametrosTiempo leeParametros(ValueOf valor)
     return p;
 }
 
-/// A field of a table list as a table number: blanks around it are ignored, and a field that is
-/// not a plain whole number (empty, "0", text) counts as no table.
+/// A field of a table list read as a number; blank, zero and unreadable fields count as no table.
 int numeroDeCampo(const QString &campo)
 {
-    bool ok = false;
-    const int n = campo.trimmed().toInt(&ok);
-    return ok && n > 0 ? n : 0;
+    const std::optional<Fb::Decimal> n = TextoANumero(campo, false, LocaleFormat::system());
+    if (!n || !(*n > Fb::Decimal::fromInt(0)))
+        return 0;
+    return static_cast<int>(n->rawAt(0, Fb::Rounding::Down));
 }
 
 QDateTime comoUtc(const QDateTime &momento)
