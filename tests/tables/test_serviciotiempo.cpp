@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fb/connection.h"
+#include "platform/fb/dataset.h"
 #include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"
 #include "tests/support/testdatabases.h"
@@ -212,6 +213,19 @@ TEST_F(ServicioTiempoTest, SplittingWritesEachStretchAndMovesTheStart)
                       .toDateTime(),
             c.apertura);
     }
+}
+
+TEST_F(ServicioTiempoTest, ConsumptionScreenLinesShowTheNewStretches)
+{
+    const int folio = abreMesa(1, d(0, 16, 30));
+    m_reloj.ahora = d(0, 19, 10);
+    Fb::Dataset partes(s_db->datos());
+    partes.setSelectSql(u"Select * From Part_Ventas Where Folio = :O_Folio Order By Conse"_s);
+    partes.setParam(u"O_Folio"_s, folio);
+    partes.open();
+    ASSERT_EQ(partes.recordCount(), 0);
+    EXPECT_EQ(m_servicio->CortaTiempoPendiente(folio, 1, u'1', &partes), 1);
+    EXPECT_EQ(partes.recordCount(), 1);
 }
 
 TEST_F(ServicioTiempoTest, StaleStartWritesNothing)
