@@ -4,7 +4,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
+namespace
+{
 
 // A band of the table itself sorts before the kind's band (MESA 0). Overlapping bands of the
 // same MESA are not allowed by the catalog; should they exist, the latest start wins so that the
@@ -22,15 +23,15 @@ const QString SQL_PRIMERA = u"Select First 1 HORA_INI From Precio_Hora "
 
 } // namespace
 
-BandasPrecio::BandasPrecio(Fb::Connection &cataFIB)
+BandasPrecio::BandasPrecio(Fb::Connection& cataFIB)
     : m_cata(cataFIB)
 {
 }
 
 std::optional<BandaPrecio> BandasPrecio::busca(QChar tipo, int mesa, int hhmm)
 {
-    const Fb::RowSet rows = m_cata.select(SQL_BUSCA,
-        { { u"O_Tipo_Mesa"_s, QString(tipo) }, { u"O_Hora"_s, hhmm }, { u"O_Mesa"_s, mesa } });
+    const Fb::RowSet rows = m_cata.select(
+        SQL_BUSCA, { { u"O_Tipo_Mesa"_s, QString(tipo) }, { u"O_Hora"_s, hhmm }, { u"O_Mesa"_s, mesa } });
     if (rows.isEmpty())
         return std::nullopt;
     return BandaPrecio { static_cast<int>(rows.value(0, u"MESA"_s).toInt()),
@@ -39,20 +40,19 @@ std::optional<BandaPrecio> BandasPrecio::busca(QChar tipo, int mesa, int hhmm)
 
 std::vector<BandaPrecio> BandasPrecio::siguientes(QChar tipo, int mesa, int horaIni)
 {
-    const Fb::RowSet rows = m_cata.select(SQL_SIGUIENTES,
-        { { u"O_Tipo_Mesa"_s, QString(tipo) }, { u"O_Mesa"_s, mesa }, { u"O_Hora_Ini"_s, horaIni } });
+    const Fb::RowSet rows = m_cata.select(
+        SQL_SIGUIENTES, { { u"O_Tipo_Mesa"_s, QString(tipo) }, { u"O_Mesa"_s, mesa }, { u"O_Hora_Ini"_s, horaIni } });
     std::vector<BandaPrecio> bandas;
     for (int i = 0; i < rows.size(); ++i) {
-        bandas.push_back({ mesa, static_cast<int>(rows.value(i, u"HORA_INI"_s).toInt()),
-            rows.value(i, u"PRECIO"_s).toMoney() });
+        bandas.push_back(
+            { mesa, static_cast<int>(rows.value(i, u"HORA_INI"_s).toInt()), rows.value(i, u"PRECIO"_s).toMoney() });
     }
     return bandas;
 }
 
 std::optional<int> BandasPrecio::primera(QChar tipo, int mesa)
 {
-    const Fb::Value v
-        = m_cata.selectValue(SQL_PRIMERA, { { u"O_Tipo_Mesa"_s, QString(tipo) }, { u"O_Mesa"_s, mesa } });
+    const Fb::Value v = m_cata.selectValue(SQL_PRIMERA, { { u"O_Tipo_Mesa"_s, QString(tipo) }, { u"O_Mesa"_s, mesa } });
     if (v.isNull())
         return std::nullopt;
     return static_cast<int>(v.toInt());

@@ -1,8 +1,9 @@
 #include "tables/cortetiempo.h"
 
-namespace {
+namespace
+{
 
-TramoTiempo tramoHasta(const QDateTime &inicio, const QDateTime &limite, const Fb::Decimal &precio, bool redondeoAlza)
+TramoTiempo tramoHasta(const QDateTime& inicio, const QDateTime& limite, const Fb::Decimal& precio, bool redondeoAlza)
 {
     TramoTiempo t;
     t.inicio = inicio;
@@ -16,8 +17,8 @@ TramoTiempo tramoHasta(const QDateTime &inicio, const QDateTime &limite, const F
 
 } // namespace
 
-PlanCorte PlaneaCorte(FuenteBandas &bandas, QChar tipo, int mesa, const QDateTime &fecHora, const QDateTime &ahora,
-    bool redondeoAlza)
+PlanCorte PlaneaCorte(
+    FuenteBandas& bandas, QChar tipo, int mesa, const QDateTime& fecHora, const QDateTime& ahora, bool redondeoAlza)
 {
     PlanCorte plan;
     if (!(fecHora < ahora))
@@ -33,7 +34,7 @@ PlanCorte PlaneaCorte(FuenteBandas &bandas, QChar tipo, int mesa, const QDateTim
     const bool mismoDia = fecHora.date() == ahora.date();
     const int limite = mismoDia ? HoraHHMM(ahora) : 2359;
 
-    for (const BandaPrecio &b : bandas.siguientes(tipo, mesaBandas, banda->horaIni)) {
+    for (const BandaPrecio& b : bandas.siguientes(tipo, mesaBandas, banda->horaIni)) {
         if (b.horaIni > limite)
             continue;
         const QDateTime frontera(inicio.date(), HoraDeHHMM(b.horaIni), inicio.timeSpec());

@@ -53,5 +53,5 @@ struct PlanCorte
 /// Each stretch is priced by the band it started in and rounded by itself; no minimum applies.
 /// Nothing is cut when no band holds the starting hour, when its price is 0, or when `ahora` is
 /// not later than `fecHora` (a station clock set back).
-PlanCorte PlaneaCorte(FuenteBandas &bandas, QChar tipo, int mesa, const QDateTime &fecHora, const QDateTime &ahora,
-    bool redondeoAlza);
+PlanCorte PlaneaCorte(
+    FuenteBandas& bandas, QChar tipo, int mesa, const QDateTime& fecHora, const QDateTime& ahora, bool redondeoAlza);

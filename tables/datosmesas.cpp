@@ -10,9 +10,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
+namespace
+{
 
-Fb::Connection &conexion(Fb::Connection *c)
+Fb::Connection& conexion(Fb::Connection* c)
 {
     if (!c)
         throw std::invalid_argument("DatosMesas needs both database connections");
@@ -22,18 +23,18 @@ Fb::Connection &conexion(Fb::Connection *c)
 /// Insert, update, delete and refresh statements of a dataset that writes `columnas` of `tabla`,
 /// finding its row by `llaves` as read. `lista` is what the refresh reads back (the select's own
 /// column list).
-void escribe(Fb::Dataset &ds, const QString &tabla, const QStringList &llaves, const QStringList &columnas,
-    const QString &lista = u"*"_s, bool soloActualiza = false)
+void escribe(Fb::Dataset& ds, const QString& tabla, const QStringList& llaves, const QStringList& columnas,
+    const QString& lista = u"*"_s, bool soloActualiza = false)
 {
     QStringList valores;
     QStringList asignaciones;
-    for (const QString &c : columnas) {
+    for (const QString& c : columnas) {
         valores << u':' + c;
         asignaciones << c + u" = :"_s + c;
     }
     QStringList porViejo;
     QStringList porNuevo;
-    for (const QString &k : llaves) {
+    for (const QString& k : llaves) {
         porViejo << k + u" = :OLD_"_s + k;
         porNuevo << k + u" = :"_s + k;
     }
@@ -48,7 +49,7 @@ void escribe(Fb::Dataset &ds, const QString &tabla, const QStringList &llaves, c
 }
 
 /// Cant_Sep of a time line read as hours.minutes, its fraction held to .59; gives the minutes.
-std::int64_t minutosDeHHMM(Fb::Decimal *valor)
+std::int64_t minutosDeHHMM(Fb::Decimal* valor)
 {
     const Fb::Decimal v = valor->rescaled(2, Fb::Rounding::HalfEven);
     std::int64_t horas = v.raw() / 100;
@@ -73,7 +74,7 @@ std::int64_t diezA(int n)
 const QString DatosMesas::VENTAS2_POR_COBRAR = u"Select * From Ventas Where Flg = 1 Order By Folio"_s;
 const QString DatosMesas::VENTAS2_UN_FOLIO = u"Select * From Ventas Where Flg = 1 And Folio = :O_Folio"_s;
 
-DatosMesas::DatosMesas(const Services &services, Lado lado, QObject *parent)
+DatosMesas::DatosMesas(const Services& services, Lado lado, QObject* parent)
     : QObject(parent)
     , QryParametros(conexion(services.cataFIB))
     , QryProductos(*services.cataFIB)
@@ -182,7 +183,8 @@ void DatosMesas::configuraDatasets()
     escribe(QryClientes3, u"Clientes"_s, { u"CLAVE"_s }, { u"CLAVE"_s, u"PUNTOS"_s }, u"CLAVE, PUNTOS"_s, true);
     QryFormas_Pago.setSelectSql(u"Select * From Formas_Pago Order By Forma_De_Pago"_s);
     QryCajeros.setSelectSql(u"Select NOMBRE From Cajeros Where Clave = :O_Clave"_s);
-    QryCtrl_luces.setSelectSql(u"Select IP, PIN, CANALES, TIPO, \"KEY\", ID, MESA from CTRL_LUCES where Mesa = :O_Mesa"_s);
+    QryCtrl_luces.setSelectSql(
+        u"Select IP, PIN, CANALES, TIPO, \"KEY\", ID, MESA from CTRL_LUCES where Mesa = :O_Mesa"_s);
     if (m_lado == Lado::Billar) {
         QryPrecio_Hora.setSelectSql(u"Select first 1 PRECIO, HORA_INI, MESA From Precio_Hora "
                                     u"Where Tipo_Mesa = :O_Tipo_Mesa And :O_Hora >= Hora_Ini And :O_Hora <= Hora_Fin "
@@ -195,8 +197,8 @@ void DatosMesas::configuraDatasets()
     }
 
     // Operations.
-    QStringList ventas { u"FOLIO"_s, u"FEC_HORA"_s, u"MESA"_s, u"TOTAL"_s, u"FLG"_s, u"ORDEN"_s, u"DTOS"_s,
-        u"MESERO"_s, u"CORTE"_s, u"PROPINA"_s, u"FECHA_HORA"_s, u"CVE_CLI"_s, u"PUNTOS"_s, u"MESA_ZORVEL"_s };
+    QStringList ventas { u"FOLIO"_s, u"FEC_HORA"_s, u"MESA"_s, u"TOTAL"_s, u"FLG"_s, u"ORDEN"_s, u"DTOS"_s, u"MESERO"_s,
+        u"CORTE"_s, u"PROPINA"_s, u"FECHA_HORA"_s, u"CVE_CLI"_s, u"PUNTOS"_s, u"MESA_ZORVEL"_s };
     QStringList ventas2 = ventas;
     ventas2 << u"PERSONAS"_s;
     if (m_lado == Lado::Bar)
@@ -210,13 +212,13 @@ void DatosMesas::configuraDatasets()
     escribe(QryVentas4, u"Ventas"_s, { u"FOLIO"_s }, { u"FOLIO"_s, u"MESA"_s, u"ORDEN"_s, u"TOTAL"_s, u"FLG"_s },
         u"FOLIO, MESA, ORDEN, TOTAL, FLG, PROPINA"_s);
 
-    const QStringList partes { u"FOLIO"_s, u"CONSE"_s, u"CVE_PROD"_s, u"CANTIDAD"_s, u"PRECIO"_s, u"TOTAL"_s,
-        u"DTOS"_s, u"PORC_DTOS"_s, u"FEC_INI"_s, u"FEC_FIN"_s };
+    const QStringList partes { u"FOLIO"_s, u"CONSE"_s, u"CVE_PROD"_s, u"CANTIDAD"_s, u"PRECIO"_s, u"TOTAL"_s, u"DTOS"_s,
+        u"PORC_DTOS"_s, u"FEC_INI"_s, u"FEC_FIN"_s };
     QryPart_Ventas.setSelectSql(u"Select * From Part_Ventas Where Folio = :O_Folio Order By Conse"_s);
     escribe(QryPart_Ventas, u"Part_Ventas"_s, { u"FOLIO"_s, u"CONSE"_s }, partes);
     QryPart_Ventas2.setSelectSql(u"Select * From Part_Ventas Where Folio = :O_Folio Order By Conse Desc"_s);
     escribe(QryPart_Ventas2, u"Part_Ventas"_s, { u"FOLIO"_s, u"CONSE"_s }, partes);
-    for (Fb::Dataset *lineas : { &QryPart_Ventas, &QryPart_Ventas2 }) {
+    for (Fb::Dataset* lineas : { &QryPart_Ventas, &QryPart_Ventas2 }) {
         lineas->addLookup({ u"Des_Prod"_s, &QryProductos, u"CVE_PROD"_s, u"CLAVE"_s, u"DESCRIPCION"_s });
         lineas->addLookup({ u"Almacenable"_s, &QryProductos, u"CVE_PROD"_s, u"CLAVE"_s, u"ALMACENABLE"_s });
     }
@@ -282,17 +284,14 @@ void DatosMesas::configuraMemoria()
     Datos.afterPost = [this] { datosAfterPost(); };
 }
 
-Fb::Decimal DatosMesas::Tot(const Fb::Dataset &ventas)
+Fb::Decimal DatosMesas::Tot(const Fb::Dataset& ventas)
 {
     return ventas.value(u"TOTAL"_s).toMoney() + ventas.value(u"PROPINA"_s).toMoney();
 }
 
-bool DatosMesas::conDecimales() const
-{
-    return m_services.values && m_services.values->gDecimales == u"S";
-}
+bool DatosMesas::conDecimales() const { return m_services.values && m_services.values->gDecimales == u"S"; }
 
-QString DatosMesas::muestraImporte(const Fb::Value &valor) const
+QString DatosMesas::muestraImporte(const Fb::Value& valor) const
 {
     if (valor.isNull())
         return {};
@@ -307,22 +306,19 @@ void DatosMesas::setCobro(std::function<Fb::Decimal()> propina, std::function<vo
     m_cuadra = std::move(cuadra);
 }
 
-void DatosMesas::setSeparacion(std::function<void(const Fb::Decimal &)> totalSeparado)
+void DatosMesas::setSeparacion(std::function<void(const Fb::Decimal&)> totalSeparado)
 {
     m_totalSeparado = std::move(totalSeparado);
 }
 
-bool DatosMesas::obsEditable() const
-{
-    return FP.isActive() && !FP.isEmpty() && FP.value(u"Req_Obs"_s).isFlagSet();
-}
+bool DatosMesas::obsEditable() const { return FP.isActive() && !FP.isEmpty() && FP.value(u"Req_Obs"_s).isFlagSet(); }
 
 void DatosMesas::fpAfterPost()
 {
     if (!m_cuadra)
         return;
-    const Fb::Decimal total = QryVentas2.isOpen() && !QryVentas2.isEmpty() ? QryVentas2.value(u"TOTAL"_s).toMoney()
-                                                                           : Fb::money(0);
+    const Fb::Decimal total
+        = QryVentas2.isOpen() && !QryVentas2.isEmpty() ? QryVentas2.value(u"TOTAL"_s).toMoney() : Fb::money(0);
     const Fb::Decimal propina = m_propina ? m_propina() : Fb::money(0);
     m_cuadra(PagosCuadran(FP, total, propina, conDecimales()));
 }
@@ -360,8 +356,8 @@ void DatosMesas::datosBeforePost()
     if (QryParametros.isOpen() && !QryParametros.isEmpty())
         alza = QryParametros.value(u"REDONDEO_ALZA"_s).isFlagSet();
     const Fb::Decimal t = total.rescaled(Fb::MONEY_SCALE);
-    const Fb::Decimal tot = l == 0 ? Fb::Decimal::fromInt(0)
-                                   : Fb::Decimal::fromInt(RedondeaImporte(t.raw() * s, 100 * l, alza));
+    const Fb::Decimal tot
+        = l == 0 ? Fb::Decimal::fromInt(0) : Fb::Decimal::fromInt(RedondeaImporte(t.raw() * s, 100 * l, alza));
     Datos.setValue(u"Tot_Sep"_s, tot);
 }
 
@@ -375,7 +371,7 @@ void DatosMesas::datosAfterPost()
     m_totalSeparado(suma);
 }
 
-bool PagosCuadran(const MemTable &fp, const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales)
+bool PagosCuadran(const MemTable& fp, const Fb::Decimal& total, const Fb::Decimal& propina, bool conDecimales)
 {
     Fb::Decimal pagado = Fb::money(0);
     for (int i = 0; i < fp.recordCount(); ++i)

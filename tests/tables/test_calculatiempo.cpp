@@ -4,7 +4,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
+namespace
+{
 
 const QDate DIA(2024, 3, 15);
 
@@ -13,10 +14,7 @@ QDateTime a(int h, int m, int s = 0, int diasDespues = 0)
     return QDateTime(DIA.addDays(diasDespues), QTime(h, m, s));
 }
 
-std::optional<BandaPrecio> banda(std::int64_t pesos)
-{
-    return BandaPrecio { 0, 0, Fb::money(pesos * 100) };
-}
+std::optional<BandaPrecio> banda(std::int64_t pesos) { return BandaPrecio { 0, 0, Fb::money(pesos * 100) }; }
 
 } // namespace
 
@@ -42,7 +40,7 @@ TEST(RedondeaImporte, HalvesGoToTheEvenNeighbourAndUpToTheNextTenWhenAsked)
         { -25, 10, false, -2 },
         { -35, 10, false, -4 },
     };
-    for (const Caso &c : casos) {
+    for (const Caso& c : casos) {
         SCOPED_TRACE(testing::Message() << c.num << "/" << c.den << (c.alza ? " alza" : ""));
         EXPECT_EQ(RedondeaImporte(c.num, c.den, c.alza), c.esperado);
     }
@@ -54,7 +52,7 @@ TEST(CalculaTiempo, MinutesMinimumAndRounding)
 {
     struct Caso
     {
-        const char *nombre;
+        const char* nombre;
         std::optional<BandaPrecio> banda;
         int minimo;
         QDateTime fechaHora; // opening
@@ -62,27 +60,24 @@ TEST(CalculaTiempo, MinutesMinimumAndRounding)
         QDateTime ahora;
         bool alza;
         std::int64_t minutos;
-        const char *cantidad;
-        const char *texto;
+        const char* cantidad;
+        const char* texto;
         std::int64_t importe;
     };
     const Caso casos[] = {
         { "a plain hour", banda(100), 0, a(10, 0), a(10, 0), a(11, 0), false, 60, "1.00", "1:00", 100 },
         { "65 min at 100", banda(100), 0, a(10, 0), a(10, 0), a(11, 5), false, 65, "1.05", "1:05", 108 },
-        { "65 min at 100, up to the ten", banda(100), 0, a(10, 0), a(10, 0), a(11, 5), true, 65, "1.05", "1:05",
-            110 },
+        { "65 min at 100, up to the ten", banda(100), 0, a(10, 0), a(10, 0), a(11, 5), true, 65, "1.05", "1:05", 110 },
         { "54 min at 25: half to even down", banda(25), 0, a(10, 0), a(10, 0), a(10, 54), false, 54, "0.54", "0:54",
             22 },
-        { "90 min at 25: half to even up", banda(25), 0, a(10, 0), a(10, 0), a(11, 30), false, 90, "1.30", "1:30",
-            38 },
+        { "90 min at 25: half to even up", banda(25), 0, a(10, 0), a(10, 0), a(11, 30), false, 90, "1.30", "1:30", 38 },
         { "exactly two hours", banda(60), 0, a(10, 0), a(10, 0), a(12, 0), false, 120, "2.00", "2:00", 120 },
         { "seconds are dropped", banda(60), 0, a(10, 0, 30), a(10, 0, 30), a(10, 45, 29), false, 44, "0.44", "0:44",
             44 },
         { "over midnight", banda(60), 0, a(23, 30), a(23, 30), a(0, 45, 0, 1), false, 75, "1.15", "1:15", 75 },
-        { "20 min of a 60 min minimum", banda(60), 60, a(10, 0), a(10, 0), a(10, 20), false, 20, "0.20", "0:20",
-            60 },
-        { "minimum counted from the opening, not the last cut", banda(120), 60, a(10, 0), a(10, 30), a(10, 50),
-            false, 20, "0.20", "0:20", 60 },
+        { "20 min of a 60 min minimum", banda(60), 60, a(10, 0), a(10, 0), a(10, 20), false, 20, "0.20", "0:20", 60 },
+        { "minimum counted from the opening, not the last cut", banda(120), 60, a(10, 0), a(10, 30), a(10, 50), false,
+            20, "0.20", "0:20", 60 },
         { "minimum already reached", banda(60), 30, a(10, 0), a(10, 0), a(10, 45), false, 45, "0.45", "0:45", 45 },
         { "negative minimum is none", banda(60), -5, a(10, 0), a(10, 0), a(10, 10), false, 10, "0.10", "0:10", 10 },
         { "less than a minute, no minimum", banda(60), 0, a(10, 0), a(10, 0), a(10, 0, 59), false, 0, "0.00", "0:00",
@@ -94,7 +89,7 @@ TEST(CalculaTiempo, MinutesMinimumAndRounding)
         { "cents in the price", BandaPrecio { 0, 0, Fb::money(9950) }, 0, a(10, 0), a(10, 0), a(10, 3), false, 3,
             "0.03", "0:03", 5 }, // 4.975
     };
-    for (const Caso &c : casos) {
+    for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         const ResultadoTiempo r = CalculaTiempo(c.banda, c.minimo, c.fecHora, c.fechaHora, c.ahora, c.alza);
         EXPECT_EQ(r.minutos, c.minutos);
@@ -141,7 +136,7 @@ TEST(TipoMesa, KindsFromTheParameterLists)
     {
         int mesa;
         char16_t tipo;
-        const char16_t *producto;
+        const char16_t* producto;
         int minimo;
     };
     const Caso casos[] = {
@@ -154,7 +149,7 @@ TEST(TipoMesa, KindsFromTheParameterLists)
         { 0, TIPO_BILLAR, u"TIEMPODEZORVEL", 90 },
     };
     const std::vector<MesaTipo> mesas = ListaMesas(p);
-    for (const Caso &c : casos) {
+    for (const Caso& c : casos) {
         SCOPED_TRACE(c.mesa);
         const QChar tipo = TipoMesa(mesas, c.mesa);
         EXPECT_EQ(tipo, QChar(c.tipo));

@@ -6,7 +6,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
+namespace
+{
 
 struct Renglon
 {
@@ -29,30 +30,30 @@ public:
     std::optional<BandaPrecio> busca(QChar tipo, int mesa, int hhmm) override
     {
         std::vector<Renglon> hallados;
-        for (const Renglon &r : m_renglones) {
+        for (const Renglon& r : m_renglones) {
             if (QChar(r.tipo) == tipo && hhmm >= r.ini && hhmm <= r.fin && (r.mesa == mesa || r.mesa == 0))
                 hallados.push_back(r);
         }
         if (hallados.empty())
             return std::nullopt;
         const Renglon r = *std::max_element(hallados.begin(), hallados.end(),
-            [](const Renglon &x, const Renglon &y) { return std::tie(x.mesa, x.ini) < std::tie(y.mesa, y.ini); });
+            [](const Renglon& x, const Renglon& y) { return std::tie(x.mesa, x.ini) < std::tie(y.mesa, y.ini); });
         return BandaPrecio { r.mesa, r.ini, Fb::money(r.pesos * 100) };
     }
     std::vector<BandaPrecio> siguientes(QChar tipo, int mesa, int horaIni) override
     {
         std::vector<BandaPrecio> bandas;
-        for (const Renglon &r : m_renglones) {
+        for (const Renglon& r : m_renglones) {
             if (QChar(r.tipo) == tipo && r.mesa == mesa && r.ini > horaIni)
                 bandas.push_back({ r.mesa, r.ini, Fb::money(r.pesos * 100) });
         }
-        std::sort(bandas.begin(), bandas.end(), [](const auto &x, const auto &y) { return x.horaIni < y.horaIni; });
+        std::sort(bandas.begin(), bandas.end(), [](const auto& x, const auto& y) { return x.horaIni < y.horaIni; });
         return bandas;
     }
     std::optional<int> primera(QChar tipo, int mesa) override
     {
         std::optional<int> menor;
-        for (const Renglon &r : m_renglones) {
+        for (const Renglon& r : m_renglones) {
             if (QChar(r.tipo) == tipo && r.mesa == mesa && (!menor || r.ini < *menor))
                 menor = r.ini;
         }
@@ -65,10 +66,7 @@ private:
 
 const QDate DIA(2024, 3, 15);
 
-QDateTime d(int dia, int h, int m, int s = 0)
-{
-    return QDateTime(DIA.addDays(dia), QTime(h, m, s));
-}
+QDateTime d(int dia, int h, int m, int s = 0) { return QDateTime(DIA.addDays(dia), QTime(h, m, s)); }
 
 struct Tramo
 {
@@ -80,13 +78,13 @@ struct Tramo
 };
 
 /// The caller's loop: passes while a day-change cut was made.
-std::vector<TramoTiempo> cortaHastaAhora(FuenteBandas &bandas, int mesa, QDateTime fecHora, const QDateTime &ahora,
-    bool alza, QDateTime *final)
+std::vector<TramoTiempo> cortaHastaAhora(
+    FuenteBandas& bandas, int mesa, QDateTime fecHora, const QDateTime& ahora, bool alza, QDateTime* final)
 {
     std::vector<TramoTiempo> todos;
     for (int vuelta = 0; vuelta < 100; ++vuelta) {
         const PlanCorte plan = PlaneaCorte(bandas, QChar(TIPO_BILLAR), mesa, fecHora, ahora, alza);
-        for (const TramoTiempo &t : plan.tramos) {
+        for (const TramoTiempo& t : plan.tramos) {
             EXPECT_EQ(t.inicio, fecHora) << "stretches follow each other";
             todos.push_back(t);
             fecHora = t.siguiente;
@@ -111,7 +109,7 @@ TEST(PlaneaCorte, CutsAtBandChangesAndDays)
     });
     struct Caso
     {
-        const char *nombre;
+        const char* nombre;
         int mesa;
         QDateTime fecHora;
         QDateTime ahora;
@@ -127,8 +125,7 @@ TEST(PlaneaCorte, CutsAtBandChangesAndDays)
         { "clicked before the first boundary", 1, d(0, 10, 30), d(0, 12, 0), false, {}, d(0, 10, 30) },
         { "clicked at the very minute of the boundary", 1, d(0, 17, 0), d(0, 18, 0, 20), false,
             { { d(0, 17, 0), d(0, 17, 59), 59, 60, 59 } }, d(0, 18, 0) },
-        { "started within the last minute of a band", 1, d(0, 17, 59, 30), d(0, 18, 20), false, {},
-            d(0, 17, 59, 30) },
+        { "started within the last minute of a band", 1, d(0, 17, 59, 30), d(0, 18, 20), false, {}, d(0, 17, 59, 30) },
         { "the night keeps the last price", 1, d(0, 23, 0), d(1, 2, 0), false, {}, d(0, 23, 0) },
         { "the night is cut once the first band of the day started", 1, d(0, 23, 0), d(1, 10, 30), false,
             { { d(0, 23, 0), d(1, 9, 59), 659, 90, 988 } }, d(1, 10, 0) },
@@ -157,7 +154,7 @@ TEST(PlaneaCorte, CutsAtBandChangesAndDays)
         { "clock set back before the start", 1, d(0, 16, 30), d(0, 16, 0), false, {}, d(0, 16, 30) },
         { "clock equal to the start", 1, d(0, 16, 30), d(0, 16, 30), false, {}, d(0, 16, 30) },
     };
-    for (const Caso &c : casos) {
+    for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         QDateTime final;
         const std::vector<TramoTiempo> tramos = cortaHastaAhora(bandas, c.mesa, c.fecHora, c.ahora, c.alza, &final);
