@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QPolygonF>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
@@ -102,6 +103,79 @@ constexpr const char16_t *NOMBRES_PANELES[7] = { u"panelHora", u"panelFecha", u"
     u"panelMayusculas", u"panelInsertar", u"panelUsuario", u"panelLibre" };
 
 const QString TITULO = u"Sistema administrador de zorvel"_s;
+
+/// The button bar's pictures for the window items, drawn here so they match each other.
+enum class Dibujo
+{
+    Salida,
+    Calculadora,
+    Cascada,
+    Restaurar,
+    Cerrar
+};
+
+void ventanita(QPainter &p, const QRectF &r, const QColor &titulo)
+{
+    p.setPen(QPen(QColor(0x30, 0x40, 0x58), 1.2));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(r, 1.5, 1.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(titulo);
+    p.drawRect(QRectF(r.left() + 0.6, r.top() + 0.6, r.width() - 1.2, qMax(3.0, r.height() / 4)));
+}
+
+QIcon dibujaIcono(Dibujo dibujo)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor azul(0x3a, 0x6e, 0xb5);
+    switch (dibujo) {
+    case Dibujo::Salida: {
+        p.setPen(QPen(QColor(0x6b, 0x4a, 0x2b), 1.5));
+        p.setBrush(QColor(0xb0, 0x7a, 0x45));
+        p.drawRect(QRectF(5, 3, 14, 26)); // the door
+        p.setBrush(QColor(0xf2, 0xd0, 0x6b));
+        p.drawEllipse(QPointF(16, 16), 1.3, 1.3);
+        p.setPen(QPen(QColor(0xc0, 0x30, 0x30), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(20, 16), QPointF(29, 16));
+        p.drawPolyline(QPolygonF({ QPointF(25, 11.5), QPointF(29.5, 16), QPointF(25, 20.5) }));
+        break;
+    }
+    case Dibujo::Calculadora: {
+        p.setPen(QPen(QColor(0x33, 0x33, 0x33), 1.2));
+        p.setBrush(QColor(0x55, 0x5f, 0x6d));
+        p.drawRoundedRect(QRectF(6, 2, 20, 28), 3, 3);
+        p.setBrush(QColor(0xcf, 0xe8, 0xc8));
+        p.drawRect(QRectF(9, 5, 14, 6));
+        p.setPen(Qt::NoPen);
+        for (int fila = 0; fila < 4; ++fila) {
+            for (int col = 0; col < 3; ++col) {
+                p.setBrush(col == 2 && fila == 3 ? QColor(0xf0, 0x8c, 0x2a) : QColor(0xee, 0xee, 0xee));
+                p.drawRoundedRect(QRectF(9 + col * 5, 13.5 + fila * 4, 3.6, 2.8), 0.8, 0.8);
+            }
+        }
+        break;
+    }
+    case Dibujo::Cascada:
+        ventanita(p, QRectF(2, 2, 17, 13), azul);
+        ventanita(p, QRectF(7.5, 8.5, 17, 13), azul);
+        ventanita(p, QRectF(13, 15, 17, 13), azul);
+        break;
+    case Dibujo::Restaurar:
+        ventanita(p, QRectF(10, 3, 19, 16), azul);
+        ventanita(p, QRectF(3, 12, 19, 16), azul);
+        break;
+    case Dibujo::Cerrar:
+        ventanita(p, QRectF(3, 4, 26, 22), azul);
+        p.setPen(QPen(QColor(0xc8, 0x2a, 0x2a), 3.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(11, 13), QPointF(21, 22));
+        p.drawLine(QPointF(21, 13), QPointF(11, 22));
+        break;
+    }
+    return QIcon(pixmap);
+}
 
 } // namespace
 
@@ -296,16 +370,17 @@ TPrincipal::TPrincipal(Gui::MessageService &messages, Settings::Store &settings,
     }
 
     const QStyle *estilo = style();
-    m_ui->actionSalida->setIcon(estilo->standardIcon(QStyle::SP_DialogCloseButton));
-    m_ui->actionCalculadora->setIcon(estilo->standardIcon(QStyle::SP_ComputerIcon));
+    m_ui->actionSalida->setIcon(dibujaIcono(Dibujo::Salida));
+    m_ui->actionCalculadora->setIcon(dibujaIcono(Dibujo::Calculadora));
     m_ui->actionAcercaDe->setIcon(estilo->standardIcon(QStyle::SP_MessageBoxInformation));
-    m_ui->actionCascada->setIcon(estilo->standardIcon(QStyle::SP_TitleBarNormalButton));
+    m_ui->actionCascada->setIcon(dibujaIcono(Dibujo::Cascada));
     m_ui->actionTitulo->setIcon(estilo->standardIcon(QStyle::SP_FileDialogDetailedView));
     m_ui->actionOrganizarIconos->setIcon(estilo->standardIcon(QStyle::SP_FileDialogListView));
     m_ui->actionSiguiente->setIcon(estilo->standardIcon(QStyle::SP_ArrowForward));
     m_ui->actionAnterior->setIcon(estilo->standardIcon(QStyle::SP_ArrowBack));
-    m_ui->actionRestaurar->setIcon(estilo->standardIcon(QStyle::SP_TitleBarMaxButton));
-    m_ui->actionCerrar->setIcon(estilo->standardIcon(QStyle::SP_TitleBarCloseButton));
+    m_ui->actionRestaurar->setIcon(dibujaIcono(Dibujo::Restaurar));
+    m_ui->actionCerrar->setIcon(dibujaIcono(Dibujo::Cerrar));
+    m_ui->ToolBar2->setIconSize(QSize(28, 28));
 
     construyeBarraEstado();
 
@@ -371,7 +446,7 @@ void TPrincipal::construyeBarraEstado()
         panel->setFixedWidth(ANCHOS_PANELES[i]);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
-        panel->setContentsMargins(4, 0, 4, 0);
+        panel->setContentsMargins(2, 0, 2, 0);
         m_ui->StatusBar1->addWidget(panel);
         m_paneles[i] = panel;
     }

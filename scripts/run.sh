@@ -7,6 +7,7 @@
 #   ZORVEL_DATA_DIR        folder of the database files on the server (default /var/lib/zorvel)
 #   ZORVEL_ADMIN_PASSWORD  password of the demo administrator ADMIN (default "demo")
 #   ZORVEL_RIGHTS_KEY      key text of the rights files, written once when the setting is missing
+#                          (default: the installation's shipped key text)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,9 +51,7 @@ set_default() {
 
 set_default "Servidor" "localhost"
 set_default "Directorio BD" "$DATA_DIR/"
-if [ -n "${ZORVEL_RIGHTS_KEY:-}" ]; then
-    set_default "ClaveDerechos" "$ZORVEL_RIGHTS_KEY"
-fi
+set_default "ClaveDerechos" "${ZORVEL_RIGHTS_KEY:-Quorin5208}"
 getent group zorvel >/dev/null && $SUDO chgrp zorvel "$SETTINGS" && $SUDO chmod 0664 "$SETTINGS" || true
 
 if ! $SUDO test -e "$DATA_DIR/CATAZORVEL.FDB"; then
@@ -60,6 +59,9 @@ if ! $SUDO test -e "$DATA_DIR/CATAZORVEL.FDB"; then
         "$BUILD_DIR/bin/zorvel-initdb" --demo localhost "$DATA_DIR/"
     echo "Demo hall created: log in as ADMIN with the password ${ZORVEL_ADMIN_PASSWORD:-demo}."
 fi
+
+# Dates and numbers in the station's language; a machine left on the C locale shows Spanish.
+case "${LANG:-C}" in C | C.* | POSIX) export LANG=es_MX.UTF-8 ;; esac
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1366x768x24" "$BUILD_DIR/bin/Zorvel"

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QScreen>
 
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
@@ -11,6 +12,7 @@
 #include "core/arranque.h"
 #include "core/principal.h"
 #include "core/procesos.h"
+#include "tables/abrircaja.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,7 +21,11 @@ namespace {
 /// Every window the main menu opens, by the name of its item.
 void registraVentanas(TPrincipal &principal)
 {
-    (void)principal;
+    TPrincipal *p = &principal;
+    const auto muestraCatalogos = [p] { p->MuestraCatalogos(); };
+    principal.registraVentana(u"actionAbrirCaja"_s, [muestraCatalogos](QWidget *parent, const Services &services) {
+        return new TFAbrircaja(parent, services, muestraCatalogos);
+    });
 }
 
 } // namespace
@@ -44,7 +50,12 @@ int main(int argc, char *argv[])
         return principal->values();
     };
     pasos.ejecutaAcceso = [&] { return EjecutaAcceso(principal->services(), principal->MainMenu1()); };
-    pasos.muestraPrincipal = [&] { principal->showMaximized(); };
+    pasos.muestraPrincipal = [&] {
+        // Maximized, and filling the screen also where no window manager maximizes it.
+        if (const QScreen *pantalla = principal->screen())
+            principal->setGeometry(pantalla->availableGeometry());
+        principal->showMaximized();
+    };
     pasos.liberaPrincipal = [&] {
         principal.reset();
         QCoreApplication::processEvents();
