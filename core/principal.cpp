@@ -393,7 +393,7 @@ TPrincipal::TPrincipal(Gui::MessageService &messages, Settings::Store &settings,
     m_RxTrayIcon1->setToolTip(TITULO);
     m_RxTrayIcon1->setIcon(windowIcon().isNull() ? estilo->standardIcon(QStyle::SP_ComputerIcon) : windowIcon());
     connect(m_RxTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+        if (reason == QSystemTrayIcon::DoubleClick)
             restauraDeBandeja();
     });
 
@@ -808,7 +808,16 @@ void TPrincipal::preparaAsistente(bool mostrar, const QString &personaje)
     }
     colocaAsistente();
     m_assistant->show();
-    m_assistant->play(qMin(16, m_assistant->animationCount()));
+    // The greeting when the character has one, otherwise its first animation.
+    int saludo = m_assistant->animationCount() > 0 ? 1 : 0;
+    for (int n = 1; n <= m_assistant->animationCount(); ++n) {
+        if (m_assistant->animationName(n) == u"Saludar") {
+            saludo = n;
+            break;
+        }
+    }
+    if (saludo != 0)
+        m_assistant->play(saludo);
     m_ui->actionAsistente->setChecked(true);
 }
 
@@ -907,7 +916,8 @@ void TPrincipal::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || !isMinimized())
         return;
-    if (FormaVisible(u"FAcceso"_s))
+    // Not while the login is up: the program would vanish before anyone logged in.
+    if (FormaVisible(u"FAcceso"_s) || FormaVisible(u"TFAcceso"_s))
         return;
     // Without a notification area the window would be lost; it stays a minimized window.
     if (!QSystemTrayIcon::isSystemTrayAvailable())
