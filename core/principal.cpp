@@ -727,12 +727,15 @@ void TPrincipal::muestraCalculadora()
 void TPrincipal::ejecutaDisenador()
 {
     const QString ruta = m_values.gRutaPrograma;
-    EjecutaPrograma(u"\""_s + ruta + u"Repmandxp.exe\""_s, u"\""_s + ruta + u"Ticket.Rep\""_s);
+    if (!EjecutaPrograma(u"\""_s + ruta + u"Repmandxp.exe\""_s, u"\""_s + ruta + u"Ticket.Rep\""_s))
+        muestraError(u"No es posible ejecutar "_s + ruta + u"Repmandxp.exe"_s);
 }
 
 void TPrincipal::muestraAyuda()
 {
-    EjecutaPrograma(m_values.gRutaPrograma + u"Zorvel.chm"_s, QString());
+    const QString ayuda = m_values.gRutaPrograma + u"Zorvel.chm"_s;
+    if (!EjecutaPrograma(ayuda, QString()))
+        muestraError(u"No es posible abrir la ayuda "_s + ayuda);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -393,6 +396,42 @@ TEST_F(PrincipalTest, RightsTemplateCoversTheWholeMenu)
             EXPECT_EQ(item->isEnabled(), concede || siempre.contains(camino));
         }
     }
+}
+
+TEST_F(PrincipalTest, DesignerAndHelpFromTheProgramFolder)
+{
+    // A folder with a blank in its name: the designer gets its layout as one argument.
+    const QString carpeta = m_dir.filePath(u"Mi Programa"_s) + u'/';
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    m_principal->values().gRutaPrograma = carpeta;
+
+    // Neither program nor help file there: each item says so.
+    for (const QString &item : { u"actionDisenador"_s, u"actionAyuda"_s }) {
+        SCOPED_TRACE(item.toStdString());
+        m_messages.clearEntries();
+        action(item)->trigger();
+        ASSERT_EQ(m_messages.entries().size(), 1);
+        EXPECT_EQ(m_messages.last().icon, Gui::Icon::Error);
+    }
+
+    const QString salida = m_dir.filePath(u"argumentos.txt"_s);
+    QFile disenador(carpeta + u"Repmandxp.exe"_s);
+    ASSERT_TRUE(disenador.open(QIODevice::WriteOnly));
+    disenador.write(("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + salida.toUtf8() + ".tmp' && mv '" + salida.toUtf8()
+        + ".tmp' '" + salida.toUtf8() + "'\n"));
+    disenador.close();
+    ASSERT_TRUE(disenador.setPermissions(disenador.permissions() | QFileDevice::ExeOwner));
+
+    m_messages.clearEntries();
+    action(u"actionDisenador"_s)->trigger();
+    EXPECT_TRUE(m_messages.entries().isEmpty());
+    // The designer runs on its own; wait for what it wrote.
+    QDeadlineTimer plazo(10000);
+    while (!QFile::exists(salida) && !plazo.hasExpired())
+        QThread::msleep(20);
+    QFile escrito(salida);
+    ASSERT_TRUE(escrito.open(QIODevice::ReadOnly)) << "the designer did not run";
+    EXPECT_EQ(QString::fromUtf8(escrito.readAll()), u"1\n"_s + carpeta + u"Ticket.Rep\n"_s);
 }
 
 TEST(SiguienteAnimacion, WrapsAndSkipsAnimationsWithoutExit)
