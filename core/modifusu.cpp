@@ -1,0 +1,101 @@
+#include "modifusu.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/fb/dataset.h"
+#include "platform/fb/error.h"
+#include "platform/ui/focuswatcher.h"
+#include "platform/ui/messageservice.h"
+#include "core/password.h"
+#include "core/rightstree.h"
+#include "core/usuarios.h"
+
+#include "ui_modifusu.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+TFModifusu::TFModifusu(QWidget *parent, const Services &services, Fb::Dataset &qryUsuarios, LlaveAnt &gRegusu)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::TFModifusu>())
+    , m_services(services)
+    , m_qryUsuarios(qryUsuarios)
+    , m_gRegusu(gRegusu)
+{
+    m_ui->setupUi(this);
+
+    m_ui->nombreEdit->setText(m_qryUsuarios.value(u"CLAVE"_s).toString());
+    m_ui->usuarioEdit->setText(m_qryUsuarios.value(u"NOMBRE"_s).toString());
+    m_ui->contrasenaEdit->clear();
+    RightsTree arbol;
+    const QByteArray clave = m_services.settings ? claveDerechos(*m_services.settings).value_or(QByteArray())
+                                                 : QByteArray();
+    CargaArbol(arbol, m_qryUsuarios.value(u"ACCESO"_s).toBytes(), clave);
+    m_ui->accesosTree->setArbol(arbol);
+    m_ui->modificarButton->setEnabled(false);
+
+    for (QLineEdit *campo : { m_ui->nombreEdit, m_ui->contrasenaEdit, m_ui->usuarioEdit }) {
+        connect(campo, &QLineEdit::textEdited, this, &TFModifusu::habilita);
+        EnterPasaAlSiguiente(campo);
+    }
+    Gui::FocusWatcher::watch(m_ui->accesosTree, [this] { habilita(); }, {});
+    connect(m_ui->accesosTree, &ArbolDerechos::estadoCambiado, this, &TFModifusu::habilita);
+    connect(m_ui->modificarButton, &QPushButton::clicked, this, &TFModifusu::modificar);
+    connect(m_ui->cancelarButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFModifusu::~TFModifusu() = default;
+
+void TFModifusu::habilita()
+{
+    m_ui->modificarButton->setEnabled(true);
+}
+
+void TFModifusu::modificar()
+{
+    const QString nombre = m_ui->nombreEdit->text();
+    if (nombre.trimmed().isEmpty()) {
+        m_services.messages->information(u"Introduzca el nombre"_s);
+        m_ui->nombreEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (m_ui->usuarioEdit->text().trimmed().isEmpty()) {
+        m_services.messages->information(u"Introduzca el usuario"_s);
+        m_ui->usuarioEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The tree is written with the key in force; without it the user's rights could not be read back.
+    const std::optional<QByteArray> clave = ClaveParaDerechos(m_services);
+    if (!clave)
+        return;
+
+    m_qryUsuarios.disableControls();
+    try {
+        const std::uint8_t llave = VerificaLlave({ nombre }, m_qryUsuarios);
+        if (llave == LLAVE_OCUPADA) {
+            m_qryUsuarios.enableControls();
+            m_services.messages->information(u"Ya existe el nombre "_s + nombre);
+            m_ui->nombreEdit->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        m_qryUsuarios.edit();
+        if (llave == LLAVE_LIBRE)
+            m_qryUsuarios.setValue(u"CLAVE"_s, nombre);
+        // A password is written only when one was typed; otherwise the stored hash stays as it is.
+        if (!m_ui->contrasenaEdit->text().trimmed().isEmpty())
+            m_qryUsuarios.setValue(u"PASSWD"_s, hashPassword(m_ui->contrasenaEdit->text()));
+        m_qryUsuarios.setValue(u"NOMBRE"_s, m_ui->usuarioEdit->text());
+        m_qryUsuarios.setValue(u"ACCESO"_s, GuardaArbol(m_ui->accesosTree->arbol(), *clave));
+        m_qryUsuarios.post();
+    } catch (const Fb::Error &error) {
+        if (m_qryUsuarios.state() == Fb::Dataset::State::Edit)
+            m_qryUsuarios.cancel();
+        m_qryUsuarios.enableControls();
+        MuestraError(m_services, error.message());
+        return;
+    }
+    m_ui->contrasenaEdit->clear();
+    m_gRegusu.reset();
+    m_qryUsuarios.enableControls();
+    accept();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QDialog>
+
+#include "core/llaves.h"
+#include "core/rightstree.h"
+#include "core/services.h"
+
+namespace Fb {
+class Dataset;
+class TableModel;
+} // namespace Fb
+namespace Ui {
+class TFUsuarios;
+}
+
+/// A user's tree brought up to the template: the template's nodes in the template's order; each
+/// marked node (states 1 to 4) becomes a check box, granted when `usuario` grants the first node
+/// of that caption; headings stay without a mark.
+RightsTree ActualizaArbol(const RightsTree &plantilla, const RightsTree &usuario);
+
+/// Enter in `campo` moves the focus to the next control of its window instead of pressing the
+/// default button.
+void EnterPasaAlSiguiente(QWidget *campo);
+
+/// The key text of the rights files, or nullopt after telling the user that it is not set:
+/// without it a tree written now could never be read back.
+std::optional<QByteArray> ClaveParaDerechos(const Services &services);
+
+/// Shows a database or file failure of a user action in the program's error box.
+void MuestraError(const Services &services, const QString &texto);
+
+/// "Usuarios": the users of the system with the rights of the current one; adds, modifies,
+/// deletes and searches users, and brings every user's rights up to the template.
+class TFUsuarios final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFUsuarios)
+
+public:
+    TFUsuarios(QWidget *parent, const Services &services);
+    ~TFUsuarios() override;
+
+    Fb::Dataset &QryUsuarios() { return *m_qryUsuarios; }
+
+    void anadir();
+    void borrar();
+    void modificar();
+    void buscar();
+    /// The refresh button: reopens the list on the current row.
+    void refrescar();
+    /// Brings every user's tree up to the template "AccUsu.Elt", all users in one transaction.
+    void actualizar();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    /// The data-change step: shows the current user's rights when the row is another one.
+    void cambioRegistro();
+    void sincronizaVista();
+    void refrescaRegistro();
+
+    std::unique_ptr<Ui::TFUsuarios> m_ui;
+    Services m_services;
+    Fb::Dataset *m_qryUsuarios = nullptr;
+    Fb::TableModel *m_modelo = nullptr;
+    LlaveAnt m_gRegusu;
+    bool m_sincronizando = false;
+};

@@ -1,0 +1,5 @@
+# Users windows, parameters, themes and the about box.
+list(APPEND ZV_CORE_UI_SOURCES
+    usuarios.cpp usuarios.h usuarios.ui
+    altasusu.cpp altasusu.h altasusu.ui
+    modifusu.cpp modifusu.h modifusu.ui)
