@@ -1,3 +1,8 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -5,6 +10,7 @@
 #include "platform/fb/value.h"
 #include "platform/settings/store.h"
 #include "core/arranque.h"
+#include "core/procesos.h"
 #include "tests/support/scriptedmessages.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -107,6 +113,41 @@ TEST_F(ArranqueTest, GuardCountsTheProgramsOwnName)
 {
     (void)EjecutaArranque(pasos(1, true), m_messages, *m_store);
     EXPECT_EQ(m_nombreContado, u"Zorvel"_s);
+}
+
+TEST_F(ArranqueTest, AnotherRunningCopyOfTheProgramIsRefused)
+{
+    // Stand-ins for the program under a name no other process has; the guard compares
+    // names without regard to case. One copy is "this one"; a second means another is running.
+    const QString nombre = u"ZorvelGuarda%1"_s.arg(QCoreApplication::applicationPid());
+    QProcess copias[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString ruta = m_dir.filePath(u"c%1/"_s.arg(i)) + nombre;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(ruta).path()));
+        ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, ruta));
+        copias[i].start(ruta, { u"30"_s });
+        ASSERT_TRUE(copias[i].waitForStarted());
+    }
+
+    ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"Servidor"_s, u"localhost"_s));
+    for (const bool otraCorriendo : { true, false }) {
+        SCOPED_TRACE(otraCorriendo ? "another copy running" : "alone");
+        if (!otraCorriendo) {
+            copias[1].kill();
+            copias[1].waitForFinished();
+        }
+        m_pasos.clear();
+        m_messages.clearEntries();
+        PasosArranque p = pasos(0, true);
+        p.nombreEjecutable = nombre.toLower();
+        p.cuentaProcesos = [](const QString &n) { return CuentaProcesos(n); };
+        const ResultadoArranque result = EjecutaArranque(p, m_messages, *m_store);
+        EXPECT_EQ(result, otraCorriendo ? ResultadoArranque::SegundaCopia : ResultadoArranque::Ejecutar);
+        EXPECT_EQ(m_messages.shown(MensajeSegundaCopia()), otraCorriendo);
+        EXPECT_EQ(m_pasos.isEmpty(), otraCorriendo);
+    }
+    copias[0].kill();
+    copias[0].waitForFinished();
 }
 
 TEST_F(ArranqueTest, DatabaseNamesGlueServerDirectoryAndFile)
