@@ -12,6 +12,7 @@
 #include "core/arranque.h"
 #include "core/principal.h"
 #include "core/procesos.h"
+#include "core/usuarios.h"
 #include "tables/abrircaja.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,6 +26,9 @@ void registraVentanas(TPrincipal &principal)
     const auto muestraCatalogos = [p] { p->MuestraCatalogos(); };
     principal.registraVentana(u"actionAbrirCaja"_s, [muestraCatalogos](QWidget *parent, const Services &services) {
         return new TFAbrircaja(parent, services, muestraCatalogos);
+    });
+    principal.registraVentana(u"actionUsuarios"_s, [](QWidget *parent, const Services &services) {
+        return new TFUsuarios(parent, services);
     });
 }
 
