@@ -3,3 +3,5 @@ list(APPEND ZV_CORE_UI_SOURCES
     usuarios.cpp usuarios.h usuarios.ui
     altasusu.cpp altasusu.h altasusu.ui
     modifusu.cpp modifusu.h modifusu.ui)
+list(APPEND ZV_CORE_UI_SOURCES param.cpp param.h param.ui)
+list(APPEND ZV_CORE_UI_LIBS Qt6::PrintSupport)
