@@ -5,3 +5,4 @@ list(APPEND ZV_CORE_UI_SOURCES
     modifusu.cpp modifusu.h modifusu.ui)
 list(APPEND ZV_CORE_UI_SOURCES param.cpp param.h param.ui)
 list(APPEND ZV_CORE_UI_LIBS Qt6::PrintSupport)
+list(APPEND ZV_CORE_UI_SOURCES temas.cpp temas.h temas.ui)
