@@ -6,3 +6,4 @@ list(APPEND ZV_CORE_UI_SOURCES
 list(APPEND ZV_CORE_UI_SOURCES param.cpp param.h param.ui)
 list(APPEND ZV_CORE_UI_LIBS Qt6::PrintSupport)
 list(APPEND ZV_CORE_UI_SOURCES temas.cpp temas.h temas.ui)
+list(APPEND ZV_CORE_UI_SOURCES acercade.cpp acercade.h acercade.ui acercade.qrc)
