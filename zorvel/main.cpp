@@ -11,7 +11,13 @@
 #include "core/acceso.h"
 #include "core/arranque.h"
 #include "core/principal.h"
+#include "core/acercade.h"
+#include "core/param.h"
 #include "core/procesos.h"
+#include "core/temas.h"
+#include "core/acercade.h"
+#include "core/param.h"
+#include "core/temas.h"
 #include "core/usuarios.h"
 #include "tables/abrircaja.h"
 
@@ -29,6 +35,15 @@ void registraVentanas(TPrincipal &principal)
     });
     principal.registraVentana(u"actionUsuarios"_s, [](QWidget *parent, const Services &services) {
         return new TFUsuarios(parent, services);
+    });
+    principal.registraVentana(u"actionParametros"_s, [](QWidget *parent, const Services &services) {
+        return new TFParam(parent, services);
+    });
+    principal.registraVentana(u"actionTemas"_s, [](QWidget *parent, const Services &services) {
+        return new TFTemas(parent, services);
+    });
+    principal.registraVentana(u"actionAcercaDe"_s, [](QWidget *parent, const Services &services) {
+        return new TFAcercaDe(parent, services);
     });
 }
 
