@@ -9,14 +9,11 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/qtmessageservice.h"
 #include "core/acceso.h"
+#include "core/acercade.h"
 #include "core/arranque.h"
+#include "core/param.h"
 #include "core/principal.h"
-#include "core/acercade.h"
-#include "core/param.h"
 #include "core/procesos.h"
-#include "core/temas.h"
-#include "core/acercade.h"
-#include "core/param.h"
 #include "core/temas.h"
 #include "core/usuarios.h"
 #include "tables/abrircaja.h"
@@ -40,7 +37,9 @@ void registraVentanas(TPrincipal &principal)
         return new TFParam(parent, services);
     });
     principal.registraVentana(u"actionTemas"_s, [](QWidget *parent, const Services &services) {
-        return new TFTemas(parent, services);
+        auto *temas = new TFTemas(parent, services);
+        temas->setGTemas(QString::fromUtf16(NOMBRE_SISTEMA));
+        return temas;
     });
     principal.registraVentana(u"actionAcercaDe"_s, [](QWidget *parent, const Services &services) {
         return new TFAcercaDe(parent, services);
