@@ -155,7 +155,7 @@ PanelCreditos::PanelCreditos(QWidget *parent)
     : QWidget(parent)
     , m_timer(new QTimer(this))
 {
-    QFont letra(u"Times New Roman"_s, 12);
+    QFont letra(u"Times New Roman"_s, 11);
     letra.setStyleHint(QFont::Serif);
     letra.setBold(true);
     letra.setItalic(true);
@@ -255,9 +255,12 @@ void TMailer::resalta(bool on)
     letra.setBold(on);
     letra.setUnderline(on);
     setFont(letra);
+    const QColor color = on ? QColor(Qt::blue) : QColor(Qt::black);
     QPalette colores = palette();
-    colores.setColor(QPalette::WindowText, on ? QColor(Qt::blue) : QColor(Qt::black));
+    colores.setColor(QPalette::WindowText, color);
     setPalette(colores);
+    // The label sits on the about box's white panel whatever the program's style says of labels.
+    setStyleSheet(u"color: %1;"_s.arg(color.name()));
 }
 
 QStringList LineasCreditos(const QString &version, int anio)

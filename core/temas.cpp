@@ -106,7 +106,11 @@ void TFTemas::seleccion(int indice)
         QString nombre = m_gEstilo;
         if (!Gui::isStyleRegistered(nombre))
             nombre = Gui::registerStyleFile(m_services.values->gRutaPrograma + m_gEstarc);
-        Gui::applyStyleTo(m_ui->previewGroup, Gui::registeredStyle(nombre));
+        const Gui::Style estilo = Gui::registeredStyle(nombre);
+        Gui::applyStyleTo(m_ui->previewGroup, estilo);
+        // Styles paint the window's background on dialogs only; the preview is no dialog.
+        m_ui->ejemploPanel->setStyleSheet(
+            u"QFrame#ejemploPanel { background: %1; }"_s.arg(estilo.palette.color(QPalette::Window).name()));
         m_estiloPreview = nombre;
         m_ui->previewGroup->setTitle(QString::fromUtf16(TEMAS[indice].caption));
         m_ui->previewGroup->update();
