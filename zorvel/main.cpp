@@ -1,4 +1,5 @@
 // The main program: builds the services, the main window and its windows, and runs the start-up.
+#include <functional>
 #include <memory>
 
 #include <QApplication>
@@ -27,8 +28,10 @@ void registraVentanas(TPrincipal &principal)
 {
     TPrincipal *p = &principal;
     const auto muestraCatalogos = [p] { p->MuestraCatalogos(); };
-    principal.registraVentana(u"actionAbrirCaja"_s, [muestraCatalogos](QWidget *parent, const Services &services) {
-        return new TFAbrircaja(parent, services, muestraCatalogos);
+    principal.registraVentana(u"actionAbrirCaja"_s, [p, muestraCatalogos](QWidget *parent, const Services &services) {
+        // The "+" button shows only when there is a catalog window to add the cashier in.
+        const bool hayCatalogos = p->tieneVentana(u"actionCatalogos"_s);
+        return new TFAbrircaja(parent, services, hayCatalogos ? std::function<void()>(muestraCatalogos) : nullptr);
     });
     principal.registraVentana(u"actionUsuarios"_s, [](QWidget *parent, const Services &services) {
         return new TFUsuarios(parent, services);
