@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QScreen>
 
+#include "platform/fb/termination.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/qtmessageservice.h"
@@ -56,6 +57,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf16(NOMBRE_SISTEMA));
     QApplication::setApplicationVersion(QStringLiteral(ZORVEL_VERSION));
+
+    // A station shut down (SIGTERM, Ctrl+C) ends the program the normal way, whatever dialog is up.
+    Fb::onTerminationSignal([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
 
     Settings::Store settings;
     Gui::QtMessageService messages;
