@@ -58,6 +58,9 @@ if ! $SUDO test -e "$DATA_DIR/CATAZORVEL.FDB"; then
     ZORVEL_ADMIN_PASSWORD=${ZORVEL_ADMIN_PASSWORD:-demo} \
         "$BUILD_DIR/bin/zorvel-initdb" --demo localhost "$DATA_DIR/"
     echo "Demo hall created: log in as ADMIN with the password ${ZORVEL_ADMIN_PASSWORD:-demo}."
+else
+    # The rights template of this station, with the installation's key.
+    "$BUILD_DIR/bin/zorvel-initdb" --rights-template
 fi
 
 # Dates and numbers in the station's language; a machine left on the C locale shows Spanish.

@@ -153,4 +153,18 @@ void addFirstAdmin(const QString &server, const QString &directory, const AdminS
     cata.close();
 }
 
+void writeRightsTemplate(const QString &programFolder, const Settings::Store &settings)
+{
+    const std::optional<QByteArray> key = claveDerechos(settings);
+    if (!key)
+        throw Failure(u"The settings hold no rights key (ClaveDerechos in section Zorvel of "_s + settings.filePath()
+            + u")"_s);
+    QString folder = programFolder;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    QString error;
+    if (!EscribePlantillaDerechos(rightsListPath(), folder + QString::fromUtf16(ACCUSU_FILE), *key, &error))
+        throw Failure(error);
+}
+
 } // namespace InitDb

@@ -59,4 +59,9 @@ AdminSetup prepareFirstAdmin(const QString &clave, const Settings::Store &settin
 /// Writes the administrator into the catalog database of `server` and `directory`.
 void addFirstAdmin(const QString &server, const QString &directory, const AdminSetup &setup);
 
+/// Writes the rights template "AccUsu.Elt" into `programFolder` from the rights list, enciphered
+/// with the installation's key from the settings (every station of one installation needs it,
+/// with the same key, to add and modify users). Throws Failure.
+void writeRightsTemplate(const QString &programFolder, const Settings::Store &settings);
+
 } // namespace InitDb

@@ -28,9 +28,24 @@ int main(int argc, char *argv[])
         u"Login name of the first administrator (default ADMIN). The password comes from ZORVEL_ADMIN_PASSWORD or is typed."_s,
         u"NAME"_s, InitDb::DEFAULT_ADMIN);
     parser.addOption(adminOption);
+    const QCommandLineOption templateOption(u"rights-template"_s,
+        u"Only write the rights template AccUsu.Elt beside Zorvel (a station joining existing databases)."_s);
+    parser.addOption(templateOption);
     parser.addPositionalArgument(u"SERVER"_s, u"Database server, e.g. localhost."_s);
     parser.addPositionalArgument(u"DIRECTORY"_s, u"Directory of the database files on the server."_s);
     parser.process(app);
+
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    if (parser.isSet(templateOption)) {
+        try {
+            InitDb::writeRightsTemplate(programFolder, Settings::Store());
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "zorvel-initdb: %s\n", e.what());
+            return 1;
+        }
+        std::printf("Wrote the rights template in %s\n", qPrintable(programFolder));
+        return 0;
+    }
 
     const QStringList args = parser.positionalArguments();
     if (args.size() != 2)
@@ -42,6 +57,7 @@ int main(int argc, char *argv[])
         const InitDb::AdminSetup admin = InitDb::prepareFirstAdmin(parser.value(adminOption), Settings::Store());
         InitDb::createDatabases(server, directory, parser.isSet(demoOption), parser.isSet(forceOption));
         InitDb::addFirstAdmin(server, directory, admin);
+        InitDb::writeRightsTemplate(programFolder, Settings::Store());
     } catch (const Fb::Error &e) {
         std::fprintf(stderr, "zorvel-initdb: %s\n", qPrintable(e.message()));
         return 1;

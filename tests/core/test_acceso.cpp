@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "core/login.h"
 #include "core/password.h"
 #include "core/rightstree.h"
+#include "platform/settings/store.h"
 #include "platform/fb/connection.h"
 #include "tests/support/testdatabases.h"
 #include "tools/firstadmin.h"
@@ -218,6 +221,27 @@ TEST(FirstAdmin, NameAndPasswordMustFitTheLoginFields)
             EXPECT_THROW(InitDb::checkAdmin(c.clave, c.password), InitDb::Failure);
         }
     }
+}
+
+// A station writes the template with the installation's key; the users windows read it back.
+TEST(RightsTemplate, IsWrittenWithTheInstallationKeyAndRefusedWithoutOne)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Settings::Store settings(folder.filePath(u"settings.ini"_s));
+    EXPECT_THROW(InitDb::writeRightsTemplate(folder.path(), settings), InitDb::Failure);
+
+    ASSERT_TRUE(settings.writeString(u"Zorvel"_s, u"ClaveDerechos"_s, QString::fromLatin1(CLAVE_DERECHOS)));
+    InitDb::writeRightsTemplate(folder.path(), settings);
+
+    RightsTree plantilla;
+    QString error;
+    ASSERT_TRUE(CargaPlantillaDerechos(plantilla, folder.path() + u'/', CLAVE_DERECHOS, &error)) << error.toStdString();
+    const RightsTree lista = InitDb::adminRights(InitDb::rightsListPath());
+    ASSERT_EQ(plantilla.size(), lista.size());
+    for (int i = 0; i < lista.size(); ++i)
+        EXPECT_EQ(plantilla.node(i).caption, lista.node(i).caption);
+    EXPECT_FALSE(CargaPlantillaDerechos(plantilla, folder.path() + u'/', QByteArrayLiteral("OtraClave"), &error));
 }
 
 } // namespace
