@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
 
@@ -22,25 +24,48 @@ ArbolDerechos::ArbolDerechos(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    // The marks are the style's own check box and radio button, drawn once.
+    // The marks are drawn from the palette's text and base colours, so that they stand out
+    // under light and dark styles alike (a style's own indicator may vanish on a dark base).
     const int side = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
     const QSize size(side, style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this));
-    auto draw = [&](QStyle::PrimitiveElement element, bool on) {
+    const QColor texto = palette().color(QPalette::Text);
+    const QColor base = palette().color(QPalette::Base);
+    QColor borde = texto;
+    borde.setAlphaF(0.65);
+    auto draw = [&](bool radio, bool on) {
         QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        QStyleOptionButton option;
-        option.initFrom(this);
-        option.rect = pixmap.rect();
-        option.state = QStyle::State_Enabled | (on ? QStyle::State_On : QStyle::State_Off);
-        style()->drawPrimitive(element, &option, &painter, this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(pixmap.rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter.setPen(QPen(borde, 1.2));
+        painter.setBrush(base);
+        if (radio)
+            painter.drawEllipse(box);
+        else
+            painter.drawRoundedRect(box, 2, 2);
+        if (on) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(texto);
+            if (radio) {
+                const qreal r = box.width() / 4.5;
+                painter.drawEllipse(box.center(), r, r);
+            } else {
+                painter.setPen(QPen(texto, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                painter.setBrush(Qt::NoBrush);
+                const QPolygonF tick { QPointF(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52),
+                    QPointF(box.left() + box.width() * 0.42, box.top() + box.height() * 0.74),
+                    QPointF(box.left() + box.width() * 0.80, box.top() + box.height() * 0.26) };
+                painter.drawPolyline(tick);
+            }
+        }
         painter.end();
         return QIcon(pixmap);
     };
-    m_icons[RightsTree::Unchecked] = draw(QStyle::PE_IndicatorCheckBox, false);
-    m_icons[RightsTree::Checked] = draw(QStyle::PE_IndicatorCheckBox, true);
-    m_icons[RightsTree::OptionOff] = draw(QStyle::PE_IndicatorRadioButton, false);
-    m_icons[RightsTree::OptionOn] = draw(QStyle::PE_IndicatorRadioButton, true);
+    m_icons[RightsTree::Unchecked] = draw(false, false);
+    m_icons[RightsTree::Checked] = draw(false, true);
+    m_icons[RightsTree::OptionOff] = draw(true, false);
+    m_icons[RightsTree::OptionOn] = draw(true, true);
     setIconSize(size);
 }
 
