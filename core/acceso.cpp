@@ -1,9 +1,7 @@
 #include "core/acceso.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMenuBar>
-#include <QScreen>
 
 #include "core/acceso_p.h"
 #include "core/menuderechos.h"
@@ -46,11 +44,8 @@ void TFAcceso::showEvent(QShowEvent *event)
     if (m_mostrado)
         return;
     m_mostrado = true;
-    if (!parentWidget())
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+    primeraVistaAcceso(this, m_ui->llaveLabel, m_services);
     conecta();
-    muestraLlave(m_ui->llaveLabel, carpetaPrograma(m_services.values ? m_services.values->gRutaPrograma : QString()));
 }
 
 void TFAcceso::conecta()

@@ -1,14 +1,16 @@
 #include "core/acceso_p.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMovie>
 #include <QWidget>
 
+#include "core/acercade.h"
 #include "core/rightstree.h"
 #include "core/services.h"
 
@@ -63,18 +65,15 @@ QString carpetaPrograma(const QString &gRutaPrograma)
 
 void muestraLlave(QLabel *label, const QString &folder)
 {
-    const QString path = folder + u"llave.gif"_s;
-    if (!QFileInfo::exists(path))
-        return;
-    auto *movie = new QMovie(path, QByteArray(), label);
-    if (!movie->isValid()) {
-        delete movie;
-        return;
-    }
-    // Loop forever whatever the picture itself says.
-    QObject::connect(movie, &QMovie::finished, movie, &QMovie::start);
-    label->setMovie(movie);
-    movie->start();
+    CargaGifAnimado(label, folder + u"llave.gif"_s, true);
+}
+
+void primeraVistaAcceso(QWidget *dialog, QLabel *llave, const Services &services)
+{
+    if (!dialog->parentWidget())
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            dialog->move(screen->availableGeometry().center() - dialog->rect().center());
+    muestraLlave(llave, carpetaPrograma(services.values ? services.values->gRutaPrograma : QString()));
 }
 
 void preparaVentanaAcceso(QWidget *dialog)

@@ -40,6 +40,10 @@ QString carpetaPrograma(const QString &gRutaPrograma);
 /// picture is missing.
 void muestraLlave(QLabel *label, const QString &folder);
 
+/// The first showing of an access dialog: centred on the screen when it has no parent, with
+/// the key picture of the program folder.
+void primeraVistaAcceso(QWidget *dialog, QLabel *llave, const Services &services);
+
 /// The window flags both access dialogs share: on top, no window buttons.
 void preparaVentanaAcceso(QWidget *dialog);
 

@@ -1,7 +1,5 @@
 #include "core/accusu.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 #include "core/acceso_p.h"
 #include "platform/fb/connection.h"
@@ -36,10 +34,7 @@ void TFAccUsu::showEvent(QShowEvent *event)
     if (m_mostrado)
         return;
     m_mostrado = true;
-    if (!parentWidget())
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
-    muestraLlave(m_ui->llaveLabel, carpetaPrograma(m_services.values ? m_services.values->gRutaPrograma : QString()));
+    primeraVistaAcceso(this, m_ui->llaveLabel, m_services);
 }
 
 void TFAccUsu::entraUsuario()
