@@ -116,9 +116,10 @@ TEST(CargaGifAnimado, AGifWithoutLoopingExtensionPlaysOnceInTheAboutBoxAndForeve
     ASSERT_TRUE(QFile::copy(gifSinLazo(), carpeta.filePath(u"llave.gif"_s)));
     QLabel llave;
     muestraLlave(&llave, carpeta.path() + u'/');
-    ASSERT_NE(llave.movie(), nullptr);
+    QMovie *deLlave = llave.findChild<QMovie *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(deLlave, nullptr);
     // It may restart itself at the end of each pass: what counts is that the frames go on.
-    EXPECT_EQ(reproduce(llave.movie(), 3 * cuadros, false), 3 * cuadros);
+    EXPECT_EQ(reproduce(deLlave, 3 * cuadros, false), 3 * cuadros);
 }
 
 TEST(CargaGifAnimado, ThePictureIsTransparentWhereItHasItsBottomLeftColourAndReplacesTheOldOne)
