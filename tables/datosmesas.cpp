@@ -207,6 +207,9 @@ void DatosMesas::configuraDatasets()
     escribe(QryVentas, u"Ventas"_s, { u"FOLIO"_s }, ventas);
     QryVentas2.setSelectSql(VENTAS2_POR_COBRAR);
     escribe(QryVentas2, u"Ventas"_s, { u"FOLIO"_s }, ventas2);
+    // A sale started on a screen takes its folio as it starts, as every station draws from one generator.
+    QryVentas.setGeneratorField(u"FOLIO"_s, u"FOLIO_VTA"_s);
+    QryVentas2.setGeneratorField(u"FOLIO"_s, u"FOLIO_VTA"_s);
     QryVentas4.setSelectSql(u"Select FOLIO, MESA, ORDEN, TOTAL, FLG, PROPINA From Ventas "
                             u"Where Flg = 1 And Folio <> :O_Folio Order By Folio"_s);
     escribe(QryVentas4, u"Ventas"_s, { u"FOLIO"_s }, { u"FOLIO"_s, u"MESA"_s, u"ORDEN"_s, u"TOTAL"_s, u"FLG"_s },

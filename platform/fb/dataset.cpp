@@ -275,6 +275,8 @@ void Dataset::append()
         throw Error(Error::Kind::Other, u"Cannot add a record to a closed dataset"_s);
     checkBrowseMode();
     m_buffer.assign(m_rows.columns().size(), Value());
+    if (!m_generator.isEmpty())
+        m_buffer.at(static_cast<size_t>(columnIndex(m_generatorField))) = connection().nextValue(m_generator);
     m_rows.append(m_buffer);
     m_current = recordCount() - 1;
     m_bof = m_eof = false;
@@ -283,6 +285,12 @@ void Dataset::append()
         emit rowInserted(m_current);
         emit currentChanged(m_current);
     }
+}
+
+void Dataset::setGeneratorField(const QString &field, const QString &generator)
+{
+    m_generatorField = field;
+    m_generator = generator;
 }
 
 void Dataset::edit()

@@ -117,6 +117,10 @@ public:
     /// Reads the current record again (refresh statement, or the select located by key).
     void refreshRecord();
 
+    /// New records get `field` from `generator` as they are started (append), before they are
+    /// saved: a record abandoned before its insert leaves a gap in the numbers.
+    void setGeneratorField(const QString &field, const QString &generator);
+
     void addLookup(const Lookup &lookup);
     const std::vector<Lookup> &lookups() const { return m_lookups; }
 
@@ -163,6 +167,8 @@ private:
     bool m_eof = true;
     std::vector<Value> m_buffer;
     std::vector<Lookup> m_lookups;
+    QString m_generatorField;
+    QString m_generator;
     int m_controlsDisabled = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "tables/datosmesas.h"
 
+#include <cstdint>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -140,12 +141,17 @@ TEST_F(DatosMesasTest, EveryStatementRunsOnItsDatabase)
 TEST_F(DatosMesasTest, SaleAndLinesWriteBackThroughTheirDatasets)
 {
     DatosMesas datos(m_services, DatosMesas::Lado::Billar);
-    const int folio = static_cast<int>(s_db->datos().nextValue(u"FOLIO_VTA"_s));
+    const std::int64_t anterior = s_db->datos().nextValue(u"FOLIO_VTA"_s);
     const QDateTime apertura(QDate(2024, 3, 15), QTime(16, 30));
 
     datos.QryVentas.open();
+    // A sale started and abandoned keeps its number: the next one skips it.
     datos.QryVentas.append();
-    datos.QryVentas.setValue(u"FOLIO"_s, folio);
+    EXPECT_EQ(datos.QryVentas.value(u"FOLIO"_s).toInt(), anterior + 1);
+    datos.QryVentas.cancel();
+    datos.QryVentas.append();
+    const int folio = static_cast<int>(datos.QryVentas.value(u"FOLIO"_s).toInt());
+    EXPECT_EQ(folio, anterior + 2);
     datos.QryVentas.setValue(u"FLG"_s, 0);
     datos.QryVentas.setValue(u"MESA"_s, 4);
     datos.QryVentas.setValue(u"MESA_ZORVEL"_s, u"S"_s);
