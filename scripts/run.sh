@@ -3,7 +3,7 @@
 # first time (databases, first administrator), writes the program's settings where they are
 # missing and runs Zorvel.
 #
-#   ZORVEL_SETTINGS        settings file (default /etc/zorvel/settings.ini)
+#   ZORVEL_SETTINGS        settings file (default /etc/zorvel/settings/settings.ini)
 #   ZORVEL_DATA_DIR        folder of the database files on the server (default /var/lib/zorvel)
 #   ZORVEL_ADMIN_PASSWORD  password of the demo administrator ADMIN (default "demo")
 #   ZORVEL_RIGHTS_KEY      key text of the rights files, written once when the setting is missing
@@ -11,26 +11,41 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
 bash scripts/install-deps.sh
 bash scripts/firebird.sh
+LOGIN_FILE=${ZORVEL_DBLOGIN:-/etc/zorvel/dblogin.conf}
+if [ -n "$SUDO" ] && ! id -nG | tr ' ' '\n' | grep -qx zorvel; then
+    # Operators belong to the group that may read the database login and write the settings;
+    # the membership counts from the next login, so this run reads the login through sudo.
+    $SUDO usermod -aG zorvel "$(id -un)"
+fi
 set -a
-. "${ZORVEL_DBLOGIN:-/etc/zorvel/dblogin.conf}"
+if [ -r "$LOGIN_FILE" ]; then
+    . "$LOGIN_FILE"
+else
+    . <($SUDO cat "$LOGIN_FILE")
+fi
 set +a
 bash scripts/build.sh
 
 BUILD_DIR=${ZORVEL_BUILD_DIR:-build}
 DATA_DIR=${ZORVEL_DATA_DIR:-/var/lib/zorvel}
-SETTINGS=${ZORVEL_SETTINGS:-/etc/zorvel/settings.ini}
+SETTINGS=${ZORVEL_SETTINGS:-/etc/zorvel/settings/settings.ini}
 export ZORVEL_SETTINGS="$SETTINGS"
-
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
 # Writes NAME=VALUE into the [Zorvel] section unless the name is already there (names are
 # compared without regard to case, as the program compares them). Other lines stay as they are.
 set_default() {
     local name=$1 value=$2
-    $SUDO mkdir -p "$(dirname "$SETTINGS")"
+    if [ ! -d "$(dirname "$SETTINGS")" ]; then
+        # A folder of its own, writable by the operators: every write replaces the file.
+        $SUDO mkdir -p "$(dirname "$SETTINGS")"
+        getent group zorvel >/dev/null && $SUDO chgrp zorvel "$(dirname "$SETTINGS")" &&
+            $SUDO chmod 2775 "$(dirname "$SETTINGS")" || true
+    fi
     [ -f "$SETTINGS" ] || printf '[Zorvel]\n' | $SUDO tee "$SETTINGS" >/dev/null
     local tmp
     tmp=$(mktemp)

@@ -147,7 +147,7 @@ bool hasLineBreak(const QString &text)
 QString Store::defaultPath()
 {
     const QString fromEnvironment = qEnvironmentVariable("ZORVEL_SETTINGS");
-    return fromEnvironment.isEmpty() ? u"/etc/zorvel/settings.ini"_s : fromEnvironment;
+    return fromEnvironment.isEmpty() ? u"/etc/zorvel/settings/settings.ini"_s : fromEnvironment;
 }
 
 Store::Store(QString filePath)

@@ -15,7 +15,8 @@ namespace Settings {
 class Store
 {
 public:
-    /// $ZORVEL_SETTINGS when set, otherwise /etc/zorvel/settings.ini.
+    /// $ZORVEL_SETTINGS when set, otherwise /etc/zorvel/settings/settings.ini (a folder of its own,
+    /// writable by the operators' group, since every write replaces the file beside a lock file).
     static QString defaultPath();
 
     explicit Store(QString filePath = defaultPath());

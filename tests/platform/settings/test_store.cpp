@@ -249,7 +249,7 @@ TEST(StoreDefaultPath, EnvironmentOverridesTheMachineWideFile)
 {
     const QByteArray saved = qgetenv("ZORVEL_SETTINGS");
     qunsetenv("ZORVEL_SETTINGS");
-    EXPECT_EQ(Settings::Store::defaultPath(), u"/etc/zorvel/settings.ini"_s);
+    EXPECT_EQ(Settings::Store::defaultPath(), u"/etc/zorvel/settings/settings.ini"_s);
     qputenv("ZORVEL_SETTINGS", "/tmp/zv/mine.ini");
     EXPECT_EQ(Settings::Store::defaultPath(), u"/tmp/zv/mine.ini"_s);
     EXPECT_EQ(Settings::Store().filePath(), u"/tmp/zv/mine.ini"_s);
