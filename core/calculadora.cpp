@@ -61,6 +61,7 @@ void Calculadora::digito(int d)
     else
         m_entrada += QString::number(d);
     m_escribiendo = true;
+    m_hayOperando = true;
 }
 
 void Calculadora::punto()
@@ -74,6 +75,7 @@ void Calculadora::punto()
     if (!m_entrada.contains(u'.'))
         m_entrada += u'.';
     m_escribiendo = true;
+    m_hayOperando = true;
 }
 
 void Calculadora::calcula()
@@ -110,12 +112,14 @@ void Calculadora::operacion(Operacion op)
 {
     if (m_error)
         return;
-    // Two operators in a row: the second replaces the first.
-    if (!m_nuevoOperando || m_operacion == Operacion::Ninguna)
+    // Two operators with no operand between them: the second replaces the first. A unary
+    // result or a recalled memory is an operand too.
+    if (m_hayOperando || m_operacion == Operacion::Ninguna)
         calcula();
     m_operacion = op;
     m_ultimaOperacion = Operacion::Ninguna;
     m_nuevoOperando = true;
+    m_hayOperando = false;
     m_escribiendo = false;
 }
 
@@ -139,6 +143,7 @@ void Calculadora::igual()
             m_entrada = entrada;
     }
     m_nuevoOperando = true;
+    m_hayOperando = false;
     m_escribiendo = false;
 }
 
@@ -153,6 +158,7 @@ void Calculadora::porciento()
     else
         muestra(b / 100.0);
     m_nuevoOperando = true;
+    m_hayOperando = true;
 }
 
 void Calculadora::raiz()
@@ -166,6 +172,7 @@ void Calculadora::raiz()
     }
     muestra(std::sqrt(v));
     m_nuevoOperando = true;
+    m_hayOperando = true;
 }
 
 void Calculadora::inverso()
@@ -179,6 +186,7 @@ void Calculadora::inverso()
     }
     muestra(1.0 / v);
     m_nuevoOperando = true;
+    m_hayOperando = true;
 }
 
 void Calculadora::cambiaSigno()
@@ -219,6 +227,7 @@ void Calculadora::borraTodo()
     m_operacion = Operacion::Ninguna;
     m_ultimaOperacion = Operacion::Ninguna;
     m_nuevoOperando = true;
+    m_hayOperando = false;
 }
 
 void Calculadora::memoriaLee()
@@ -227,6 +236,7 @@ void Calculadora::memoriaLee()
         return;
     muestra(m_memoria);
     m_nuevoOperando = true;
+    m_hayOperando = true;
 }
 
 void Calculadora::memoriaGuarda()

@@ -61,6 +61,7 @@ private:
     double m_ultimoOperando = 0.0; ///< for "=" pressed again
     Operacion m_ultimaOperacion = Operacion::Ninguna;
     bool m_nuevoOperando = true; ///< the next digit starts a new number
+    bool m_hayOperando = false; ///< an operand was given since the last operator
     double m_memoria = 0.0;
     bool m_error = false;
 };

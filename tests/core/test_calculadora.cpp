@@ -110,6 +110,15 @@ TEST(Calculadora, KeySequencesGiveWhatAPocketCalculatorShows)
         { u"7SP Z R"_s, u"0"_s },
         { u"5S2P C R"_s, u"7"_s },
         { u"9999999999999999"_s, u"999999999999999"_s }, // fifteen digits at most
+        // A unary result or a recalled memory is the operand the next operator applies.
+        { u"200+10%+5="_s, u"225"_s },
+        { u"9+16r+1="_s, u"14"_s },
+        { u"2+4i*4="_s, u"9"_s },
+        { u"8+4r+"_s, u"10"_s },
+        { u"2+7S+R+1="_s, u"17"_s },
+        { u"2+7P+"_s, u"9"_s },
+        { u"9+16rn+1="_s, u"6"_s },
+        { u"3S C 5+R*2="_s, u"16"_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.teclas.toStdString());
