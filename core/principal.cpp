@@ -98,6 +98,23 @@ std::optional<Modo> modoDe(const QString &accion)
     return std::nullopt;
 }
 
+/// Runs a window that is not a dialog inside a modal frame until one of them closes. The
+/// window goes while the frame is still whole: left to the frame's destructor, its end would
+/// call back into a frame already half destroyed.
+void ejecutaEnMarco(QDialog &marco, QWidget *ventana)
+{
+    ventana->setAttribute(Qt::WA_DeleteOnClose);
+    marco.setWindowTitle(ventana->windowTitle());
+    auto *layout = new QVBoxLayout(&marco);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ventana);
+    const QPointer<QWidget> alojada(ventana);
+    const QMetaObject::Connection fin = QObject::connect(ventana, &QObject::destroyed, &marco, &QDialog::accept);
+    marco.exec();
+    QObject::disconnect(fin);
+    delete alojada.data();
+}
+
 constexpr int ANCHOS_PANELES[7] = { 85, 250, 65, 70, 100, 100, 150 };
 constexpr const char16_t *NOMBRES_PANELES[7] = { u"panelHora", u"panelFecha", u"panelNumerico",
     u"panelMayusculas", u"panelInsertar", u"panelUsuario", u"panelLibre" };
@@ -602,12 +619,7 @@ void TPrincipal::abreVentana(QAction *item)
         } else {
             // A modal window that is not a dialog runs in a dialog of its own.
             QDialog marco(this);
-            marco.setWindowTitle(ventana->windowTitle());
-            auto *layout = new QVBoxLayout(&marco);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(ventana);
-            connect(ventana, &QObject::destroyed, &marco, &QDialog::accept);
-            marco.exec();
+            ejecutaEnMarco(marco, ventana);
         }
         return;
     }
@@ -690,18 +702,12 @@ void TPrincipal::MuestraCatalogos()
     QWidget *ventana = fabrica->second(&marco, m_services);
     if (ventana == nullptr)
         return;
-    ventana->setAttribute(Qt::WA_DeleteOnClose);
-    marco.setWindowTitle(ventana->windowTitle());
-    auto *layout = new QVBoxLayout(&marco);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(ventana);
-    connect(ventana, &QObject::destroyed, &marco, &QDialog::accept);
     const QScreen *pantalla = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
     if (pantalla != nullptr) {
         // The whole screen less the desktop's own panels.
         marco.setGeometry(pantalla->availableGeometry());
     }
-    marco.exec();
+    ejecutaEnMarco(marco, ventana);
 }
 
 void TPrincipal::restauraHija()

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QTimer>
@@ -498,6 +499,99 @@ TEST_F(PrincipalTest, CatalogWindowAsDialogClosesTheChildFirst)
     // With no child open nothing is closed and the dialog still runs.
     m_principal->MuestraCatalogos();
     EXPECT_EQ(dialogos, 2);
+}
+
+/// The ways a person ends a modal frame without the hosted window closing itself.
+const struct
+{
+    const char *name;
+    std::function<void(QWidget *)> cierra;
+} CIERRES_DE_MARCO[] = {
+    { "Escape", [](QWidget *marco) { pulsa(marco, Qt::Key_Escape); } },
+    { "close box", [](QWidget *marco) { marco->close(); } },
+    { "reject", [](QWidget *marco) { qobject_cast<QDialog *>(marco)->reject(); } },
+};
+
+TEST_F(PrincipalTest, CatalogFrameClosedByThePersonEndsCleanly)
+{
+    m_principal->show();
+    for (const auto &c : CIERRES_DE_MARCO) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> alojada;
+        QString marcoVisto;
+        m_principal->registraVentana(u"actionCatalogos"_s, [&](QWidget *parent, const Services &) {
+            auto *w = new QWidget(parent);
+            if (parent != nullptr) {
+                alojada = w;
+                QTimer::singleShot(0, w, [w, &c, &marcoVisto] {
+                    marcoVisto = w->window()->objectName();
+                    c.cierra(w->window());
+                });
+            }
+            return w;
+        });
+
+        // With the child window open, and again with none.
+        action(u"actionCatalogos"_s)->trigger();
+        ASSERT_EQ(m_principal->mdiArea()->subWindowList().size(), 1);
+        for (int vez = 0; vez < 2; ++vez) {
+            SCOPED_TRACE(vez);
+            m_principal->MuestraCatalogos();
+            entregaBorrados();
+            EXPECT_EQ(marcoVisto, u"CatalogosDialogo"_s);
+            EXPECT_TRUE(alojada.isNull());
+            EXPECT_TRUE(m_principal->mdiArea()->subWindowList().isEmpty());
+            EXPECT_TRUE(action(u"actionCatalogos"_s)->isEnabled());
+        }
+    }
+}
+
+TEST_F(PrincipalTest, ModalWindowThatIsNotADialogEndsWithItsFrame)
+{
+    m_principal->show();
+    const std::function<void(QWidget *)> ventanaSeCierra = [](QWidget *w) { w->close(); };
+    const std::function<void(QWidget *)> ventanaSeBorra = [](QWidget *w) { w->deleteLater(); };
+    std::vector<std::pair<const char *, std::function<void(QWidget *)>>> cierres = {
+        { "the window closes itself", ventanaSeCierra },
+        { "the window deletes itself", ventanaSeBorra },
+    };
+    for (const auto &c : CIERRES_DE_MARCO)
+        cierres.emplace_back(c.name, [cierra = c.cierra](QWidget *w) { cierra(w->window()); });
+
+    for (const auto &[nombre, cierra] : cierres) {
+        SCOPED_TRACE(nombre);
+        QPointer<QWidget> alojada;
+        bool enMarco = false;
+        bool marcoQuedoAbierto = false;
+        m_principal->registraVentana(u"actionParametros"_s, [&](QWidget *parent, const Services &) {
+            auto *w = new QWidget(parent);
+            w->setWindowTitle(u"Parametros"_s);
+            alojada = w;
+            QTimer::singleShot(0, w, [w, &enMarco, &marcoQuedoAbierto, cierra = cierra] {
+                QPointer<QWidget> marco = w->window();
+                enMarco = marco != w && marco->isModal();
+                cierra(w);
+                // Runs after the window's own deletion: a frame still showing then is left
+                // empty, and is ended here so the test goes on.
+                auto *testigo = new QObject;
+                QObject::connect(testigo, &QObject::destroyed, [marco, &marcoQuedoAbierto] {
+                    if (marco && marco->isVisible()) {
+                        marcoQuedoAbierto = true;
+                        qobject_cast<QDialog *>(marco.data())->reject();
+                    }
+                });
+                testigo->deleteLater();
+            });
+            return w;
+        });
+        action(u"actionParametros"_s)->trigger();
+        entregaBorrados();
+        EXPECT_TRUE(enMarco);
+        EXPECT_FALSE(marcoQuedoAbierto);
+        EXPECT_TRUE(alojada.isNull());
+        EXPECT_TRUE(action(u"actionParametros"_s)->isEnabled());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 TEST_F(PrincipalTest, DatabaseThatCannotBeReachedLeavesTheWindowOpenWithoutData)
