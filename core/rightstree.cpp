@@ -138,6 +138,10 @@ RightsLoad CargaArbol(RightsTree &arbol, const QByteArray &datos, const QByteArr
     for (QByteArray line : lines) {
         if (line.endsWith('\r'))
             line.chop(1);
+        // An empty line ends the file normally (editors leave one at the end); what follows is
+        // ignored. Only a line with text that does not decipher or parse is damage.
+        if (line.trimmed().isEmpty())
+            break;
         const QString plain = QString::fromLatin1(CifraTexto(line, false, clave));
         // level|caption|state| and nothing else; anything else is damage or another key.
         const std::optional<int> level = parseCount(ExtraeCampo(plain, 1, u'|'));

@@ -143,6 +143,44 @@ TEST(RightsFile, SaveThenLoadGivesTheSameTree)
     EXPECT_EQ(again, tree);
 }
 
+TEST(RightsFile, AnEmptyLineEndsTheFileWhileADamagedOneStopsIt)
+{
+    const RightsTree tree = sampleTree();
+    const QByteArray file = GuardaArbol(tree, KEY);
+    const QList<QByteArray> lines = fileLines(file);
+    const QByteArray lf = QByteArray(file).replace("\r\n", "\n");
+    const int head = 3;
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        bool complete;
+        int nodes;
+    };
+    const Case cases[] = {
+        { "as written", file, true, tree.size() },
+        { "empty line at the end", file + "\r\n", true, tree.size() },
+        { "two empty lines at the end", file + "\r\n\r\n", true, tree.size() },
+        { "empty line at the end, LF alone", lf + "\n", true, tree.size() },
+        { "line of blanks at the end", file + " \t \r\n", true, tree.size() },
+        { "the rest after an empty line is ignored", joinLines(lines.mid(0, head)) + "\r\n" + joinLines(lines.mid(head)),
+            true, head },
+        { "empty file", QByteArray(), true, 0 },
+        { "damaged line at the end", file + "not base64!\r\n", false, tree.size() },
+        { "damaged line before an empty line", joinLines(lines.mid(0, head)) + "x\r\n\r\n", false, head },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RightsTree loaded;
+        const RightsLoad load = CargaArbol(loaded, c.data, KEY);
+        EXPECT_EQ(load.complete, c.complete);
+        EXPECT_EQ(load.nodes, c.nodes);
+        ASSERT_EQ(loaded.size(), c.nodes);
+        for (int i = 0; i < loaded.size(); ++i)
+            EXPECT_EQ(loaded.node(i), tree.node(i)) << "node " << i;
+    }
+}
+
 TEST(RightsFile, EachLineHoldsLevelCaptionAndState)
 {
     const QList<QByteArray> lines = fileLines(GuardaArbol(sampleTree(), KEY));
@@ -404,6 +442,33 @@ TEST(RightsFiles, TemplateIsWrittenFromTheListAndLoadedBack)
     EXPECT_FALSE(CargaPlantillaDerechos(loaded, folder, OTHER_KEY, &error));
     EXPECT_TRUE(loaded.isEmpty());
     EXPECT_TRUE(error.contains(u"AccUsu.Elt"_s)) << error.toStdString();
+
+    // Another tool may leave an empty line at the end; damage is still refused whole.
+    QFile plantilla(folder + QString::fromUtf16(ACCUSU_FILE));
+    ASSERT_TRUE(plantilla.open(QIODevice::ReadOnly));
+    const QByteArray written = plantilla.readAll();
+    plantilla.close();
+    const struct
+    {
+        const char *name;
+        QByteArray added;
+        bool accepted;
+    } endings[] = {
+        { "empty line", "\r\n", true },
+        { "line of blanks", "  \r\n", true },
+        { "damaged line", "not base64!\r\n", false },
+        { "damaged line, then an empty one", "not base64!\r\n\r\n", false },
+    };
+    for (const auto &e : endings) {
+        SCOPED_TRACE(e.name);
+        ASSERT_TRUE(plantilla.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(plantilla.write(written + e.added), written.size() + e.added.size());
+        plantilla.close();
+        error.clear();
+        EXPECT_EQ(CargaPlantillaDerechos(loaded, folder, KEY, &error), e.accepted) << error.toStdString();
+        EXPECT_EQ(loaded, e.accepted ? expected : RightsTree());
+        EXPECT_EQ(error.isEmpty(), e.accepted) << error.toStdString();
+    }
 }
 
 TEST(RightsFiles, ReportFilesThatCannotBeReadOrWritten)
