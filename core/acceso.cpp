@@ -82,7 +82,7 @@ void TFAcceso::saleUsuario()
         return;
     }
     if (nombre != AccesoUsuario::Nombre::Encontrado) {
-        m_ui->usuarioEdit->setFocus(Qt::OtherFocusReason);
+        enfocaSinCampos(m_ui->usuarioEdit);
         m_services.messages->standardMessage(u"El nombre del usuario no existe"_s, Gui::Icon::Information);
         return;
     }
@@ -100,7 +100,8 @@ void TFAcceso::saleUsuario()
 void TFAcceso::aceptar()
 {
     if (!m_estado.acepta(m_ui->contrasenaEdit->text())) {
-        m_ui->contrasenaEdit->setFocus(Qt::OtherFocusReason);
+        // The name was looked up when it was left; this move must not look it up again.
+        enfocaSinCampos(m_ui->contrasenaEdit);
         m_services.messages->standardMessage(u"La contraseña del usuario no es correcta"_s, Gui::Icon::Information);
         return;
     }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScopedValueRollback>
 #include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -15,6 +16,13 @@
 #include "core/services.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Set while a dialog moves the focus itself; widgets live in one thread.
+bool s_focoPropio = false;
+
+} // namespace
 
 CampoAcceso::CampoAcceso(QWidget *field, std::function<void()> onEnter, std::function<void()> onLeave,
     std::function<void()> onEnterKey)
@@ -34,7 +42,7 @@ bool CampoAcceso::eventFilter(QObject *watched, QEvent *event)
         // A message box or another window taking the focus is not a move between the fields.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         const auto *field = qobject_cast<QWidget *>(watched);
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || !field
+        if (s_focoPropio || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || !field
             || !field->window()->isVisible())
             break;
         const auto &callback = event->type() == QEvent::FocusIn ? m_onEnter : m_onLeave;
@@ -54,6 +62,12 @@ bool CampoAcceso::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void enfocaSinCampos(QWidget *widget)
+{
+    const QScopedValueRollback<bool> propio(s_focoPropio, true);
+    widget->setFocus(Qt::OtherFocusReason);
 }
 
 QString carpetaPrograma(const QString &gRutaPrograma)

@@ -33,6 +33,10 @@ private:
     std::function<void()> m_onEnterKey;
 };
 
+/// Moves the focus to `widget` for the dialog itself: no field's enter or leave callback runs,
+/// since the user neither entered nor left a field.
+void enfocaSinCampos(QWidget *widget);
+
 /// The folder of the program's files: the program-wide value when set, else the executable's.
 QString carpetaPrograma(const QString &gRutaPrograma);
 

@@ -42,6 +42,7 @@ void TFAccUsu::entraUsuario()
     m_ui->nombreLabel->clear();
     m_estado.entraNombre();
     m_treeUsu.clear();
+    m_claveRevisada.reset();
 }
 
 void TFAccUsu::saleUsuario()
@@ -50,6 +51,7 @@ void TFAccUsu::saleUsuario()
     if (clave.trimmed().isEmpty())
         return;
     m_treeUsu.clear();
+    m_claveRevisada = clave;
     AccesoUsuario::Nombre nombre = AccesoUsuario::Nombre::NoExiste;
     try {
         if (!m_services.cataFIB)
@@ -61,7 +63,7 @@ void TFAccUsu::saleUsuario()
     }
     if (nombre != AccesoUsuario::Nombre::Encontrado) {
         m_services.messages->information(u"El nombre del usuario no existe"_s);
-        m_ui->usuarioEdit->setFocus(Qt::OtherFocusReason);
+        enfocaSinCampos(m_ui->usuarioEdit);
         return;
     }
     m_ui->nombreLabel->setText(m_estado.usuario()->nombre);
@@ -70,11 +72,13 @@ void TFAccUsu::saleUsuario()
 
 void TFAccUsu::aceptar()
 {
-    // Enter presses "&Aceptar" while the name field still has the focus: check the name first.
-    if (m_ui->usuarioEdit->hasFocus() && !m_estado.encontro())
+    // Enter presses "&Aceptar" while the name field still has the focus: check the name first,
+    // unless the name as it stands was already looked up (and reported) there.
+    if (m_ui->usuarioEdit->hasFocus() && m_claveRevisada != m_ui->usuarioEdit->text())
         saleUsuario();
     if (!m_estado.acepta(m_ui->contrasenaEdit->text())) {
-        m_ui->contrasenaEdit->setFocus(Qt::OtherFocusReason);
+        // The name was checked above or when it was left; this move must not check it again.
+        enfocaSinCampos(m_ui->contrasenaEdit);
         m_services.messages->standardMessage(u"La contraseña del usuario no es correcta"_s, Gui::Icon::Information);
         return;
     }

@@ -42,6 +42,8 @@ private:
     Services m_services;
     AccesoUsuario m_estado;
     RightsTree m_treeUsu;
+    /// The name last looked up since the user entered the name field.
+    std::optional<QString> m_claveRevisada;
     bool m_mostrado = false;
 };
 

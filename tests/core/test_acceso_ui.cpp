@@ -375,4 +375,72 @@ TEST_F(AccesoUi, EnterInTheSupervisorPromptAcceptsWithTheNameChecked)
     EXPECT_FALSE(m_messages.shown(CONTRASENA_MALA));
 }
 
+TEST_F(AccesoUi, AceptarShowsEachMessageOnceAndLeavesTheFocusOnThePassword)
+{
+    enum class Dialogo
+    {
+        Login,
+        Supervisor
+    };
+    enum class Pulsa
+    {
+        Enter, ///< Enter while the name field still has the focus: the prompt's default button
+        Clic ///< a mouse click on "&Aceptar", which first takes the focus from the name field
+    };
+    const struct
+    {
+        Dialogo dialogo;
+        QString clave;
+        QString password;
+        Pulsa pulsa;
+        QStringList textos;
+        bool acepta;
+    } cases[] = {
+        { Dialogo::Supervisor, u"NADIE"_s, u"caja1"_s, Pulsa::Enter, { NO_EXISTE, CONTRASENA_MALA }, false },
+        { Dialogo::Supervisor, u"NADIE"_s, u"caja1"_s, Pulsa::Clic, { NO_EXISTE, CONTRASENA_MALA }, false },
+        { Dialogo::Supervisor, u"SUPER"_s, u"mala"_s, Pulsa::Enter, { CONTRASENA_MALA }, false },
+        { Dialogo::Supervisor, u"SUPER"_s, u"mala"_s, Pulsa::Clic, { CONTRASENA_MALA }, false },
+        { Dialogo::Supervisor, u"SUPER"_s, u"caja1"_s, Pulsa::Enter, {}, true },
+        { Dialogo::Supervisor, u"SUPER"_s, u"caja1"_s, Pulsa::Clic, {}, true },
+        { Dialogo::Login, u"NADIE"_s, u"caja1"_s, Pulsa::Clic, { NO_EXISTE, CONTRASENA_MALA }, false },
+        { Dialogo::Login, u"CAJERO"_s, u"mala"_s, Pulsa::Clic, { CONTRASENA_MALA }, false },
+        { Dialogo::Login, u"CAJERO"_s, u"caja1"_s, Pulsa::Clic, {}, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString((c.dialogo == Dialogo::Login ? u"login "_s : u"supervisor "_s) + c.clave + u'/'
+            + c.password + (c.pulsa == Pulsa::Enter ? u" Enter"_s : u" clic"_s))
+                .toStdString());
+        m_messages.clearEntries();
+        std::unique_ptr<QDialog> dialogo;
+        if (c.dialogo == Dialogo::Login)
+            dialogo = std::make_unique<TFAcceso>(m_services);
+        else
+            dialogo = std::make_unique<TFAccUsu>(m_services);
+        const Campos campos(dialogo.get());
+        ASSERT_TRUE(campos.completos());
+        dialogo->show();
+        activa(dialogo.get());
+
+        campos.teclea(c.password);
+        campos.usuario->setFocus(Qt::MouseFocusReason);
+        keyClicks(campos.usuario, c.clave);
+        if (c.pulsa == Pulsa::Enter)
+            keyClick(campos.usuario, Qt::Key_Return);
+        else
+            mouseClick(campos.aceptar);
+
+        EXPECT_EQ(m_messages.texts().join(u" / "_s).toStdString(), c.textos.join(u" / "_s).toStdString());
+        if (c.acepta) {
+            EXPECT_EQ(dialogo->result(), QDialog::Accepted);
+            EXPECT_FALSE(dialogo->isVisible());
+            continue;
+        }
+        EXPECT_TRUE(dialogo->isVisible());
+        EXPECT_TRUE(campos.contrasena->hasFocus()) << "focus on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        ASSERT_FALSE(m_messages.entries().isEmpty());
+        EXPECT_EQ(m_messages.entries().back().kind, ::Test::ScriptedMessages::Kind::Standard);
+    }
+}
+
 } // namespace
