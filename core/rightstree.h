@@ -81,6 +81,7 @@ struct RightsLoad
 /// Clears `arbol` and fills it from the rights file `datos` (the bytes of USUARIOS.ACCESO or of a
 /// rights file). A line that does not decipher with `clave` (another key, damage) or whose level
 /// and state are not numbers ends the load: the nodes before it stay, nothing after it loads.
+/// An empty line is the file's normal end: the load is complete and the rest is ignored.
 RightsLoad CargaArbol(RightsTree &arbol, const QByteArray &datos, const QByteArray &clave);
 
 /// The template of all rights in the program folder.
