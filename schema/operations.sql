@@ -142,10 +142,15 @@ CREATE TABLE GASTOS_ING (
 );
 
 -- Stock movements folded into one row per product (any product that ever moved, stored or not).
+-- VERSION takes a new value from INV_VERSION on every write of the row (trigger below), so a
+-- reader can tell whether a fold committed while it was reading.
+CREATE SEQUENCE INV_VERSION;
+
 CREATE TABLE INV_ACUMULADO (
     CLAVE     VARCHAR(15) NOT NULL,
     ENTRADAS  DOUBLE PRECISION DEFAULT 0 NOT NULL,
     SALIDAS   DOUBLE PRECISION DEFAULT 0 NOT NULL,
+    VERSION   BIGINT DEFAULT 0 NOT NULL,
     CONSTRAINT PK_INV_ACUMULADO PRIMARY KEY (CLAVE)
 );
 
@@ -162,16 +167,40 @@ COMMIT;
 
 SET TERM ^ ;
 
+-- Any write of a folded row gives it a version never used before (a sequence, not +1, so that
+-- not even a row deleted and made again can repeat one).
+CREATE TRIGGER INV_ACUMULADO_VERSION FOR INV_ACUMULADO ACTIVE BEFORE INSERT OR UPDATE POSITION 0
+AS
+BEGIN
+    NEW.VERSION = NEXT VALUE FOR INV_VERSION;
+END^
+
 -- Stock of a product: folded + pending. What: 1 entries, 2 exits, anything else the balance.
+-- Read committed sees each commit from the moment it happens, so a fold committing between the
+-- two selects would be missed or counted twice. A fold commits its new totals, its deletes and
+-- the row's new version at one instant: when the version is the same after the pending sum as
+-- before it, no fold committed in between and the pair is consistent; otherwise read again.
 CREATE FUNCTION INV_EXISTENCIA (K VARCHAR(15), QUE SMALLINT) RETURNS DOUBLE PRECISION
 AS
     DECLARE E DOUBLE PRECISION;
     DECLARE S DOUBLE PRECISION;
     DECLARE PE DOUBLE PRECISION;
     DECLARE PS DOUBLE PRECISION;
+    DECLARE V BIGINT;
+    DECLARE V2 BIGINT;
 BEGIN
-    SELECT ENTRADAS, SALIDAS FROM INV_ACUMULADO WHERE CLAVE = :K INTO :E, :S;
-    SELECT SUM(ENTRADAS), SUM(SALIDAS) FROM INV_PENDIENTE WHERE CLAVE = :K INTO :PE, :PS;
+    WHILE (1 = 1) DO
+    BEGIN
+        -- SELECT INTO leaves the variables as they were when there is no row.
+        E = NULL;
+        S = NULL;
+        V = NULL;
+        V2 = NULL;
+        SELECT ENTRADAS, SALIDAS, VERSION FROM INV_ACUMULADO WHERE CLAVE = :K INTO :E, :S, :V;
+        SELECT SUM(ENTRADAS), SUM(SALIDAS) FROM INV_PENDIENTE WHERE CLAVE = :K INTO :PE, :PS;
+        SELECT VERSION FROM INV_ACUMULADO WHERE CLAVE = :K INTO :V2;
+        IF (V IS NOT DISTINCT FROM V2) THEN LEAVE;
+    END
     E = COALESCE(E, 0) + COALESCE(PE, 0);
     S = COALESCE(S, 0) + COALESCE(PS, 0);
     IF (QUE = 1) THEN RETURN E;
@@ -228,29 +257,36 @@ SET TERM ^ ;
 
 -- Folds the pending stock rows of one product into its folded row. Exactly the rows summed are
 -- deleted (positioned delete), so a row committed meanwhile by another station stays pending.
--- When another station is folding the same product at the same moment, this fold gives way:
--- its changes are undone and the rows stay pending for the next one.
-CREATE PROCEDURE INV_ACUMULA (K VARCHAR(15))
+-- Called only through INV_ACUMULA, which lets it fail.
+CREATE PROCEDURE INV_ACUMULA_PENDIENTE (K VARCHAR(15))
 AS
     DECLARE E DOUBLE PRECISION;
     DECLARE S DOUBLE PRECISION;
     DECLARE TE DOUBLE PRECISION = 0;
     DECLARE TS DOUBLE PRECISION = 0;
 BEGIN
+    FOR SELECT ENTRADAS, SALIDAS FROM INV_PENDIENTE WHERE CLAVE = :K INTO :E, :S AS CURSOR C DO
     BEGIN
-        FOR SELECT ENTRADAS, SALIDAS FROM INV_PENDIENTE WHERE CLAVE = :K INTO :E, :S AS CURSOR C DO
-        BEGIN
-            TE = TE + E;
-            TS = TS + S;
-            DELETE FROM INV_PENDIENTE WHERE CURRENT OF C;
-        END
-        UPDATE INV_ACUMULADO SET ENTRADAS = ENTRADAS + :TE, SALIDAS = SALIDAS + :TS WHERE CLAVE = :K;
-        IF (ROW_COUNT = 0) THEN
-            INSERT INTO INV_ACUMULADO (CLAVE, ENTRADAS, SALIDAS) VALUES (:K, :TE, :TS);
-        WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict,
-             GDSCODE unique_key_violation, GDSCODE no_dup DO
-        BEGIN
-        END
+        TE = TE + E;
+        TS = TS + S;
+        DELETE FROM INV_PENDIENTE WHERE CURRENT OF C;
+    END
+    UPDATE INV_ACUMULADO SET ENTRADAS = ENTRADAS + :TE, SALIDAS = SALIDAS + :TS WHERE CLAVE = :K;
+    IF (ROW_COUNT = 0) THEN
+        INSERT INTO INV_ACUMULADO (CLAVE, ENTRADAS, SALIDAS) VALUES (:K, :TE, :TS);
+END^
+
+-- The fold is only a shortcut, so any failure of it gives way and the rows stay pending for the
+-- next one: another station folding the same product at the same moment (a conflict on a row),
+-- or having folded and committed the rows this one read (erased under it). A handled error
+-- undoes only the statement that raised it, not the block's earlier statements, so the whole
+-- fold is that one statement: none of its deletes can outlive it without their sum.
+CREATE PROCEDURE INV_ACUMULA (K VARCHAR(15))
+AS
+BEGIN
+    EXECUTE PROCEDURE INV_ACUMULA_PENDIENTE(:K);
+    WHEN ANY DO
+    BEGIN
     END
 END^
 

@@ -1,4 +1,6 @@
+#include <latch>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -98,7 +100,8 @@ TEST_F(SchemaTest, ColumnsOfTheSaleTablesAreInTheirOrder)
             u"PERSONAS"_s, u"CORTE"_s }));
     EXPECT_EQ(datos().columns(u"INVENTARIO"_s),
         QStringList({ u"CLAVE"_s, u"ENTRADAS"_s, u"SALIDAS"_s, u"SALDO"_s }));
-    // The stock values are computed: datasets leave them out of their writes.
+    // The stock values are computed: writers insert stock rows with CLAVE only, and statements
+    // that write the rows must leave the three values out.
     EXPECT_EQ(datos().computedColumns(u"INVENTARIO"_s).size(), 3);
 }
 
@@ -414,6 +417,135 @@ TEST_F(SchemaTest, TwoStationsSellTheSameProductAtOnce)
     expectStock(datos(), key, 160, 120);
     EXPECT_EQ(money(datos().selectValue(u"select TOTAL from VENTAS where FOLIO = 801"_s)), u"720.00"_s);
     EXPECT_EQ(money(datos().selectValue(u"select TOTAL from VENTAS where FOLIO = 802"_s)), u"1440.00"_s);
+}
+
+struct FoldUpsetCase
+{
+    const char *name;
+    const char *hook; // FOLD: another fold of the product commits; FAIL: an error is raised
+    int atDelete;     // before which of the fold's deletes of pending rows
+};
+
+TEST_F(SchemaTest, SaleLineIsKeptWhenItsFoldCannotFinish)
+{
+    // A database of its own: the hook below is a test-only trigger. It runs inside the fold of
+    // the sale line, between the fold reading a pending row and deleting it; "FOLD" makes
+    // another transaction (autonomous: a second station in effect) fold the same product and
+    // commit right there, so the row the first fold read is already gone when it deletes it.
+    // "FAIL" raises an error after the fold has deleted a row: that delete must not outlive it.
+    ::Test::TestDatabases own;
+    own.datos().execute(u"create exception TEST_HOOK 'hooked fold failure'"_s);
+    own.datos().execute(uR"(create trigger TEST_HOOK for INV_PENDIENTE before delete as
+        declare n integer;
+        begin
+          if (rdb$get_context('USER_SESSION', 'HOOK_AT') is null) then exit;
+          n = cast(rdb$get_context('USER_SESSION', 'HOOK_AT') as integer) - 1;
+          if (n > 0) then begin
+            rdb$set_context('USER_SESSION', 'HOOK_AT', n);
+            exit;
+          end
+          rdb$set_context('USER_SESSION', 'HOOK_AT', null);
+          if (rdb$get_context('USER_SESSION', 'HOOK') = 'FOLD') then
+            in autonomous transaction do execute procedure INV_ACUMULA(old.CLAVE);
+          else
+            exception TEST_HOOK;
+        end)"_s);
+
+    const std::vector<FoldUpsetCase> cases {
+        { "another station folds the product first", "FOLD", 1 },
+        { "the fold fails after deleting a row", "FAIL", 2 },
+    };
+    int folio = 0;
+    for (const FoldUpsetCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        folio += 100;
+        const QString key = u"PAN"_s + QString::number(folio);
+        const Fb::Params params { { u"K"_s, key }, { u"F"_s, folio } };
+        own.datos().execute(u"insert into INVENTARIO (CLAVE) values (:K)"_s, params);
+        // One line short of a fold; the line below makes it fold.
+        own.datos().execute(uR"(execute block (K varchar(15) = :K, F integer = :F) as
+            declare i integer = 1;
+            begin
+              while (i <= 31) do begin
+                insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, TOTAL) values (:F, :i, :K, 1, 10);
+                i = i + 1;
+              end
+            end)"_s,
+            params);
+
+        const std::unique_ptr<Fb::Connection> station = own.connectDatos();
+        station->selectValue(u"select rdb$set_context('USER_SESSION', 'HOOK', :H) from rdb$database"_s,
+            { { u"H"_s, QString::fromLatin1(c.hook) } });
+        station->selectValue(u"select rdb$set_context('USER_SESSION', 'HOOK_AT', :N) from rdb$database"_s,
+            { { u"N"_s, c.atDelete } });
+        {
+            Fb::Transaction t(*station);
+            EXPECT_NO_THROW(t.execute(
+                u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, TOTAL) values (:F, 32, :K, 1, 10)"_s,
+                params));
+            t.commit();
+        }
+        // The hook did run: the fold reached the interleaving under test.
+        EXPECT_TRUE(
+            station->selectValue(u"select rdb$get_context('USER_SESSION', 'HOOK_AT') from rdb$database"_s).isNull());
+        station->close();
+        expectStock(own.datos(), key, 0, 32);
+        EXPECT_EQ(own.datos().selectValue(u"select count(*) from PART_VENTAS where FOLIO = :F"_s, params).toInt(), 32);
+    }
+}
+
+TEST_F(SchemaTest, BalanceReadWhileFoldsCommitIsTheCommittedOne)
+{
+    // The committed balance never changes here: a writer moves the product's exits from the
+    // folded row back into a pending row and folds them again, each step one commit. A reader
+    // must never see the exits missed or counted twice.
+    const QString key = u"HIELO"_s;
+    const Fb::Params params { { u"K"_s, key } };
+    datos().execute(u"insert into INVENTARIO (CLAVE) values (:K)"_s, params);
+    datos().execute(u"insert into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, CANTIDAD) values (:K, '1', 'INICIAL', 100)"_s, params);
+    datos().execute(u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, TOTAL) values (1100, 1, :K, 40, 400)"_s, params);
+    datos().execute(u"execute procedure INV_ACUMULA(:K)"_s, params);
+    expectStock(datos(), key, 100, 40);
+
+    constexpr int ROUNDS = 500;
+    constexpr int READS = 2000;
+    const std::unique_ptr<Fb::Connection> writer = s_db->connectDatos();
+    std::latch start(2);
+    QString writerError;
+    std::thread writing([&] {
+        start.arrive_and_wait();
+        try {
+            for (int round = 0; round < ROUNDS; ++round) {
+                writer->execute(uR"(execute block (K varchar(15) = :K) as
+                    begin
+                      update INV_ACUMULADO set SALIDAS = SALIDAS - 40 where CLAVE = :K;
+                      insert into INV_PENDIENTE (CLAVE, SALIDAS) values (:K, 40);
+                    end)"_s,
+                    params);
+                writer->execute(u"execute procedure INV_ACUMULA(:K)"_s, params);
+            }
+        } catch (const Fb::Error &e) {
+            writerError = e.message();
+        }
+    });
+    start.arrive_and_wait();
+    int wrong = 0;
+    QStringList seen;
+    for (int read = 0; read < READS; ++read) {
+        const Fb::RowSet r = datos().select(u"select SALIDAS, SALDO from INVENTARIO where CLAVE = :K"_s, params);
+        const double salidas = r.value(0, u"SALIDAS"_s).toDouble();
+        const double saldo = r.value(0, u"SALDO"_s).toDouble();
+        if (salidas != 40 || saldo != 60) {
+            ++wrong;
+            if (seen.size() < 5)
+                seen << u"%1/%2"_s.arg(salidas).arg(saldo);
+        }
+    }
+    writing.join();
+    EXPECT_TRUE(writerError.isEmpty()) << writerError.toStdString();
+    EXPECT_EQ(wrong, 0) << "of " << READS << " reads; first exits/balance read: " << seen.join(u", "_s).toStdString();
+    writer->close();
+    expectStock(datos(), key, 100, 40);
 }
 
 TEST_F(SchemaTest, SecondWriterOfTheSameSaleGetsALockConflictNotAWrongTotal)
