@@ -1,2 +1,3 @@
-# Text, number and money routines.
+# Text, number and money routines; the number and money format itself is zv_text's.
 list(APPEND ZV_CORE_SOURCES rutinas.cpp rutinas.h)
+list(APPEND ZV_CORE_LIBS zv_text)

@@ -1,94 +1,12 @@
 #include "rutinas.h"
 
 #include <array>
-#include <limits>
-
-#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
-LocaleFormat LocaleFormat::fromLocale(const QLocale &locale)
-{
-    LocaleFormat format;
-    const QString point = locale.decimalPoint();
-    format.decimalSeparator = point.isEmpty() ? QChar(u'.') : point.front();
-    format.thousandsSeparator = locale.groupSeparator();
-    format.currencySymbol = locale.currencySymbol(QLocale::CurrencySymbol);
-    format.currencyFormat = 0;
-
-    // Where the locale puts its symbol is read off a formatted positive amount.
-    const QString sample = locale.toCurrencyString(1.0);
-    const qsizetype symbolAt = format.currencySymbol.isEmpty() ? -1 : sample.indexOf(format.currencySymbol);
-    qsizetype firstDigit = 0;
-    while (firstDigit < sample.size() && !sample.at(firstDigit).isDigit())
-        ++firstDigit;
-    if (symbolAt < 0 || firstDigit == sample.size())
-        return format;
-    auto hasSpace = [](const QString &text) {
-        for (const QChar c : text) {
-            if (c.isSpace())
-                return true;
-        }
-        return false;
-    };
-    if (symbolAt < firstDigit) {
-        const qsizetype from = symbolAt + format.currencySymbol.size();
-        format.currencyFormat = hasSpace(sample.mid(from, firstDigit - from)) ? 2 : 0;
-    } else {
-        qsizetype lastDigit = symbolAt - 1;
-        while (lastDigit > firstDigit && !sample.at(lastDigit).isDigit())
-            --lastDigit;
-        format.currencyFormat = hasSpace(sample.mid(lastDigit + 1, symbolAt - lastDigit - 1)) ? 3 : 1;
-    }
-    return format;
-}
-
-LocaleFormat LocaleFormat::system()
-{
-    return fromLocale(QLocale::system());
-}
-
 std::optional<Fb::Decimal> TextoANumero(const QString &texto, bool conSigno, const LocaleFormat &locale)
 {
-    QString kept;
-    kept.reserve(texto.size());
-    for (const QChar c : texto) {
-        if ((c >= u'0' && c <= u'9') || c == locale.decimalSeparator || (conSigno && c == u'-'))
-            kept.append(c);
-    }
-    if (kept.isEmpty() || kept == QString(locale.decimalSeparator))
-        return Fb::Decimal(0, 0);
-
-    constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
-    qsizetype i = 0;
-    const bool negative = kept.front() == u'-';
-    if (negative)
-        ++i;
-    std::int64_t raw = 0;
-    int scale = 0;
-    bool inFraction = false;
-    bool anyDigit = false;
-    for (; i < kept.size(); ++i) {
-        const QChar c = kept.at(i);
-        if (c == locale.decimalSeparator) {
-            if (inFraction)
-                return std::nullopt;
-            inFraction = true;
-            continue;
-        }
-        if (c == u'-')
-            return std::nullopt;
-        const int digit = c.unicode() - u'0';
-        if (raw > (MAX - digit) / 10)
-            return std::nullopt;
-        raw = raw * 10 + digit;
-        anyDigit = true;
-        if (inFraction)
-            ++scale;
-    }
-    if (!anyDigit)
-        return std::nullopt;
-    return Fb::Decimal(negative ? -raw : raw, scale);
+    return Text::parseNumber(texto, conSigno, locale);
 }
 
 int PosicionSeparador(const QString &texto, QChar separador, int n)
@@ -233,66 +151,12 @@ QString NumeroALetra(std::int64_t n)
 
 QString FormatoMoneda(const QString &mascara, const LocaleFormat &locale)
 {
-    const QString &s = locale.currencySymbol;
-    switch (locale.currencyFormat) {
-    case 0:
-        return s + mascara;
-    case 1:
-        return mascara + s;
-    case 2:
-        return s + u' ' + mascara;
-    case 3:
-        return mascara + u' ' + s;
-    default:
-        return {};
-    }
+    return Text::currencyMask(mascara, locale);
 }
 
 QString FormateaMascara(const Fb::Decimal &value, const QString &mascara, const LocaleFormat &locale)
 {
-    static const QRegularExpression DIGITS(u"[#0,]*[#0](?:\\.[#0]*)?"_s);
-    const QRegularExpressionMatch match = DIGITS.match(mascara);
-    if (!match.hasMatch())
-        return mascara;
-    const QString section = match.captured();
-    const qsizetype point = section.indexOf(u'.');
-    const QString integerPart = point < 0 ? section : section.left(point);
-    const QString fractionPart = point < 0 ? QString() : section.mid(point + 1);
-    const bool grouping = integerPart.contains(u',');
-    const auto minInteger = integerPart.count(u'0');
-    const auto minFraction = fractionPart.count(u'0');
-    const int places = int(fractionPart.size());
-
-    const Fb::Decimal rounded = value.rescaled(places, Fb::Rounding::HalfUp);
-    const std::int64_t raw = rounded.raw();
-    std::uint64_t magnitude = raw < 0 ? 0 - std::uint64_t(raw) : std::uint64_t(raw);
-    std::uint64_t unit = 1;
-    for (int i = 0; i < places; ++i)
-        unit *= 10;
-
-    const std::uint64_t whole = magnitude / unit;
-    QString integerText = whole == 0 && minInteger == 0 ? QString() : QString::number(whole);
-    if (integerText.size() < minInteger)
-        integerText = QString(minInteger - integerText.size(), u'0') + integerText;
-    if (grouping) {
-        for (qsizetype at = integerText.size() - 3; at > 0; at -= 3)
-            integerText.insert(at, locale.thousandsSeparator);
-    }
-
-    QString fractionText;
-    if (places > 0) {
-        fractionText = QString::number(magnitude % unit).rightJustified(places, u'0');
-        while (fractionText.size() > minFraction && fractionText.endsWith(u'0'))
-            fractionText.chop(1);
-    }
-
-    QString number = integerText;
-    if (!fractionText.isEmpty())
-        number += locale.decimalSeparator + fractionText;
-    QString text = mascara.left(match.capturedStart()) + number + mascara.mid(match.capturedEnd());
-    if (raw < 0)
-        text.prepend(u'-');
-    return text;
+    return Text::formatMask(value, mascara, locale);
 }
 
 QString MascaraMoneda(const QString &decimales, const LocaleFormat &locale)

@@ -4,28 +4,14 @@
 #include <optional>
 
 #include <QChar>
-#include <QLocale>
 #include <QString>
 
 #include "platform/fb/decimal.h"
+#include "platform/text/moneyformat.h"
 
-/// How the station writes numbers and money: decimal and thousands separators, currency symbol
-/// and where the symbol goes. Passed in, so the routines never read the machine's locale themselves.
-struct LocaleFormat
-{
-    QChar decimalSeparator = u'.';
-    QString thousandsSeparator = QStringLiteral(",");
-    QString currencySymbol = QStringLiteral("$");
-    /// Positive currency format: 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $".
-    int currencyFormat = 0;
-
-    /// The separators, symbol and symbol placement of a Qt locale.
-    static LocaleFormat fromLocale(const QLocale &locale);
-    /// The format of the station (QLocale::system()); what the program uses.
-    static LocaleFormat system();
-
-    friend bool operator==(const LocaleFormat &, const LocaleFormat &) = default;
-};
+/// How the station writes numbers and money (separators, currency symbol and its place); the
+/// money edit shares it, so edits and grids show and read amounts alike.
+using LocaleFormat = Text::LocaleFormat;
 
 /// The number typed in `texto`: keeps the digits, the locale's decimal separator and, with
 /// `conSigno`, "-"; everything else (thousands separators, currency symbols, letters, blanks) is

@@ -12,22 +12,6 @@ namespace {
 
 constexpr int MAX_DECIMALS = 4;
 
-struct Mask
-{
-    QString prefix;
-    QString suffix;
-    bool grouping = false;
-};
-
-Mask parseMask(const QString &mask)
-{
-    static const QRegularExpression number(u"[#0,.]+"_s);
-    const QRegularExpressionMatch match = number.match(mask);
-    if (!match.hasMatch())
-        return Mask{ mask, {}, false };
-    return Mask{ mask.left(match.capturedStart()), mask.mid(match.capturedEnd()), match.captured().contains(u',') };
-}
-
 } // namespace
 
 MoneyEdit::MoneyEdit(QWidget *parent)
@@ -38,7 +22,7 @@ MoneyEdit::MoneyEdit(QWidget *parent)
     connect(this, &QLineEdit::returnPressed, this, [this] {
         // Enter commits the amount as a focus change would, so a capped value shows at once.
         if (capped(typed()) != typed())
-            setText(capped(typed()).toString());
+            setText(editingText(capped(typed())));
     });
     showValue();
 }
@@ -55,6 +39,13 @@ void MoneyEdit::setDecimals(int decimals)
 void MoneyEdit::setDisplayFormat(const QString &mask)
 {
     m_mask = mask;
+    showValue();
+}
+
+void MoneyEdit::setLocaleFormat(const Text::LocaleFormat &locale)
+{
+    m_locale = locale;
+    updateValidator();
     showValue();
 }
 
@@ -77,8 +68,7 @@ void MoneyEdit::setValue(const Fb::Decimal &value)
 
 Fb::Decimal MoneyEdit::typed() const
 {
-    const QString text = QLineEdit::text().trimmed();
-    const std::optional<Fb::Decimal> parsed = Fb::Decimal::parse(text);
+    const std::optional<Fb::Decimal> parsed = Text::parseNumber(QLineEdit::text(), true, m_locale);
     if (!parsed)
         return Fb::Decimal(0, m_decimals);
     return parsed->rescaled(m_decimals, Fb::Rounding::HalfUp);
@@ -93,22 +83,20 @@ Fb::Decimal MoneyEdit::capped(Fb::Decimal value) const
 
 QString MoneyEdit::formatted(const Fb::Decimal &value) const
 {
-    const Mask mask = parseMask(m_mask);
-    QString number = value.rescaled(m_decimals, Fb::Rounding::HalfUp).toString();
-    const bool negative = number.startsWith(u'-');
-    if (negative)
-        number.remove(0, 1);
-    if (mask.grouping) {
-        const qsizetype point = number.indexOf(u'.');
-        for (qsizetype i = (point < 0 ? number.size() : point) - 3; i > 0; i -= 3)
-            number.insert(i, u',');
-    }
-    return (negative ? u"-"_s : QString()) + mask.prefix + number + mask.suffix;
+    // The edit's places rule the decimals; the mask gives the symbol and the grouping.
+    return Text::formatMask(value, Text::maskWithPlaces(m_mask, m_decimals), m_locale);
+}
+
+QString MoneyEdit::editingText(const Fb::Decimal &value) const
+{
+    return Text::formatMask(value, Text::maskWithPlaces(QString(), m_decimals), m_locale);
 }
 
 void MoneyEdit::updateValidator()
 {
-    const QString pattern = m_decimals > 0 ? u"-?\\d{0,15}(\\.\\d{0,%1})?"_s.arg(m_decimals) : u"-?\\d{0,15}"_s;
+    const QString point = QRegularExpression::escape(QString(m_locale.decimalSeparator));
+    const QString pattern
+        = m_decimals > 0 ? u"-?\\d{0,15}(%1\\d{0,%2})?"_s.arg(point, QString::number(m_decimals)) : u"-?\\d{0,15}"_s;
     if (!m_validator)
         m_validator = new QRegularExpressionValidator(this);
     m_validator->setRegularExpression(QRegularExpression(pattern));
@@ -118,7 +106,7 @@ void MoneyEdit::updateValidator()
 void MoneyEdit::showValue()
 {
     // The validator checks only what the user types, so the mask may show here.
-    setText(m_editing ? m_value.toString() : formatted(m_value));
+    setText(m_editing ? editingText(m_value) : formatted(m_value));
 }
 
 void MoneyEdit::focusInEvent(QFocusEvent *event)

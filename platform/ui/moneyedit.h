@@ -3,13 +3,15 @@
 #include <QLineEdit>
 
 #include "platform/fb/decimal.h"
+#include "platform/text/moneyformat.h"
 
 class QRegularExpressionValidator;
 
 namespace Gui {
 
-/// A money edit: the amount is typed with '.' for decimals and at most decimals() places;
-/// away from the focus it is shown through the display mask ("$,0.00": symbol, grouping, places).
+/// A money edit: the amount is typed with the locale's decimal separator and at most decimals()
+/// places; away from the focus it is shown through the display mask ("$,0.00": symbol, grouping)
+/// with the locale's separators, as the grids show money.
 /// With a maximum other than 0 an amount above it is taken as the maximum.
 class MoneyEdit final : public QLineEdit
 {
@@ -27,6 +29,9 @@ public:
     /// around it, a ',' in the mask groups thousands. Empty: the plain number.
     void setDisplayFormat(const QString &mask);
     QString displayFormat() const { return m_mask; }
+    /// The separators the amount is shown and typed with; LocaleFormat::system() until set.
+    void setLocaleFormat(const Text::LocaleFormat &locale);
+    Text::LocaleFormat localeFormat() const { return m_locale; }
     /// The highest amount; 0 means no limit. A lower maximum also lowers the amount in the edit.
     void setMaximum(const Fb::Decimal &maximum);
     Fb::Decimal maximum() const { return m_maximum; }
@@ -46,11 +51,14 @@ protected:
 private:
     Fb::Decimal typed() const;
     Fb::Decimal capped(Fb::Decimal value) const;
+    /// The amount as typed: no symbol nor grouping, the locale's decimal separator.
+    QString editingText(const Fb::Decimal &value) const;
     void updateValidator();
     void showValue();
 
     int m_decimals = 2;
     QString m_mask;
+    Text::LocaleFormat m_locale = Text::LocaleFormat::system();
     Fb::Decimal m_maximum;
     Fb::Decimal m_value;
     bool m_editing = false;

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/ui/focuswatcher.h"
+#include "platform/text/moneyformat.h"
 #include "platform/ui/moneyedit.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -116,6 +117,72 @@ TEST_F(EditWindow, placesFollowTheDecimalsAndTheMaskShowsAwayFromTheFocus)
     EXPECT_EQ(m_money->value(), Decimal::fromInt(125)) << "no decimal point with 0 places";
     m_money->setDisplayFormat(QString());
     EXPECT_EQ(m_money->text(), u"125"_s);
+}
+
+TEST_F(EditWindow, aCommaDecimalLocaleIsShownAndReadAsTheGridsDo)
+{
+    const Text::LocaleFormat euros { u',', u"."_s, u"€"_s, 3 };
+    const struct
+    {
+        int places;
+        const char16_t *typed;
+        Decimal expected;
+        const char16_t *shown;
+        const char16_t *editing;
+    } cases[] = {
+        { 2, u"1234,5", Fb::money(123450), u"1.234,50 €", u"1234,50" },
+        { 2, u"12,50", Fb::money(1250), u"12,50 €", u"12,50" },
+        { 2, u"-0,07", Fb::money(-7), u"-0,07 €", u"-0,07" },
+        { 2, u"12.50", Fb::money(125000), u"1.250,00 €", u"1250,00" }, // "." groups thousands here
+        { 0, u"1234567", Decimal::fromInt(1234567), u"1.234.567 €", u"1234567" },
+    };
+    m_money->setLocaleFormat(euros);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.typed).toStdString());
+        const QString mask = Text::currencyMask(c.places > 0 ? u",0.00"_s : u",0"_s, euros);
+        m_money->setDecimals(c.places);
+        m_money->setDisplayFormat(mask);
+        typeAndLeave(QString::fromUtf16(c.typed));
+        EXPECT_EQ(m_money->value(), c.expected);
+        EXPECT_EQ(m_money->text(), QString::fromUtf16(c.shown));
+        // The same routines the core's TextoANumero and FormateaMascara are.
+        const std::optional<Decimal> read = Text::parseNumber(QString::fromUtf16(c.typed), true, euros);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->rescaled(c.places, Fb::Rounding::HalfUp), c.expected);
+        EXPECT_EQ(Text::formatMask(c.expected, mask, euros), m_money->text());
+
+        m_money->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(m_money->text(), QString::fromUtf16(c.editing));
+        m_other->setFocus(Qt::TabFocusReason);
+        m_money->setValue(c.expected);
+        EXPECT_EQ(m_money->text(), QString::fromUtf16(c.shown)) << "set from the program";
+    }
+}
+
+TEST_F(EditWindow, theEditsPlacesRuleTheDecimalsWhateverTheMaskSays)
+{
+    const struct
+    {
+        const char16_t *mask;
+        int places;
+        const char16_t *shown;
+    } cases[] = {
+        { u"$,0", 2, u"$1,234.50" },
+        { u"$,0.00", 0, u"$1,235" },
+        { u"#.##", 2, u"1234.50" },
+        { u"0.0 %", 3, u"1234.500 %" },
+        { u"", 2, u"1234.50" },
+        { u"$", 1, u"$1234.5" },
+    };
+    m_money->setLocaleFormat(Text::LocaleFormat { u'.', u","_s, u"$"_s, 0 });
+    m_other->setFocus(Qt::TabFocusReason);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.mask).toStdString() + " places " + std::to_string(c.places));
+        m_money->setDecimals(c.places);
+        m_money->setDisplayFormat(QString::fromUtf16(c.mask));
+        m_money->setValue(Fb::money(123450));
+        EXPECT_EQ(m_money->text(), QString::fromUtf16(c.shown));
+    }
 }
 
 TEST_F(EditWindow, leaveRunsWithoutAChangeButNotWhenTheWindowLosesTheFocus)
