@@ -24,6 +24,8 @@ protected:
         auto *layout = new QHBoxLayout(&m_window);
         m_money = new Gui::MoneyEdit(&m_window);
         m_money->setObjectName(u"importeEdit"_s);
+        // The cases are written for "." decimals and "," grouping, whatever the machine's locale.
+        m_money->setLocaleFormat(Text::LocaleFormat::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
         m_other = new QLineEdit(&m_window);
         m_other->setObjectName(u"otherEdit"_s);
         layout->addWidget(m_money);
