@@ -53,8 +53,8 @@ void TFAcceso::conecta()
     const ProgramValues *values = m_services.values;
     auto conexion = std::make_unique<Fb::Connection>();
     try {
-        conexion->open(Fb::Connection::databaseString(values ? values->gServidor : QString(),
-            values ? values->gDirectorioBD : QString(), u"CATAZORVEL.FDB"_s));
+        conexion->open(Fb::Connection::databaseString(
+            values ? values->gServidor : QString(), values ? values->gDirectorioBD : QString(), u"CATAZORVEL.FDB"_s));
         m_conexion = std::move(conexion);
     } catch (const Fb::Error &error) {
         m_services.messages->standardMessage(error.message(), Gui::Icon::Error);

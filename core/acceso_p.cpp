@@ -24,8 +24,8 @@ bool s_focoPropio = false;
 
 } // namespace
 
-CampoAcceso::CampoAcceso(QWidget *field, std::function<void()> onEnter, std::function<void()> onLeave,
-    std::function<void()> onEnterKey)
+CampoAcceso::CampoAcceso(
+    QWidget *field, std::function<void()> onEnter, std::function<void()> onLeave, std::function<void()> onEnterKey)
     : QObject(field)
     , m_onEnter(std::move(onEnter))
     , m_onLeave(std::move(onLeave))
@@ -58,8 +58,7 @@ bool CampoAcceso::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -21,8 +21,8 @@ class CampoAcceso final : public QObject
 
 public:
     /// Filters `field`'s events; the callbacks that are not set are left out.
-    CampoAcceso(QWidget *field, std::function<void()> onEnter, std::function<void()> onLeave,
-        std::function<void()> onEnterKey);
+    CampoAcceso(
+        QWidget *field, std::function<void()> onEnter, std::function<void()> onLeave, std::function<void()> onEnterKey);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,5 @@
 #include "core/accusu.h"
 
-
 #include "core/acceso_p.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
@@ -17,7 +16,8 @@ TFAccUsu::TFAccUsu(const Services &services, QWidget *parent)
 {
     m_ui->setupUi(this);
     preparaVentanaAcceso(this);
-    new CampoAcceso(m_ui->usuarioEdit, [this] { entraUsuario(); }, [this] { saleUsuario(); }, {});
+    new CampoAcceso(
+        m_ui->usuarioEdit, [this] { entraUsuario(); }, [this] { saleUsuario(); }, {});
     connect(m_ui->aceptarButton, &QPushButton::clicked, this, &TFAccUsu::aceptar);
     connect(m_ui->cancelarButton, &QPushButton::clicked, this, &TFAccUsu::reject);
 }

@@ -50,5 +50,5 @@ private:
 /// Asks for another user's approval: the login name of a user whose password was accepted and
 /// who holds every right of `derechos`; nothing when the prompt is cancelled or a right is
 /// missing. Callers pass {"Especiales", <right>} and run the action only on a name.
-std::optional<QString> AutorizaUsuario(const Services &services, const QStringList &derechos,
-    QWidget *parent = nullptr);
+std::optional<QString> AutorizaUsuario(
+    const Services &services, const QStringList &derechos, QWidget *parent = nullptr);

@@ -83,8 +83,8 @@ std::optional<QByteArray> GifConLazo(const QByteArray &gif, bool infinito)
         const quint8 etiqueta = byte(pos + 1);
         qsizetype p = pos + 2;
         const bool esLazo = etiqueta == 0xFF && p + 12 <= size && byte(p) == 11
-            && (gif.mid(p + 1, 11) == "NETSCAPE2.0" || gif.mid(p + 1, 11) == "ANIMEXTS1.0")
-            && p + 16 <= size && byte(p + 12) >= 3 && byte(p + 13) == 1;
+            && (gif.mid(p + 1, 11) == "NETSCAPE2.0" || gif.mid(p + 1, 11) == "ANIMEXTS1.0") && p + 16 <= size
+            && byte(p + 12) >= 3 && byte(p + 13) == 1;
         while (p < size) {
             const quint8 largo = byte(p);
             p += 1 + largo;
@@ -284,7 +284,8 @@ TFAcercaDe::TFAcercaDe(QWidget *parent, const Services &services)
 
     // The contact is deployment data; without an address there is nothing to offer.
     const QString seccion = QString::fromUtf16(SETTINGS_SECTION);
-    const QString correo = m_services.settings ? m_services.settings->readString(seccion, u"Correo Contacto"_s) : QString();
+    const QString correo
+        = m_services.settings ? m_services.settings->readString(seccion, u"Correo Contacto"_s) : QString();
     const QString contacto = m_services.settings ? m_services.settings->readString(seccion, u"Contacto"_s) : QString();
     m_ui->Mailer1->setEmail(correo.trimmed());
     m_ui->Mailer1->setText(contacto.trimmed().isEmpty() ? correo.trimmed() : contacto.trimmed());

@@ -78,7 +78,8 @@ void ArbolDerechos::setArbol(const RightsTree &arbol)
     m_arbol = arbol;
     for (int i = 0; i < m_arbol.size(); ++i) {
         const int parentIndex = m_arbol.parent(i);
-        auto *item = parentIndex < 0 ? new QTreeWidgetItem(this) : new QTreeWidgetItem(m_items.at(std::size_t(parentIndex)));
+        auto *item
+            = parentIndex < 0 ? new QTreeWidgetItem(this) : new QTreeWidgetItem(m_items.at(std::size_t(parentIndex)));
         item->setText(0, m_arbol.node(i).caption);
         item->setData(0, NODE_ROLE, i);
         m_items.push_back(item);
@@ -119,8 +120,8 @@ void ArbolDerechos::cambiaEstado(int index)
     if (index < 0 || index >= m_arbol.size())
         return;
     const RightsTree before = m_arbol;
-    CambiaEstadoNodo(m_arbol, index, RightsTree::Unchecked, RightsTree::Checked, RightsTree::OptionOn,
-        RightsTree::OptionOff);
+    CambiaEstadoNodo(
+        m_arbol, index, RightsTree::Unchecked, RightsTree::Checked, RightsTree::OptionOn, RightsTree::OptionOff);
     if (m_arbol == before)
         return;
     refreshMarks();

@@ -20,8 +20,8 @@ QString MensajeSinServidor()
     return u"Configure El Servidor Con \"Configuración De Acceso A Base De Datos\""_s;
 }
 
-ResultadoArranque EjecutaArranque(const PasosArranque &pasos, Gui::MessageService &messages,
-    const Settings::Store &settings)
+ResultadoArranque EjecutaArranque(
+    const PasosArranque &pasos, Gui::MessageService &messages, const Settings::Store &settings)
 {
     // This process counts itself: a second one means another copy is already running.
     if (pasos.cuentaProcesos(pasos.nombreEjecutable) >= 2) {
@@ -75,8 +75,7 @@ bool EsPuertoSerie(const QString &puerto)
 QPoint PosicionAsistente(const QRect &monitor, const QSize &asistente)
 {
     const double top = monitor.height() / 2.0 - asistente.height() / 2.0;
-    return { monitor.x() + monitor.width() - asistente.width(),
-        monitor.y() + static_cast<int>(std::nearbyint(top)) };
+    return { monitor.x() + monitor.width() - asistente.width(), monitor.y() + static_cast<int>(std::nearbyint(top)) };
 }
 
 QString ArchivoPersonaje(const ProgramValues &values, const QString &nombre)

@@ -55,8 +55,8 @@ struct PasosArranque
 /// The program's start-up, in order: single-instance guard, main window, server and database
 /// folder from the settings ("Servidor", "Directorio BD", trimmed into the main window's values),
 /// login, and the showing of the main window. Messages before the login use the plain message box.
-ResultadoArranque EjecutaArranque(const PasosArranque &pasos, Gui::MessageService &messages,
-    const Settings::Store &settings);
+ResultadoArranque EjecutaArranque(
+    const PasosArranque &pasos, Gui::MessageService &messages, const Settings::Store &settings);
 
 /// A database name: server + ":" + directory + file, with no separator added.
 QString NombreBaseDatos(const ProgramValues &values, const QString &archivo);

@@ -83,18 +83,10 @@ void Calculadora::calcula()
     const double b = valor();
     double r = m_acumulado;
     switch (m_operacion) {
-    case Operacion::Ninguna:
-        r = b;
-        break;
-    case Operacion::Suma:
-        r = m_acumulado + b;
-        break;
-    case Operacion::Resta:
-        r = m_acumulado - b;
-        break;
-    case Operacion::Multiplica:
-        r = m_acumulado * b;
-        break;
+    case Operacion::Ninguna: r = b; break;
+    case Operacion::Suma: r = m_acumulado + b; break;
+    case Operacion::Resta: r = m_acumulado - b; break;
+    case Operacion::Multiplica: r = m_acumulado * b; break;
     case Operacion::Divide:
         if (b == 0.0) {
             m_error = true;

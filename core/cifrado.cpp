@@ -116,8 +116,8 @@ Cipher makeCipher(const QByteArray &clave)
 QByteArray toBase64(const QByteArray &bytes)
 {
     QByteArray out(BASE64_ENCODE_RAW_LENGTH(bytes.size()), '\0');
-    base64_encode_raw(out.data(), static_cast<size_t>(bytes.size()),
-        reinterpret_cast<const std::uint8_t *>(bytes.constData()));
+    base64_encode_raw(
+        out.data(), static_cast<size_t>(bytes.size()), reinterpret_cast<const std::uint8_t *>(bytes.constData()));
     return out;
 }
 
@@ -155,8 +155,8 @@ QByteArray CifraTexto(const QByteArray &texto, bool cifrar, const QByteArray &cl
             return {};
         Cipher cipher = makeCipher(clave);
         auto *bytes = reinterpret_cast<std::uint8_t *>(data.data());
-        cfb8_encrypt(&cipher.ctx, blowfishBlock, BLOWFISH_BLOCK_SIZE,
-            cipher.iv.data(), static_cast<size_t>(data.size()), bytes, bytes);
+        cfb8_encrypt(&cipher.ctx, blowfishBlock, BLOWFISH_BLOCK_SIZE, cipher.iv.data(),
+            static_cast<size_t>(data.size()), bytes, bytes);
         return toBase64(data);
     }
     QByteArray data;
@@ -164,7 +164,7 @@ QByteArray CifraTexto(const QByteArray &texto, bool cifrar, const QByteArray &cl
         return {};
     Cipher cipher = makeCipher(clave);
     auto *bytes = reinterpret_cast<std::uint8_t *>(data.data());
-    cfb8_decrypt(&cipher.ctx, blowfishBlock, BLOWFISH_BLOCK_SIZE,
-        cipher.iv.data(), static_cast<size_t>(data.size()), bytes, bytes);
+    cfb8_decrypt(&cipher.ctx, blowfishBlock, BLOWFISH_BLOCK_SIZE, cipher.iv.data(), static_cast<size_t>(data.size()),
+        bytes, bytes);
     return RevuelveTexto(data, false);
 }

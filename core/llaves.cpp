@@ -36,8 +36,8 @@ QString paramName(const QString &column, int position)
 
 /// The existence query: whether a row of `table` has `values` in `columns`. Table and columns
 /// must be metadata names.
-bool existe(Fb::Connection &connection, const QString &table, const QStringList &columns,
-    const std::vector<Fb::Value> &values)
+bool existe(
+    Fb::Connection &connection, const QString &table, const QStringList &columns, const std::vector<Fb::Value> &values)
 {
     QStringList select;
     QStringList where;
@@ -244,7 +244,9 @@ bool ExisteLlave(Fb::Dataset &dataSet, const std::vector<Fb::Value> &valores)
     const auto n = static_cast<qsizetype>(valores.size());
     if (n == 0 || n > campos.size())
         throw Fb::Error(Fb::Error::Kind::Other,
-            u"La llave de %1 tiene %2 columnas; se dieron %3 valores"_s.arg(NombreTabla(dataSet)).arg(campos.size()).arg(n));
+            u"La llave de %1 tiene %2 columnas; se dieron %3 valores"_s.arg(NombreTabla(dataSet))
+                .arg(campos.size())
+                .arg(n));
     return existe(dataSet.connection(), NombreTabla(dataSet), campos.first(n), valores);
 }
 
@@ -277,11 +279,12 @@ std::uint8_t VerificaLlave(const std::vector<Fb::Value> &valores, Fb::Dataset &d
     return existe(dataSet.connection(), NombreTabla(dataSet), campos, buscados) ? LLAVE_OCUPADA : LLAVE_LIBRE;
 }
 
-bool ExisteRegistro(Fb::Connection &base, const QString &tabla, const QStringList &campos,
-    const std::vector<Fb::Value> &valores)
+bool ExisteRegistro(
+    Fb::Connection &base, const QString &tabla, const QStringList &campos, const std::vector<Fb::Value> &valores)
 {
     if (campos.isEmpty() || static_cast<size_t>(campos.size()) != valores.size())
-        throw Fb::Error(Fb::Error::Kind::Other, u"Se dieron %1 columnas y %2 valores"_s.arg(campos.size()).arg(valores.size()));
+        throw Fb::Error(
+            Fb::Error::Kind::Other, u"Se dieron %1 columnas y %2 valores"_s.arg(campos.size()).arg(valores.size()));
 
     // Only names the database itself reports go into the statement: tables are plain identifiers,
     // kept upper case by the database.

@@ -47,8 +47,8 @@ std::uint8_t VerificaLlave(const std::vector<Fb::Value> &valores, Fb::Dataset &d
 
 /// Whether a row of `tabla` has the given values in `campos` (any columns). The table and every
 /// column must exist in the database (compared without regard to case); otherwise Fb::Error.
-bool ExisteRegistro(Fb::Connection &base, const QString &tabla, const QStringList &campos,
-    const std::vector<Fb::Value> &valores);
+bool ExisteRegistro(
+    Fb::Connection &base, const QString &tabla, const QStringList &campos, const std::vector<Fb::Value> &valores);
 
 /// Re-reads the current record when the query is not empty.
 void RefrescaRegistro(Fb::Dataset &dataSet);

@@ -8,7 +8,8 @@ using namespace Qt::Literals::StringLiterals;
 
 std::optional<UsuarioAcceso> BuscaUsuario(Fb::Connection &cata, const QString &clave)
 {
-    const Fb::RowSet rows = cata.select(u"Select * From Usuarios Where Clave = :O_Clave"_s, { { u"O_CLAVE"_s, clave } });
+    const Fb::RowSet rows
+        = cata.select(u"Select * From Usuarios Where Clave = :O_Clave"_s, { { u"O_CLAVE"_s, clave } });
     // The server ignores trailing blanks when it compares texts; the name must match as typed.
     for (int i = 0; i < rows.size(); ++i) {
         if (rows.value(i, u"CLAVE"_s).toString() != clave)
@@ -47,8 +48,8 @@ bool AccesoUsuario::acepta(const QString &password)
     return true;
 }
 
-std::optional<QString> ResultadoAutorizacion(const AccesoUsuario &estado, const RightsTree &tree,
-    const QStringList &derechos)
+std::optional<QString> ResultadoAutorizacion(
+    const AccesoUsuario &estado, const RightsTree &tree, const QStringList &derechos)
 {
     if (!estado.acceso())
         return std::nullopt;

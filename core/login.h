@@ -61,5 +61,5 @@ private:
 
 /// The result of a supervisor authorization: the login name when the password was accepted and
 /// `tree` grants every right of `derechos`, nothing otherwise.
-std::optional<QString> ResultadoAutorizacion(const AccesoUsuario &estado, const RightsTree &tree,
-    const QStringList &derechos);
+std::optional<QString> ResultadoAutorizacion(
+    const AccesoUsuario &estado, const RightsTree &tree, const QStringList &derechos);

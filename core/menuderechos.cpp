@@ -47,8 +47,7 @@ void HabilitaMenu(QMenuBar *menu, const RightsTree &arbol)
     const QList<QAction *> items = menu->actions();
     for (QAction *item : items) {
         const QString caption = CaptionMenu(item);
-        if (!Recorta(caption).isEmpty() && caption != u"Utilerias"_s && caption != u"Ventanas"_s
-            && caption != u"?"_s)
+        if (!Recorta(caption).isEmpty() && caption != u"Utilerias"_s && caption != u"Ventanas"_s && caption != u"?"_s)
             item->setEnabled(TieneAcceso(arbol, caption));
         QMenu *submenu = item->menu();
         if (submenu && !submenu->actions().isEmpty() && caption != u"Ventanas"_s)

@@ -158,12 +158,9 @@ void TFParam::cambio()
 QLineEdit *TFParam::editLista(int lista) const
 {
     switch (lista) {
-    case 0:
-        return m_ui->mesasCaramEdit;
-    case 1:
-        return m_ui->mesasDominoEdit;
-    default:
-        return m_ui->mesasPlusEdit;
+    case 0: return m_ui->mesasCaramEdit;
+    case 1: return m_ui->mesasDominoEdit;
+    default: return m_ui->mesasPlusEdit;
     }
 }
 
@@ -209,14 +206,13 @@ void TFParam::carga()
         IndiceImpresora(settings.readInteger(seccion, u"Imp_Win"_s, 0), int(impresoras.size())));
     m_ui->imagenFondoEdit->setText(
         settings.readString(seccion, u"Imagen Fondo"_s, values.gRutaPrograma + u"logo.jpg"_s));
-    m_ui->posicionImagenCombo->setCurrentIndex(
-        settings.readInteger(seccion, u"Posición Imagen"_s, 0) != 0 ? 1 : 0);
+    m_ui->posicionImagenCombo->setCurrentIndex(settings.readInteger(seccion, u"Posición Imagen"_s, 0) != 0 ? 1 : 0);
 }
 
 void TFParam::examinaImagen()
 {
-    const QString archivo = QFileDialog::getOpenFileName(this, windowTitle(),
-        QFileInfo(m_ui->imagenFondoEdit->text()).absolutePath(), u"Imagenes (*.jpg)"_s);
+    const QString archivo = QFileDialog::getOpenFileName(
+        this, windowTitle(), QFileInfo(m_ui->imagenFondoEdit->text()).absolutePath(), u"Imagenes (*.jpg)"_s);
     if (archivo.isEmpty())
         return;
     m_ui->imagenFondoEdit->setText(archivo);

@@ -40,6 +40,7 @@ bool verifyPassword(const QString &password, const QString &storedHash)
     initSodium();
     const QByteArray bytes = password.toUtf8();
     // constData() of a QByteArray is always NUL-terminated, as the verify call needs.
-    return crypto_pwhash_str_verify(stored.constData(), bytes.constData(), static_cast<unsigned long long>(bytes.size()))
+    return crypto_pwhash_str_verify(
+               stored.constData(), bytes.constData(), static_cast<unsigned long long>(bytes.size()))
         == 0;
 }

@@ -116,8 +116,8 @@ void ejecutaEnMarco(QDialog &marco, QWidget *ventana)
 }
 
 constexpr int ANCHOS_PANELES[7] = { 85, 250, 65, 70, 100, 100, 150 };
-constexpr const char16_t *NOMBRES_PANELES[7] = { u"panelHora", u"panelFecha", u"panelNumerico",
-    u"panelMayusculas", u"panelInsertar", u"panelUsuario", u"panelLibre" };
+constexpr const char16_t *NOMBRES_PANELES[7] = { u"panelHora", u"panelFecha", u"panelNumerico", u"panelMayusculas",
+    u"panelInsertar", u"panelUsuario", u"panelLibre" };
 
 const QString TITULO = u"Sistema administrador de zorvel"_s;
 
@@ -326,12 +326,8 @@ bool EstadoTeclas::eventFilter(QObject *watched, QEvent *event)
         if (!shift && !key->modifiers().testFlag(Qt::ControlModifier))
             m_sobreescribir = !m_sobreescribir;
         break;
-    case Qt::Key_CapsLock:
-        m_caps = !m_caps;
-        break;
-    case Qt::Key_NumLock:
-        m_num = !m_num;
-        break;
+    case Qt::Key_CapsLock: m_caps = !m_caps; break;
+    case Qt::Key_NumLock: m_num = !m_num; break;
     default:
         if (key->modifiers().testFlag(Qt::KeypadModifier)) {
             // The keypad types digits only with Num Lock on; otherwise it moves the cursor.
@@ -355,8 +351,7 @@ bool EstadoTeclas::eventFilter(QObject *watched, QEvent *event)
 
 // ---------------------------------------------------------------------------------------------
 
-TPrincipal::TPrincipal(Gui::MessageService &messages, Settings::Store &settings, Sys::Clock &clock,
-    QWidget *parent)
+TPrincipal::TPrincipal(Gui::MessageService &messages, Settings::Store &settings, Sys::Clock &clock, QWidget *parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui::Principal>())
     , m_treeUsu(std::make_unique<RightsTree>())
@@ -779,8 +774,8 @@ void TPrincipal::ocultaAsistente()
 
 void TPrincipal::animaAsistente()
 {
-    const int siguiente = SiguienteAnimacion(m_Contador, m_assistant->animationCount(),
-        [this](int n) { return m_assistant->exitType(n); });
+    const int siguiente = SiguienteAnimacion(
+        m_Contador, m_assistant->animationCount(), [this](int n) { return m_assistant->exitType(n); });
     if (siguiente == 0)
         return;
     m_assistant->play(siguiente);

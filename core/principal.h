@@ -70,8 +70,7 @@ class TPrincipal final : public QMainWindow
     Q_DISABLE_COPY_MOVE(TPrincipal)
 
 public:
-    TPrincipal(Gui::MessageService &messages, Settings::Store &settings, Sys::Clock &clock,
-        QWidget *parent = nullptr);
+    TPrincipal(Gui::MessageService &messages, Settings::Store &settings, Sys::Clock &clock, QWidget *parent = nullptr);
     ~TPrincipal() override;
 
     /// What every window is given: connections, assistant, settings, clock, rights, values.

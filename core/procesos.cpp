@@ -47,8 +47,8 @@ QString LeeVariableEntorno(const QString &Nombre)
     return qEnvironmentVariable(Nombre.toLocal8Bit().constData());
 }
 
-bool ConfiguraPuerto(const QString &Puerto, int Baudios, int Paridad, int BitsDatos, int BitsParada,
-    const Settings::Store &settings)
+bool ConfiguraPuerto(
+    const QString &Puerto, int Baudios, int Paridad, int BitsDatos, int BitsParada, const Settings::Store &settings)
 {
     using Parity = Sys::SerialSettings::Parity;
     using StopBits = Sys::SerialSettings::StopBits;

@@ -35,8 +35,8 @@ bool EjecutaPrograma(const QString &Archivo, const QString &Parametros);
 /// Runs FileName with the arguments Params (no shell) and waits until it ends, at most esperaMs;
 /// a program still running then is stopped. The user interface waits meanwhile. The result
 /// tells whether it started, how it ended and why it failed.
-Sys::RunResult ShellExecute_AndWait(const QString &FileName, const QStringList &Params,
-    int esperaMs = ESPERA_PROGRAMA_MS);
+Sys::RunResult ShellExecute_AndWait(
+    const QString &FileName, const QStringList &Params, int esperaMs = ESPERA_PROGRAMA_MS);
 
 /// The value of the environment variable Nombre; empty when it is not defined.
 QString LeeVariableEntorno(const QString &Nombre);

@@ -121,7 +121,8 @@ QByteArray GuardaArbol(const RightsTree &arbol, const QByteArray &clave)
 {
     QByteArray file;
     for (const RightsTree::Node &node : arbol.nodes()) {
-        const QString line = QString::number(node.level) + u'|' + node.caption + u'|' + QString::number(node.state) + u'|';
+        const QString line
+            = QString::number(node.level) + u'|' + node.caption + u'|' + QString::number(node.state) + u'|';
         file += CifraTexto(line.toLatin1(), true, clave);
         file += "\r\n";
     }
@@ -164,8 +165,8 @@ std::optional<QByteArray> claveDerechos(const Settings::Store &store)
     return key.toLatin1();
 }
 
-bool CargaArbolArchivo(RightsTree &arbol, const QString &archivo, const QByteArray &clave, QString *error,
-    RightsLoad *load)
+bool CargaArbolArchivo(
+    RightsTree &arbol, const QString &archivo, const QByteArray &clave, QString *error, RightsLoad *load)
 {
     QFile file(archivo);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -98,8 +98,8 @@ std::optional<QByteArray> claveDerechos(const Settings::Store &store);
     QString *error = nullptr, RightsLoad *load = nullptr);
 /// Writes the rights file of `arbol` to `archivo`, replacing it whole. False, with a message in
 /// `error`, when it cannot be written.
-[[nodiscard]] bool GuardaArbolArchivo(const RightsTree &arbol, const QString &archivo, const QByteArray &clave,
-    QString *error = nullptr);
+[[nodiscard]] bool GuardaArbolArchivo(
+    const RightsTree &arbol, const QString &archivo, const QByteArray &clave, QString *error = nullptr);
 
 /// The rights list the template is made from: one caption per line, indented two blanks per
 /// level, optionally followed by "|" and the state (0 heading, 1 not granted, 2 granted, 3/4
@@ -108,8 +108,8 @@ std::optional<QByteArray> claveDerechos(const Settings::Store &store);
 [[nodiscard]] bool LeeListaDerechos(const QString &texto, RightsTree &arbol, QString *error = nullptr);
 /// Makes the template "AccUsu.Elt": reads the rights list `lista` and writes it to `archivo`
 /// enciphered with `clave`.
-[[nodiscard]] bool EscribePlantillaDerechos(const QString &lista, const QString &archivo, const QByteArray &clave,
-    QString *error = nullptr);
+[[nodiscard]] bool EscribePlantillaDerechos(
+    const QString &lista, const QString &archivo, const QByteArray &clave, QString *error = nullptr);
 /// Loads the template `carpetaPrograma` + "AccUsu.Elt" into `arbol`.
-[[nodiscard]] bool CargaPlantillaDerechos(RightsTree &arbol, const QString &carpetaPrograma, const QByteArray &clave,
-    QString *error = nullptr);
+[[nodiscard]] bool CargaPlantillaDerechos(
+    RightsTree &arbol, const QString &carpetaPrograma, const QByteArray &clave, QString *error = nullptr);

@@ -66,13 +66,13 @@ QString RellenaIzquierda(const QString &texto, int ancho, const QString &relleno
 
 namespace {
 
-constexpr std::array<const char16_t *, 20> UNIDADES = { u"Cero", u"Un", u"Dos", u"Tres", u"Cuatro", u"Cinco", u"Seis",
-    u"Siete", u"Ocho", u"Nueve", u"Diez", u"Once", u"Doce", u"Trece", u"Catorce", u"Quince", u"Dieciseis",
-    u"Diecisiete", u"Dieciocho", u"Diecinueve" };
+constexpr std::array<const char16_t *, 20> UNIDADES
+    = { u"Cero", u"Un", u"Dos", u"Tres", u"Cuatro", u"Cinco", u"Seis", u"Siete", u"Ocho", u"Nueve", u"Diez", u"Once",
+          u"Doce", u"Trece", u"Catorce", u"Quince", u"Dieciseis", u"Diecisiete", u"Dieciocho", u"Diecinueve" };
 constexpr std::array<const char16_t *, 10> DECENAS
     = { u"", u"", u"Veinte", u"Treinta", u"Cuarenta", u"Cincuenta", u"Sesenta", u"Setenta", u"Ochenta", u"Noventa" };
-constexpr std::array<const char16_t *, 10> CENTENAS = { u"", u"Ciento", u"Doscientos", u"Trescientos",
-    u"Cuatrocientos", u"Quinientos", u"Seiscientos", u"Setecientos", u"Ochocientos", u"Novecientos" };
+constexpr std::array<const char16_t *, 10> CENTENAS = { u"", u"Ciento", u"Doscientos", u"Trescientos", u"Cuatrocientos",
+    u"Quinientos", u"Seiscientos", u"Setecientos", u"Ochocientos", u"Novecientos" };
 
 // A group of three digits: hundreds words above 99, tens words otherwise.
 QString grupoALetra(std::int64_t n)
@@ -120,10 +120,8 @@ QString NumeroALetra(std::int64_t n)
     const std::int64_t r = n % 1000;
     switch (length) {
     case 1:
-    case 2:
-        return DecenasALetra(n);
-    case 3:
-        return CentenasALetra(n);
+    case 2: return DecenasALetra(n);
+    case 3: return CentenasALetra(n);
     case 4: {
         const std::int64_t d = n / 1000;
         if (d == 1)
@@ -187,8 +185,8 @@ Fb::Decimal AjustaImporte(const Fb::Decimal &value, int numDecimales, const Fb::
     return rounded;
 }
 
-std::optional<Fb::Decimal> LeeImporte(const QString &texto, int numDecimales, const Fb::Decimal &maximo,
-    const LocaleFormat &locale)
+std::optional<Fb::Decimal> LeeImporte(
+    const QString &texto, int numDecimales, const Fb::Decimal &maximo, const LocaleFormat &locale)
 {
     const std::optional<Fb::Decimal> typed = TextoANumero(texto, true, locale);
     if (!typed)

@@ -69,5 +69,5 @@ Fb::Decimal AjustaImporte(const Fb::Decimal &value, int numDecimales, const Fb::
 
 /// The amount typed in a money edit (TextoANumero with sign, then AjustaImporte); nullopt when the
 /// text is not a number.
-std::optional<Fb::Decimal> LeeImporte(const QString &texto, int numDecimales, const Fb::Decimal &maximo,
-    const LocaleFormat &locale);
+std::optional<Fb::Decimal> LeeImporte(
+    const QString &texto, int numDecimales, const Fb::Decimal &maximo, const LocaleFormat &locale);

@@ -48,8 +48,8 @@ QString TemaGuardado(const Services &services, const QString &gTemas);
 
 /// Stores the chosen style where TemaGuardado reads it. False, with the reason, when it could not
 /// be written.
-[[nodiscard]] bool GuardaTema(const Services &services, const QString &gTemas, const QString &nombre,
-    QString *error = nullptr);
+[[nodiscard]] bool GuardaTema(
+    const Services &services, const QString &gTemas, const QString &nombre, QString *error = nullptr);
 
 /// The list item of a style name (exact match); 0 for a name outside the list.
 int IndiceTema(const QString &nombre);

@@ -42,7 +42,8 @@ protected:
                 auto *campo = static_cast<QWidget *>(watched);
                 QWidget *siguiente = campo->nextInFocusChain();
                 while (siguiente && siguiente != campo
-                    && (!siguiente->isEnabled() || !siguiente->isVisible() || !(siguiente->focusPolicy() & Qt::TabFocus)))
+                    && (!siguiente->isEnabled() || !siguiente->isVisible()
+                        || !(siguiente->focusPolicy() & Qt::TabFocus)))
                     siguiente = siguiente->nextInFocusChain();
                 if (siguiente && siguiente != campo)
                     siguiente->setFocus(Qt::TabFocusReason);
@@ -186,8 +187,8 @@ void TFUsuarios::cambioRegistro()
         if (MismaLlave(*m_qryUsuarios, m_gRegusu))
             return;
         RightsTree arbol;
-        const QByteArray clave = m_services.settings ? claveDerechos(*m_services.settings).value_or(QByteArray())
-                                                     : QByteArray();
+        const QByteArray clave
+            = m_services.settings ? claveDerechos(*m_services.settings).value_or(QByteArray()) : QByteArray();
         CargaArbol(arbol, m_qryUsuarios->value(u"ACCESO"_s).toBytes(), clave);
         m_ui->accesosTree->hide();
         m_ui->accesosTree->setArbol(arbol);
@@ -228,16 +229,18 @@ void TFUsuarios::borrar()
         return;
     try {
         const QString clave = m_qryUsuarios->value(u"CLAVE"_s).toString();
-        const std::int64_t otros = m_services.cataFIB->selectValue(
-            u"Select Count(*) From USUARIOS Where CLAVE <> :CLAVE"_s, { { u"CLAVE"_s, clave } }).toInt();
+        const std::int64_t otros
+            = m_services.cataFIB
+                  ->selectValue(u"Select Count(*) From USUARIOS Where CLAVE <> :CLAVE"_s, { { u"CLAVE"_s, clave } })
+                  .toInt();
         if (otros == 0) {
             m_services.messages->information(
                 u"No es posible borrar el nombre "_s + clave + u", es el único usuario del sistema"_s);
             return;
         }
         m_services.messages->setTitle(u"Usuarios [Borrar]"_s);
-        const Gui::Button respuesta = m_services.messages->message(u"Desea borrar el nombre "_s + clave,
-            Gui::Icon::Confirmation, { Gui::Button::Cancel, Gui::Button::Abort });
+        const Gui::Button respuesta = m_services.messages->message(
+            u"Desea borrar el nombre "_s + clave, Gui::Icon::Confirmation, { Gui::Button::Cancel, Gui::Button::Abort });
         m_services.messages->clearTitle();
         if (respuesta != Gui::Button::Abort)
             return;

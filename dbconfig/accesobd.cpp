@@ -26,8 +26,8 @@ QString TFAccesoBD::sinSistemasTexto()
 
 TFAccesoBD::TFAccesoBD(Settings::Store &settings, Gui::MessageService &messages, QWidget *parent)
     : QDialog(parent,
-          Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-              | Qt::WindowCloseButtonHint)
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint)
     , m_ui(std::make_unique<Ui::TFAccesoBD>())
     , m_settings(settings)
     , m_messages(messages)
@@ -73,6 +73,7 @@ void TFAccesoBD::modifica()
     if (m_settings.writeString(sistema, DIRECTORIO, m_ui->directorioEdit->text())
         && m_settings.writeString(sistema, SERVIDOR, m_ui->servidorEdit->text()))
         return;
-    m_messages.message(u"No fue posible guardar la configuración de \"%1\": %2"_s.arg(sistema, m_settings.errorString()),
+    m_messages.message(
+        u"No fue posible guardar la configuración de \"%1\": %2"_s.arg(sistema, m_settings.errorString()),
         Gui::Icon::Error, { Gui::Button::Ok });
 }

@@ -16,18 +16,20 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace
-{
+namespace {
 
 const QString YA_ABIERTA = u"Ya fue abierta la caja"_s;
 const QString SIN_PARAMETROS
     = u"No existen los parametros del sistema, capturelos en el menu de Utilerias/Parametros antes de abrir la caja"_s;
 
-int numDecimales(const Services& services) { return services.values ? services.values->gNumDecimales : 2; }
+int numDecimales(const Services &services)
+{
+    return services.values ? services.values->gNumDecimales : 2;
+}
 
 } // namespace
 
-ListaCajeros::ListaCajeros(QWidget* parent)
+ListaCajeros::ListaCajeros(QWidget *parent)
     : QComboBox(parent)
 {
 }
@@ -39,7 +41,7 @@ void ListaCajeros::showPopup()
     QComboBox::showPopup();
 }
 
-TFAbrircaja::TFAbrircaja(QWidget* parent, const Services& services, std::function<void()> muestraCatalogos)
+TFAbrircaja::TFAbrircaja(QWidget *parent, const Services &services, std::function<void()> muestraCatalogos)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::TFAbrircaja>())
     , m_services(services)
@@ -50,7 +52,7 @@ TFAbrircaja::TFAbrircaja(QWidget* parent, const Services& services, std::functio
 
     // The list shows the key and the name; the combo shows and searches by name.
     m_cajeros->setHorizontalHeaderLabels({ u"Clave"_s, u"Nombre"_s });
-    auto* vista = new QTableView(m_ui->cajeroComboBox);
+    auto *vista = new QTableView(m_ui->cajeroComboBox);
     vista->setSelectionBehavior(QAbstractItemView::SelectRows);
     vista->verticalHeader()->hide();
     vista->horizontalHeader()->hide();
@@ -75,7 +77,7 @@ TFAbrircaja::TFAbrircaja(QWidget* parent, const Services& services, std::functio
     m_ui->efectivoEdit->setValue(Fb::money(0));
     try {
         reabreCajeros();
-    } catch (const Fb::Error& e) {
+    } catch (const Fb::Error &e) {
         m_services.messages->message(
             u"No fue posible leer los cajeros: "_s + e.message(), Gui::Icon::Error, { Gui::Button::Ok });
     }
@@ -103,7 +105,7 @@ void TFAbrircaja::reabreCajeros()
 
 void TFAbrircaja::abrirCaja()
 {
-    Gui::MessageService& mensajes = *m_services.messages;
+    Gui::MessageService &mensajes = *m_services.messages;
     const int fila = m_ui->cajeroComboBox->currentIndex();
     if (m_ui->cajeroComboBox->currentText().trimmed().isEmpty() || fila < 0) {
         mensajes.information(u"Seleccione el cajero"_s);
@@ -119,27 +121,23 @@ void TFAbrircaja::abrirCaja()
     const int cajero = static_cast<int>(m_cajeros->item(fila, 0)->text().toInt());
     try {
         switch (AbreCaja(*m_services.cataFIB, efectivo, cajero)) {
-        case ResultadoApertura::Abierta:
-            accept();
-            return;
+        case ResultadoApertura::Abierta: accept(); return;
         case ResultadoApertura::YaAbierta:
             // Another station opened it since this dialog was shown.
             mensajes.information(YA_ABIERTA);
             reject();
             return;
-        case ResultadoApertura::SinParametros:
-            mensajes.information(SIN_PARAMETROS);
-            return;
+        case ResultadoApertura::SinParametros: mensajes.information(SIN_PARAMETROS); return;
         case ResultadoApertura::EfectivoNegativo:
             mensajes.information(u"El efectivo inicial no puede ser negativo"_s);
             return;
         }
-    } catch (const Fb::Error& e) {
+    } catch (const Fb::Error &e) {
         mensajes.message(u"No fue posible abrir la caja: "_s + e.message(), Gui::Icon::Error, { Gui::Button::Ok });
     }
 }
 
-bool TFAbrircaja::abre(QWidget* parent, const Services& services, std::function<void()> muestraCatalogos)
+bool TFAbrircaja::abre(QWidget *parent, const Services &services, std::function<void()> muestraCatalogos)
 {
     try {
         const std::optional<bool> abierta = CajaAbierta(*services.cataFIB);
@@ -151,7 +149,7 @@ bool TFAbrircaja::abre(QWidget* parent, const Services& services, std::function<
             services.messages->information(YA_ABIERTA);
             return false;
         }
-    } catch (const Fb::Error& e) {
+    } catch (const Fb::Error &e) {
         services.messages->message(
             u"No fue posible abrir la caja: "_s + e.message(), Gui::Icon::Error, { Gui::Button::Ok });
         return false;

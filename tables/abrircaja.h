@@ -9,8 +9,7 @@
 
 class QStandardItemModel;
 
-namespace Ui
-{
+namespace Ui {
 class TFAbrircaja;
 }
 
@@ -23,12 +22,12 @@ class TFAbrircaja final : public QDialog
 
 public:
     /// `muestraCatalogos` shows the catalog window as a dialog (the "+" button); may be empty.
-    TFAbrircaja(QWidget* parent, const Services& services, std::function<void()> muestraCatalogos = {});
+    TFAbrircaja(QWidget *parent, const Services &services, std::function<void()> muestraCatalogos = {});
     ~TFAbrircaja() override;
 
     /// The menu item: "Ya fue abierta la caja" while the cash is open (the dialog is not shown),
     /// otherwise the dialog, modally. Returns whether the cash was opened.
-    static bool abre(QWidget* parent, const Services& services, std::function<void()> muestraCatalogos = {});
+    static bool abre(QWidget *parent, const Services &services, std::function<void()> muestraCatalogos = {});
 
     /// Reads the cashiers again (the list of the combo).
     void reabreCajeros();
@@ -39,5 +38,5 @@ private:
     std::unique_ptr<Ui::TFAbrircaja> m_ui;
     Services m_services;
     std::function<void()> m_muestraCatalogos;
-    QStandardItemModel* m_cajeros;
+    QStandardItemModel *m_cajeros;
 };

@@ -12,7 +12,7 @@ class ListaCajeros final : public QComboBox
     Q_DISABLE_COPY_MOVE(ListaCajeros)
 
 public:
-    explicit ListaCajeros(QWidget* parent = nullptr);
+    explicit ListaCajeros(QWidget *parent = nullptr);
 
     std::function<void()> alDesplegar;
 

@@ -4,7 +4,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-std::optional<bool> CajaAbierta(Fb::Connection& cataFIB)
+std::optional<bool> CajaAbierta(Fb::Connection &cataFIB)
 {
     const Fb::RowSet rows = cataFIB.select(u"Select CAJA_ABIERTA From Parametros Where Clave = '1'"_s);
     if (rows.isEmpty())
@@ -12,7 +12,7 @@ std::optional<bool> CajaAbierta(Fb::Connection& cataFIB)
     return rows.value(0, u"CAJA_ABIERTA"_s).isFlagSet();
 }
 
-ResultadoApertura AbreCaja(Fb::Connection& cataFIB, const Fb::Decimal& efectivo, int cajero)
+ResultadoApertura AbreCaja(Fb::Connection &cataFIB, const Fb::Decimal &efectivo, int cajero)
 {
     if (efectivo.isNegative())
         return ResultadoApertura::EfectivoNegativo;

@@ -4,13 +4,12 @@
 
 #include "platform/fb/decimal.h"
 
-namespace Fb
-{
+namespace Fb {
 class Connection;
 }
 
 /// State of the cash in the parameter row: nullopt when the row (CLAVE '1') is missing.
-std::optional<bool> CajaAbierta(Fb::Connection& cataFIB);
+std::optional<bool> CajaAbierta(Fb::Connection &cataFIB);
 
 enum class ResultadoApertura
 {
@@ -22,4 +21,4 @@ enum class ResultadoApertura
 
 /// Opens the cash: the float, the cashier on duty and the open flag, in one statement that only
 /// changes the row while the cash is still closed, so two stations cannot both open it.
-ResultadoApertura AbreCaja(Fb::Connection& cataFIB, const Fb::Decimal& efectivo, int cajero);
+ResultadoApertura AbreCaja(Fb::Connection &cataFIB, const Fb::Decimal &efectivo, int cajero);

@@ -4,8 +4,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace
-{
+namespace {
 
 // A band of the table itself sorts before the kind's band (MESA 0). Overlapping bands of the
 // same MESA are not allowed by the catalog; should they exist, the latest start wins so that the
@@ -23,7 +22,7 @@ const QString SQL_PRIMERA = u"Select First 1 HORA_INI From Precio_Hora "
 
 } // namespace
 
-BandasPrecio::BandasPrecio(Fb::Connection& cataFIB)
+BandasPrecio::BandasPrecio(Fb::Connection &cataFIB)
     : m_cata(cataFIB)
 {
 }

@@ -2,8 +2,7 @@
 
 #include "tables/cortetiempo.h"
 
-namespace Fb
-{
+namespace Fb {
 class Connection;
 }
 
@@ -11,12 +10,12 @@ class Connection;
 class BandasPrecio final : public FuenteBandas
 {
 public:
-    explicit BandasPrecio(Fb::Connection& cataFIB);
+    explicit BandasPrecio(Fb::Connection &cataFIB);
 
     std::optional<BandaPrecio> busca(QChar tipo, int mesa, int hhmm) override;
     std::vector<BandaPrecio> siguientes(QChar tipo, int mesa, int horaIni) override;
     std::optional<int> primera(QChar tipo, int mesa) override;
 
 private:
-    Fb::Connection& m_cata;
+    Fb::Connection &m_cata;
 };

@@ -12,8 +12,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace
-{
+namespace {
 
 template <typename ValueOf> ParametrosTiempo leeParametros(ValueOf valor)
 {
@@ -31,7 +30,7 @@ template <typename ValueOf> ParametrosTiempo leeParametros(ValueOf valor)
 }
 
 /// A field of a table list read as a number; blank, zero and unreadable fields count as no table.
-int numeroDeCampo(const QString& campo)
+int numeroDeCampo(const QString &campo)
 {
     const std::optional<Fb::Decimal> n = TextoANumero(campo, false, LocaleFormat::system());
     if (!n || !(*n > Fb::Decimal::fromInt(0)))
@@ -39,7 +38,10 @@ int numeroDeCampo(const QString& campo)
     return static_cast<int>(n->rawAt(0, Fb::Rounding::Down));
 }
 
-QDateTime comoUtc(const QDateTime& momento) { return QDateTime(momento.date(), momento.time(), Qt::UTC); }
+QDateTime comoUtc(const QDateTime &momento)
+{
+    return QDateTime(momento.date(), momento.time(), Qt::UTC);
+}
 
 std::int64_t potenciaDiez(int n)
 {
@@ -51,31 +53,27 @@ std::int64_t potenciaDiez(int n)
 
 } // namespace
 
-ParametrosTiempo ParametrosTiempo::deRenglon(const Fb::RowSet& rows, int row)
+ParametrosTiempo ParametrosTiempo::deRenglon(const Fb::RowSet &rows, int row)
 {
-    return leeParametros([&](const QString& columna) { return rows.value(row, columna); });
+    return leeParametros([&](const QString &columna) { return rows.value(row, columna); });
 }
 
-ParametrosTiempo ParametrosTiempo::deDataset(const Fb::Dataset& parametros)
+ParametrosTiempo ParametrosTiempo::deDataset(const Fb::Dataset &parametros)
 {
-    return leeParametros([&](const QString& columna) { return parametros.value(columna); });
+    return leeParametros([&](const QString &columna) { return parametros.value(columna); });
 }
 
 int ParametrosTiempo::minutosMinimos(QChar tipo) const
 {
     switch (tipo.unicode()) {
-    case TIPO_CARAMBOLA:
-        return minutoMinCaram;
-    case TIPO_DOMINO:
-        return minutoMinDomino;
-    case TIPO_PLUS:
-        return minutoMinPlus;
-    default:
-        return minutoMin;
+    case TIPO_CARAMBOLA: return minutoMinCaram;
+    case TIPO_DOMINO: return minutoMinDomino;
+    case TIPO_PLUS: return minutoMinPlus;
+    default: return minutoMin;
     }
 }
 
-std::vector<MesaTipo> ListaMesas(const ParametrosTiempo& parametros)
+std::vector<MesaTipo> ListaMesas(const ParametrosTiempo &parametros)
 {
     const std::array<std::pair<QStringList, QChar>, 3> listas { {
         { parametros.mesasCaram.split(u','), QChar(TIPO_CARAMBOLA) },
@@ -84,7 +82,7 @@ std::vector<MesaTipo> ListaMesas(const ParametrosTiempo& parametros)
     } };
     std::vector<MesaTipo> mesas;
     for (int campo = 0; campo < CAMPOS_LISTA_MESAS; ++campo) {
-        for (const auto& [lista, tipo] : listas) {
+        for (const auto &[lista, tipo] : listas) {
             if (campo >= lista.size())
                 continue;
             const int mesa = numeroDeCampo(lista.at(campo));
@@ -95,32 +93,31 @@ std::vector<MesaTipo> ListaMesas(const ParametrosTiempo& parametros)
     return mesas;
 }
 
-QChar TipoMesa(const std::vector<MesaTipo>& mesas, int mesa)
+QChar TipoMesa(const std::vector<MesaTipo> &mesas, int mesa)
 {
-    for (const MesaTipo& m : mesas) {
+    for (const MesaTipo &m : mesas) {
         if (m.mesa == mesa)
             return m.tipo;
     }
     return QChar(TIPO_BILLAR);
 }
 
-QChar TipoMesa(const ParametrosTiempo& parametros, int mesa) { return TipoMesa(ListaMesas(parametros), mesa); }
+QChar TipoMesa(const ParametrosTiempo &parametros, int mesa)
+{
+    return TipoMesa(ListaMesas(parametros), mesa);
+}
 
 QString ProductoTiempo(QChar tipo)
 {
     switch (tipo.unicode()) {
-    case TIPO_CARAMBOLA:
-        return u"TIEMPODECARAMBO"_s;
-    case TIPO_DOMINO:
-        return u"TIEMPODEDOMINO"_s;
-    case TIPO_PLUS:
-        return u"TIEMPOMESAPLUS"_s;
-    default:
-        return u"TIEMPODEZORVEL"_s;
+    case TIPO_CARAMBOLA: return u"TIEMPODECARAMBO"_s;
+    case TIPO_DOMINO: return u"TIEMPODEDOMINO"_s;
+    case TIPO_PLUS: return u"TIEMPOMESAPLUS"_s;
+    default: return u"TIEMPODEZORVEL"_s;
     }
 }
 
-bool EsProductoTiempo(const QString& cveProd)
+bool EsProductoTiempo(const QString &cveProd)
 {
     for (const char16_t tipo : { TIPO_BILLAR, TIPO_CARAMBOLA, TIPO_DOMINO, TIPO_PLUS }) {
         if (cveProd.trimmed().compare(ProductoTiempo(QChar(tipo)), Qt::CaseInsensitive) == 0)
@@ -129,20 +126,23 @@ bool EsProductoTiempo(const QString& cveProd)
     return false;
 }
 
-int HoraHHMM(const QDateTime& momento)
+int HoraHHMM(const QDateTime &momento)
 {
     const QTime hora = momento.time();
     return hora.hour() * 100 + hora.minute();
 }
 
-QTime HoraDeHHMM(int hhmm) { return QTime(hhmm / 100, hhmm % 100); }
+QTime HoraDeHHMM(int hhmm)
+{
+    return QTime(hhmm / 100, hhmm % 100);
+}
 
-std::int64_t MinutosEntre(const QDateTime& desde, const QDateTime& hasta)
+std::int64_t MinutosEntre(const QDateTime &desde, const QDateTime &hasta)
 {
     return std::llabs(comoUtc(desde).msecsTo(comoUtc(hasta))) / 60000;
 }
 
-QDateTime SumaSegundos(const QDateTime& momento, std::int64_t segundos)
+QDateTime SumaSegundos(const QDateTime &momento, std::int64_t segundos)
 {
     const QDateTime utc = comoUtc(momento).addSecs(segundos);
     return QDateTime(utc.date(), utc.time(), momento.timeSpec());
@@ -170,26 +170,29 @@ std::int64_t RedondeaImporte(std::int64_t numerador, std::int64_t denominador, b
     return r;
 }
 
-Fb::Decimal RedondeaImporte(const Fb::Decimal& importe, bool redondeoAlza)
+Fb::Decimal RedondeaImporte(const Fb::Decimal &importe, bool redondeoAlza)
 {
     return Fb::Decimal::fromInt(RedondeaImporte(importe.raw(), potenciaDiez(importe.scale()), redondeoAlza));
 }
 
-Fb::Decimal ImporteTiempo(std::int64_t minutos, const Fb::Decimal& precioHora, bool redondeoAlza)
+Fb::Decimal ImporteTiempo(std::int64_t minutos, const Fb::Decimal &precioHora, bool redondeoAlza)
 {
     return Fb::Decimal::fromInt(
         RedondeaImporte(minutos * precioHora.raw(), 60 * potenciaDiez(precioHora.scale()), redondeoAlza));
 }
 
-Fb::Decimal CantidadTiempo(std::int64_t horas, int minutos) { return Fb::Decimal(horas * 100 + minutos, 2); }
+Fb::Decimal CantidadTiempo(std::int64_t horas, int minutos)
+{
+    return Fb::Decimal(horas * 100 + minutos, 2);
+}
 
 QString TextoTiempo(std::int64_t horas, int minutos)
 {
     return QString::number(horas) + u':' + QString::number(minutos).rightJustified(2, u'0');
 }
 
-ResultadoTiempo CalculaTiempo(const std::optional<BandaPrecio>& banda, int minimo, const QDateTime& fecHora,
-    const QDateTime& fechaHora, const QDateTime& ahora, bool redondeoAlza)
+ResultadoTiempo CalculaTiempo(const std::optional<BandaPrecio> &banda, int minimo, const QDateTime &fecHora,
+    const QDateTime &fechaHora, const QDateTime &ahora, bool redondeoAlza)
 {
     ResultadoTiempo r;
     r.banda = banda;

@@ -10,11 +10,10 @@
 
 #include "platform/fb/decimal.h"
 
-namespace Fb
-{
+namespace Fb {
 class Dataset;
 class RowSet;
-}
+} // namespace Fb
 
 // The time rule of the billiard-side tables: table kinds, rate bands, minimum minutes and
 // rounding. Everything here is plain computation; the database side is ServicioTiempo.
@@ -42,14 +41,14 @@ struct ParametrosTiempo
     bool corteTiempo = false;
 
     /// From a row of "Select * From Parametros" (NULL flags read as "N", NULL minutes as 0).
-    static ParametrosTiempo deRenglon(const Fb::RowSet& rows, int row);
+    static ParametrosTiempo deRenglon(const Fb::RowSet &rows, int row);
     /// From the current record of a dataset on PARAMETROS.
-    static ParametrosTiempo deDataset(const Fb::Dataset& parametros);
+    static ParametrosTiempo deDataset(const Fb::Dataset &parametros);
 
     /// Minimum minutes of a kind; 0 or less means none.
     int minutosMinimos(QChar tipo) const;
 
-    friend bool operator==(const ParametrosTiempo&, const ParametrosTiempo&) = default;
+    friend bool operator==(const ParametrosTiempo &, const ParametrosTiempo &) = default;
 };
 
 /// One row of the memory table `Mesas`: a table that is not a billiard table, and its kind.
@@ -58,22 +57,22 @@ struct MesaTipo
     int mesa = 0;
     QChar tipo;
 
-    friend bool operator==(const MesaTipo&, const MesaTipo&) = default;
+    friend bool operator==(const MesaTipo &, const MesaTipo &) = default;
 };
 
 /// The non-billiard tables, read position by position (field 1 of the carambola, domino and plus
 /// lists, then field 2, ...); a number that stands in two lists keeps its first kind.
-std::vector<MesaTipo> ListaMesas(const ParametrosTiempo& parametros);
+std::vector<MesaTipo> ListaMesas(const ParametrosTiempo &parametros);
 
 /// Kind code '1' to '4' of a table; a table in no list is '1'.
-QChar TipoMesa(const std::vector<MesaTipo>& mesas, int mesa);
-QChar TipoMesa(const ParametrosTiempo& parametros, int mesa);
+QChar TipoMesa(const std::vector<MesaTipo> &mesas, int mesa);
+QChar TipoMesa(const ParametrosTiempo &parametros, int mesa);
 
 /// Product key of the time lines of a kind; an unknown code counts as billiard.
 QString ProductoTiempo(QChar tipo);
 
 /// True for the four time-line product keys (compared without regard to case).
-bool EsProductoTiempo(const QString& cveProd);
+bool EsProductoTiempo(const QString &cveProd);
 
 /// An hourly rate band of PRECIO_HORA.
 struct BandaPrecio
@@ -84,23 +83,23 @@ struct BandaPrecio
 };
 
 /// The hhmm of a moment (09:05:59 gives 905).
-int HoraHHMM(const QDateTime& momento);
+int HoraHHMM(const QDateTime &momento);
 /// The time of day of an hhmm value (1800 gives 18:00).
 QTime HoraDeHHMM(int hhmm);
 
 /// Whole minutes between two moments: the absolute difference, remainder dropped. Both are
 /// wall-clock values as the database stores them, so no daylight-saving shift is applied.
-std::int64_t MinutosEntre(const QDateTime& desde, const QDateTime& hasta);
+std::int64_t MinutosEntre(const QDateTime &desde, const QDateTime &hasta);
 /// Wall-clock arithmetic to match MinutosEntre.
-QDateTime SumaSegundos(const QDateTime& momento, std::int64_t segundos);
+QDateTime SumaSegundos(const QDateTime &momento, std::int64_t segundos);
 
 /// `numerador / denominador` rounded to a whole number, halves to the even neighbour; then,
 /// with `redondeoAlza`, raised to the next multiple of ten when its last digit is not 0.
 std::int64_t RedondeaImporte(std::int64_t numerador, std::int64_t denominador, bool redondeoAlza);
 /// The same for an exact amount. The result is a whole amount (scale 0).
-Fb::Decimal RedondeaImporte(const Fb::Decimal& importe, bool redondeoAlza);
+Fb::Decimal RedondeaImporte(const Fb::Decimal &importe, bool redondeoAlza);
 /// The rounded amount of `minutos` at an hourly price: RedondeaImporte(minutos × precio / 60).
-Fb::Decimal ImporteTiempo(std::int64_t minutos, const Fb::Decimal& precioHora, bool redondeoAlza);
+Fb::Decimal ImporteTiempo(std::int64_t minutos, const Fb::Decimal &precioHora, bool redondeoAlza);
 
 /// H.MM as the quantity of a time line: hours before the point, two digits of minutes after it.
 Fb::Decimal CantidadTiempo(std::int64_t horas, int minutos);
@@ -124,5 +123,5 @@ struct ResultadoTiempo
 /// The time rule with the band already looked up for the hour of `fecHora`: minutes since
 /// `fecHora`, plus the shortfall of `minimo` minutes counted from the opening `fechaHora`, all
 /// at the band's price, rounded once.
-ResultadoTiempo CalculaTiempo(const std::optional<BandaPrecio>& banda, int minimo, const QDateTime& fecHora,
-    const QDateTime& fechaHora, const QDateTime& ahora, bool redondeoAlza);
+ResultadoTiempo CalculaTiempo(const std::optional<BandaPrecio> &banda, int minimo, const QDateTime &fecHora,
+    const QDateTime &fechaHora, const QDateTime &ahora, bool redondeoAlza);

@@ -1,9 +1,8 @@
 #include "tables/cortetiempo.h"
 
-namespace
-{
+namespace {
 
-TramoTiempo tramoHasta(const QDateTime& inicio, const QDateTime& limite, const Fb::Decimal& precio, bool redondeoAlza)
+TramoTiempo tramoHasta(const QDateTime &inicio, const QDateTime &limite, const Fb::Decimal &precio, bool redondeoAlza)
 {
     TramoTiempo t;
     t.inicio = inicio;
@@ -18,7 +17,7 @@ TramoTiempo tramoHasta(const QDateTime& inicio, const QDateTime& limite, const F
 } // namespace
 
 PlanCorte PlaneaCorte(
-    FuenteBandas& bandas, QChar tipo, int mesa, const QDateTime& fecHora, const QDateTime& ahora, bool redondeoAlza)
+    FuenteBandas &bandas, QChar tipo, int mesa, const QDateTime &fecHora, const QDateTime &ahora, bool redondeoAlza)
 {
     PlanCorte plan;
     if (!(fecHora < ahora))
@@ -34,7 +33,7 @@ PlanCorte PlaneaCorte(
     const bool mismoDia = fecHora.date() == ahora.date();
     const int limite = mismoDia ? HoraHHMM(ahora) : 2359;
 
-    for (const BandaPrecio& b : bandas.siguientes(tipo, mesaBandas, banda->horaIni)) {
+    for (const BandaPrecio &b : bandas.siguientes(tipo, mesaBandas, banda->horaIni)) {
         if (b.horaIni > limite)
             continue;
         const QDateTime frontera(inicio.date(), HoraDeHHMM(b.horaIni), inicio.timeSpec());

@@ -54,4 +54,4 @@ struct PlanCorte
 /// Nothing is cut when no band holds the starting hour, when its price is 0, or when `ahora` is
 /// not later than `fecHora` (a station clock set back).
 PlanCorte PlaneaCorte(
-    FuenteBandas& bandas, QChar tipo, int mesa, const QDateTime& fecHora, const QDateTime& ahora, bool redondeoAlza);
+    FuenteBandas &bandas, QChar tipo, int mesa, const QDateTime &fecHora, const QDateTime &ahora, bool redondeoAlza);

@@ -10,10 +10,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace
-{
+namespace {
 
-Fb::Connection& conexion(Fb::Connection* c)
+Fb::Connection &conexion(Fb::Connection *c)
 {
     if (!c)
         throw std::invalid_argument("DatosMesas needs both database connections");
@@ -23,18 +22,18 @@ Fb::Connection& conexion(Fb::Connection* c)
 /// Insert, update, delete and refresh statements of a dataset that writes `columnas` of `tabla`,
 /// finding its row by `llaves` as read. `lista` is what the refresh reads back (the select's own
 /// column list).
-void escribe(Fb::Dataset& ds, const QString& tabla, const QStringList& llaves, const QStringList& columnas,
-    const QString& lista = u"*"_s, bool soloActualiza = false)
+void escribe(Fb::Dataset &ds, const QString &tabla, const QStringList &llaves, const QStringList &columnas,
+    const QString &lista = u"*"_s, bool soloActualiza = false)
 {
     QStringList valores;
     QStringList asignaciones;
-    for (const QString& c : columnas) {
+    for (const QString &c : columnas) {
         valores << u':' + c;
         asignaciones << c + u" = :"_s + c;
     }
     QStringList porViejo;
     QStringList porNuevo;
-    for (const QString& k : llaves) {
+    for (const QString &k : llaves) {
         porViejo << k + u" = :OLD_"_s + k;
         porNuevo << k + u" = :"_s + k;
     }
@@ -49,7 +48,7 @@ void escribe(Fb::Dataset& ds, const QString& tabla, const QStringList& llaves, c
 }
 
 /// Cant_Sep of a time line read as hours.minutes, its fraction held to .59; gives the minutes.
-std::int64_t minutosDeHHMM(Fb::Decimal* valor)
+std::int64_t minutosDeHHMM(Fb::Decimal *valor)
 {
     const Fb::Decimal v = valor->rescaled(2, Fb::Rounding::HalfEven);
     std::int64_t horas = v.raw() / 100;
@@ -74,7 +73,7 @@ std::int64_t diezA(int n)
 const QString DatosMesas::VENTAS2_POR_COBRAR = u"Select * From Ventas Where Flg = 1 Order By Folio"_s;
 const QString DatosMesas::VENTAS2_UN_FOLIO = u"Select * From Ventas Where Flg = 1 And Folio = :O_Folio"_s;
 
-DatosMesas::DatosMesas(const Services& services, Lado lado, QObject* parent)
+DatosMesas::DatosMesas(const Services &services, Lado lado, QObject *parent)
     : QObject(parent)
     , QryParametros(conexion(services.cataFIB))
     , QryProductos(*services.cataFIB)
@@ -221,7 +220,7 @@ void DatosMesas::configuraDatasets()
     escribe(QryPart_Ventas, u"Part_Ventas"_s, { u"FOLIO"_s, u"CONSE"_s }, partes);
     QryPart_Ventas2.setSelectSql(u"Select * From Part_Ventas Where Folio = :O_Folio Order By Conse Desc"_s);
     escribe(QryPart_Ventas2, u"Part_Ventas"_s, { u"FOLIO"_s, u"CONSE"_s }, partes);
-    for (Fb::Dataset* lineas : { &QryPart_Ventas, &QryPart_Ventas2 }) {
+    for (Fb::Dataset *lineas : { &QryPart_Ventas, &QryPart_Ventas2 }) {
         lineas->addLookup({ u"Des_Prod"_s, &QryProductos, u"CVE_PROD"_s, u"CLAVE"_s, u"DESCRIPCION"_s });
         lineas->addLookup({ u"Almacenable"_s, &QryProductos, u"CVE_PROD"_s, u"CLAVE"_s, u"ALMACENABLE"_s });
     }
@@ -287,14 +286,17 @@ void DatosMesas::configuraMemoria()
     Datos.afterPost = [this] { datosAfterPost(); };
 }
 
-Fb::Decimal DatosMesas::Tot(const Fb::Dataset& ventas)
+Fb::Decimal DatosMesas::Tot(const Fb::Dataset &ventas)
 {
     return ventas.value(u"TOTAL"_s).toMoney() + ventas.value(u"PROPINA"_s).toMoney();
 }
 
-bool DatosMesas::conDecimales() const { return m_services.values && m_services.values->gDecimales == u"S"; }
+bool DatosMesas::conDecimales() const
+{
+    return m_services.values && m_services.values->gDecimales == u"S";
+}
 
-QString DatosMesas::muestraImporte(const Fb::Value& valor) const
+QString DatosMesas::muestraImporte(const Fb::Value &valor) const
 {
     if (valor.isNull())
         return {};
@@ -309,12 +311,15 @@ void DatosMesas::setCobro(std::function<Fb::Decimal()> propina, std::function<vo
     m_cuadra = std::move(cuadra);
 }
 
-void DatosMesas::setSeparacion(std::function<void(const Fb::Decimal&)> totalSeparado)
+void DatosMesas::setSeparacion(std::function<void(const Fb::Decimal &)> totalSeparado)
 {
     m_totalSeparado = std::move(totalSeparado);
 }
 
-bool DatosMesas::obsEditable() const { return FP.isActive() && !FP.isEmpty() && FP.value(u"Req_Obs"_s).isFlagSet(); }
+bool DatosMesas::obsEditable() const
+{
+    return FP.isActive() && !FP.isEmpty() && FP.value(u"Req_Obs"_s).isFlagSet();
+}
 
 void DatosMesas::fpAfterPost()
 {
@@ -374,7 +379,7 @@ void DatosMesas::datosAfterPost()
     m_totalSeparado(suma);
 }
 
-bool PagosCuadran(const MemTable& fp, const Fb::Decimal& total, const Fb::Decimal& propina, bool conDecimales)
+bool PagosCuadran(const MemTable &fp, const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales)
 {
     Fb::Decimal pagado = Fb::money(0);
     for (int i = 0; i < fp.recordCount(); ++i)

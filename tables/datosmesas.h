@@ -26,11 +26,11 @@ public:
         Bar
     };
 
-    DatosMesas(const Services& services, Lado lado, QObject* parent = nullptr);
+    DatosMesas(const Services &services, Lado lado, QObject *parent = nullptr);
     ~DatosMesas() override;
 
     Lado lado() const { return m_lado; }
-    const Services& services() const { return m_services; }
+    const Services &services() const { return m_services; }
 
     // Catalog database.
     Fb::Dataset QryParametros;
@@ -88,18 +88,18 @@ public:
     bool gAlta = false;
 
     /// `Tot` of QryVentas2 and QryVentas4: TOTAL + PROPINA of the current row.
-    static Fb::Decimal Tot(const Fb::Dataset& ventas);
+    static Fb::Decimal Tot(const Fb::Dataset &ventas);
 
     /// True when the money fields carry decimals (PARAMETROS.DECIMALES = "S").
     bool conDecimales() const;
     /// A money field as shown: the ",0" or ",0.00" mask with the currency symbol; NULL shows nothing.
-    QString muestraImporte(const Fb::Value& valor) const;
+    QString muestraImporte(const Fb::Value &valor) const;
 
     /// Wiring of the charging dialog: the tip it shows, and what to do when the payment rows add
     /// up (or stop adding up) to the sale's total plus that tip.
     void setCobro(std::function<Fb::Decimal()> propina, std::function<void(bool)> cuadra);
     /// Wiring of the split-account dialog: told the sum of the separated amounts after each row.
-    void setSeparacion(std::function<void(const Fb::Decimal&)> totalSeparado);
+    void setSeparacion(std::function<void(const Fb::Decimal &)> totalSeparado);
     /// Whether the observation of the current payment row may be typed (its form asks for one).
     bool obsEditable() const;
 
@@ -114,9 +114,9 @@ private:
     Lado m_lado;
     std::function<Fb::Decimal()> m_propina;
     std::function<void(bool)> m_cuadra;
-    std::function<void(const Fb::Decimal&)> m_totalSeparado;
+    std::function<void(const Fb::Decimal &)> m_totalSeparado;
 };
 
 /// The payment rows add up to the sale's total plus tip. Without decimals both sides are first
 /// rounded to whole units, halves away from zero. Compared exactly, in money.
-bool PagosCuadran(const MemTable& fp, const Fb::Decimal& total, const Fb::Decimal& propina, bool conDecimales);
+bool PagosCuadran(const MemTable &fp, const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales);

@@ -5,7 +5,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-MemTable::MemTable(std::vector<Campo> campos, QObject* parent)
+MemTable::MemTable(std::vector<Campo> campos, QObject *parent)
     : QObject(parent)
     , m_campos(std::move(campos))
 {
@@ -13,7 +13,7 @@ MemTable::MemTable(std::vector<Campo> campos, QObject* parent)
 
 MemTable::~MemTable() = default;
 
-int MemTable::indiceGuardado(const QString& nombre) const
+int MemTable::indiceGuardado(const QString &nombre) const
 {
     for (size_t i = 0; i < m_campos.size(); ++i) {
         if (m_campos[i].nombre.compare(nombre, Qt::CaseInsensitive) == 0)
@@ -22,16 +22,16 @@ int MemTable::indiceGuardado(const QString& nombre) const
     return -1;
 }
 
-const MemTable::Lookup* MemTable::lookup(const QString& nombre) const
+const MemTable::Lookup *MemTable::lookup(const QString &nombre) const
 {
-    for (const Lookup& l : m_lookups) {
+    for (const Lookup &l : m_lookups) {
         if (l.campo.compare(nombre, Qt::CaseInsensitive) == 0)
             return &l;
     }
     return nullptr;
 }
 
-int MemTable::indice(const QString& nombre) const
+int MemTable::indice(const QString &nombre) const
 {
     const int i = indiceGuardado(nombre);
     if (i >= 0)
@@ -44,7 +44,7 @@ int MemTable::indice(const QString& nombre) const
 }
 
 void MemTable::addLookup(
-    const QString& campo, Fb::Dataset* lista, const QString& llave, const QString& llaveLista, const QString& resultado)
+    const QString &campo, Fb::Dataset *lista, const QString &llave, const QString &llaveLista, const QString &resultado)
 {
     m_lookups.push_back({ campo, lista, llave, llaveLista, resultado });
 }
@@ -100,7 +100,10 @@ void MemTable::setRecNo(int index)
     setCurrent(std::clamp(index, 0, recordCount() - 1));
 }
 
-void MemTable::first() { setRecNo(0); }
+void MemTable::first()
+{
+    setRecNo(0);
+}
 
 void MemTable::next()
 {
@@ -112,7 +115,7 @@ void MemTable::next()
         m_eof = true;
 }
 
-bool MemTable::locate(const QString& campo, const Fb::Value& valor)
+bool MemTable::locate(const QString &campo, const Fb::Value &valor)
 {
     for (int i = 0; i < recordCount(); ++i) {
         if (valueAt(i, campo) == valor) {
@@ -123,12 +126,12 @@ bool MemTable::locate(const QString& campo, const Fb::Value& valor)
     return false;
 }
 
-Fb::Value MemTable::valorDe(const std::vector<Fb::Value>& row, const QString& campo) const
+Fb::Value MemTable::valorDe(const std::vector<Fb::Value> &row, const QString &campo) const
 {
     const int i = indiceGuardado(campo);
     if (i >= 0)
         return row.at(static_cast<size_t>(i));
-    const Lookup* l = lookup(campo);
+    const Lookup *l = lookup(campo);
     if (!l)
         throw Fb::Error(Fb::Error::Kind::NoData, u"Unknown field "_s + campo);
     const Fb::Value llave = valorDe(row, l->llave);
@@ -141,7 +144,7 @@ Fb::Value MemTable::valorDe(const std::vector<Fb::Value>& row, const QString& ca
     return {};
 }
 
-Fb::Value MemTable::value(const QString& campo) const
+Fb::Value MemTable::value(const QString &campo) const
 {
     if (m_state == State::Edit || m_state == State::Insert)
         return valorDe(m_buffer, campo);
@@ -153,36 +156,30 @@ Fb::Value MemTable::value(const QString& campo) const
     return valorDe(m_rows[static_cast<size_t>(m_current)], campo);
 }
 
-Fb::Value MemTable::valueAt(int row, const QString& campo) const
+Fb::Value MemTable::valueAt(int row, const QString &campo) const
 {
     if ((m_state == State::Edit || m_state == State::Insert) && row == m_current)
         return valorDe(m_buffer, campo);
     return valorDe(m_rows.at(static_cast<size_t>(row)), campo);
 }
 
-Fb::Value MemTable::normaliza(int indice, const Fb::Value& valor) const
+Fb::Value MemTable::normaliza(int indice, const Fb::Value &valor) const
 {
     if (valor.isNull())
         return {};
-    const Campo& c = m_campos[static_cast<size_t>(indice)];
+    const Campo &c = m_campos[static_cast<size_t>(indice)];
     switch (c.tipo) {
-    case Tipo::Texto:
-        return c.tamano > 0 ? Fb::Value(valor.toString().left(c.tamano)) : Fb::Value(valor.toString());
-    case Tipo::Memo:
-        return valor.toString();
-    case Tipo::Entero:
-        return valor.toInt();
-    case Tipo::Numero:
-        return valor.toDecimal();
-    case Tipo::FechaHora:
-        return valor.toDateTime();
-    case Tipo::Logico:
-        return Fb::Value(valor.toInt() != 0 || valor.isFlagSet());
+    case Tipo::Texto: return c.tamano > 0 ? Fb::Value(valor.toString().left(c.tamano)) : Fb::Value(valor.toString());
+    case Tipo::Memo: return valor.toString();
+    case Tipo::Entero: return valor.toInt();
+    case Tipo::Numero: return valor.toDecimal();
+    case Tipo::FechaHora: return valor.toDateTime();
+    case Tipo::Logico: return Fb::Value(valor.toInt() != 0 || valor.isFlagSet());
     }
     return valor;
 }
 
-void MemTable::setValue(const QString& campo, const Fb::Value& valor)
+void MemTable::setValue(const QString &campo, const Fb::Value &valor)
 {
     requireActive();
     const int i = indiceGuardado(campo);

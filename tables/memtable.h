@@ -8,8 +8,7 @@
 
 #include "platform/fb/value.h"
 
-namespace Fb
-{
+namespace Fb {
 class Dataset;
 }
 
@@ -45,17 +44,17 @@ public:
         Insert
     };
 
-    explicit MemTable(std::vector<Campo> campos, QObject* parent = nullptr);
+    explicit MemTable(std::vector<Campo> campos, QObject *parent = nullptr);
     ~MemTable() override;
 
-    const std::vector<Campo>& campos() const { return m_campos; }
+    const std::vector<Campo> &campos() const { return m_campos; }
     /// Index of a field (lookups included after the stored fields); -1 when there is none.
-    int indice(const QString& nombre) const;
+    int indice(const QString &nombre) const;
 
     /// A field read from a list dataset: `campo` shows `resultado` of the list's row whose
     /// `llaveLista` equals this row's `llave`. Read-only.
-    void addLookup(const QString& campo, Fb::Dataset* lista, const QString& llave, const QString& llaveLista,
-        const QString& resultado);
+    void addLookup(const QString &campo, Fb::Dataset *lista, const QString &llave, const QString &llaveLista,
+        const QString &resultado);
 
     /// Activating starts empty; deactivating discards the rows.
     void open();
@@ -73,14 +72,14 @@ public:
     void next();
     bool eof() const { return m_eof; }
     /// Moves to the first row whose field holds the value; false (position unchanged) when none.
-    bool locate(const QString& campo, const Fb::Value& valor);
+    bool locate(const QString &campo, const Fb::Value &valor);
 
     /// Value of the current record (of the edit buffer while editing); NULL when empty.
-    Fb::Value value(const QString& campo) const;
-    Fb::Value valueAt(int row, const QString& campo) const;
+    Fb::Value value(const QString &campo) const;
+    Fb::Value valueAt(int row, const QString &campo) const;
     /// Writes into the edit buffer: opens an edit of the current record when browsing. Texts are
     /// cut to the field's size; numbers are kept as exact decimals.
-    void setValue(const QString& campo, const Fb::Value& valor);
+    void setValue(const QString &campo, const Fb::Value &valor);
 
     /// Starts a new row at the end; false when the before-insert event refused it.
     bool append();
@@ -108,16 +107,16 @@ private:
     struct Lookup
     {
         QString campo;
-        Fb::Dataset* lista = nullptr;
+        Fb::Dataset *lista = nullptr;
         QString llave;
         QString llaveLista;
         QString resultado;
     };
 
-    int indiceGuardado(const QString& nombre) const;
-    const Lookup* lookup(const QString& nombre) const;
-    Fb::Value normaliza(int indice, const Fb::Value& valor) const;
-    Fb::Value valorDe(const std::vector<Fb::Value>& row, const QString& campo) const;
+    int indiceGuardado(const QString &nombre) const;
+    const Lookup *lookup(const QString &nombre) const;
+    Fb::Value normaliza(int indice, const Fb::Value &valor) const;
+    Fb::Value valorDe(const std::vector<Fb::Value> &row, const QString &campo) const;
     void setCurrent(int index);
     void requireActive() const;
 

@@ -8,8 +8,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace
-{
+namespace {
 
 const QString SQL_ULTIMA_LINEA = u"Select max(Conse) From Part_Ventas Where Folio = :O_Folio"_s;
 const QString SQL_EXISTE_LINEA = u"Select 1 From Part_Ventas Where Folio = :FOLIO And Conse = :CONSE"_s;
@@ -24,7 +23,7 @@ const QString SQL_FEC_HORA = u"Select FEC_HORA From Ventas Where Folio = :O_Foli
 
 } // namespace
 
-ServicioTiempo::ServicioTiempo(Fb::Connection& cataFIB, Fb::Connection& datosFIB, Sys::Clock& clock)
+ServicioTiempo::ServicioTiempo(Fb::Connection &cataFIB, Fb::Connection &datosFIB, Sys::Clock &clock)
     : m_cata(cataFIB)
     , m_datos(datosFIB)
     , m_clock(clock)
@@ -32,7 +31,7 @@ ServicioTiempo::ServicioTiempo(Fb::Connection& cataFIB, Fb::Connection& datosFIB
 {
 }
 
-void ServicioTiempo::setParametros(const ParametrosTiempo& parametros)
+void ServicioTiempo::setParametros(const ParametrosTiempo &parametros)
 {
     m_parametros = parametros;
     m_mesas = ListaMesas(parametros);
@@ -44,9 +43,12 @@ void ServicioTiempo::leeParametros()
     setParametros(rows.isEmpty() ? ParametrosTiempo {} : ParametrosTiempo::deRenglon(rows, 0));
 }
 
-QChar ServicioTiempo::TipoMesa(int mesa) const { return ::TipoMesa(m_mesas, mesa); }
+QChar ServicioTiempo::TipoMesa(int mesa) const
+{
+    return ::TipoMesa(m_mesas, mesa);
+}
 
-Fb::Decimal ServicioTiempo::RedondeaImporte(const Fb::Decimal& importe) const
+Fb::Decimal ServicioTiempo::RedondeaImporte(const Fb::Decimal &importe) const
 {
     return ::RedondeaImporte(importe, m_parametros.redondeoAlza);
 }
@@ -62,14 +64,14 @@ std::optional<BandaPrecio> ServicioTiempo::BuscaBanda(QChar tipo, int mesa, int 
 }
 
 ResultadoTiempo ServicioTiempo::CalculaTiempo(
-    QChar tipo, int mesa, const QDateTime& fecHora, const QDateTime& fechaHora)
+    QChar tipo, int mesa, const QDateTime &fecHora, const QDateTime &fechaHora)
 {
     const QDateTime ahora = m_clock.now();
     return ::CalculaTiempo(BuscaBanda(tipo, mesa, HoraHHMM(fecHora)), m_parametros.minutosMinimos(tipo), fecHora,
         fechaHora, ahora, m_parametros.redondeoAlza);
 }
 
-int ServicioTiempo::InsertaLineaTiempo(const LineaTiempo& linea, Fb::Transaction* transaction)
+int ServicioTiempo::InsertaLineaTiempo(const LineaTiempo &linea, Fb::Transaction *transaction)
 {
     std::optional<Fb::Transaction> propia;
     if (!transaction)
@@ -96,13 +98,13 @@ int ServicioTiempo::InsertaLineaTiempo(const LineaTiempo& linea, Fb::Transaction
     return conse;
 }
 
-ServicioTiempo::Corte ServicioTiempo::Corta_Tiempo(int folio, int mesa, QChar tipo, const QDateTime& fecHora)
+ServicioTiempo::Corte ServicioTiempo::Corta_Tiempo(int folio, int mesa, QChar tipo, const QDateTime &fecHora)
 {
     Corte corte;
     corte.fecHora = fecHora;
     const PlanCorte plan = PlaneaCorte(m_bandas, tipo, mesa, fecHora, m_clock.now(), m_parametros.redondeoAlza);
 
-    for (const TramoTiempo& tramo : plan.tramos) {
+    for (const TramoTiempo &tramo : plan.tramos) {
         Fb::Transaction transaction(m_datos);
         try {
             const int movidos = transaction.execute(SQL_MUEVE_FEC_HORA,
@@ -118,7 +120,7 @@ ServicioTiempo::Corte ServicioTiempo::Corta_Tiempo(int folio, int mesa, QChar ti
                     &transaction);
             }
             transaction.commit();
-        } catch (const Fb::Error& e) {
+        } catch (const Fb::Error &e) {
             // Another station is writing this very sale right now: its stretch wins.
             if (!e.isLockConflict())
                 throw;
@@ -135,7 +137,7 @@ ServicioTiempo::Corte ServicioTiempo::Corta_Tiempo(int folio, int mesa, QChar ti
     return corte;
 }
 
-int ServicioTiempo::CortaTiempoPendiente(int folio, int mesa, QChar tipo, Fb::Dataset* lineas)
+int ServicioTiempo::CortaTiempoPendiente(int folio, int mesa, QChar tipo, Fb::Dataset *lineas)
 {
     if (!m_parametros.corteTiempo)
         return 0;

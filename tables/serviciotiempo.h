@@ -10,14 +10,12 @@
 #include "tables/calculatiempo.h"
 #include "tables/cortetiempo.h"
 
-namespace Fb
-{
+namespace Fb {
 class Connection;
 class Dataset;
 class Transaction;
-}
-namespace Sys
-{
+} // namespace Fb
+namespace Sys {
 class Clock;
 }
 
@@ -27,19 +25,19 @@ class Clock;
 class ServicioTiempo
 {
 public:
-    ServicioTiempo(Fb::Connection& cataFIB, Fb::Connection& datosFIB, Sys::Clock& clock);
+    ServicioTiempo(Fb::Connection &cataFIB, Fb::Connection &datosFIB, Sys::Clock &clock);
 
     /// The parameters the rule works with, and the `Mesas` table rebuilt from their lists.
-    void setParametros(const ParametrosTiempo& parametros);
-    const ParametrosTiempo& parametros() const { return m_parametros; }
+    void setParametros(const ParametrosTiempo &parametros);
+    const ParametrosTiempo &parametros() const { return m_parametros; }
     /// Reads the parameter row (CLAVE '1') again; a missing row reads as all empty.
     void leeParametros();
-    const std::vector<MesaTipo>& mesas() const { return m_mesas; }
+    const std::vector<MesaTipo> &mesas() const { return m_mesas; }
 
     /// Kind code '1' to '4' of a table.
     QChar TipoMesa(int mesa) const;
     /// RedondeaImporte with REDONDEO_ALZA of the parameters.
-    Fb::Decimal RedondeaImporte(const Fb::Decimal& importe) const;
+    Fb::Decimal RedondeaImporte(const Fb::Decimal &importe) const;
     std::int64_t RedondeaImporte(std::int64_t numerador, std::int64_t denominador) const;
 
     /// The band that prices time starting at `hhmm`; nullopt when none holds that hour.
@@ -47,7 +45,7 @@ public:
 
     /// The time of a running table at the clock's now: band of the hour of `fecHora`, minutes
     /// since `fecHora`, minimum of the kind counted from the opening `fechaHora`.
-    ResultadoTiempo CalculaTiempo(QChar tipo, int mesa, const QDateTime& fecHora, const QDateTime& fechaHora);
+    ResultadoTiempo CalculaTiempo(QChar tipo, int mesa, const QDateTime &fecHora, const QDateTime &fechaHora);
 
     /// One time line to write.
     struct LineaTiempo
@@ -63,7 +61,7 @@ public:
     };
     /// Writes a time line under the next free CONSE of the folio and returns that CONSE. Inside
     /// `transaction` when given (the caller commits); otherwise in its own, committed here.
-    int InsertaLineaTiempo(const LineaTiempo& linea, Fb::Transaction* transaction = nullptr);
+    int InsertaLineaTiempo(const LineaTiempo &linea, Fb::Transaction *transaction = nullptr);
 
     /// Outcome of one splitting pass.
     struct Corte
@@ -76,17 +74,17 @@ public:
     /// One pass of the splitting over the sale `folio` whose FEC_HORA was read as `fecHora`.
     /// Each stretch (its line and the move of FEC_HORA) is one transaction, written only while the
     /// sale is still open with that FEC_HORA, so two stations never charge a stretch twice.
-    Corte Corta_Tiempo(int folio, int mesa, QChar tipo, const QDateTime& fecHora);
+    Corte Corta_Tiempo(int folio, int mesa, QChar tipo, const QDateTime &fecHora);
 
     /// The caller's loop: with CORTE_TIEMPO on, reads FEC_HORA of the open sale and runs passes
     /// until nothing more is to be cut now. `lineas`, when open, is reopened after each written
     /// stretch (the consumption screen's lines). Returns the time lines written.
-    int CortaTiempoPendiente(int folio, int mesa, QChar tipo, Fb::Dataset* lineas = nullptr);
+    int CortaTiempoPendiente(int folio, int mesa, QChar tipo, Fb::Dataset *lineas = nullptr);
 
 private:
-    Fb::Connection& m_cata;
-    Fb::Connection& m_datos;
-    Sys::Clock& m_clock;
+    Fb::Connection &m_cata;
+    Fb::Connection &m_datos;
+    Sys::Clock &m_clock;
     BandasPrecio m_bandas;
     ParametrosTiempo m_parametros;
     std::vector<MesaTipo> m_mesas;

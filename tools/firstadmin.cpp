@@ -157,8 +157,8 @@ void writeRightsTemplate(const QString &programFolder, const Settings::Store &se
 {
     const std::optional<QByteArray> key = claveDerechos(settings);
     if (!key)
-        throw Failure(u"The settings hold no rights key (ClaveDerechos in section Zorvel of "_s + settings.filePath()
-            + u")"_s);
+        throw Failure(
+            u"The settings hold no rights key (ClaveDerechos in section Zorvel of "_s + settings.filePath() + u")"_s);
     QString folder = programFolder;
     if (!folder.endsWith(u'/'))
         folder += u'/';

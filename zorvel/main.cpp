@@ -34,20 +34,17 @@ void registraVentanas(TPrincipal &principal)
         const bool hayCatalogos = p->tieneVentana(u"actionCatalogos"_s);
         return new TFAbrircaja(parent, services, hayCatalogos ? std::function<void()>(muestraCatalogos) : nullptr);
     });
-    principal.registraVentana(u"actionUsuarios"_s, [](QWidget *parent, const Services &services) {
-        return new TFUsuarios(parent, services);
-    });
-    principal.registraVentana(u"actionParametros"_s, [](QWidget *parent, const Services &services) {
-        return new TFParam(parent, services);
-    });
+    principal.registraVentana(u"actionUsuarios"_s,
+        [](QWidget *parent, const Services &services) { return new TFUsuarios(parent, services); });
+    principal.registraVentana(
+        u"actionParametros"_s, [](QWidget *parent, const Services &services) { return new TFParam(parent, services); });
     principal.registraVentana(u"actionTemas"_s, [](QWidget *parent, const Services &services) {
         auto *temas = new TFTemas(parent, services);
         temas->setGTemas(QString::fromUtf16(NOMBRE_SISTEMA));
         return temas;
     });
-    principal.registraVentana(u"actionAcercaDe"_s, [](QWidget *parent, const Services &services) {
-        return new TFAcercaDe(parent, services);
-    });
+    principal.registraVentana(u"actionAcercaDe"_s,
+        [](QWidget *parent, const Services &services) { return new TFAcercaDe(parent, services); });
 }
 
 } // namespace
@@ -87,13 +84,10 @@ int main(int argc, char *argv[])
     };
 
     switch (EjecutaArranque(pasos, messages, settings)) {
-    case ResultadoArranque::Ejecutar:
-        break;
-    case ResultadoArranque::AccesoNegado:
-        return 0;
+    case ResultadoArranque::Ejecutar: break;
+    case ResultadoArranque::AccesoNegado: return 0;
     case ResultadoArranque::SegundaCopia:
-    case ResultadoArranque::SinServidor:
-        return 1;
+    case ResultadoArranque::SinServidor: return 1;
     }
     const int code = QApplication::exec();
     principal.reset();

@@ -157,7 +157,8 @@ int Dataset::moveBy(int n)
         m_bof = m_eof = true;
         return 0;
     }
-    const int target = std::clamp(static_cast<long long>(m_current) + n, 0LL, static_cast<long long>(recordCount() - 1));
+    const int target
+        = std::clamp(static_cast<long long>(m_current) + n, 0LL, static_cast<long long>(recordCount() - 1));
     const int moved = target - m_current;
     m_bof = n < 0 && moved != n;
     m_eof = n > 0 && moved != n;
@@ -320,7 +321,8 @@ Params Dataset::bindRecord(const std::vector<Value> &now, const std::vector<Valu
 std::vector<Value> Dataset::refreshed(const std::vector<Value> &record, Transaction *transaction) const
 {
     const Params params = bindRecord(record, record);
-    const RowSet fresh = transaction ? transaction->select(m_refreshSql, params) : m_connection->select(m_refreshSql, params);
+    const RowSet fresh
+        = transaction ? transaction->select(m_refreshSql, params) : m_connection->select(m_refreshSql, params);
     if (fresh.isEmpty())
         return {};
     std::vector<Value> row = record;
@@ -340,7 +342,9 @@ void Dataset::post(Transaction *transaction)
     const bool inserting = m_state == State::Insert;
     const QString &sql = inserting ? m_insertSql : m_updateSql;
     if (sql.isEmpty())
-        throw Error(Error::Kind::Other, inserting ? u"No insert statement for %1"_s.arg(objectName()) : u"No update statement for %1"_s.arg(objectName()));
+        throw Error(Error::Kind::Other,
+            inserting ? u"No insert statement for %1"_s.arg(objectName())
+                      : u"No update statement for %1"_s.arg(objectName()));
     const std::vector<Value> old = inserting ? std::vector<Value>(m_buffer.size()) : m_rows.row(m_current);
     const Params params = bindRecord(m_buffer, old);
     const int changed = transaction ? transaction->execute(sql, params) : m_connection->execute(sql, params);
@@ -432,7 +436,8 @@ void Dataset::refreshRecord()
         for (const QString &k : key)
             keyColumns.push_back(m_rows.indexOf(k));
         if (key.isEmpty() || std::find(keyColumns.begin(), keyColumns.end(), -1) != keyColumns.end())
-            throw Error(Error::Kind::Other, u"Cannot refresh %1: no refresh statement and no key in the select"_s.arg(objectName()));
+            throw Error(Error::Kind::Other,
+                u"Cannot refresh %1: no refresh statement and no key in the select"_s.arg(objectName()));
         const RowSet all = m_connection->select(m_selectSql, m_params);
         const std::vector<Value> &mine = m_rows.row(m_current);
         for (int r = 0; r < all.size() && fresh.empty(); ++r) {

@@ -46,17 +46,10 @@ Wide divideRounded(Wide raw, int places, Rounding rounding)
     const Wide twice = (remainder < 0 ? -remainder : remainder) * 2;
     bool awayFromZero = false;
     switch (rounding) {
-    case Rounding::HalfEven:
-        awayFromZero = twice > divisor || (twice == divisor && quotient % 2 != 0);
-        break;
-    case Rounding::HalfUp:
-        awayFromZero = twice >= divisor;
-        break;
-    case Rounding::Down:
-        break;
-    case Rounding::Up:
-        awayFromZero = true;
-        break;
+    case Rounding::HalfEven: awayFromZero = twice > divisor || (twice == divisor && quotient % 2 != 0); break;
+    case Rounding::HalfUp: awayFromZero = twice >= divisor; break;
+    case Rounding::Down: break;
+    case Rounding::Up: awayFromZero = true; break;
     }
     if (awayFromZero)
         quotient += raw < 0 ? -1 : 1;
@@ -155,7 +148,8 @@ QString Decimal::toString() const
         return QString::number(rescaled(0).raw());
     const bool negative = m_raw < 0;
     // Through the unsigned magnitude so that the smallest int64 prints too.
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(m_raw) : static_cast<std::uint64_t>(m_raw);
+    const std::uint64_t magnitude
+        = negative ? 0 - static_cast<std::uint64_t>(m_raw) : static_cast<std::uint64_t>(m_raw);
     QString digits = QString::number(magnitude);
     if (digits.size() <= m_scale)
         digits.prepend(QString(m_scale - digits.size() + 1, u'0'));

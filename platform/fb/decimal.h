@@ -41,7 +41,10 @@ public:
     /// The same value at another scale; dropping places rounds as asked.
     Decimal rescaled(int scale, Rounding rounding = Rounding::HalfEven) const;
     /// The raw value at the given scale (e.g. cents for scale 2).
-    std::int64_t rawAt(int scale, Rounding rounding = Rounding::HalfEven) const { return rescaled(scale, rounding).raw(); }
+    std::int64_t rawAt(int scale, Rounding rounding = Rounding::HalfEven) const
+    {
+        return rescaled(scale, rounding).raw();
+    }
     double toDouble() const;
     bool isZero() const { return m_raw == 0; }
     bool isNegative() const { return m_raw < 0; }
@@ -68,6 +71,9 @@ private:
 
 /// Money is kept at two decimal places.
 inline constexpr int MONEY_SCALE = 2;
-inline Decimal money(std::int64_t cents) { return Decimal(cents, MONEY_SCALE); }
+inline Decimal money(std::int64_t cents)
+{
+    return Decimal(cents, MONEY_SCALE);
+}
 
 } // namespace Fb

@@ -87,8 +87,7 @@ Decimal numberFor(const Value &value, const QString &name)
     throw parameterError(name, u"expects a number, got \"%1\""_s.arg(value.toString()));
 }
 
-template<class T>
-void storeScaled(unsigned char *at, const Value &value, int scale, const QString &name)
+template <class T> void storeScaled(unsigned char *at, const Value &value, int scale, const QString &name)
 {
     const Decimal number = numberFor(value, name);
     std::int64_t raw = 0;
@@ -113,8 +112,8 @@ QDateTime dateTimeFor(const Value &value, const QString &name)
 
 ISC_DATE encodeDate(QDate d)
 {
-    return util()->encodeDate(static_cast<unsigned>(d.year()), static_cast<unsigned>(d.month()),
-        static_cast<unsigned>(d.day()));
+    return util()->encodeDate(
+        static_cast<unsigned>(d.year()), static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
 }
 
 ISC_TIME encodeTime(QTime t)
@@ -288,8 +287,7 @@ Value readField(const Field &f, const unsigned char *row, IAttachment *attachmen
         std::memcpy(&v, at, sizeof v);
         return decodeTime(v);
     }
-    case SQL_BOOLEAN:
-        return *at != FB_FALSE;
+    case SQL_BOOLEAN: return *at != FB_FALSE;
     case SQL_BLOB: {
         ISC_QUAD id {};
         std::memcpy(&id, at, sizeof id);
@@ -298,15 +296,15 @@ Value readField(const Field &f, const unsigned char *row, IAttachment *attachmen
             return QString::fromUtf8(data);
         return data;
     }
-    case SQL_NULL:
-        return {};
+    case SQL_NULL: return {};
     default:
-        throw Error(Error::Kind::Other, u"Column %1 has a type the data layer does not read (%2)"_s.arg(f.column.name).arg(f.type));
+        throw Error(Error::Kind::Other,
+            u"Column %1 has a type the data layer does not read (%2)"_s.arg(f.column.name).arg(f.type));
     }
 }
 
-std::vector<Value> readRow(const std::vector<Field> &fields, const unsigned char *row, IAttachment *attachment,
-    ITransaction *transaction)
+std::vector<Value> readRow(
+    const std::vector<Field> &fields, const unsigned char *row, IAttachment *attachment, ITransaction *transaction)
 {
     std::vector<Value> values;
     values.reserve(fields.size());
@@ -335,7 +333,8 @@ IMessageMetadata *inputMetadata(IMessageMetadata *statementMeta, const std::vect
         const unsigned type = statementMeta->getType(&st, i) & ~1u;
         if ((type == SQL_TEXT || type == SQL_VARYING) && !values[i]->isNull()) {
             if (texts[i].size() > MAX_VARCHAR_BYTES)
-                throw parameterError(names.value(static_cast<qsizetype>(i)), u"text of %1 bytes is too long"_s.arg(texts[i].size()));
+                throw parameterError(
+                    names.value(static_cast<qsizetype>(i)), u"text of %1 bytes is too long"_s.arg(texts[i].size()));
             builder->setType(&st, i, SQL_VARYING + 1);
             builder->setLength(&st, i, static_cast<unsigned>(std::max<qsizetype>(1, texts[i].size())));
         } else {
@@ -360,12 +359,9 @@ void bindValue(const Field &f, const Value &value, const QByteArray &text, const
         std::memcpy(at + sizeof n, text.constData(), static_cast<size_t>(text.size()));
         return;
     }
-    case SQL_SHORT:
-        return storeScaled<ISC_SHORT>(at, value, f.scale, name);
-    case SQL_LONG:
-        return storeScaled<ISC_LONG>(at, value, f.scale, name);
-    case SQL_INT64:
-        return storeScaled<ISC_INT64>(at, value, f.scale, name);
+    case SQL_SHORT: return storeScaled<ISC_SHORT>(at, value, f.scale, name);
+    case SQL_LONG: return storeScaled<ISC_LONG>(at, value, f.scale, name);
+    case SQL_INT64: return storeScaled<ISC_INT64>(at, value, f.scale, name);
     case SQL_FLOAT: {
         const float v = static_cast<float>(numberFor(value, name).toDouble());
         std::memcpy(at, &v, sizeof v);
@@ -417,10 +413,8 @@ void bindValue(const Field &f, const Value &value, const QByteArray &text, const
         std::memcpy(at, &id, sizeof id);
         return;
     }
-    case SQL_NULL:
-        return;
-    default:
-        throw parameterError(name, u"has a type the data layer does not write (%1)"_s.arg(f.type));
+    case SQL_NULL: return;
+    default: throw parameterError(name, u"has a type the data layer does not write (%1)"_s.arg(f.type));
     }
 }
 
@@ -489,8 +483,8 @@ Error errorFromStatus(const IStatus *status)
     else if (has({ isc_login }))
         kind = Error::Kind::Login;
     else if (has({ isc_network_error, isc_net_connect_err, isc_net_connect_listen_err, isc_net_lookup_err,
-                 isc_net_read_err, isc_net_write_err, isc_io_error, isc_unavailable, isc_conn_lost,
-                 isc_att_shutdown, isc_shutdown }))
+                 isc_net_read_err, isc_net_write_err, isc_io_error, isc_unavailable, isc_conn_lost, isc_att_shutdown,
+                 isc_shutdown }))
         kind = Error::Kind::Unavailable;
     if (message.isEmpty())
         message = u"Database error %1"_s.arg(codes.empty() ? 0 : codes.front());
@@ -588,13 +582,15 @@ Outcome run(IAttachment *attachment, ITransaction *transaction, const QString &s
 
     try {
         Status st;
-        Ref<IStatement> statement(attachment->prepare(&st, transaction, 0, translated.sql.constData(), SQL_DIALECT_V6,
-            IStatement::PREPARE_PREFETCH_METADATA));
+        Ref<IStatement> statement(attachment->prepare(
+            &st, transaction, 0, translated.sql.constData(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA));
         Ref<IMessageMetadata> statementIn(statement->getInputMetadata(&st));
         const unsigned inCount = statementIn->getCount(&st);
         if (inCount != values.size())
             throw Error(Error::Kind::Other,
-                u"The statement has %1 parameters but %2 were named: %3"_s.arg(inCount).arg(values.size()).arg(sql.left(200)));
+                u"The statement has %1 parameters but %2 were named: %3"_s.arg(inCount)
+                    .arg(values.size())
+                    .arg(sql.left(200)));
 
         std::vector<QByteArray> texts(values.size());
         for (size_t i = 0; i < values.size(); ++i) {

@@ -58,8 +58,7 @@ private:
 };
 
 /// Releases a reference-counted client interface on scope exit.
-template<class T>
-class Ref
+template <class T> class Ref
 {
 public:
     explicit Ref(T *p = nullptr)

@@ -60,8 +60,9 @@ void runScript(Connection &connection, const QString &script)
             Detail::run(connection.d()->attachment, transaction.d()->transaction, text, {}, false);
             transaction.commit();
         } catch (const Error &e) {
-            throw Error(e.kind(), u"Script statement at line %1 failed: %2\n%3"_s.arg(at).arg(firstLine(text), e.message()),
-                e.sqlCode(), e.codes());
+            throw Error(e.kind(),
+                u"Script statement at line %1 failed: %2\n%3"_s.arg(at).arg(firstLine(text), e.message()), e.sqlCode(),
+                e.codes());
         }
     };
 

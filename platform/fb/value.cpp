@@ -11,8 +11,7 @@ namespace Fb {
 
 namespace {
 
-template<class... Ts>
-struct Overloaded : Ts...
+template <class... Ts> struct Overloaded : Ts...
 {
     using Ts::operator()...;
 };
@@ -58,7 +57,8 @@ QString Value::toString() const
                           [](QDate v) { return v.toString(Qt::ISODate); },
                           [](QTime v) { return v.toString(v.msec() ? u"HH:mm:ss.zzz"_s : u"HH:mm:ss"_s); },
                           [](const QDateTime &v) {
-                              return v.toString(v.time().msec() ? u"yyyy-MM-dd HH:mm:ss.zzz"_s : u"yyyy-MM-dd HH:mm:ss"_s);
+                              return v.toString(
+                                  v.time().msec() ? u"yyyy-MM-dd HH:mm:ss.zzz"_s : u"yyyy-MM-dd HH:mm:ss"_s);
                           },
                           [](const QByteArray &v) { return QString::fromUtf8(v); },
                           [](bool v) { return v ? u"true"_s : u"false"_s; },
@@ -84,15 +84,16 @@ std::int64_t Value::toInt() const
 Decimal Value::toDecimal() const
 {
     try {
-        return std::visit(Overloaded {
-                              [](std::int64_t v) { return Decimal::fromInt(v); },
-                              [](const Decimal &v) { return v; },
-                              [](double v) { return Decimal::fromDouble(v, 6); },
-                              [](const QString &v) { return Decimal::parse(v).value_or(Decimal()); },
-                              [](const QByteArray &v) { return Decimal::parse(QString::fromUtf8(v)).value_or(Decimal()); },
-                              [](bool v) { return Decimal::fromInt(v ? 1 : 0); },
-                              [](const auto &) { return Decimal(); },
-                          },
+        return std::visit(
+            Overloaded {
+                [](std::int64_t v) { return Decimal::fromInt(v); },
+                [](const Decimal &v) { return v; },
+                [](double v) { return Decimal::fromDouble(v, 6); },
+                [](const QString &v) { return Decimal::parse(v).value_or(Decimal()); },
+                [](const QByteArray &v) { return Decimal::parse(QString::fromUtf8(v)).value_or(Decimal()); },
+                [](bool v) { return Decimal::fromInt(v ? 1 : 0); },
+                [](const auto &) { return Decimal(); },
+            },
             m_v);
     } catch (const std::overflow_error &) {
         return Decimal();
@@ -180,7 +181,8 @@ bool operator==(const Value &a, const Value &b)
     if (isExact(a) && isExact(b))
         return a.toDecimal() == b.toDecimal();
     if (std::holds_alternative<double>(a.m_v) || std::holds_alternative<double>(b.m_v)) {
-        if ((isExact(a) || std::holds_alternative<double>(a.m_v)) && (isExact(b) || std::holds_alternative<double>(b.m_v)))
+        if ((isExact(a) || std::holds_alternative<double>(a.m_v))
+            && (isExact(b) || std::holds_alternative<double>(b.m_v)))
             return a.toDouble() == b.toDouble();
         return false;
     }

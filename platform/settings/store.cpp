@@ -164,7 +164,7 @@ std::optional<Document> load(const QString &path, QString *error)
     error->clear();
     QFile file(path);
     if (!file.exists())
-        return Document{};
+        return Document {};
     if (!file.open(QIODevice::ReadOnly)) {
         *error = u"No se puede leer el archivo de configuración %1: %2"_s.arg(path, file.errorString());
         return std::nullopt;
@@ -238,8 +238,8 @@ bool validSection(const QString &section, QString *error)
 bool validName(const QString &name, QString *error)
 {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || trimmed != name || name.contains(u'=') || name.startsWith(u'[')
-        || isComment(trimmed) || hasLineBreak(name)) {
+    if (trimmed.isEmpty() || trimmed != name || name.contains(u'=') || name.startsWith(u'[') || isComment(trimmed)
+        || hasLineBreak(name)) {
         *error = u"Nombre de valor no válido: \"%1\""_s.arg(name);
         return false;
     }
@@ -251,7 +251,9 @@ bool validName(const QString &name, QString *error)
 /// operators' group can still write it after a member of it saved.
 bool save(const QString &path, const Document &doc, QString *error)
 {
-    struct stat old {};
+    struct stat old
+    {
+    };
     const bool existed = ::stat(QFile::encodeName(path).constData(), &old) == 0;
 
     QSaveFile file(path);
@@ -349,7 +351,7 @@ bool Store::modify(const std::function<void(QStringList &)> &change)
         m_error = lock.error() == QLockFile::LockFailedError
             ? u"El archivo de configuración %1 está en uso"_s.arg(m_filePath)
             : u"No se puede escribir el archivo de configuración %1: permiso denegado o carpeta inexistente"_s.arg(
-                  m_filePath);
+                m_filePath);
         return false;
     }
     std::optional<Document> doc = load(m_filePath, &m_error);

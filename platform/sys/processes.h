@@ -16,8 +16,8 @@ int countProcesses(const QString &executableName);
 /// Starts a program on its own, not waiting for it. The arguments go to it as they are; no
 /// shell sees them. Returns false (and sets *error when given) when it could not be started;
 /// *pid receives the started process's id.
-bool startDetached(const QString &program, const QStringList &arguments, QString *error = nullptr,
-    qint64 *pid = nullptr);
+bool startDetached(
+    const QString &program, const QStringList &arguments, QString *error = nullptr, qint64 *pid = nullptr);
 
 /// What came of running a program and waiting for it.
 struct RunResult

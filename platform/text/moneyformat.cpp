@@ -108,16 +108,11 @@ QString currencyMask(const QString &mask, const LocaleFormat &locale)
 {
     const QString &s = locale.currencySymbol;
     switch (locale.currencyFormat) {
-    case 0:
-        return s + mask;
-    case 1:
-        return mask + s;
-    case 2:
-        return s + u' ' + mask;
-    case 3:
-        return mask + u' ' + s;
-    default:
-        return {};
+    case 0: return s + mask;
+    case 1: return mask + s;
+    case 2: return s + u' ' + mask;
+    case 3: return mask + u' ' + s;
+    default: return {};
     }
 }
 

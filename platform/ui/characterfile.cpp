@@ -70,7 +70,7 @@ Character readCharacterFile(const QString &path)
             if (header.compare(u"Character"_s, Qt::CaseInsensitive) != 0
                 && header.compare(u"Animation"_s, Qt::CaseInsensitive) != 0)
                 throw CharacterError(fault(path, i + 1, u"seccion desconocida %1"_s.arg(line)));
-            sections.append(Section{ header, i + 1, {} });
+            sections.append(Section { header, i + 1, {} });
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
@@ -90,8 +90,8 @@ Character readCharacterFile(const QString &path)
     const QStringList size = head.value(u"FrameSize"_s).split(u'x');
     if (size.size() != 2)
         throw CharacterError(fault(path, head.line, u"FrameSize debe ser ancho x alto"_s));
-    character.frameSize = QSize(number(path, head.line, size.at(0), u"FrameSize"_s),
-        number(path, head.line, size.at(1), u"FrameSize"_s));
+    character.frameSize = QSize(
+        number(path, head.line, size.at(0), u"FrameSize"_s), number(path, head.line, size.at(1), u"FrameSize"_s));
     const int frameCount = number(path, head.line, head.value(u"Frames"_s), u"Frames"_s);
     if (character.frameSize.isEmpty() || frameCount == 0)
         throw CharacterError(fault(path, head.line, u"el personaje no tiene cuadros"_s));
@@ -105,12 +105,12 @@ Character readCharacterFile(const QString &path)
         throw CharacterError(u"No se puede leer la imagen del asistente \"%1\""_s.arg(picturePath));
     if (picture.width() < character.frameSize.width() * frameCount || picture.height() < character.frameSize.height())
         throw CharacterError(u"La imagen \"%1\" no contiene %2 cuadros de %3x%4"_s.arg(picturePath)
-                .arg(frameCount)
-                .arg(character.frameSize.width())
-                .arg(character.frameSize.height()));
+                                 .arg(frameCount)
+                                 .arg(character.frameSize.width())
+                                 .arg(character.frameSize.height()));
     for (int f = 0; f < frameCount; ++f) {
-        character.frames.append(picture.copy(f * character.frameSize.width(), 0, character.frameSize.width(),
-            character.frameSize.height()));
+        character.frames.append(picture.copy(
+            f * character.frameSize.width(), 0, character.frameSize.width(), character.frameSize.height()));
     }
 
     for (qsizetype s = 1; s < sections.size(); ++s) {
@@ -124,8 +124,9 @@ Character readCharacterFile(const QString &path)
         for (const QString &step : steps) {
             const QStringList parts = step.split(u':');
             if (parts.size() != 2)
-                throw CharacterError(fault(path, section.line, u"paso \"%1\": se esperaba cuadro:milisegundos"_s.arg(step)));
-            const AnimationStep parsed{ number(path, section.line, parts.at(0), u"el cuadro"_s),
+                throw CharacterError(
+                    fault(path, section.line, u"paso \"%1\": se esperaba cuadro:milisegundos"_s.arg(step)));
+            const AnimationStep parsed { number(path, section.line, parts.at(0), u"el cuadro"_s),
                 number(path, section.line, parts.at(1), u"la duracion"_s) };
             if (parsed.frame >= frameCount)
                 throw CharacterError(fault(path, section.line, u"el cuadro %1 no existe"_s.arg(parsed.frame)));

@@ -13,10 +13,8 @@ bool isFormWindow(const QWidget *widget)
     switch (widget->windowType()) {
     case Qt::Window:
     case Qt::Dialog:
-    case Qt::Sheet:
-        return true;
-    default:
-        return false;
+    case Qt::Sheet: return true;
+    default: return false;
     }
 }
 

@@ -37,8 +37,8 @@ void HintBalloon::showText(const QString &text, const QPoint &anchor)
     setMinimumWidth(std::min(oneLine, maximumWidth()));
     adjustSize();
     QPoint topLeft(anchor.x() - width() - 8, anchor.y());
-    if (const QScreen *screen = QGuiApplication::screenAt(anchor) ? QGuiApplication::screenAt(anchor)
-                                                                  : QGuiApplication::primaryScreen()) {
+    if (const QScreen *screen
+        = QGuiApplication::screenAt(anchor) ? QGuiApplication::screenAt(anchor) : QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - width())));
         topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - height())));

@@ -55,8 +55,9 @@ public:
     virtual Button message(const QString &text, Icon icon, const Buttons &buttons) = 0;
     /// The guide dialog: a title, a description, a list of topics and a text to type.
     /// nullopt when cancelled.
-    virtual std::optional<GuideAnswer> guide(const QString &title, const QString &description,
-        const QStringList &topics, const QString &request = {}) = 0;
+    virtual std::optional<GuideAnswer> guide(
+        const QString &title, const QString &description, const QStringList &topics, const QString &request = {})
+        = 0;
     /// A hint balloon beside the assistant's character; does not wait.
     virtual void hint(const QString &text) = 0;
     /// The plain system message box, for the start-up and the login (before the assistant exists).
@@ -71,9 +72,15 @@ public:
     /// Information with an OK button.
     void information(const QString &text) { message(text, Icon::Information, { Button::Ok }); }
     /// OK/Cancel confirmation; true on OK.
-    bool confirm(const QString &text) { return message(text, Icon::Confirmation, { Button::Ok, Button::Cancel }) == Button::Ok; }
+    bool confirm(const QString &text)
+    {
+        return message(text, Icon::Confirmation, { Button::Ok, Button::Cancel }) == Button::Ok;
+    }
     /// Yes/No question; true on Yes.
-    bool ask(const QString &text) { return message(text, Icon::Confirmation, { Button::Yes, Button::No }) == Button::Yes; }
+    bool ask(const QString &text)
+    {
+        return message(text, Icon::Confirmation, { Button::Yes, Button::No }) == Button::Yes;
+    }
 
 private:
     QString m_title;

@@ -18,14 +18,10 @@ namespace {
 QMessageBox::Icon boxIcon(Icon icon)
 {
     switch (icon) {
-    case Icon::Information:
-        return QMessageBox::Information;
-    case Icon::Confirmation:
-        return QMessageBox::Question;
-    case Icon::Warning:
-        return QMessageBox::Warning;
-    case Icon::Error:
-        return QMessageBox::Critical;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Confirmation: return QMessageBox::Question;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Error: return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }
@@ -34,25 +30,17 @@ QMessageBox::ButtonRole buttonRole(Button button)
 {
     switch (button) {
     case Button::Yes:
-    case Button::YesToAll:
-        return QMessageBox::YesRole;
+    case Button::YesToAll: return QMessageBox::YesRole;
     case Button::No:
-    case Button::NoToAll:
-        return QMessageBox::NoRole;
+    case Button::NoToAll: return QMessageBox::NoRole;
     case Button::Ok:
-    case Button::All:
-        return QMessageBox::AcceptRole;
-    case Button::Cancel:
-        return QMessageBox::RejectRole;
-    case Button::Abort:
-        return QMessageBox::DestructiveRole;
+    case Button::All: return QMessageBox::AcceptRole;
+    case Button::Cancel: return QMessageBox::RejectRole;
+    case Button::Abort: return QMessageBox::DestructiveRole;
     case Button::Retry:
-    case Button::Ignore:
-        return QMessageBox::ActionRole;
-    case Button::Help:
-        return QMessageBox::HelpRole;
-    case Button::None:
-        break;
+    case Button::Ignore: return QMessageBox::ActionRole;
+    case Button::Help: return QMessageBox::HelpRole;
+    case Button::None: break;
     }
     return QMessageBox::InvalidRole;
 }
@@ -60,30 +48,18 @@ QMessageBox::ButtonRole buttonRole(Button button)
 QString buttonObjectName(Button button)
 {
     switch (button) {
-    case Button::Yes:
-        return u"yesButton"_s;
-    case Button::No:
-        return u"noButton"_s;
-    case Button::Ok:
-        return u"okButton"_s;
-    case Button::Cancel:
-        return u"cancelButton"_s;
-    case Button::Abort:
-        return u"abortButton"_s;
-    case Button::Retry:
-        return u"retryButton"_s;
-    case Button::Ignore:
-        return u"ignoreButton"_s;
-    case Button::All:
-        return u"allButton"_s;
-    case Button::NoToAll:
-        return u"noToAllButton"_s;
-    case Button::YesToAll:
-        return u"yesToAllButton"_s;
-    case Button::Help:
-        return u"helpButton"_s;
-    case Button::None:
-        break;
+    case Button::Yes: return u"yesButton"_s;
+    case Button::No: return u"noButton"_s;
+    case Button::Ok: return u"okButton"_s;
+    case Button::Cancel: return u"cancelButton"_s;
+    case Button::Abort: return u"abortButton"_s;
+    case Button::Retry: return u"retryButton"_s;
+    case Button::Ignore: return u"ignoreButton"_s;
+    case Button::All: return u"allButton"_s;
+    case Button::NoToAll: return u"noToAllButton"_s;
+    case Button::YesToAll: return u"yesToAllButton"_s;
+    case Button::Help: return u"helpButton"_s;
+    case Button::None: break;
     }
     return {};
 }
@@ -131,30 +107,18 @@ Button runBox(QMessageBox &box, const Buttons &asked)
 QString buttonCaption(Button button)
 {
     switch (button) {
-    case Button::Yes:
-        return u"&Si"_s;
-    case Button::No:
-        return u"&No"_s;
-    case Button::Ok:
-        return u"&Aceptar"_s;
-    case Button::Cancel:
-        return u"Cancelar"_s;
-    case Button::Abort:
-        return u"&Borrar"_s;
-    case Button::Retry:
-        return u"&Reinterar"_s;
-    case Button::Ignore:
-        return u"&Ignorar"_s;
-    case Button::All:
-        return u"Todo"_s;
-    case Button::NoToAll:
-        return u"No a Todo"_s;
-    case Button::YesToAll:
-        return u"Si a Todo"_s;
-    case Button::Help:
-        return u"&Ayuda"_s;
-    case Button::None:
-        break;
+    case Button::Yes: return u"&Si"_s;
+    case Button::No: return u"&No"_s;
+    case Button::Ok: return u"&Aceptar"_s;
+    case Button::Cancel: return u"Cancelar"_s;
+    case Button::Abort: return u"&Borrar"_s;
+    case Button::Retry: return u"&Reinterar"_s;
+    case Button::Ignore: return u"&Ignorar"_s;
+    case Button::All: return u"Todo"_s;
+    case Button::NoToAll: return u"No a Todo"_s;
+    case Button::YesToAll: return u"Si a Todo"_s;
+    case Button::Help: return u"&Ayuda"_s;
+    case Button::None: break;
     }
     return {};
 }
@@ -203,13 +167,13 @@ Button QtMessageService::message(const QString &text, Icon icon, const Buttons &
     return runBox(box, buttons);
 }
 
-std::optional<GuideAnswer> QtMessageService::guide(const QString &guideTitle, const QString &description,
-    const QStringList &topics, const QString &request)
+std::optional<GuideAnswer> QtMessageService::guide(
+    const QString &guideTitle, const QString &description, const QStringList &topics, const QString &request)
 {
     GuideDialog dialog(guideTitle.isEmpty() ? boxTitle() : guideTitle, description, topics, request, dialogParent());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return GuideAnswer{ dialog.topic(), dialog.request() };
+    return GuideAnswer { dialog.topic(), dialog.request() };
 }
 
 void QtMessageService::hint(const QString &text)

@@ -220,7 +220,7 @@ bool isStyleRegistered(const QString &name)
 
 QStringList registeredStyles()
 {
-    QStringList names{ QString::fromUtf16(BUILTIN_STYLE) };
+    QStringList names { QString::fromUtf16(BUILTIN_STYLE) };
     names.append(state().order);
     return names;
 }

@@ -72,7 +72,8 @@ protected:
 
     static void usuario(const QString &clave, const QString &nombre, const QString &password, const RightsTree &tree)
     {
-        s_db->cata().execute(u"Insert Into Usuarios (Clave, Passwd, Nombre, Acceso) Values (:CLAVE, :PASSWD, :NOMBRE, :ACCESO)"_s,
+        s_db->cata().execute(
+            u"Insert Into Usuarios (Clave, Passwd, Nombre, Acceso) Values (:CLAVE, :PASSWD, :NOMBRE, :ACCESO)"_s,
             { { u"CLAVE"_s, clave }, { u"PASSWD"_s, hashPassword(password) }, { u"NOMBRE"_s, nombre },
                 { u"ACCESO"_s, GuardaArbol(tree, CLAVE_DERECHOS) } });
     }

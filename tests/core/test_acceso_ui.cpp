@@ -147,7 +147,8 @@ protected:
 
     static void usuario(const QString &clave, const QString &nombre, const QString &password, const RightsTree &tree)
     {
-        s_db->cata().execute(u"Insert Into Usuarios (Clave, Passwd, Nombre, Acceso) Values (:CLAVE, :PASSWD, :NOMBRE, :ACCESO)"_s,
+        s_db->cata().execute(
+            u"Insert Into Usuarios (Clave, Passwd, Nombre, Acceso) Values (:CLAVE, :PASSWD, :NOMBRE, :ACCESO)"_s,
             { { u"CLAVE"_s, clave }, { u"PASSWD"_s, hashPassword(password) }, { u"NOMBRE"_s, nombre },
                 { u"ACCESO"_s, GuardaArbol(tree, CLAVE_DERECHOS) } });
     }
@@ -157,7 +158,8 @@ protected:
         ASSERT_TRUE(s_db) << "no test databases";
         ASSERT_TRUE(m_dir.isValid());
         m_settings = std::make_unique<Settings::Store>(m_dir.filePath(u"settings.ini"_s));
-        ASSERT_TRUE(m_settings->writeString(u"Zorvel"_s, QString::fromUtf16(RIGHTS_KEY_SETTING), QString::fromLatin1(CLAVE_DERECHOS)));
+        ASSERT_TRUE(m_settings->writeString(
+            u"Zorvel"_s, QString::fromUtf16(RIGHTS_KEY_SETTING), QString::fromLatin1(CLAVE_DERECHOS)));
         m_values.gServidor = s_db->server();
         m_values.gDirectorioBD = s_db->directory();
         m_values.gRutaPrograma = QStringLiteral(ZORVEL_SOURCE_DIR) + u"/resources/"_s;
@@ -409,7 +411,7 @@ TEST_F(AccesoUi, AceptarShowsEachMessageOnceAndLeavesTheFocusOnThePassword)
     for (const auto &c : cases) {
         SCOPED_TRACE(QString((c.dialogo == Dialogo::Login ? u"login "_s : u"supervisor "_s) + c.clave + u'/'
             + c.password + (c.pulsa == Pulsa::Enter ? u" Enter"_s : u" clic"_s))
-                .toStdString());
+                         .toStdString());
         m_messages.clearEntries();
         std::unique_ptr<QDialog> dialogo;
         if (c.dialogo == Dialogo::Login)
@@ -436,7 +438,8 @@ TEST_F(AccesoUi, AceptarShowsEachMessageOnceAndLeavesTheFocusOnThePassword)
             continue;
         }
         EXPECT_TRUE(dialogo->isVisible());
-        EXPECT_TRUE(campos.contrasena->hasFocus()) << "focus on "
+        EXPECT_TRUE(campos.contrasena->hasFocus())
+            << "focus on "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
         ASSERT_FALSE(m_messages.entries().isEmpty());
         EXPECT_EQ(m_messages.entries().back().kind, ::Test::ScriptedMessages::Kind::Standard);

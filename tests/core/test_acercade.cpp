@@ -186,7 +186,9 @@ TEST_F(AcercaDe, CreditsScrollWithTitleVersionAndTheYearAndStopOnClosing)
     ASSERT_NE(panel, nullptr);
     const QStringList lineas = panel->lineas();
     ASSERT_GE(lineas.size(), 4);
-    EXPECT_EQ(lineas.mid(0, 3), QStringList({ u"Sistema Administrador De Zorvel"_s, u"Version "_s + QStringLiteral(ZORVEL_VERSION), QString() }));
+    EXPECT_EQ(lineas.mid(0, 3),
+        QStringList(
+            { u"Sistema Administrador De Zorvel"_s, u"Version "_s + QStringLiteral(ZORVEL_VERSION), QString() }));
     EXPECT_TRUE(lineas.join(u'\n').contains(u"2031"_s)) << "a credit line carries the year of the clock";
     EXPECT_TRUE(panel->activo());
     auto *timer = dialogo.findChild<QTimer *>(u"Timer1"_s);

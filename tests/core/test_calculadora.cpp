@@ -146,7 +146,7 @@ TEST(TFCalculadora, ButtonsAndKeyboardDriveTheDisplay)
     dialogo.findChild<QPushButton *>(u"igualButton"_s)->click();
     EXPECT_EQ(pantalla->text(), u"42"_s);
 
-        pulsa(&dialogo, Qt::Key_Delete);
+    pulsa(&dialogo, Qt::Key_Delete);
     teclas(&dialogo, u"1.5+1"_s);
     pulsa(&dialogo, Qt::Key_Return);
     EXPECT_EQ(pantalla->text(), u"2.5"_s);

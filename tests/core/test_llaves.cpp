@@ -75,10 +75,7 @@ protected:
         return dataSet;
     }
 
-    static std::unique_ptr<Fb::Dataset> meseros()
-    {
-        return abre(cata(), u"Select * From Meseros Order By Clave"_s);
-    }
+    static std::unique_ptr<Fb::Dataset> meseros() { return abre(cata(), u"Select * From Meseros Order By Clave"_s); }
 
     static inline std::unique_ptr<::Test::TestDatabases> s_db;
 };
@@ -91,7 +88,8 @@ TEST_F(Llaves, CamposLlaveReadsTheKeyFromTheMetadataInKeyOrder)
         QString sql;
         std::optional<QStringList> campos;
     } cases[] = {
-        { true, u"Select * From Part_Ventas Where Folio = :O_Folio Order By Conse"_s, QStringList { u"FOLIO"_s, u"CONSE"_s } },
+        { true, u"Select * From Part_Ventas Where Folio = :O_Folio Order By Conse"_s,
+            QStringList { u"FOLIO"_s, u"CONSE"_s } },
         { true, u"Select * From Cobranza"_s, QStringList { u"FOLIO"_s, u"MOVIMIENTO"_s, u"DOCUMENTO"_s } },
         { false, u"Select * From Precio_Hora"_s, QStringList { u"TIPO_MESA"_s, u"MESA"_s, u"HORA_INI"_s } },
         { false, u"Select * From Rdb$Database"_s, std::nullopt },
@@ -196,7 +194,8 @@ TEST_F(Llaves, VerificaLlaveComparesTimestampKeysByDateAndTime)
     const QDateTime dia2(QDate(2026, 3, 2), QTime(12, 0));
     const QDateTime dia3(QDate(2026, 3, 3), QTime(12, 0));
     for (const QDateTime &fecha : { dia1, dia3 })
-        datos().execute(u"Insert Into Cortes (Fecha_Hora, Total) Values (:FECHA_HORA, 0)"_s, { { u"FECHA_HORA"_s, fecha } });
+        datos().execute(
+            u"Insert Into Cortes (Fecha_Hora, Total) Values (:FECHA_HORA, 0)"_s, { { u"FECHA_HORA"_s, fecha } });
     auto cortes = abre(datos(), u"Select * From Cortes Order By Fecha_Hora"_s);
     ASSERT_EQ(cortes->value(u"FECHA_HORA"_s).toDateTime(), dia1);
 

@@ -48,7 +48,8 @@ TEST(RevisaMesas, ReportsTheFirstFaultSlotBySlotCarambolaDominoPlus)
         int lista;
     };
     const Caso casos[] = {
-        { "excess", { lista({ { 3, 15 } }), lista({}), lista({}) }, 10, u"La mesa de carambola 15 excede al total de mesas"_s, 0 },
+        { "excess", { lista({ { 3, 15 } }), lista({}), lista({}) }, 10,
+            u"La mesa de carambola 15 excede al total de mesas"_s, 0 },
         { "duplicate names the other kind", { lista({ { 1, 12 } }), lista({}), lista({ { 7, 12 } }) }, 20,
             u"La mesa de carambola 12 esta duplicada en las mesas plus"_s, 0 },
         // Slot 1 comes before slot 2 whatever the list: the domino duplicate wins over a carambola excess.
@@ -57,12 +58,15 @@ TEST(RevisaMesas, ReportsTheFirstFaultSlotBySlotCarambolaDominoPlus)
         // Within a slot carambola is checked before domino.
         { "kind order in a slot", { lista({ { 1, 30 } }), lista({ { 1, 40 } }), lista({}) }, 10,
             u"La mesa de carambola 30 excede al total de mesas"_s, 0 },
-        { "plus excess", { lista({}), lista({}), lista({ { 45, 11 } }) }, 10, u"La mesa plus 11 excede al total de mesas"_s, 2 },
+        { "plus excess", { lista({}), lista({}), lista({ { 45, 11 } }) }, 10,
+            u"La mesa plus 11 excede al total de mesas"_s, 2 },
         { "exactly the count is fine", { lista({ { 1, 10 } }), lista({ { 2, 9 } }), lista({ { 3, 1 } }) }, 10, {}, 0 },
-        { "a repeat within one list is not reported", { lista({ { 1, 5 }, { 9, 5 } }), lista({}), lista({}) }, 10, {}, 0 },
+        { "a repeat within one list is not reported", { lista({ { 1, 5 }, { 9, 5 } }), lista({}), lista({}) }, 10, {},
+            0 },
         { "zeros and empty slots are skipped", { lista({ { 1, 0 } }), lista({ { 1, 0 } }), lista({}) }, 1, {}, 0 },
-        { "a number typed against the right of its slot", { u" 7,"_s + lista({}).mid(3), u"7 ,"_s + lista({}).mid(3), lista({}) },
-            10, u"La mesa de carambola 7 esta duplicada en las mesas domino"_s, 0 },
+        { "a number typed against the right of its slot",
+            { u" 7,"_s + lista({}).mid(3), u"7 ,"_s + lista({}).mid(3), lista({}) }, 10,
+            u"La mesa de carambola 7 esta duplicada en las mesas domino"_s, 0 },
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nombre);
@@ -95,7 +99,8 @@ TEST(IndiceImpresora, AnIndexThatNoLongerNamesAPrinterIsNone)
     {
         int guardado, impresoras, esperado;
     };
-    for (const Caso &caso : { Caso { 0, 3, 0 }, Caso { 2, 3, 2 }, Caso { 3, 3, -1 }, Caso { 0, 0, -1 }, Caso { -1, 3, -1 } }) {
+    for (const Caso &caso :
+        { Caso { 0, 3, 0 }, Caso { 2, 3, 2 }, Caso { 3, 3, -1 }, Caso { 0, 0, -1 }, Caso { -1, 3, -1 } }) {
         SCOPED_TRACE(caso.guardado);
         EXPECT_EQ(IndiceImpresora(caso.guardado, caso.impresoras), caso.esperado);
     }
@@ -134,11 +139,12 @@ protected:
         m_services.settings = m_settings.get();
         m_services.values = &m_values;
         s_db->cata().execute(u"Delete From Parametros"_s);
-        s_db->cata().execute(u"Insert Into Parametros (CLAVE, MESAS, MESAS_BAR, MESAS_CARAM, MESAS_DOMINO, MESAS_PLUS, "
-                             u"MINUTO_MIN, MINUTO_MIN_CARAM, MINUTO_MIN_DOMINO, MINUTO_MIN_PLUS, REDONDEO_ALZA, "
-                             u"CORTE_TIEMPO, DECIMALES, AGRUPA_TICKET, SEL_IMP, MONTO_PUNTO, EMPRESA_SIS, EFECTIVO, "
-                             u"CAJA_ABIERTA, CAJERO) Values ('1', 12, 6, :C, :D, :P, 30, 20, 15, 10, 'S', 'N', 'S', 'S', "
-                             u"'N', 25.50, 'Billares Centro', 500, 'N', 3)"_s,
+        s_db->cata().execute(
+            u"Insert Into Parametros (CLAVE, MESAS, MESAS_BAR, MESAS_CARAM, MESAS_DOMINO, MESAS_PLUS, "
+            u"MINUTO_MIN, MINUTO_MIN_CARAM, MINUTO_MIN_DOMINO, MINUTO_MIN_PLUS, REDONDEO_ALZA, "
+            u"CORTE_TIEMPO, DECIMALES, AGRUPA_TICKET, SEL_IMP, MONTO_PUNTO, EMPRESA_SIS, EFECTIVO, "
+            u"CAJA_ABIERTA, CAJERO) Values ('1', 12, 6, :C, :D, :P, 30, 20, 15, 10, 'S', 'N', 'S', 'S', "
+            u"'N', 25.50, 'Billares Centro', 500, 'N', 3)"_s,
             { { u"C"_s, lista({ { 1, 11 } }) }, { u"D"_s, lista({ { 1, 12 } }) }, { u"P"_s, lista({}) } });
     }
 
@@ -149,8 +155,7 @@ protected:
             { { u"E"_s, *Fb::Decimal::parse(efectivo) }, { u"C"_s, cajero } });
     }
 
-    template<typename T>
-    static T *hijo(QWidget *parent, const char16_t *name)
+    template <typename T> static T *hijo(QWidget *parent, const char16_t *name)
     {
         T *child = parent->findChild<T *>(QString::fromUtf16(name));
         EXPECT_NE(child, nullptr) << QString::fromUtf16(name).toStdString();
@@ -284,7 +289,8 @@ TEST_F(Parametros, AFaultyTableListStopsTheSaveWithTheFocusOnThatList)
         QString mensaje;
     };
     const Caso casos[] = {
-        { u"mesasCaramEdit", { lista({ { 2, 15 } }), lista({}), lista({}) }, u"La mesa de carambola 15 excede al total de mesas"_s },
+        { u"mesasCaramEdit", { lista({ { 2, 15 } }), lista({}), lista({}) },
+            u"La mesa de carambola 15 excede al total de mesas"_s },
         { u"mesasCaramEdit", { lista({ { 1, 12 } }), lista({}), lista({ { 4, 12 } }) },
             u"La mesa de carambola 12 esta duplicada en las mesas plus"_s },
         { u"mesasDominoEdit", { lista({}), lista({ { 1, 5 } }), lista({ { 1, 5 } }) },
@@ -316,7 +322,8 @@ TEST_F(Parametros, TheBackgroundPictureMustExistAndIsStoredWithoutQuotes)
         auto *imagen = hijo<QLineEdit>(&dialogo, u"imagenFondoEdit");
         imagen->setText(m_dir.filePath(u"no existe.jpg"_s));
         dialogo.modificar();
-        EXPECT_EQ(m_messages.texts(), QStringList { u"No existe el archivo de imagen de fondo "_s + m_dir.filePath(u"no existe.jpg"_s) });
+        EXPECT_EQ(m_messages.texts(),
+            QStringList { u"No existe el archivo de imagen de fondo "_s + m_dir.filePath(u"no existe.jpg"_s) });
         EXPECT_EQ(imagen->text(), m_values.gRutaPrograma + u"logo.jpg"_s);
         EXPECT_TRUE(imagen->hasFocus());
         EXPECT_FALSE(m_settings->valueExists(u"Zorvel"_s, u"Imagen Fondo"_s));

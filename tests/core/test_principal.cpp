@@ -377,8 +377,8 @@ TEST_F(PrincipalTest, RightsTemplateCoversTheWholeMenu)
     const QStringList siempre = { u"Utilerias"_s, u"Utilerias > -"_s, u"Utilerias > Temas"_s,
         u"Utilerias > Calculadora"_s, u"Utilerias > Acerca De..."_s, u"Utilerias > Barra De Herramientas"_s,
         u"Utilerias > Asistente"_s, u"Utilerias > Salida"_s, u"Ventanas"_s, u"Ventanas > Cascada"_s,
-        u"Ventanas > Organizar Iconos"_s, u"Ventanas > Titulo"_s, u"Ventanas > Siguiente"_s,
-        u"Ventanas > Anterior"_s, u"Ventanas > Restaurar"_s, u"Ventanas > Cerrar"_s, u"?"_s };
+        u"Ventanas > Organizar Iconos"_s, u"Ventanas > Titulo"_s, u"Ventanas > Siguiente"_s, u"Ventanas > Anterior"_s,
+        u"Ventanas > Restaurar"_s, u"Ventanas > Cerrar"_s, u"?"_s };
 
     // Every window present, so only the rights decide.
     for (const auto &[camino, item] : items) {

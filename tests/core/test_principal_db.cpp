@@ -65,7 +65,8 @@ protected:
 
     static void parametro(const QString &columna, const Fb::Value &valor)
     {
-        s_db->cata().execute(u"UPDATE PARAMETROS SET "_s + columna + u" = :V WHERE CLAVE = '1'"_s, { { u"V"_s, valor } });
+        s_db->cata().execute(
+            u"UPDATE PARAMETROS SET "_s + columna + u" = :V WHERE CLAVE = '1'"_s, { { u"V"_s, valor } });
     }
 
     /// A main window pointed at the test databases, shown (its first showing runs).

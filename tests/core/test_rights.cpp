@@ -69,7 +69,8 @@ TEST(CifraTexto, MatchesKnownVectors)
     };
     const Case cases[] = {
         { "1|Cancelar Ventas|2|", "vKfCm6AmzCJu0raYT3WKm6R1ztenxjdOBf2jQhHV4nG55APknfrw5Q==" },
-        { QByteArray("0|Dise\xf1" "ador de formatos|0|"),
+        { QByteArray("0|Dise\xf1"
+                     "ador de formatos|0|"),
             "uqruqNv0RzFCPF8j3i2S5lismZjb4WTyBxML91C6SGO9+BVJ+lHFwktxUydFRgCylMIjBg==" },
         { QByteArray("\xff\x00\xc8 ", 4), "nzJXaFdGu1A=" },
     };
@@ -163,8 +164,8 @@ TEST(RightsFile, AnEmptyLineEndsTheFileWhileADamagedOneStopsIt)
         { "two empty lines at the end", file + "\r\n\r\n", true, tree.size() },
         { "empty line at the end, LF alone", lf + "\n", true, tree.size() },
         { "line of blanks at the end", file + " \t \r\n", true, tree.size() },
-        { "the rest after an empty line is ignored", joinLines(lines.mid(0, head)) + "\r\n" + joinLines(lines.mid(head)),
-            true, head },
+        { "the rest after an empty line is ignored",
+            joinLines(lines.mid(0, head)) + "\r\n" + joinLines(lines.mid(head)), true, head },
         { "empty file", QByteArray(), true, 0 },
         { "damaged line at the end", file + "not base64!\r\n", false, tree.size() },
         { "damaged line before an empty line", joinLines(lines.mid(0, head)) + "x\r\n\r\n", false, head },
@@ -185,7 +186,9 @@ TEST(RightsFile, EachLineHoldsLevelCaptionAndState)
 {
     const QList<QByteArray> lines = fileLines(GuardaArbol(sampleTree(), KEY));
     EXPECT_EQ(CifraTexto(lines.at(3), false, KEY), QByteArray("0|Utilerias|0|"));
-    EXPECT_EQ(CifraTexto(lines.at(4), false, KEY), QByteArray("1|Dise\xf1" "ador de formatos|2|"));
+    EXPECT_EQ(CifraTexto(lines.at(4), false, KEY),
+        QByteArray("1|Dise\xf1"
+                   "ador de formatos|2|"));
     EXPECT_EQ(CifraTexto(lines.at(6), false, KEY), QByteArray("2|Ticket|4|"));
 }
 
@@ -266,7 +269,8 @@ TEST(RightsFile, RefusesLinesWhoseFieldsAreNotNumbers)
     for (const char *plain : bad) {
         SCOPED_TRACE(plain);
         RightsTree tree;
-        const RightsLoad load = CargaArbol(tree, joinLines({ lineFor("0|Mesas|2|"), lineFor(plain), lineFor("0|Ventas|2|") }), KEY);
+        const RightsLoad load
+            = CargaArbol(tree, joinLines({ lineFor("0|Mesas|2|"), lineFor(plain), lineFor("0|Ventas|2|") }), KEY);
         EXPECT_FALSE(load.complete);
         EXPECT_EQ(tree.size(), 1);
         EXPECT_FALSE(TieneAcceso(tree, u"Ventas"_s));

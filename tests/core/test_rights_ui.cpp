@@ -138,10 +138,7 @@ struct WithApplication
 class MenuWalk : public ::testing::Test, private WithApplication
 {
 protected:
-    void SetUp() override
-    {
-        buildMenu(m_bar);
-    }
+    void SetUp() override { buildMenu(m_bar); }
     QMenuBar m_bar;
 };
 

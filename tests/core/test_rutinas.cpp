@@ -43,25 +43,18 @@ TEST(TextoANumero, ReadsTypedNumbersInEitherLocale)
     const Case cases[] = {
         { u"$1,234.50", false, false, 123450, 2 },
         { u"$1,234.50", false, true, 123450, 5 }, // "," is the decimal separator, "." is dropped
-        { u"1.234,50 €", false, true, 123450, 2 },
-        { u"", false, false, 0, 0 },
-        { u".", false, false, 0, 0 },
-        { u",", false, true, 0, 0 },
-        { u"   ", true, false, 0, 0 },
-        { u"-5", false, false, 5, 0 },
-        { u"-5", true, false, -5, 0 },
-        { u"-$12.75", true, false, -1275, 2 },
-        { u"abc 7 x 3", false, false, 73, 0 },
-        { u".5", false, false, 5, 1 },
-        { u"5.", false, false, 5, 0 },
-        { u"007", false, false, 7, 0 },
+        { u"1.234,50 €", false, true, 123450, 2 }, { u"", false, false, 0, 0 }, { u".", false, false, 0, 0 },
+        { u",", false, true, 0, 0 }, { u"   ", true, false, 0, 0 }, { u"-5", false, false, 5, 0 },
+        { u"-5", true, false, -5, 0 }, { u"-$12.75", true, false, -1275, 2 }, { u"abc 7 x 3", false, false, 73, 0 },
+        { u".5", false, false, 5, 1 }, { u"5.", false, false, 5, 0 }, { u"007", false, false, 7, 0 },
         { u"-0.25", true, true, -25, 0 }, // "." is not the decimal separator here
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.text).toStdString() + (c.conSigno ? " signed" : "")
             + (c.commaDecimal ? " comma" : " point"));
-        expectDecimal(TextoANumero(QString::fromUtf16(c.text), c.conSigno, c.commaDecimal ? commaLocale() : pointLocale()),
-            c.raw, c.scale);
+        expectDecimal(
+            TextoANumero(QString::fromUtf16(c.text), c.conSigno, c.commaDecimal ? commaLocale() : pointLocale()), c.raw,
+            c.scale);
     }
 }
 
@@ -171,7 +164,8 @@ TEST(NumeroALetra, WritesAmountsUpToNineDigits)
         { 2500000, u"Dos millones Quinientos mil" },
         { 12345678, u"Doce millones Trescientos Cuarenta y Cinco mil Seiscientos Setenta y Ocho" },
         { 100000000, u"Cien millones" },
-        { 999999999, u"Novecientos Noventa y Nueve millones Novecientos Noventa y Nueve mil Novecientos Noventa y Nueve" },
+        { 999999999,
+            u"Novecientos Noventa y Nueve millones Novecientos Noventa y Nueve mil Novecientos Noventa y Nueve" },
         { 1000000000, u"" },
         { -5, u"" },
     };
@@ -255,10 +249,8 @@ TEST(MoneyEdit, RoundsToTheDecimalsAndCapsAtTheMaximum)
         Fb::Decimal kept;
     };
     const Case cases[] = {
-        { Fb::Decimal(10040, 2), 0, {}, Fb::Decimal(100, 0) },
-        { Fb::Decimal(10050, 2), 0, {}, Fb::Decimal(101, 0) },
-        { Fb::Decimal(-10050, 2), 0, {}, Fb::Decimal(-101, 0) },
-        { Fb::Decimal(12345, 3), 2, {}, Fb::Decimal(1235, 2) },
+        { Fb::Decimal(10040, 2), 0, {}, Fb::Decimal(100, 0) }, { Fb::Decimal(10050, 2), 0, {}, Fb::Decimal(101, 0) },
+        { Fb::Decimal(-10050, 2), 0, {}, Fb::Decimal(-101, 0) }, { Fb::Decimal(12345, 3), 2, {}, Fb::Decimal(1235, 2) },
         { Fb::Decimal(500, 0), 2, Fb::money(25000), Fb::money(25000) },
         { Fb::Decimal(250, 0), 2, Fb::money(25000), Fb::money(25000) },
         { Fb::Decimal(24999, 2), 2, Fb::money(25000), Fb::money(24999) },

@@ -58,16 +58,14 @@ const char16_t PLANTILLA[] = u"Catalogos\n"
 TEST(ActualizaArbol, KeepsTheTemplatesNodesAndGrantsWhatTheUserHadByCaption)
 {
     const RightsTree plantilla = tree({ { 0, u"Catalogos"_s, 1 }, { 0, u"Mesas"_s, 0 }, { 1, u"Abrir Caja"_s, 2 },
-        { 1, u"Ventas"_s, 1 }, { 0, u"Modo"_s, 0 }, { 1, u"Corto"_s, 4 }, { 1, u"Largo"_s, 3 },
-        { 0, u"Nuevo"_s, 2 } });
+        { 1, u"Ventas"_s, 1 }, { 0, u"Modo"_s, 0 }, { 1, u"Corto"_s, 4 }, { 1, u"Largo"_s, 3 }, { 0, u"Nuevo"_s, 2 } });
     // The user had "Ventas" granted twice (the first decides: not granted), "Largo" as a chosen
     // option (not state 2, so not granted), "Catalogos" granted, and a right the template dropped.
     const RightsTree usuario = tree({ { 0, u"Catalogos"_s, 2 }, { 0, u"Ventas"_s, 1 }, { 0, u"Ventas"_s, 2 },
         { 0, u"Largo"_s, 4 }, { 0, u"Corto"_s, 2 }, { 0, u"Quitado"_s, 2 } });
 
     const RightsTree esperado = tree({ { 0, u"Catalogos"_s, 2 }, { 0, u"Mesas"_s, 0 }, { 1, u"Abrir Caja"_s, 1 },
-        { 1, u"Ventas"_s, 1 }, { 0, u"Modo"_s, 0 }, { 1, u"Corto"_s, 2 }, { 1, u"Largo"_s, 1 },
-        { 0, u"Nuevo"_s, 1 } });
+        { 1, u"Ventas"_s, 1 }, { 0, u"Modo"_s, 0 }, { 1, u"Corto"_s, 2 }, { 1, u"Largo"_s, 1 }, { 0, u"Nuevo"_s, 1 } });
     EXPECT_EQ(describe(ActualizaArbol(plantilla, usuario)), describe(esperado));
 }
 
@@ -88,8 +86,7 @@ void activa(QWidget *window)
     ASSERT_EQ(QApplication::activeWindow(), window) << "the window never became active";
 }
 
-template<typename T>
-T *hijo(QWidget *parent, const QString &name)
+template <typename T> T *hijo(QWidget *parent, const QString &name)
 {
     T *child = parent->findChild<T *>(name);
     EXPECT_NE(child, nullptr) << name.toStdString();
@@ -107,7 +104,8 @@ protected:
         ASSERT_TRUE(s_db) << "no test databases";
         ASSERT_TRUE(m_dir.isValid());
         m_settings = std::make_unique<Settings::Store>(m_dir.filePath(u"settings.ini"_s));
-        ASSERT_TRUE(m_settings->writeString(u"Zorvel"_s, QString::fromUtf16(RIGHTS_KEY_SETTING), QString::fromLatin1(CLAVE)));
+        ASSERT_TRUE(
+            m_settings->writeString(u"Zorvel"_s, QString::fromUtf16(RIGHTS_KEY_SETTING), QString::fromLatin1(CLAVE)));
         m_values.gRutaPrograma = m_dir.path() + u'/';
         QString error;
         RightsTree lista;
@@ -122,13 +120,15 @@ protected:
 
     static void usuario(const QString &clave, const QString &nombre, const RightsTree &arbol)
     {
-        s_db->cata().execute(u"Insert Into Usuarios (Clave, Passwd, Nombre, Acceso) Values (:CLAVE, :PASSWD, :NOMBRE, :ACCESO)"_s,
+        s_db->cata().execute(
+            u"Insert Into Usuarios (Clave, Passwd, Nombre, Acceso) Values (:CLAVE, :PASSWD, :NOMBRE, :ACCESO)"_s,
             { { u"CLAVE"_s, clave }, { u"PASSWD"_s, hashPassword(u"pw-"_s + clave) }, { u"NOMBRE"_s, nombre },
                 { u"ACCESO"_s, GuardaArbol(arbol, CLAVE) } });
     }
     static Fb::RowSet fila(const QString &clave)
     {
-        return s_db->cata().select(u"Select Clave, Passwd, Nombre, Acceso From Usuarios Where Clave = :C"_s, { { u"C"_s, clave } });
+        return s_db->cata().select(
+            u"Select Clave, Passwd, Nombre, Acceso From Usuarios Where Clave = :C"_s, { { u"C"_s, clave } });
     }
     static RightsTree derechos(const QString &clave)
     {
@@ -136,10 +136,7 @@ protected:
         CargaArbol(arbol, fila(clave).value(0, u"ACCESO"_s).toBytes(), CLAVE);
         return arbol;
     }
-    static std::int64_t cuenta()
-    {
-        return s_db->cata().selectValue(u"Select Count(*) From Usuarios"_s).toInt();
-    }
+    static std::int64_t cuenta() { return s_db->cata().selectValue(u"Select Count(*) From Usuarios"_s).toInt(); }
     RightsTree plantilla() const
     {
         RightsTree arbol;
@@ -375,7 +372,8 @@ TEST_F(Usuarios, ModifyingRefusesEmptyNamesWithTheFocusOnTheField)
         const char16_t *campo;
         const char16_t *mensaje;
     };
-    for (const Caso &caso : { Caso { u"nombreEdit", u"Introduzca el nombre" }, Caso { u"usuarioEdit", u"Introduzca el usuario" } }) {
+    for (const Caso &caso :
+        { Caso { u"nombreEdit", u"Introduzca el nombre" }, Caso { u"usuarioEdit", u"Introduzca el usuario" } }) {
         SCOPED_TRACE(QString::fromUtf16(caso.campo).toStdString());
         auto *campo = hijo<QLineEdit>(&dialogo, QString::fromUtf16(caso.campo));
         const QString antes = campo->text();

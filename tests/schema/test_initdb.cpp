@@ -25,7 +25,8 @@ TEST(InitDbTest, DemoScriptSplitsIntoOneSectionPerDatabase)
                          u"insert into B values (2);\n"
                          u"-- @database CATAZORVEL.FDB\n"
                          u"insert into C values (3);\n"_s;
-    EXPECT_EQ(InitDb::demoSection(demo, InitDb::CATALOG_FILE).toStdString(), "insert into A values (1);\ninsert into C values (3);\n");
+    EXPECT_EQ(InitDb::demoSection(demo, InitDb::CATALOG_FILE).toStdString(),
+        "insert into A values (1);\ninsert into C values (3);\n");
     EXPECT_EQ(InitDb::demoSection(demo, InitDb::OPERATIONS_FILE).toStdString(), "insert into B values (2);\n");
     EXPECT_TRUE(InitDb::demoSection(demo, u"OTRA.FDB"_s).isEmpty());
 }
@@ -137,21 +138,27 @@ TEST_F(InitDbDatabaseTest, DemoHallIsConsistent)
         const QString key = storable.value(i, u"CLAVE"_s).toString();
         SCOPED_TRACE(key.toStdString());
         withCode += storable.value(i, u"CODIGO"_s).isNull() ? 0 : 1;
-        EXPECT_GT(datos.selectValue(u"select SALDO from INVENTARIO where CLAVE = :K"_s, { { u"K"_s, key } }).toDouble(), 0);
-        EXPECT_EQ(datos
-                      .selectValue(u"select count(*) from MOV_INVENTARIO where CLAVE = :K and MOV = '1' and CONCEPTO = 'INVENTARIO INICIAL'"_s,
-                          { { u"K"_s, key } })
-                      .toInt(),
+        EXPECT_GT(
+            datos.selectValue(u"select SALDO from INVENTARIO where CLAVE = :K"_s, { { u"K"_s, key } }).toDouble(), 0);
+        EXPECT_EQ(
+            datos
+                .selectValue(
+                    u"select count(*) from MOV_INVENTARIO where CLAVE = :K and MOV = '1' and CONCEPTO = 'INVENTARIO INICIAL'"_s,
+                    { { u"K"_s, key } })
+                .toInt(),
             1);
     }
     EXPECT_GT(withCode, 0);
-    EXPECT_EQ(cata.selectValue(u"select count(*) from MAT_PROD m where not exists (select 1 from PRODUCTOS p where p.CLAVE = m.CLAVE_PROD) "
+    EXPECT_EQ(cata.selectValue(u"select count(*) from MAT_PROD m where not exists (select 1 from PRODUCTOS p where "
+                               u"p.CLAVE = m.CLAVE_PROD) "
                                u"or not exists (select 1 from PRODUCTOS p where p.CLAVE = m.CLAVE)"_s)
                   .toInt(),
         0);
     EXPECT_GT(cata.selectValue(u"select count(*) from MAT_PROD"_s).toInt(), 0);
-    EXPECT_EQ(cata.selectValue(u"select count(*) from PROMOCIONES m where not exists (select 1 from PRODUCTOS p where p.CLAVE = m.CLAVE)"_s)
-                  .toInt(),
+    EXPECT_EQ(
+        cata.selectValue(
+                u"select count(*) from PROMOCIONES m where not exists (select 1 from PRODUCTOS p where p.CLAVE = m.CLAVE)"_s)
+            .toInt(),
         0);
     EXPECT_GT(cata.selectValue(u"select count(*) from CLIENTES where DIAS_CREDITO > 0"_s).toInt(), 0);
     EXPECT_GT(cata.selectValue(u"select count(*) from MESEROS"_s).toInt(), 0);

@@ -95,11 +95,9 @@ TEST_F(SchemaTest, ColumnsOfTheSaleTablesAreInTheirOrder)
 {
     // Statements such as "Select * From ..." and grids read columns by position too.
     EXPECT_EQ(datos().columns(u"VENTAS"_s),
-        QStringList({ u"FOLIO"_s, u"FLG"_s, u"MESA"_s, u"MESA_ZORVEL"_s, u"ORDEN"_s, u"FEC_HORA"_s,
-            u"FECHA_HORA"_s, u"MESERO"_s, u"CVE_CLI"_s, u"TOTAL"_s, u"DTOS"_s, u"PROPINA"_s, u"PUNTOS"_s,
-            u"PERSONAS"_s, u"CORTE"_s }));
-    EXPECT_EQ(datos().columns(u"INVENTARIO"_s),
-        QStringList({ u"CLAVE"_s, u"ENTRADAS"_s, u"SALIDAS"_s, u"SALDO"_s }));
+        QStringList({ u"FOLIO"_s, u"FLG"_s, u"MESA"_s, u"MESA_ZORVEL"_s, u"ORDEN"_s, u"FEC_HORA"_s, u"FECHA_HORA"_s,
+            u"MESERO"_s, u"CVE_CLI"_s, u"TOTAL"_s, u"DTOS"_s, u"PROPINA"_s, u"PUNTOS"_s, u"PERSONAS"_s, u"CORTE"_s }));
+    EXPECT_EQ(datos().columns(u"INVENTARIO"_s), QStringList({ u"CLAVE"_s, u"ENTRADAS"_s, u"SALIDAS"_s, u"SALDO"_s }));
     // The stock values are computed: writers insert stock rows with CLAVE only, and statements
     // that write the rows must leave the three values out.
     EXPECT_EQ(datos().computedColumns(u"INVENTARIO"_s).size(), 3);
@@ -107,12 +105,11 @@ TEST_F(SchemaTest, ColumnsOfTheSaleTablesAreInTheirOrder)
 
 TEST_F(SchemaTest, BuiltInRowsExist)
 {
-    for (const QString &key :
-        { u"TIEMPODEZORVEL"_s, u"TIEMPODECARAMBO"_s, u"TIEMPODEDOMINO"_s, u"TIEMPOMESAPLUS"_s }) {
+    for (const QString &key : { u"TIEMPODEZORVEL"_s, u"TIEMPODECARAMBO"_s, u"TIEMPODEDOMINO"_s, u"TIEMPOMESAPLUS"_s }) {
         SCOPED_TRACE(key.toStdString());
         // Compared whole: "TIEMPODECARAMBO" fills the 15 characters of the key.
-        EXPECT_EQ(cata().selectValue(u"select CLAVE from PRODUCTOS where CLAVE = :K"_s, { { u"K"_s, key } }).toString(),
-            key);
+        EXPECT_EQ(
+            cata().selectValue(u"select CLAVE from PRODUCTOS where CLAVE = :K"_s, { { u"K"_s, key } }).toString(), key);
     }
     const Fb::RowSet forms = cata().select(u"select CLAVE, FORMA_DE_PAGO from FORMAS_PAGO order by CLAVE"_s);
     ASSERT_EQ(forms.size(), 3);
@@ -165,23 +162,27 @@ TEST_F(SchemaTest, SaleTotalIsTheSumOfItsLines)
     const std::vector<TotalCase> cases {
         { "no lines", { header }, "0.00", "0.00", nullptr },
         { "lines added", { header, line1, line2 }, "23.50", "1.50", nullptr },
-        { "line changed", { header, line1, line2, u"update PART_VENTAS set TOTAL = 7.25, DTOS = 0.75 where FOLIO = :F and CONSE = 2"_s },
+        { "line changed",
+            { header, line1, line2,
+                u"update PART_VENTAS set TOTAL = 7.25, DTOS = 0.75 where FOLIO = :F and CONSE = 2"_s },
             "25.75", "2.25", nullptr },
         { "line deleted", { header, line1, line2, u"delete from PART_VENTAS where FOLIO = :F and CONSE = 1"_s }, "5.00",
             "0.00", nullptr },
-        { "last line deleted", { header, line1, u"delete from PART_VENTAS where FOLIO = :F"_s }, "0.00", "0.00", nullptr },
+        { "last line deleted", { header, line1, u"delete from PART_VENTAS where FOLIO = :F"_s }, "0.00", "0.00",
+            nullptr },
         { "state change writing an old total",
             { header, line1, line2, u"update VENTAS set FLG = 3, TOTAL = 18.50, DTOS = 0 where FOLIO = :F"_s }, "23.50",
             "1.50", nullptr },
         { "header written after its lines", { line1, line2, header }, "23.50", "1.50", nullptr },
-        { "line without amounts", { header, line1, u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD) values (:F, 3, 'X3')"_s },
-            "18.50", "1.50", nullptr },
+        { "line without amounts",
+            { header, line1, u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD) values (:F, 3, 'X3')"_s }, "18.50",
+            "1.50", nullptr },
         { "line moved to another sale",
             { header, u"insert into VENTAS (FOLIO, FLG) values (:G, 0)"_s, line1, line2,
                 u"update PART_VENTAS set FOLIO = :G, CONSE = 1 where FOLIO = :F and CONSE = 2"_s },
             "18.50", "1.50", "5.00" },
-        { "tip is not part of the total", { header, line1, u"update VENTAS set PROPINA = 20 where FOLIO = :F"_s }, "18.50",
-            "1.50", nullptr },
+        { "tip is not part of the total", { header, line1, u"update VENTAS set PROPINA = 20 where FOLIO = :F"_s },
+            "18.50", "1.50", nullptr },
     };
     int folio = 1000;
     for (const TotalCase &c : cases) {
@@ -234,8 +235,7 @@ TEST_F(SchemaTest, ReceivableBalanceFollowsItsMovements)
         { "new receivable", { header, charge }, "300.00", "0.00", "300.00" },
         { "cash payment", { header, charge, payment }, "300.00", "100.00", "200.00" },
         { "every charge and payment kind",
-            { header, charge,
-                u"insert into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, IMPORTE) values (:F, 2, 'D', 10)"_s,
+            { header, charge, u"insert into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, IMPORTE) values (:F, 2, 'D', 10)"_s,
                 u"insert into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, IMPORTE) values (:F, 3, 'D', 20)"_s,
                 u"insert into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, IMPORTE) values (:F, 4, 'D', 30)"_s,
                 u"insert into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, IMPORTE) values (:F, 5, 'D', 1)"_s,
@@ -243,12 +243,14 @@ TEST_F(SchemaTest, ReceivableBalanceFollowsItsMovements)
                 u"insert into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, IMPORTE) values (:F, 7, 'D', 3)"_s,
                 u"insert into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, IMPORTE) values (:F, 8, 'D', 4)"_s },
             "360.00", "10.00", "350.00" },
-        { "payment changed", { header, charge, payment, u"update COBRANZA set IMPORTE = 120.50 where FOLIO = :F and MOVIMIENTO = 6"_s },
+        { "payment changed",
+            { header, charge, payment, u"update COBRANZA set IMPORTE = 120.50 where FOLIO = :F and MOVIMIENTO = 6"_s },
             "300.00", "120.50", "179.50" },
         { "payment deleted", { header, charge, payment, u"delete from COBRANZA where FOLIO = :F and MOVIMIENTO = 6"_s },
             "300.00", "0.00", "300.00" },
         { "client writes old balances",
-            { header, charge, payment, u"update CXC set CARGOS = 1, ABONOS = 2, SALDO = 3, FEC_VENC = current_date where FOLIO = :F"_s },
+            { header, charge, payment,
+                u"update CXC set CARGOS = 1, ABONOS = 2, SALDO = 3, FEC_VENC = current_date where FOLIO = :F"_s },
             "300.00", "100.00", "200.00" },
         { "movements before the receivable", { charge, payment, header }, "300.00", "100.00", "200.00" },
     };
@@ -312,7 +314,8 @@ struct StockStep
 
 void expectStock(Fb::Connection &db, const QString &key, double entradas, double salidas)
 {
-    const Fb::RowSet r = db.select(u"select ENTRADAS, SALIDAS, SALDO from INVENTARIO where CLAVE = :K"_s, { { u"K"_s, key } });
+    const Fb::RowSet r
+        = db.select(u"select ENTRADAS, SALIDAS, SALDO from INVENTARIO where CLAVE = :K"_s, { { u"K"_s, key } });
     ASSERT_EQ(r.size(), 1);
     EXPECT_DOUBLE_EQ(r.value(0, u"ENTRADAS"_s).toDouble(), entradas);
     EXPECT_DOUBLE_EQ(r.value(0, u"SALIDAS"_s).toDouble(), salidas);
@@ -360,8 +363,10 @@ TEST_F(SchemaTest, StockFollowsMovementsAndSaleLines)
 
 TEST_F(SchemaTest, ProductWithoutStockRowGetsNoBalance)
 {
-    datos().execute(u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, TOTAL) values (601, 1, 'TACOS', 2, 140)"_s);
-    datos().execute(u"insert into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, CANTIDAD) values ('TACOS', '2', 'Mat. Prima. Folio 601', 1)"_s);
+    datos().execute(
+        u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, TOTAL) values (601, 1, 'TACOS', 2, 140)"_s);
+    datos().execute(
+        u"insert into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, CANTIDAD) values ('TACOS', '2', 'Mat. Prima. Folio 601', 1)"_s);
     EXPECT_EQ(datos().selectValue(u"select count(*) from INVENTARIO where CLAVE = 'TACOS'"_s).toInt(), 0);
 }
 
@@ -382,8 +387,10 @@ TEST_F(SchemaTest, StockStaysExactAcrossManyLines)
         end)"_s);
     // 300 entries of 2; 200 remaining lines of 1.5.
     expectStock(datos(), key, 600, 300);
-    EXPECT_DOUBLE_EQ(datos().selectValue(u"select sum(CANTIDAD) from PART_VENTAS where CVE_PROD = :K"_s, { { u"K"_s, key } })
-                         .toDouble(),
+    EXPECT_DOUBLE_EQ(
+        datos()
+            .selectValue(u"select sum(CANTIDAD) from PART_VENTAS where CVE_PROD = :K"_s, { { u"K"_s, key } })
+            .toDouble(),
         300);
 }
 
@@ -408,8 +415,8 @@ TEST_F(SchemaTest, TwoStationsSellTheSameProductAtOnce)
             u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, TOTAL) values (801, :C, :K, 1, 18)"_s, pa));
         EXPECT_NO_THROW(b.execute(
             u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, TOTAL) values (802, :C, :K, 2, 36)"_s, pa));
-        EXPECT_NO_THROW(b.execute(u"insert into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, CANTIDAD) values (:K, '1', 'E' || :C, 4)"_s,
-            pa));
+        EXPECT_NO_THROW(b.execute(
+            u"insert into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, CANTIDAD) values (:K, '1', 'E' || :C, 4)"_s, pa));
         EXPECT_NO_THROW(a.commit());
         EXPECT_NO_THROW(b.commit());
     }
@@ -423,7 +430,7 @@ struct FoldUpsetCase
 {
     const char *name;
     const char *hook; // FOLD: another fold of the product commits; FAIL: an error is raised
-    int atDelete;     // before which of the fold's deletes of pending rows
+    int atDelete; // before which of the fold's deletes of pending rows
 };
 
 TEST_F(SchemaTest, SaleLineIsKeptWhenItsFoldCannotFinish)
@@ -476,8 +483,8 @@ TEST_F(SchemaTest, SaleLineIsKeptWhenItsFoldCannotFinish)
         const std::unique_ptr<Fb::Connection> station = own.connectDatos();
         station->selectValue(u"select rdb$set_context('USER_SESSION', 'HOOK', :H) from rdb$database"_s,
             { { u"H"_s, QString::fromLatin1(c.hook) } });
-        station->selectValue(u"select rdb$set_context('USER_SESSION', 'HOOK_AT', :N) from rdb$database"_s,
-            { { u"N"_s, c.atDelete } });
+        station->selectValue(
+            u"select rdb$set_context('USER_SESSION', 'HOOK_AT', :N) from rdb$database"_s, { { u"N"_s, c.atDelete } });
         {
             Fb::Transaction t(*station);
             EXPECT_NO_THROW(t.execute(
@@ -502,8 +509,10 @@ TEST_F(SchemaTest, BalanceReadWhileFoldsCommitIsTheCommittedOne)
     const QString key = u"HIELO"_s;
     const Fb::Params params { { u"K"_s, key } };
     datos().execute(u"insert into INVENTARIO (CLAVE) values (:K)"_s, params);
-    datos().execute(u"insert into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, CANTIDAD) values (:K, '1', 'INICIAL', 100)"_s, params);
-    datos().execute(u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, TOTAL) values (1100, 1, :K, 40, 400)"_s, params);
+    datos().execute(
+        u"insert into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, CANTIDAD) values (:K, '1', 'INICIAL', 100)"_s, params);
+    datos().execute(
+        u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, TOTAL) values (1100, 1, :K, 40, 400)"_s, params);
     datos().execute(u"execute procedure INV_ACUMULA(:K)"_s, params);
     expectStock(datos(), key, 100, 40);
 

@@ -9,30 +9,18 @@ namespace Test {
 QString toString(Gui::Button button)
 {
     switch (button) {
-    case Gui::Button::None:
-        return u"None"_s;
-    case Gui::Button::Yes:
-        return u"Yes"_s;
-    case Gui::Button::No:
-        return u"No"_s;
-    case Gui::Button::Ok:
-        return u"Ok"_s;
-    case Gui::Button::Cancel:
-        return u"Cancel"_s;
-    case Gui::Button::Abort:
-        return u"Abort"_s;
-    case Gui::Button::Retry:
-        return u"Retry"_s;
-    case Gui::Button::Ignore:
-        return u"Ignore"_s;
-    case Gui::Button::All:
-        return u"All"_s;
-    case Gui::Button::NoToAll:
-        return u"NoToAll"_s;
-    case Gui::Button::YesToAll:
-        return u"YesToAll"_s;
-    case Gui::Button::Help:
-        return u"Help"_s;
+    case Gui::Button::None: return u"None"_s;
+    case Gui::Button::Yes: return u"Yes"_s;
+    case Gui::Button::No: return u"No"_s;
+    case Gui::Button::Ok: return u"Ok"_s;
+    case Gui::Button::Cancel: return u"Cancel"_s;
+    case Gui::Button::Abort: return u"Abort"_s;
+    case Gui::Button::Retry: return u"Retry"_s;
+    case Gui::Button::Ignore: return u"Ignore"_s;
+    case Gui::Button::All: return u"All"_s;
+    case Gui::Button::NoToAll: return u"NoToAll"_s;
+    case Gui::Button::YesToAll: return u"YesToAll"_s;
+    case Gui::Button::Help: return u"Help"_s;
     }
     return u"?"_s;
 }
@@ -57,7 +45,7 @@ void ScriptedMessages::answerGuide(std::optional<Gui::GuideAnswer> answer)
 
 Gui::Button ScriptedMessages::message(const QString &text, Gui::Icon icon, const Gui::Buttons &buttons)
 {
-    Entry entry{ Kind::Message, text, icon, buttons, title(), {}, Gui::Button::None };
+    Entry entry { Kind::Message, text, icon, buttons, title(), {}, Gui::Button::None };
     if (buttons.size() <= 1) {
         entry.answer = buttons.isEmpty() ? Gui::Button::Ok : buttons.first();
     } else if (m_answers.isEmpty()) {
@@ -73,11 +61,12 @@ Gui::Button ScriptedMessages::message(const QString &text, Gui::Icon icon, const
     return entry.answer;
 }
 
-std::optional<Gui::GuideAnswer> ScriptedMessages::guide(const QString &guideTitle, const QString &description,
-    const QStringList &topics, const QString &request)
+std::optional<Gui::GuideAnswer> ScriptedMessages::guide(
+    const QString &guideTitle, const QString &description, const QStringList &topics, const QString &request)
 {
     Q_UNUSED(request)
-    m_entries.append(Entry{ Kind::Guide, description, Gui::Icon::Information, {}, guideTitle, topics, Gui::Button::None });
+    m_entries.append(
+        Entry { Kind::Guide, description, Gui::Icon::Information, {}, guideTitle, topics, Gui::Button::None });
     if (m_guideAnswers.isEmpty()) {
         ADD_FAILURE() << "Unanswered guide prompt: \"" << guideTitle.toStdString() << "\" / \""
                       << description.toStdString() << "\"";
@@ -85,20 +74,20 @@ std::optional<Gui::GuideAnswer> ScriptedMessages::guide(const QString &guideTitl
     }
     std::optional<Gui::GuideAnswer> reply = m_guideAnswers.dequeue();
     if (reply && !topics.isEmpty() && (reply->topic < 0 || reply->topic >= topics.size())) {
-        ADD_FAILURE() << "The queued guide answer chooses topic " << reply->topic << " of " << topics.size()
-                      << " in \"" << guideTitle.toStdString() << "\"";
+        ADD_FAILURE() << "The queued guide answer chooses topic " << reply->topic << " of " << topics.size() << " in \""
+                      << guideTitle.toStdString() << "\"";
     }
     return reply;
 }
 
 void ScriptedMessages::hint(const QString &text)
 {
-    m_entries.append(Entry{ Kind::Hint, text, Gui::Icon::Information, {}, title(), {}, Gui::Button::None });
+    m_entries.append(Entry { Kind::Hint, text, Gui::Icon::Information, {}, title(), {}, Gui::Button::None });
 }
 
 void ScriptedMessages::standardMessage(const QString &text, Gui::Icon icon)
 {
-    m_entries.append(Entry{ Kind::Standard, text, icon, { Gui::Button::Ok }, {}, {}, Gui::Button::Ok });
+    m_entries.append(Entry { Kind::Standard, text, icon, { Gui::Button::Ok }, {}, {}, Gui::Button::Ok });
 }
 
 QStringList ScriptedMessages::texts() const

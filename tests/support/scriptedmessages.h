@@ -45,7 +45,7 @@ public:
     void answer(Gui::Button button);
     /// Queues what the next guide prompt returns; nullopt cancels it.
     void answerGuide(std::optional<Gui::GuideAnswer> answer);
-    void answerGuide(int topic, const QString &request) { answerGuide(Gui::GuideAnswer{ topic, request }); }
+    void answerGuide(int topic, const QString &request) { answerGuide(Gui::GuideAnswer { topic, request }); }
 
     Gui::Button message(const QString &text, Gui::Icon icon, const Gui::Buttons &buttons) override;
     std::optional<Gui::GuideAnswer> guide(const QString &title, const QString &description, const QStringList &topics,

@@ -17,12 +17,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace
-{
+namespace {
 
 int argc = 1;
 char nombre[] = "test_tables_ui";
-char* argv[] = { nombre, nullptr };
+char *argv[] = { nombre, nullptr };
 
 } // namespace
 
@@ -67,9 +66,9 @@ TEST_F(TFAbrircajaTest, OpensTheCashWithTheChosenCashierAndFloat)
 {
     TFAbrircaja dialogo(nullptr, m_services);
     EXPECT_EQ(dialogo.windowTitle(), u"Abrir caja"_s);
-    auto* cajero = dialogo.findChild<QComboBox*>(u"cajeroComboBox"_s);
-    auto* efectivo = dialogo.findChild<Gui::MoneyEdit*>(u"efectivoEdit"_s);
-    auto* abrir = dialogo.findChild<QPushButton*>(u"abrirCajaButton"_s);
+    auto *cajero = dialogo.findChild<QComboBox *>(u"cajeroComboBox"_s);
+    auto *efectivo = dialogo.findChild<Gui::MoneyEdit *>(u"efectivoEdit"_s);
+    auto *abrir = dialogo.findChild<QPushButton *>(u"abrirCajaButton"_s);
     ASSERT_TRUE(cajero && efectivo && abrir);
     EXPECT_TRUE(abrir->isDefault());
     ASSERT_EQ(cajero->count(), 2);
@@ -91,34 +90,34 @@ TEST_F(TFAbrircajaTest, RefusalsLeaveTheParametersAsTheyWere)
 {
     struct Caso
     {
-        const char* nombre;
+        const char *nombre;
         int cajero; // combo row, -1 none
         std::int64_t centavos;
         bool abiertaEnOtraEstacion;
-        const char16_t* mensaje;
+        const char16_t *mensaje;
     };
     const Caso casos[] = {
         { "no cashier chosen", -1, 10000, false, u"Seleccione el cajero" },
         { "negative float", 0, -10000, false, u"El efectivo inicial no puede ser negativo" },
         { "opened meanwhile at another station", 1, 10000, true, u"Ya fue abierta la caja" },
     };
-    for (const Caso& c : casos) {
+    for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         s_db->cata().execute(u"Update Parametros Set CAJA_ABIERTA = 'N', EFECTIVO = 0, CAJERO = Null"_s);
         m_mensajes.clearEntries();
         TFAbrircaja dialogo(nullptr, m_services);
-        dialogo.findChild<QComboBox*>(u"cajeroComboBox"_s)->setCurrentIndex(c.cajero);
-        dialogo.findChild<Gui::MoneyEdit*>(u"efectivoEdit"_s)->setValue(Fb::money(c.centavos));
+        dialogo.findChild<QComboBox *>(u"cajeroComboBox"_s)->setCurrentIndex(c.cajero);
+        dialogo.findChild<Gui::MoneyEdit *>(u"efectivoEdit"_s)->setValue(Fb::money(c.centavos));
         if (c.abiertaEnOtraEstacion)
             s_db->cata().execute(u"Update Parametros Set CAJA_ABIERTA = 'S', EFECTIVO = 7, CAJERO = 1"_s);
         const Fb::RowSet antes = parametros();
 
-        dialogo.findChild<QPushButton*>(u"abrirCajaButton"_s)->click();
+        dialogo.findChild<QPushButton *>(u"abrirCajaButton"_s)->click();
 
         EXPECT_EQ(m_mensajes.texts(), QStringList { QString::fromUtf16(c.mensaje) });
         EXPECT_NE(dialogo.result(), QDialog::Accepted);
         const Fb::RowSet despues = parametros();
-        for (const char16_t* columna : { u"EFECTIVO", u"CAJERO", u"CAJA_ABIERTA" }) {
+        for (const char16_t *columna : { u"EFECTIVO", u"CAJERO", u"CAJA_ABIERTA" }) {
             EXPECT_EQ(despues.value(0, QString::fromUtf16(columna)), antes.value(0, QString::fromUtf16(columna)));
         }
     }
@@ -130,7 +129,7 @@ TEST_F(TFAbrircajaTest, MenuItemRefusesWhileTheCashIsOpenWithoutShowingTheDialog
     bool mostrado = false;
     // Should a dialog come up after all, close it so the test fails instead of hanging.
     QTimer::singleShot(0, qApp, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
             mostrado = true;
             modal->close();
         }
@@ -147,9 +146,9 @@ TEST_F(TFAbrircajaTest, CatalogButtonAndACashierAddedMeanwhile)
         ++catalogos;
         s_db->cata().execute(u"Insert Into Cajeros (CLAVE, NOMBRE) Values (3, 'BEATRIZ SOLIS')"_s);
     });
-    auto* cajero = dialogo.findChild<QComboBox*>(u"cajeroComboBox"_s);
+    auto *cajero = dialogo.findChild<QComboBox *>(u"cajeroComboBox"_s);
     cajero->setCurrentIndex(1);
-    dialogo.findChild<QToolButton*>(u"catalogosButton"_s)->click();
+    dialogo.findChild<QToolButton *>(u"catalogosButton"_s)->click();
     EXPECT_EQ(catalogos, 1);
     EXPECT_EQ(cajero->count(), 2) << "the list is read again when it drops down";
 
@@ -164,7 +163,7 @@ TEST_F(TFAbrircajaTest, FloatWithoutDecimalsWhenAmountsHaveNone)
 {
     m_valores.gNumDecimales = 0;
     TFAbrircaja dialogo(nullptr, m_services);
-    auto* efectivo = dialogo.findChild<Gui::MoneyEdit*>(u"efectivoEdit"_s);
+    auto *efectivo = dialogo.findChild<Gui::MoneyEdit *>(u"efectivoEdit"_s);
     EXPECT_EQ(efectivo->decimals(), 0);
     efectivo->setValue(Fb::money(12345));
     EXPECT_EQ(efectivo->value(), Fb::Decimal::fromInt(123));

@@ -19,7 +19,7 @@ protected:
         ASSERT_TRUE(s_db) << "no test databases";
         cata().execute(u"Update Parametros Set CAJA_ABIERTA = 'N', EFECTIVO = 0, CAJERO = Null, MESAS = 12"_s);
     }
-    static Fb::Connection& cata() { return s_db->cata(); }
+    static Fb::Connection &cata() { return s_db->cata(); }
     static Fb::RowSet parametros()
     {
         return cata().select(u"Select EFECTIVO, CAJERO, CAJA_ABIERTA, MESAS From Parametros Where Clave = '1'"_s);

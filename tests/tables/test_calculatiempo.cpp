@@ -4,8 +4,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace
-{
+namespace {
 
 const QDate DIA(2024, 3, 15);
 
@@ -14,7 +13,10 @@ QDateTime a(int h, int m, int s = 0, int diasDespues = 0)
     return QDateTime(DIA.addDays(diasDespues), QTime(h, m, s));
 }
 
-std::optional<BandaPrecio> banda(std::int64_t pesos) { return BandaPrecio { 0, 0, Fb::money(pesos * 100) }; }
+std::optional<BandaPrecio> banda(std::int64_t pesos)
+{
+    return BandaPrecio { 0, 0, Fb::money(pesos * 100) };
+}
 
 } // namespace
 
@@ -40,7 +42,7 @@ TEST(RedondeaImporte, HalvesGoToTheEvenNeighbourAndUpToTheNextTenWhenAsked)
         { -25, 10, false, -2 },
         { -35, 10, false, -4 },
     };
-    for (const Caso& c : casos) {
+    for (const Caso &c : casos) {
         SCOPED_TRACE(testing::Message() << c.num << "/" << c.den << (c.alza ? " alza" : ""));
         EXPECT_EQ(RedondeaImporte(c.num, c.den, c.alza), c.esperado);
     }
@@ -52,7 +54,7 @@ TEST(CalculaTiempo, MinutesMinimumAndRounding)
 {
     struct Caso
     {
-        const char* nombre;
+        const char *nombre;
         std::optional<BandaPrecio> banda;
         int minimo;
         QDateTime fechaHora; // opening
@@ -60,8 +62,8 @@ TEST(CalculaTiempo, MinutesMinimumAndRounding)
         QDateTime ahora;
         bool alza;
         std::int64_t minutos;
-        const char* cantidad;
-        const char* texto;
+        const char *cantidad;
+        const char *texto;
         std::int64_t importe;
     };
     const Caso casos[] = {
@@ -89,7 +91,7 @@ TEST(CalculaTiempo, MinutesMinimumAndRounding)
         { "cents in the price", BandaPrecio { 0, 0, Fb::money(9950) }, 0, a(10, 0), a(10, 0), a(10, 3), false, 3,
             "0.03", "0:03", 5 }, // 4.975
     };
-    for (const Caso& c : casos) {
+    for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         const ResultadoTiempo r = CalculaTiempo(c.banda, c.minimo, c.fecHora, c.fechaHora, c.ahora, c.alza);
         EXPECT_EQ(r.minutos, c.minutos);
@@ -136,7 +138,7 @@ TEST(TipoMesa, KindsFromTheParameterLists)
     {
         int mesa;
         char16_t tipo;
-        const char16_t* producto;
+        const char16_t *producto;
         int minimo;
     };
     const Caso casos[] = {
@@ -149,7 +151,7 @@ TEST(TipoMesa, KindsFromTheParameterLists)
         { 0, TIPO_BILLAR, u"TIEMPODEZORVEL", 90 },
     };
     const std::vector<MesaTipo> mesas = ListaMesas(p);
-    for (const Caso& c : casos) {
+    for (const Caso &c : casos) {
         SCOPED_TRACE(c.mesa);
         const QChar tipo = TipoMesa(mesas, c.mesa);
         EXPECT_EQ(tipo, QChar(c.tipo));

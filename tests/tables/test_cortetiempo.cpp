@@ -6,8 +6,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace
-{
+namespace {
 
 struct Renglon
 {
@@ -30,30 +29,30 @@ public:
     std::optional<BandaPrecio> busca(QChar tipo, int mesa, int hhmm) override
     {
         std::vector<Renglon> hallados;
-        for (const Renglon& r : m_renglones) {
+        for (const Renglon &r : m_renglones) {
             if (QChar(r.tipo) == tipo && hhmm >= r.ini && hhmm <= r.fin && (r.mesa == mesa || r.mesa == 0))
                 hallados.push_back(r);
         }
         if (hallados.empty())
             return std::nullopt;
         const Renglon r = *std::max_element(hallados.begin(), hallados.end(),
-            [](const Renglon& x, const Renglon& y) { return std::tie(x.mesa, x.ini) < std::tie(y.mesa, y.ini); });
+            [](const Renglon &x, const Renglon &y) { return std::tie(x.mesa, x.ini) < std::tie(y.mesa, y.ini); });
         return BandaPrecio { r.mesa, r.ini, Fb::money(r.pesos * 100) };
     }
     std::vector<BandaPrecio> siguientes(QChar tipo, int mesa, int horaIni) override
     {
         std::vector<BandaPrecio> bandas;
-        for (const Renglon& r : m_renglones) {
+        for (const Renglon &r : m_renglones) {
             if (QChar(r.tipo) == tipo && r.mesa == mesa && r.ini > horaIni)
                 bandas.push_back({ r.mesa, r.ini, Fb::money(r.pesos * 100) });
         }
-        std::sort(bandas.begin(), bandas.end(), [](const auto& x, const auto& y) { return x.horaIni < y.horaIni; });
+        std::sort(bandas.begin(), bandas.end(), [](const auto &x, const auto &y) { return x.horaIni < y.horaIni; });
         return bandas;
     }
     std::optional<int> primera(QChar tipo, int mesa) override
     {
         std::optional<int> menor;
-        for (const Renglon& r : m_renglones) {
+        for (const Renglon &r : m_renglones) {
             if (QChar(r.tipo) == tipo && r.mesa == mesa && (!menor || r.ini < *menor))
                 menor = r.ini;
         }
@@ -66,7 +65,10 @@ private:
 
 const QDate DIA(2024, 3, 15);
 
-QDateTime d(int dia, int h, int m, int s = 0) { return QDateTime(DIA.addDays(dia), QTime(h, m, s)); }
+QDateTime d(int dia, int h, int m, int s = 0)
+{
+    return QDateTime(DIA.addDays(dia), QTime(h, m, s));
+}
 
 struct Tramo
 {
@@ -79,12 +81,12 @@ struct Tramo
 
 /// The caller's loop: passes while a day-change cut was made.
 std::vector<TramoTiempo> cortaHastaAhora(
-    FuenteBandas& bandas, int mesa, QDateTime fecHora, const QDateTime& ahora, bool alza, QDateTime* final)
+    FuenteBandas &bandas, int mesa, QDateTime fecHora, const QDateTime &ahora, bool alza, QDateTime *final)
 {
     std::vector<TramoTiempo> todos;
     for (int vuelta = 0; vuelta < 100; ++vuelta) {
         const PlanCorte plan = PlaneaCorte(bandas, QChar(TIPO_BILLAR), mesa, fecHora, ahora, alza);
-        for (const TramoTiempo& t : plan.tramos) {
+        for (const TramoTiempo &t : plan.tramos) {
             EXPECT_EQ(t.inicio, fecHora) << "stretches follow each other";
             todos.push_back(t);
             fecHora = t.siguiente;
@@ -109,7 +111,7 @@ TEST(PlaneaCorte, CutsAtBandChangesAndDays)
     });
     struct Caso
     {
-        const char* nombre;
+        const char *nombre;
         int mesa;
         QDateTime fecHora;
         QDateTime ahora;
@@ -154,7 +156,7 @@ TEST(PlaneaCorte, CutsAtBandChangesAndDays)
         { "clock set back before the start", 1, d(0, 16, 30), d(0, 16, 0), false, {}, d(0, 16, 30) },
         { "clock equal to the start", 1, d(0, 16, 30), d(0, 16, 30), false, {}, d(0, 16, 30) },
     };
-    for (const Caso& c : casos) {
+    for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         QDateTime final;
         const std::vector<TramoTiempo> tramos = cortaHastaAhora(bandas, c.mesa, c.fecHora, c.ahora, c.alza, &final);

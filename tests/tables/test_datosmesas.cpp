@@ -11,17 +11,19 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace
+namespace {
+
+Fb::Decimal dinero(const char *texto)
 {
+    return *Fb::Decimal::parse(QString::fromLatin1(texto));
+}
 
-Fb::Decimal dinero(const char* texto) { return *Fb::Decimal::parse(QString::fromLatin1(texto)); }
-
-std::unique_ptr<MemTable> tablaDePagos(const std::vector<const char*>& importes)
+std::unique_ptr<MemTable> tablaDePagos(const std::vector<const char *> &importes)
 {
     auto fp = std::make_unique<MemTable>(
         std::vector<MemTable::Campo> { { u"FP"_s, MemTable::Tipo::Entero }, { u"Importe"_s, MemTable::Tipo::Numero } });
     fp->open();
-    for (const char* importe : importes) {
+    for (const char *importe : importes) {
         fp->append();
         fp->setValue(u"FP"_s, 1);
         fp->setValue(u"Importe"_s, dinero(importe));
@@ -36,10 +38,10 @@ TEST(PagosCuadran, ComparedExactlyAndRoundedWithoutDecimals)
 {
     struct Caso
     {
-        const char* nombre;
-        std::vector<const char*> pagos;
-        const char* total;
-        const char* propina;
+        const char *nombre;
+        std::vector<const char *> pagos;
+        const char *total;
+        const char *propina;
         bool conDecimales;
         bool cuadra;
     };
@@ -56,7 +58,7 @@ TEST(PagosCuadran, ComparedExactlyAndRoundedWithoutDecimals)
         { "no rows, nothing due", {}, "0", "0", true, true },
         { "no rows, something due", {}, "10.00", "0", true, false },
     };
-    for (const Caso& c : casos) {
+    for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         const std::unique_ptr<MemTable> fp = tablaDePagos(c.pagos);
         EXPECT_EQ(PagosCuadran(*fp, dinero(c.total), dinero(c.propina), c.conDecimales), c.cuadra);
@@ -111,7 +113,7 @@ TEST_F(DatosMesasTest, EveryStatementRunsOnItsDatabase)
 {
     for (DatosMesas::Lado lado : { DatosMesas::Lado::Billar, DatosMesas::Lado::Bar }) {
         DatosMesas datos(m_services, lado);
-        Fb::Dataset* todos[] = { &datos.QryParametros, &datos.QryProductos, &datos.QryProductos2, &datos.QryProductos3,
+        Fb::Dataset *todos[] = { &datos.QryParametros, &datos.QryProductos, &datos.QryProductos2, &datos.QryProductos3,
             &datos.QryPromociones, &datos.QryMat_Prod, &datos.QryMeseros, &datos.QryMeseros2, &datos.QryClientes,
             &datos.QryClientes2, &datos.QryClientes3, &datos.QryFormas_Pago, &datos.QryCajeros, &datos.QryCtrl_luces,
             &datos.QryVentas, &datos.QryPart_Ventas, &datos.QryInventario2, &datos.QryMov_Inventario, &datos.QryVentas2,
@@ -119,11 +121,11 @@ TEST_F(DatosMesasTest, EveryStatementRunsOnItsDatabase)
             &datos.QryCxc2, &datos.QryCortes_Z, &datos.QryFP_Cortes_Z, &datos.QryVentas3, &datos.QryVentas5,
             &datos.QryGastos, &datos.QryIng, &datos.QryGastos_ing, &datos.QryPrecio_Hora, &datos.QryPrecio_Hora2,
             &datos.QryPrecio_Hora3 };
-        for (Fb::Dataset* ds : todos) {
+        for (Fb::Dataset *ds : todos) {
             if (ds->selectSql().isEmpty())
                 continue; // the bar set has no band statements
             SCOPED_TRACE(ds->selectSql().toStdString());
-            for (const char16_t* p : { u"O_Folio", u"O_Clave", u"O_Codigo", u"O_Mov", u"O_Concepto", u"O_Mesa",
+            for (const char16_t *p : { u"O_Folio", u"O_Clave", u"O_Codigo", u"O_Mov", u"O_Concepto", u"O_Mesa",
                      u"O_Tipo_Mesa", u"O_Hora", u"O_Hora_Ini" }) {
                 if (ds->selectSql().contains(u':' + QString::fromUtf16(p), Qt::CaseInsensitive))
                     ds->setParam(QString::fromUtf16(p),
@@ -244,14 +246,14 @@ TEST_F(DatosMesasTest, SplitLinesComputeTheirShareOnlyWhileTheSplitIsOpen)
 {
     struct Caso
     {
-        const char* nombre;
+        const char *nombre;
         DatosMesas::Lado lado;
-        const char16_t* producto;
-        const char* cantidad;
-        const char* total;
-        const char* separada;
-        const char* separadaFinal;
-        const char* totSep;
+        const char16_t *producto;
+        const char *cantidad;
+        const char *total;
+        const char *separada;
+        const char *separadaFinal;
+        const char *totSep;
     };
     const Caso casos[] = {
         { "one of four units", DatosMesas::Lado::Billar, u"REFRESCO", "4", "100", "1", "1", "25" },
@@ -263,11 +265,11 @@ TEST_F(DatosMesasTest, SplitLinesComputeTheirShareOnlyWhileTheSplitIsOpen)
         { "the bar prices time keys as products", DatosMesas::Lado::Bar, u"TIEMPODEZORVEL", "1.30", "45", "0.45",
             "0.45", "15.58" },
     };
-    for (const Caso& c : casos) {
+    for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         DatosMesas datos(m_services, c.lado);
         Fb::Decimal suma;
-        datos.setSeparacion([&](const Fb::Decimal& s) { suma = s; });
+        datos.setSeparacion([&](const Fb::Decimal &s) { suma = s; });
         datos.Datos.open();
         ASSERT_TRUE(datos.Datos.append());
         datos.Datos.setValue(u"Cve_Prod"_s, QString::fromUtf16(c.producto));

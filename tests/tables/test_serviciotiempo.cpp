@@ -13,8 +13,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace
-{
+namespace {
 
 class RelojFijo final : public Sys::Clock
 {
@@ -25,9 +24,12 @@ public:
 
 const QDate DIA(2024, 3, 15);
 
-QDateTime d(int dia, int h, int m, int s = 0) { return QDateTime(DIA.addDays(dia), QTime(h, m, s)); }
+QDateTime d(int dia, int h, int m, int s = 0)
+{
+    return QDateTime(DIA.addDays(dia), QTime(h, m, s));
+}
 
-QString casillas(const QStringList& numeros)
+QString casillas(const QStringList &numeros)
 {
     QStringList todas = numeros;
     while (todas.size() < CAMPOS_LISTA_MESAS)
@@ -43,8 +45,8 @@ protected:
     static void SetUpTestSuite()
     {
         s_db = std::make_unique<::Test::TestDatabases>();
-        Fb::Connection& cata = s_db->cata();
-        const char16_t* bandas[] = {
+        Fb::Connection &cata = s_db->cata();
+        const char16_t *bandas[] = {
             // billiard, every table; table 5 has bands of its own
             u"'1', 0, 1000, 1759, 60",
             u"'1', 0, 1800, 2359, 90",
@@ -57,7 +59,7 @@ protected:
             u"'4', 0, 1000, 1800, 50",
             u"'4', 0, 1700, 2000, 70",
         };
-        for (const char16_t* b : bandas) {
+        for (const char16_t *b : bandas) {
             cata.execute(u"Insert Into Precio_Hora (TIPO_MESA, MESA, HORA_INI, HORA_FIN, PRECIO) Values ("_s
                 + QString::fromUtf16(b) + u')');
         }
@@ -80,7 +82,7 @@ protected:
     }
 
     /// A running table opened at `apertura`; returns its folio.
-    static int abreMesa(int mesa, const QDateTime& apertura)
+    static int abreMesa(int mesa, const QDateTime &apertura)
     {
         const int folio = static_cast<int>(s_db->datos().nextValue(u"FOLIO_VTA"_s));
         s_db->datos().execute(u"Insert Into Ventas (FOLIO, FLG, MESA, MESA_ZORVEL, FEC_HORA, FECHA_HORA) "
@@ -111,7 +113,7 @@ TEST_F(ServicioTiempoTest, KindsMinimumsAndBandsFromTheCatalog)
 {
     struct Caso
     {
-        const char* nombre;
+        const char *nombre;
         int mesa;
         char16_t tipo;
         QDateTime inicio;
@@ -128,7 +130,7 @@ TEST_F(ServicioTiempoTest, KindsMinimumsAndBandsFromTheCatalog)
         { "overlapping bands: the latest start", 9, TIPO_PLUS, d(0, 17, 30), 60, 70, 70 },
         { "no band at that hour", 9, TIPO_PLUS, d(0, 21, 0), 60, 0, 0 },
     };
-    for (const Caso& c : casos) {
+    for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         const QChar tipo = m_servicio->TipoMesa(c.mesa);
         EXPECT_EQ(tipo, QChar(c.tipo));
@@ -170,7 +172,7 @@ TEST_F(ServicioTiempoTest, SplittingWritesEachStretchAndMovesTheStart)
 {
     struct Caso
     {
-        const char* nombre;
+        const char *nombre;
         int mesa;
         QDateTime apertura;
         QDateTime ahora;
@@ -185,7 +187,7 @@ TEST_F(ServicioTiempoTest, SplittingWritesEachStretchAndMovesTheStart)
         { "own bands only", 5, d(0, 13, 0), d(0, 19, 0), true, { 159 }, d(0, 15, 0) },
         { "clock set back", 1, d(0, 16, 30), d(0, 16, 0), true, {}, d(0, 16, 30) },
     };
-    for (const Caso& c : casos) {
+    for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         ParametrosTiempo p = m_servicio->parametros();
         p.corteTiempo = c.corte;
@@ -292,7 +294,7 @@ TEST_F(ServicioTiempoTest, TwoStationsAtOnceWriteEachStretchOnce)
         std::thread hiloC([&] { escritasC = c.CortaTiempoPendiente(folio, 1, u'1'); });
         hiloB.join();
         hiloC.join();
-        for (auto* con : { cataB.get(), datosB.get(), cataC.get(), datosC.get() })
+        for (auto *con : { cataB.get(), datosB.get(), cataC.get(), datosC.get() })
             con->close();
 
         // A station that met the other's lock stops; the next click finishes the job.

@@ -73,7 +73,8 @@ TEST_F(ValuesThroughServer, RoundTripEachType)
         { "numeric from integer", u"N2"_s, Value(5), Value(Decimal(500, 2)) },
         { "numeric from text", u"N2"_s, Value(u"-0.07"_s), Value(Decimal(-7, 2)) },
         { "numeric(18,4)", u"N4"_s, Value(Decimal(-123456789, 4)), Value(Decimal(-123456789, 4)) },
-        { "numeric(18,4) large", u"N4"_s, Value(Decimal(999999999999999999, 4)), Value(Decimal(999999999999999999, 4)) },
+        { "numeric(18,4) large", u"N4"_s, Value(Decimal(999999999999999999, 4)),
+            Value(Decimal(999999999999999999, 4)) },
         { "numeric(9,2)", u"N92"_s, Value(Decimal(-2147483648, 2)), Value(Decimal(-2147483648, 2)) },
         { "double", u"D"_s, Value(3.25), Value(3.25) },
         { "char padding trimmed", u"C"_s, Value(u"ab"_s), Value(u"ab"_s) },
@@ -83,7 +84,8 @@ TEST_F(ValuesThroughServer, RoundTripEachType)
         { "varchar trailing blank kept", u"V"_s, Value(u"x "_s), Value(u"x "_s) },
         { "empty text is null", u"V"_s, Value(u""_s), Value() },
         { "timestamp", u"TS"_s, Value(stamp), Value(stamp) },
-        { "timestamp from date", u"TS"_s, Value(QDate(1899, 12, 30)), Value(QDateTime(QDate(1899, 12, 30), QTime(0, 0))) },
+        { "timestamp from date", u"TS"_s, Value(QDate(1899, 12, 30)),
+            Value(QDateTime(QDate(1899, 12, 30), QTime(0, 0))) },
         { "date", u"DT"_s, Value(QDate(2000, 1, 1)), Value(QDate(2000, 1, 1)) },
         { "time", u"TM"_s, Value(QTime(7, 5, 9, 250)), Value(QTime(7, 5, 9, 250)) },
         { "text blob", u"BT"_s, Value(longText), Value(longText) },
@@ -96,8 +98,10 @@ TEST_F(ValuesThroughServer, RoundTripEachType)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ++id;
-        db.connection().execute(u"INSERT INTO T (ID, %1) VALUES (:ID, :V)"_s.arg(c.column), { { u"ID"_s, id }, { u"V"_s, c.in } });
-        const Value got = db.connection().selectValue(u"SELECT %1 FROM T WHERE ID = :ID"_s.arg(c.column), { { u"id"_s, id } });
+        db.connection().execute(
+            u"INSERT INTO T (ID, %1) VALUES (:ID, :V)"_s.arg(c.column), { { u"ID"_s, id }, { u"V"_s, c.in } });
+        const Value got
+            = db.connection().selectValue(u"SELECT %1 FROM T WHERE ID = :ID"_s.arg(c.column), { { u"id"_s, id } });
         EXPECT_EQ(got.variant().index(), c.out.variant().index()) << got.toString().toStdString();
         EXPECT_TRUE(got == c.out) << got.toString().toStdString() << " != " << c.out.toString().toStdString();
     }
@@ -119,18 +123,25 @@ TEST_F(ValuesThroughServer, RejectsValuesThatDoNotFit)
     auto &c = db.connection();
     const Fb::Params tooLong { { u"V"_s, u"ñ"_s.repeated(6) } };
     EXPECT_EQ(kindOf([&] { c.execute(u"INSERT INTO T (ID, C) VALUES (1, :V)"_s, tooLong); }), Fb::Error::Kind::Other);
-    EXPECT_EQ(kindOf([&] { c.execute(u"INSERT INTO T (ID, I) VALUES (1, :V)"_s, { { u"V"_s, u"abc"_s } }); }),
+    EXPECT_EQ(kindOf([&] {
+        c.execute(u"INSERT INTO T (ID, I) VALUES (1, :V)"_s, { { u"V"_s, u"abc"_s } });
+    }),
         Fb::Error::Kind::Other);
-    EXPECT_EQ(kindOf([&] { c.execute(u"INSERT INTO T (ID, S) VALUES (1, :V)"_s, { { u"V"_s, 40000 } }); }),
+    EXPECT_EQ(kindOf([&] {
+        c.execute(u"INSERT INTO T (ID, S) VALUES (1, :V)"_s, { { u"V"_s, 40000 } });
+    }),
         Fb::Error::Kind::Other);
-    EXPECT_EQ(kindOf([&] { c.execute(u"INSERT INTO T (ID, TS) VALUES (1, :V)"_s, { { u"V"_s, u"later"_s } }); }),
+    EXPECT_EQ(kindOf([&] {
+        c.execute(u"INSERT INTO T (ID, TS) VALUES (1, :V)"_s, { { u"V"_s, u"later"_s } });
+    }),
         Fb::Error::Kind::Other);
     EXPECT_EQ(c.selectValue(u"SELECT COUNT(*) FROM T"_s), Value(0));
 }
 
 TEST_F(ValuesThroughServer, DescribesColumns)
 {
-    const Fb::RowSet rows = db.connection().select(u"SELECT ID, N4 AS AMOUNT, C, V, TS, CAST(1 AS INTEGER) + 1 AS CALC FROM T"_s);
+    const Fb::RowSet rows
+        = db.connection().select(u"SELECT ID, N4 AS AMOUNT, C, V, TS, CAST(1 AS INTEGER) + 1 AS CALC FROM T"_s);
     ASSERT_EQ(rows.columns().size(), 6u);
     EXPECT_EQ(rows.columnNames(), (QStringList { u"ID"_s, u"AMOUNT"_s, u"C"_s, u"V"_s, u"TS"_s, u"CALC"_s }));
     const Fb::Column &amount = rows.columns()[1];
@@ -151,9 +162,10 @@ TEST_F(ValuesThroughServer, NamedParameters)
     c.execute(u"INSERT INTO T (ID, I, V) VALUES (2, 20, 'x')"_s);
 
     // The same name twice, in any case, and a name inside a literal, comment or quoted identifier left alone.
-    const Fb::RowSet rows = c.select(u"SELECT ID AS \"ID:X\" FROM T /* :NOPE */ WHERE (I = :n OR ID = :N) -- :ALSO_NOT\n"
-                                     " AND V <> ':B' AND V = 'a:B'"_s,
-        { { u"N"_s, 10 } });
+    const Fb::RowSet rows
+        = c.select(u"SELECT ID AS \"ID:X\" FROM T /* :NOPE */ WHERE (I = :n OR ID = :N) -- :ALSO_NOT\n"
+                   " AND V <> ':B' AND V = 'a:B'"_s,
+            { { u"N"_s, 10 } });
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.columnNames(), QStringList { u"ID:X"_s });
     EXPECT_EQ(rows.value(0, u"id:x"_s), Value(1));
@@ -199,7 +211,8 @@ TEST_F(ValuesThroughServer, ErrorsCarryKindAndServerText)
         FAIL() << "duplicate key accepted";
     } catch (const Fb::Error &e) {
         EXPECT_TRUE(e.isDuplicateKey());
-        EXPECT_TRUE(e.message().contains(u"PRIMARY"_s) || e.message().contains(u"unique"_s)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(u"PRIMARY"_s) || e.message().contains(u"unique"_s))
+            << e.message().toStdString();
         EXPECT_EQ(e.sqlCode(), -803);
     }
     try {
@@ -219,15 +232,18 @@ TEST(Connection, OpenFailuresHaveTheirKind)
     Fb::Login wrong = Fb::Login::fromDeployment();
     wrong.password += u"-wrong"_s;
     EXPECT_EQ(kindOf([&] { c.open(db.database(), wrong); }), Fb::Error::Kind::Login);
-    EXPECT_EQ(kindOf([&] { c.open(u"localhost:/tmp/zorvel-tests/no-such-database.fdb"_s); }), Fb::Error::Kind::Unavailable);
-    EXPECT_EQ(kindOf([&] { c.open(u"localhost/1:"_s + db.directory() + db.fileName()); }), Fb::Error::Kind::Unavailable);
+    EXPECT_EQ(
+        kindOf([&] { c.open(u"localhost:/tmp/zorvel-tests/no-such-database.fdb"_s); }), Fb::Error::Kind::Unavailable);
+    EXPECT_EQ(
+        kindOf([&] { c.open(u"localhost/1:"_s + db.directory() + db.fileName()); }), Fb::Error::Kind::Unavailable);
     EXPECT_FALSE(c.isOpen());
     EXPECT_EQ(kindOf([&] { c.execute(u"SELECT 1 FROM RDB$DATABASE"_s); }), Fb::Error::Kind::Other);
 
     c.open(Fb::Connection::databaseString(db.server(), db.directory(), db.fileName()));
     EXPECT_TRUE(c.isOpen());
     EXPECT_EQ(c.selectValue(u"SELECT 1 FROM RDB$DATABASE"_s), Value(1));
-    EXPECT_EQ(c.selectValue(u"SELECT MON$CHARACTER_SET_ID FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"_s),
+    EXPECT_EQ(c.selectValue(
+                  u"SELECT MON$CHARACTER_SET_ID FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"_s),
         Value(4));
     c.close();
     EXPECT_FALSE(c.isOpen());
@@ -235,7 +251,8 @@ TEST(Connection, OpenFailuresHaveTheirKind)
 
 TEST(Connection, DatabaseStringGluesWithoutSeparator)
 {
-    EXPECT_EQ(Fb::Connection::databaseString(u"srv"_s, u"/data/"_s, u"DATOSZORVEL.FDB"_s), u"srv:/data/DATOSZORVEL.FDB"_s);
+    EXPECT_EQ(
+        Fb::Connection::databaseString(u"srv"_s, u"/data/"_s, u"DATOSZORVEL.FDB"_s), u"srv:/data/DATOSZORVEL.FDB"_s);
     EXPECT_EQ(Fb::Connection::databaseString(u"srv"_s, u"/data"_s, u"X.FDB"_s), u"srv:/dataX.FDB"_s);
 }
 
@@ -291,7 +308,10 @@ protected:
         db.connection().execute(u"INSERT INTO ACCOUNT VALUES (1, 100)"_s);
     }
 
-    Value amount(Fb::Connection &c, int id) { return c.selectValue(u"SELECT AMOUNT FROM ACCOUNT WHERE ID = :ID"_s, { { u"ID"_s, id } }); }
+    Value amount(Fb::Connection &c, int id)
+    {
+        return c.selectValue(u"SELECT AMOUNT FROM ACCOUNT WHERE ID = :ID"_s, { { u"ID"_s, id } });
+    }
 
     ::Test::ScratchDatabase db;
 };
@@ -414,8 +434,8 @@ TEST_F(Metadata, KeysColumnsAndGenerators)
     EXPECT_EQ(c.nextValue(u"GEN_FOLIO"_s), 1);
     EXPECT_EQ(c.nextValue(u"gen_folio"_s, 10), 11);
 
-    for (const QString &bad : { u"GEN_FOLIO, 1) FROM RDB$DATABASE --"_s, u"X; DROP TABLE PLAIN"_s, u""_s, u"1ABC"_s,
-             u"\"Quoted\""_s }) {
+    for (const QString &bad :
+        { u"GEN_FOLIO, 1) FROM RDB$DATABASE --"_s, u"X; DROP TABLE PLAIN"_s, u""_s, u"1ABC"_s, u"\"Quoted\""_s }) {
         SCOPED_TRACE(bad.toStdString());
         EXPECT_THROW(c.nextValue(bad), Fb::Error);
         EXPECT_THROW(c.primaryKey(bad), Fb::Error);

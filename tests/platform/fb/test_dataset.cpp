@@ -28,9 +28,12 @@ protected:
                      "INSERT INTO PRODUCTO VALUES (2, 'Refresco', 15.50, 1);"
                      "INSERT INTO PRODUCTO VALUES (3, 'Cerveza', 30, 2);"_s);
         products.setObjectName(u"products"_s);
-        products.setSelectSql(u"SELECT CLAVE, NOMBRE, PRECIO, CATEGORIA, DOBLE FROM PRODUCTO WHERE PRECIO >= :O_MIN ORDER BY CLAVE"_s);
-        products.setInsertSql(u"INSERT INTO PRODUCTO (CLAVE, NOMBRE, PRECIO, CATEGORIA) VALUES (:CLAVE, :NOMBRE, :PRECIO, :CATEGORIA)"_s);
-        products.setUpdateSql(u"UPDATE PRODUCTO SET CLAVE = :CLAVE, NOMBRE = :NOMBRE, PRECIO = :PRECIO WHERE CLAVE = :OLD_CLAVE"_s);
+        products.setSelectSql(
+            u"SELECT CLAVE, NOMBRE, PRECIO, CATEGORIA, DOBLE FROM PRODUCTO WHERE PRECIO >= :O_MIN ORDER BY CLAVE"_s);
+        products.setInsertSql(
+            u"INSERT INTO PRODUCTO (CLAVE, NOMBRE, PRECIO, CATEGORIA) VALUES (:CLAVE, :NOMBRE, :PRECIO, :CATEGORIA)"_s);
+        products.setUpdateSql(
+            u"UPDATE PRODUCTO SET CLAVE = :CLAVE, NOMBRE = :NOMBRE, PRECIO = :PRECIO WHERE CLAVE = :OLD_CLAVE"_s);
         products.setDeleteSql(u"DELETE FROM PRODUCTO WHERE CLAVE = :OLD_CLAVE"_s);
         products.setRefreshSql(u"SELECT CLAVE, NOMBRE, PRECIO, CATEGORIA, DOBLE FROM PRODUCTO WHERE CLAVE = :CLAVE"_s);
         products.setParam(u"O_MIN"_s, 0);
@@ -38,7 +41,8 @@ protected:
 
     Value stored(int clave, const QString &column)
     {
-        return db.connection().selectValue(u"SELECT %1 FROM PRODUCTO WHERE CLAVE = :C"_s.arg(column), { { u"C"_s, clave } });
+        return db.connection().selectValue(
+            u"SELECT %1 FROM PRODUCTO WHERE CLAVE = :C"_s.arg(column), { { u"C"_s, clave } });
     }
 
     ::Test::ScratchDatabase db;
@@ -318,7 +322,8 @@ TEST_F(DatasetTest, TableModelFollowsTheDataset)
     ASSERT_EQ(model.columnCount(), 2);
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), u"Precio"_s);
     EXPECT_EQ(model.data(model.index(1, 1)).toString(), u"$ 15.50"_s);
-    EXPECT_EQ(model.data(model.index(1, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(
+        model.data(model.index(1, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
 
     products.append();
     ASSERT_EQ(model.rowCount(), 4);

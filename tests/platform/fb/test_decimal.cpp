@@ -42,8 +42,8 @@ TEST(Decimal, ParsesAndPrints)
 
 TEST(Decimal, RejectsWhatIsNotANumber)
 {
-    for (const QString &text : { u""_s, u"-"_s, u"."_s, u"1.2.3"_s, u"1,5"_s, u"12a"_s, u"1 000"_s, u"1e5"_s,
-             u"99999999999999999999"_s }) {
+    for (const QString &text :
+        { u""_s, u"-"_s, u"."_s, u"1.2.3"_s, u"1,5"_s, u"12a"_s, u"1 000"_s, u"1e5"_s, u"99999999999999999999"_s }) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_FALSE(Decimal::parse(text).has_value());
     }

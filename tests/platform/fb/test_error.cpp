@@ -15,10 +15,12 @@ TEST(ErrorKind, FoundAnywhereInTheStatusVector)
         Error::Kind kind;
     };
     const Case cases[] = {
-        { "nowait row conflict", { isc_deadlock, isc_update_conflict, isc_concurrent_transaction }, Error::Kind::LockConflict },
+        { "nowait row conflict", { isc_deadlock, isc_update_conflict, isc_concurrent_transaction },
+            Error::Kind::LockConflict },
         { "read conflict", { isc_deadlock, isc_read_conflict }, Error::Kind::LockConflict },
         { "table reservation", { isc_lock_conflict }, Error::Kind::LockConflict },
-        { "ddl on object in use", { isc_no_meta_update, isc_lock_conflict, isc_obj_in_use }, Error::Kind::LockConflict },
+        { "ddl on object in use", { isc_no_meta_update, isc_lock_conflict, isc_obj_in_use },
+            Error::Kind::LockConflict },
         { "lock timeout", { isc_lock_timeout }, Error::Kind::LockConflict },
         { "primary key", { isc_unique_key_violation, isc_idx_key_value }, Error::Kind::DuplicateKey },
         { "unique index", { isc_no_dup }, Error::Kind::DuplicateKey },
@@ -36,7 +38,8 @@ TEST(ErrorKind, FoundAnywhereInTheStatusVector)
         std::vector<intptr_t> vector { isc_arg_gds, isc_dsql_error, isc_arg_gds, isc_sqlerr, isc_arg_number, -913 };
         for (intptr_t code : c.codes) {
             vector.insert(vector.end(), { isc_arg_gds, code });
-            vector.insert(vector.end(), { isc_arg_string, reinterpret_cast<intptr_t>("X"), isc_arg_string, reinterpret_cast<intptr_t>("Y") });
+            vector.insert(vector.end(),
+                { isc_arg_string, reinterpret_cast<intptr_t>("X"), isc_arg_string, reinterpret_cast<intptr_t>("Y") });
         }
         vector.push_back(isc_arg_end);
         Firebird::IStatus *status = Fb::Detail::master()->getStatus();

@@ -215,7 +215,9 @@ TEST_F(StoreTest, RewriteKeepsTheFilePermissions)
     ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0664), 0);
     Settings::Store store(m_path);
     ASSERT_TRUE(store.writeString(u"Zorvel"_s, u"Servidor"_s, u"x"_s));
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(m_path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0664u);
 }

@@ -45,7 +45,8 @@ TEST(ShippedCharacters, theFourCharactersLoadWithTheirAnimations)
         const QString name = QString::fromUtf16(n);
         SCOPED_TRACE(name.toStdString());
         Gui::Assistant assistant;
-        ASSERT_TRUE(assistant.setCharacterFile(PROGRAM_FOLDER + name + u".AAl"_s)) << assistant.lastError().toStdString();
+        ASSERT_TRUE(assistant.setCharacterFile(PROGRAM_FOLDER + name + u".AAl"_s))
+            << assistant.lastError().toStdString();
         EXPECT_EQ(assistant.characterName(), name);
         // The start-up greets with animation 16.
         ASSERT_GE(assistant.animationCount(), 16);
@@ -88,7 +89,8 @@ TEST_F(TinyCharacter, malformedCharacterFilesAreRefused)
         { "no name", "[Character]\nPicture=Tiny.png\nFrameSize=10x10\nFrames=3\n" },
         { "missing picture", "[Character]\nName=Tiny\nPicture=Otro.png\nFrameSize=10x10\nFrames=3\n" },
         { "picture outside the folder", "[Character]\nName=Tiny\nPicture=../Tiny.png\nFrameSize=10x10\nFrames=3\n" },
-        { "more frames than the picture holds", "[Character]\nName=Tiny\nPicture=Tiny.png\nFrameSize=10x10\nFrames=4\n" },
+        { "more frames than the picture holds",
+            "[Character]\nName=Tiny\nPicture=Tiny.png\nFrameSize=10x10\nFrames=4\n" },
         { "bad frame size", "[Character]\nName=Tiny\nPicture=Tiny.png\nFrameSize=10\nFrames=3\n" },
         { "frame that does not exist", QByteArray(HEAD) + "[Animation]\nName=A\nExit=1\nFrames=0:10 3:10\n" },
         { "step without time", QByteArray(HEAD) + "[Animation]\nName=A\nExit=1\nFrames=0\n" },

@@ -191,7 +191,8 @@ TEST_F(EditWindow, leaveRunsWithoutAChangeButNotWhenTheWindowLosesTheFocus)
 {
     int entered = 0;
     int left = 0;
-    Gui::FocusWatcher::watch(m_other, [&] { ++entered; }, [&] { ++left; });
+    Gui::FocusWatcher::watch(
+        m_other, [&] { ++entered; }, [&] { ++left; });
 
     m_other->setFocus(Qt::TabFocusReason);
     m_money->setFocus(Qt::TabFocusReason);

@@ -115,8 +115,8 @@ TEST_F(StyleFiles, applyingPaintsTheApplicationAndABadFileLeavesTheStyleInForce)
 TEST_F(StyleFiles, unregisteringKeepsTheBuiltInAndTheActiveStyle)
 {
     Gui::applyStyleFile(write(u"PruebaVerde.vsf"_s, GOOD_STYLE));
-    const QString other = Gui::registerStyleFile(
-        write(u"Otra.vsf"_s, "[Style]\nName=Otra\n[Palette]\nWindow=#101010\n[Sheet]\n"));
+    const QString other
+        = Gui::registerStyleFile(write(u"Otra.vsf"_s, "[Style]\nName=Otra\n[Palette]\nWindow=#101010\n[Sheet]\n"));
     ASSERT_TRUE(Gui::isStyleRegistered(other));
 
     for (const QString &name : Gui::registeredStyles())
@@ -130,10 +130,9 @@ TEST_F(StyleFiles, unregisteringKeepsTheBuiltInAndTheActiveStyle)
 // The fifteen styles the program offers, each in its file of the program folder.
 TEST(ShippedStyles, eachLoadsUnderItsNameAndLooksDifferent)
 {
-    const char16_t *names[] = { u"Iceberg Classico", u"Lavender Classico", u"Turquoise Gray",
-        u"Smokey Quartz Kamri", u"Luna", u"Aqua Light Slate", u"Silver", u"Obsidian", u"Auric",
-        u"Emerald Light Slate", u"Light", u"Cyan Dusk", u"Sapphire Kamri", u"Amethyst Kamri",
-        u"Charcoal Dark Slate" };
+    const char16_t *names[] = { u"Iceberg Classico", u"Lavender Classico", u"Turquoise Gray", u"Smokey Quartz Kamri",
+        u"Luna", u"Aqua Light Slate", u"Silver", u"Obsidian", u"Auric", u"Emerald Light Slate", u"Light", u"Cyan Dusk",
+        u"Sapphire Kamri", u"Amethyst Kamri", u"Charcoal Dark Slate" };
     const QString folder = QStringLiteral(ZORVEL_SOURCE_DIR "/resources/");
     QHash<QString, QString> looks; // window, button and highlight colours -> style
     for (const char16_t *n : names) {
