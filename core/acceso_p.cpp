@@ -12,7 +12,6 @@
 #include <QWidget>
 
 #include "core/acercade.h"
-#include "core/rightstree.h"
 #include "core/services.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -94,7 +93,3 @@ void preparaVentanaAcceso(QWidget *dialog)
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
 }
 
-QByteArray claveDerechosDe(const Services &services)
-{
-    return services.settings ? claveDerechos(*services.settings).value_or(QByteArray()) : QByteArray();
-}

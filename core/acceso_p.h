@@ -4,8 +4,6 @@
 
 #include <QObject>
 
-#include <QByteArray>
-
 struct Services;
 class QLabel;
 class QString;
@@ -50,6 +48,3 @@ void primeraVistaAcceso(QWidget *dialog, QLabel *llave, const Services &services
 
 /// The window flags both access dialogs share: on top, no window buttons.
 void preparaVentanaAcceso(QWidget *dialog);
-
-/// The key text of the rights files. Without it no line deciphers and a tree grants nothing.
-QByteArray claveDerechosDe(const Services &services);

@@ -28,8 +28,7 @@ TFModifusu::TFModifusu(QWidget *parent, const Services &services, Fb::Dataset &q
     m_ui->usuarioEdit->setText(m_qryUsuarios.value(u"NOMBRE"_s).toString());
     m_ui->contrasenaEdit->clear();
     RightsTree arbol;
-    const QByteArray clave
-        = m_services.settings ? claveDerechos(*m_services.settings).value_or(QByteArray()) : QByteArray();
+    const QByteArray clave = claveDerechosDe(m_services);
     CargaArbol(arbol, m_qryUsuarios.value(u"ACCESO"_s).toBytes(), clave);
     m_ui->accesosTree->setArbol(arbol);
     m_ui->modificarButton->setEnabled(false);

@@ -165,6 +165,11 @@ std::optional<QByteArray> claveDerechos(const Settings::Store &store)
     return key.toLatin1();
 }
 
+QByteArray claveDerechosDe(const Services &services)
+{
+    return services.settings ? claveDerechos(*services.settings).value_or(QByteArray()) : QByteArray();
+}
+
 bool CargaArbolArchivo(
     RightsTree &arbol, const QString &archivo, const QByteArray &clave, QString *error, RightsLoad *load)
 {

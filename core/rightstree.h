@@ -9,6 +9,7 @@
 namespace Settings {
 class Store;
 }
+struct Services;
 
 /// A user's access rights: an ordered tree of named nodes (menu captions and the "Especiales"
 /// branch) kept in pre-order, each node with its depth and its mark. Only a granted check box
@@ -91,6 +92,9 @@ inline constexpr char16_t RIGHTS_KEY_SETTING[] = u"ClaveDerechos";
 
 /// The key text of the rights files from the settings store; nullopt when it is missing or empty.
 std::optional<QByteArray> claveDerechos(const Settings::Store &store);
+/// The key text of the rights files from the services' store, empty without a store or a key.
+/// Without it no line deciphers and a tree grants nothing.
+QByteArray claveDerechosDe(const Services &services);
 
 /// Reads the rights file `archivo` into `arbol` (see CargaArbol). False, with a message in
 /// `error`, when the file cannot be read.

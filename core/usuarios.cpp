@@ -187,8 +187,7 @@ void TFUsuarios::cambioRegistro()
         if (MismaLlave(*m_qryUsuarios, m_gRegusu))
             return;
         RightsTree arbol;
-        const QByteArray clave
-            = m_services.settings ? claveDerechos(*m_services.settings).value_or(QByteArray()) : QByteArray();
+        const QByteArray clave = claveDerechosDe(m_services);
         CargaArbol(arbol, m_qryUsuarios->value(u"ACCESO"_s).toBytes(), clave);
         m_ui->accesosTree->hide();
         m_ui->accesosTree->setArbol(arbol);
