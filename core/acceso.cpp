@@ -4,6 +4,7 @@
 #include <QMenuBar>
 
 #include "core/acceso_p.h"
+#include "core/arranque.h"
 #include "core/menuderechos.h"
 #include "core/rightstree.h"
 #include "platform/fb/connection.h"
@@ -53,8 +54,7 @@ void TFAcceso::conecta()
     const ProgramValues *values = m_services.values;
     auto conexion = std::make_unique<Fb::Connection>();
     try {
-        conexion->open(Fb::Connection::databaseString(
-            values ? values->gServidor : QString(), values ? values->gDirectorioBD : QString(), u"CATAZORVEL.FDB"_s));
+        conexion->open(NombreBaseDatos(values ? *values : ProgramValues(), QString::fromUtf16(ARCHIVO_CATALOGOS)));
         m_conexion = std::move(conexion);
     } catch (const Fb::Error &error) {
         m_services.messages->standardMessage(error.message(), Gui::Icon::Error);
