@@ -7,6 +7,7 @@
 #include "core/arranque.h"
 #include "core/menuderechos.h"
 #include "core/rightstree.h"
+#include "core/temas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/settings/store.h"
@@ -114,9 +115,10 @@ void TFAcceso::aceptar()
 bool EjecutaAcceso(const Services &services, QMenuBar *mainMenu, QWidget *parent)
 {
     const QString carpeta = carpetaPrograma(services.values ? services.values->gRutaPrograma : QString());
+    const QString porOmision = QString::fromUtf16(TEMA_POR_OMISION);
     const QString tema = services.settings
-        ? services.settings->readString(QString::fromUtf16(SETTINGS_SECTION), u"Tema"_s, u"Iceberg Classico"_s)
-        : u"Iceberg Classico"_s;
+        ? services.settings->readString(QString::fromUtf16(SETTINGS_SECTION), u"Tema"_s, porOmision)
+        : porOmision;
     // The style is a name inside the program folder, never a path elsewhere.
     const QString archivo = QFileInfo(Gui::styleFileName(tema)).fileName();
     try {
