@@ -35,6 +35,7 @@
 #include "core/calculadora.h"
 #include "core/procesos.h"
 #include "core/rightstree.h"
+#include "core/usuarios.h"
 #include "core/principal_p.h"
 
 #include "ui_principal.h"
@@ -633,7 +634,7 @@ std::optional<bool> TPrincipal::cajaAbierta()
         const Fb::Value valor = m_cataFIB->selectValue(u"SELECT CAJA_ABIERTA FROM PARAMETROS WHERE CLAVE = '1'"_s);
         return !valor.isNull() && valor.toString() == u"S";
     } catch (const Fb::Error &error) {
-        muestraError(error.message());
+        MuestraError(m_services, error.message());
         return std::nullopt;
     }
 }
@@ -729,14 +730,14 @@ void TPrincipal::ejecutaDisenador()
 {
     const QString ruta = m_values.gRutaPrograma;
     if (!EjecutaPrograma(u"\""_s + ruta + u"Repmandxp.exe\""_s, u"\""_s + ruta + u"Ticket.Rep\""_s))
-        muestraError(u"No es posible ejecutar "_s + ruta + u"Repmandxp.exe"_s);
+        MuestraError(m_services, u"No es posible ejecutar "_s + ruta + u"Repmandxp.exe"_s);
 }
 
 void TPrincipal::muestraAyuda()
 {
     const QString ayuda = m_values.gRutaPrograma + u"Zorvel.chm"_s;
     if (!EjecutaPrograma(ayuda, QString()))
-        muestraError(u"No es posible abrir la ayuda "_s + ayuda);
+        MuestraError(m_services, u"No es posible abrir la ayuda "_s + ayuda);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -747,7 +748,7 @@ void TPrincipal::cambiaBarra()
     // The item has already toggled its own tick when this runs.
     const bool visible = m_ui->actionBarraHerramientas->isChecked();
     if (!m_services.settings->writeBool(SECCION, u"Barra"_s, visible))
-        muestraError(m_services.settings->errorString());
+        MuestraError(m_services, m_services.settings->errorString());
     m_ui->ToolBar2->setVisible(visible);
 }
 
@@ -758,7 +759,7 @@ void TPrincipal::cambiaAsistente()
         return;
     }
     if (!m_services.settings->writeBool(SECCION, u"Asistente"_s, true))
-        muestraError(m_services.settings->errorString());
+        MuestraError(m_services, m_services.settings->errorString());
     colocaAsistente();
     m_ui->actionAsistente->setChecked(true);
     m_assistant->show();
@@ -767,7 +768,7 @@ void TPrincipal::cambiaAsistente()
 void TPrincipal::ocultaAsistente()
 {
     if (!m_services.settings->writeBool(SECCION, u"Asistente"_s, false))
-        muestraError(m_services.settings->errorString());
+        MuestraError(m_services, m_services.settings->errorString());
     m_ui->actionAsistente->setChecked(false);
     m_assistant->hide();
 }
@@ -787,7 +788,7 @@ void TPrincipal::cambiaPersonaje(const QString &nombre)
     if (m_assistant->characterName() == nombre)
         return;
     if (!m_services.settings->writeString(SECCION, u"Ayudante"_s, nombre))
-        muestraError(m_services.settings->errorString());
+        MuestraError(m_services, m_services.settings->errorString());
     m_assistant->hide();
     m_assistant->setCharacterFile(ArchivoPersonaje(m_values, nombre));
     m_Contador = 0;
@@ -847,7 +848,7 @@ void TPrincipal::primeraVista()
         conectaBasesDatos();
     } catch (const Fb::Error &error) {
         // The window stays open without data; every window that needs the databases fails alike.
-        muestraError(error.message());
+        MuestraError(m_services, error.message());
         return;
     }
 
@@ -900,16 +901,12 @@ void TPrincipal::cargaFondo()
     QImageReader reader(archivo);
     const QImage imagen = reader.read();
     if (imagen.isNull()) {
-        muestraError(u"No es posible cargar la imagen de fondo "_s + archivo + u": "_s + reader.errorString());
+        MuestraError(
+            m_services, u"No es posible cargar la imagen de fondo "_s + archivo + u": "_s + reader.errorString());
         return;
     }
     const bool centrada = settings.readInteger(SECCION, u"Posición Imagen"_s, 0) != 0;
     m_ui->mdiArea->setPicture(QPixmap::fromImage(imagen), centrada);
-}
-
-void TPrincipal::muestraError(const QString &text)
-{
-    m_services.messages->message(text, Gui::Icon::Error, { Gui::Button::Ok });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -141,7 +141,6 @@ private:
     void restauraDeBandeja();
     /// "S" in PARAMETROS.CAJA_ABIERTA; nullopt after a database error (already shown).
     std::optional<bool> cajaAbierta();
-    void muestraError(const QString &text);
 
     std::unique_ptr<Ui::Principal> m_ui;
     ProgramValues m_values;
