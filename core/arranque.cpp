@@ -82,3 +82,8 @@ QString ArchivoPersonaje(const ProgramValues &values, const QString &nombre)
 {
     return values.gRutaPrograma + nombre + u".AAl"_s;
 }
+
+QString ImagenFondoPorOmision(const ProgramValues &values)
+{
+    return values.gRutaPrograma + u"logo.jpg"_s;
+}

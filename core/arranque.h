@@ -75,3 +75,6 @@ QPoint PosicionAsistente(const QRect &monitor, const QSize &asistente);
 
 /// The character file of an assistant name: program folder + name + ".AAl".
 QString ArchivoPersonaje(const ProgramValues &values, const QString &nombre);
+
+/// The background picture of the program folder, shown while the setting "Imagen Fondo" names none.
+QString ImagenFondoPorOmision(const ProgramValues &values);

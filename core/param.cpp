@@ -204,8 +204,7 @@ void TFParam::carga()
     const QString seccion = QString::fromUtf16(SETTINGS_SECTION);
     m_ui->impresoraCombo->setCurrentIndex(
         IndiceImpresora(settings.readInteger(seccion, u"Imp_Win"_s, 0), int(impresoras.size())));
-    m_ui->imagenFondoEdit->setText(
-        settings.readString(seccion, u"Imagen Fondo"_s, values.gRutaPrograma + u"logo.jpg"_s));
+    m_ui->imagenFondoEdit->setText(settings.readString(seccion, u"Imagen Fondo"_s, ImagenFondoPorOmision(values)));
     m_ui->posicionImagenCombo->setCurrentIndex(settings.readInteger(seccion, u"Posición Imagen"_s, 0) != 0 ? 1 : 0);
 }
 
@@ -235,7 +234,7 @@ void TFParam::modificar()
     if (imagen.startsWith(u'"'))
         imagen = imagen.mid(1, imagen.size() - 2);
     if (!QFileInfo(imagen).isFile()) {
-        m_ui->imagenFondoEdit->setText(m_services.values->gRutaPrograma + u"logo.jpg"_s);
+        m_ui->imagenFondoEdit->setText(ImagenFondoPorOmision(*m_services.values));
         m_ui->imagenFondoEdit->setFocus(Qt::OtherFocusReason);
         m_services.messages->information(u"No existe el archivo de imagen de fondo "_s + imagen);
         return;

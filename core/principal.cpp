@@ -897,7 +897,7 @@ void TPrincipal::configuraPuertos()
 void TPrincipal::cargaFondo()
 {
     const Settings::Store &settings = *m_services.settings;
-    const QString archivo = settings.readString(SECCION, u"Imagen Fondo"_s, m_values.gRutaPrograma + u"logo.jpg"_s);
+    const QString archivo = settings.readString(SECCION, u"Imagen Fondo"_s, ImagenFondoPorOmision(m_values));
     QImageReader reader(archivo);
     const QImage imagen = reader.read();
     if (imagen.isNull()) {
