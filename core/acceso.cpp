@@ -114,7 +114,7 @@ void TFAcceso::aceptar()
 
 bool EjecutaAcceso(const Services &services, QMenuBar *mainMenu, QWidget *parent)
 {
-    const QString carpeta = carpetaPrograma(services.values ? services.values->gRutaPrograma : QString());
+    const QString carpeta = CarpetaPrograma(services.values ? services.values->gRutaPrograma : QString());
     const QString porOmision = QString::fromUtf16(TEMA_POR_OMISION);
     const QString tema = services.settings
         ? services.settings->readString(QString::fromUtf16(SETTINGS_SECTION), u"Tema"_s, porOmision)

@@ -1,6 +1,5 @@
 #include "core/acceso_p.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScopedValueRollback>
@@ -12,6 +11,7 @@
 #include <QWidget>
 
 #include "core/acercade.h"
+#include "core/arranque.h"
 #include "core/services.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -68,13 +68,6 @@ void enfocaSinCampos(QWidget *widget)
     widget->setFocus(Qt::OtherFocusReason);
 }
 
-QString carpetaPrograma(const QString &gRutaPrograma)
-{
-    if (!gRutaPrograma.isEmpty())
-        return gRutaPrograma.endsWith(u'/') ? gRutaPrograma : gRutaPrograma + u'/';
-    return QCoreApplication::applicationDirPath() + u'/';
-}
-
 void muestraLlave(QLabel *label, const QString &folder)
 {
     CargaGifAnimado(label, folder + u"llave.gif"_s, true);
@@ -85,7 +78,7 @@ void primeraVistaAcceso(QWidget *dialog, QLabel *llave, const Services &services
     if (!dialog->parentWidget())
         if (const QScreen *screen = QGuiApplication::primaryScreen())
             dialog->move(screen->availableGeometry().center() - dialog->rect().center());
-    muestraLlave(llave, carpetaPrograma(services.values ? services.values->gRutaPrograma : QString()));
+    muestraLlave(llave, CarpetaPrograma(services.values ? services.values->gRutaPrograma : QString()));
 }
 
 void preparaVentanaAcceso(QWidget *dialog)

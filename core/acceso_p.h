@@ -35,9 +35,6 @@ private:
 /// since the user neither entered nor left a field.
 void enfocaSinCampos(QWidget *widget);
 
-/// The folder of the program's files: the program-wide value when set, else the executable's.
-QString carpetaPrograma(const QString &gRutaPrograma);
-
 /// Shows the animated key picture "llave.gif" of `folder`, looping forever. Nothing when the
 /// picture is missing.
 void muestraLlave(QLabel *label, const QString &folder);

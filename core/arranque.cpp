@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QCoreApplication>
+
 #include "platform/fb/connection.h"
 #include "platform/fb/value.h"
 #include "platform/settings/store.h"
@@ -76,6 +78,13 @@ QPoint PosicionAsistente(const QRect &monitor, const QSize &asistente)
 {
     const double top = monitor.height() / 2.0 - asistente.height() / 2.0;
     return { monitor.x() + monitor.width() - asistente.width(), monitor.y() + static_cast<int>(std::nearbyint(top)) };
+}
+
+QString CarpetaPrograma(const QString &gRutaPrograma)
+{
+    if (!gRutaPrograma.isEmpty())
+        return gRutaPrograma.endsWith(u'/') ? gRutaPrograma : gRutaPrograma + u'/';
+    return QCoreApplication::applicationDirPath() + u'/';
 }
 
 QString ArchivoPersonaje(const ProgramValues &values, const QString &nombre)

@@ -73,6 +73,10 @@ bool EsPuertoSerie(const QString &puerto);
 /// vertically (halves rounded to even, as the rest of the program rounds).
 QPoint PosicionAsistente(const QRect &monitor, const QSize &asistente);
 
+/// The folder of the program's files, ending in '/': `gRutaPrograma` when set, else the
+/// executable's.
+QString CarpetaPrograma(const QString &gRutaPrograma);
+
 /// The character file of an assistant name: program folder + name + ".AAl".
 QString ArchivoPersonaje(const ProgramValues &values, const QString &nombre);
 

@@ -840,7 +840,7 @@ void TPrincipal::primeraVista()
 {
     m_lVez = true;
     if (m_values.gRutaPrograma.isEmpty())
-        m_values.gRutaPrograma = QCoreApplication::applicationDirPath() + u'/';
+        m_values.gRutaPrograma = CarpetaPrograma({});
     m_paneles[5]->setText(m_values.gUsuario);
     deshabilitaSinVentana();
 
