@@ -2,3 +2,5 @@
 list(APPEND ZV_CORE_SOURCES arranque.cpp arranque.h)
 list(APPEND ZV_CORE_UI_SOURCES principal.cpp principal.h principal_p.h principal.ui
     calculadora.cpp calculadora.h calculadora.ui)
+# The cash state in the parameter row, read by the main window and the cash opening.
+list(APPEND ZV_CORE_SOURCES caja.cpp caja.h)

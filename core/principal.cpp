@@ -32,6 +32,7 @@
 #include "platform/ui/assistant.h"
 #include "platform/ui/messageservice.h"
 #include "core/arranque.h"
+#include "core/caja.h"
 #include "core/calculadora.h"
 #include "core/procesos.h"
 #include "core/rightstree.h"
@@ -631,8 +632,8 @@ void TPrincipal::abreVentana(QAction *item)
 std::optional<bool> TPrincipal::cajaAbierta()
 {
     try {
-        const Fb::Value valor = m_cataFIB->selectValue(u"SELECT CAJA_ABIERTA FROM PARAMETROS WHERE CLAVE = '1'"_s);
-        return !valor.isNull() && valor.toString() == u"S";
+        // A missing parameter row counts as a closed cash.
+        return CajaAbierta(*m_cataFIB).value_or(false);
     } catch (const Fb::Error &error) {
         MuestraError(m_services, error.message());
         return std::nullopt;

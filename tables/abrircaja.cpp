@@ -4,6 +4,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include "core/caja.h"
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"

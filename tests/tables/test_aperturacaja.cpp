@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/caja.h"
 #include "platform/fb/connection.h"
 #include "tests/support/testdatabases.h"
 
