@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,6 +15,13 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+/// A program name of this test process's own: ctest runs several test programs at once, and
+/// other runs may share the machine.
+QString unico(const QString &base)
+{
+    return base + u"_%1x"_s.arg(QCoreApplication::applicationPid());
+}
 
 class Procesos : public ::testing::Test
 {
@@ -74,11 +82,12 @@ protected:
 
 TEST_F(Procesos, CuentaProcesosCountsEveryCopyWhateverTheCaseAndTheExeEnding)
 {
-    // This test program itself.
+    // This test program itself; other copies of it come and go while ctest runs.
     EXPECT_GE(CuentaProcesos(u"test_core"_s), 1);
-    EXPECT_EQ(CuentaProcesos(u"TEST_CORE.EXE"_s), CuentaProcesos(u"test_core"_s));
+    EXPECT_GE(CuentaProcesos(u"TEST_CORE.EXE"_s), 1);
 
-    const QString program = copyOfSleep(u"ZvCaja"_s);
+    const QString nombre = unico(u"ZvCaja"_s);
+    const QString program = copyOfSleep(nombre);
     QProcess first, second;
     first.start(program, { u"30"_s });
     second.start(program, { u"30"_s });
@@ -89,11 +98,11 @@ TEST_F(Procesos, CuentaProcesosCountsEveryCopyWhateverTheCaseAndTheExeEnding)
         QString nombre;
         int cuantos;
     } cases[] = {
-        { u"ZvCaja"_s, 2 },
-        { u"ZVCAJA.EXE"_s, 2 },
-        { u"zvcaja.Exe"_s, 2 },
-        { u"ZvCaj"_s, 0 },
-        { u"ZvCaja.exe.exe"_s, 0 },
+        { nombre, 2 },
+        { nombre.toUpper() + u".EXE"_s, 2 },
+        { nombre.toLower() + u".Exe"_s, 2 },
+        { nombre.chopped(1), 0 },
+        { nombre + u".exe.exe"_s, 0 },
         { u".exe"_s, 0 },
     };
     for (const auto &c : cases) {
@@ -105,12 +114,13 @@ TEST_F(Procesos, CuentaProcesosCountsEveryCopyWhateverTheCaseAndTheExeEnding)
 
 TEST_F(Procesos, EjecutaProgramaDoesNotStartASecondCopy)
 {
-    const QString program = copyOfSleep(u"ZvDisenador"_s);
+    const QString nombre = unico(u"ZvDisenador"_s);
+    const QString program = copyOfSleep(nombre);
     ASSERT_TRUE(EjecutaPrograma(u"\""_s + program + u"\""_s, u"\"30\""_s));
-    ASSERT_TRUE(waitFor([] { return CuentaProcesos(u"ZvDisenador"_s) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return CuentaProcesos(nombre) == 1; }));
     EXPECT_TRUE(EjecutaPrograma(u"\""_s + program + u"\""_s, u"\"30\""_s));
     QThread::msleep(200);
-    EXPECT_EQ(CuentaProcesos(u"ZvDisenador"_s), 1);
+    EXPECT_EQ(CuentaProcesos(nombre), 1);
 }
 
 TEST_F(Procesos, EjecutaProgramaSplitsItsParametersLikeACommandLineWithoutAShell)
@@ -145,9 +155,10 @@ TEST_F(Procesos, ShellExecuteAndWaitWaitsForTheProgramAndReportsFailure)
     EXPECT_EQ(falta.outcome, Sys::RunResult::Outcome::FailedToStart);
     EXPECT_FALSE(falta.error.isEmpty());
 
-    const Sys::RunResult lento = ShellExecute_AndWait(copyOfSleep(u"ZvLento"_s), { u"60"_s }, 300);
+    const QString nombre = unico(u"ZvLento"_s);
+    const Sys::RunResult lento = ShellExecute_AndWait(copyOfSleep(nombre), { u"60"_s }, 300);
     EXPECT_EQ(lento.outcome, Sys::RunResult::Outcome::TimedOut);
-    EXPECT_EQ(CuentaProcesos(u"ZvLento"_s), 0);
+    EXPECT_EQ(CuentaProcesos(nombre), 0);
 
     // The call returns only once the program has done its work.
     const QString marca = m_dir.filePath(u"status.txt"_s);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -31,13 +32,17 @@ protected:
         return path;
     }
 
+    /// The copy's name is `name` plus this test process's own suffix (see unique()).
     QString copyOfSleep(const QString &name)
     {
-        const QString path = m_dir.filePath(name);
+        const QString path = m_dir.filePath(unique(name));
         EXPECT_TRUE(QFile::copy(QStandardPaths::findExecutable(u"sleep"_s), path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
     }
+
+    /// ctest runs several test programs at once, and other runs may share the machine.
+    static QString unique(const QString &name) { return name + u"_%1x"_s.arg(QCoreApplication::applicationPid()); }
 
     QTemporaryDir m_dir;
 };
@@ -59,16 +64,17 @@ TEST_F(FakePrograms, CountsEveryCopyOfAProgramAndNoneOnceTheyEnd)
     ASSERT_TRUE(first.waitForStarted());
     ASSERT_TRUE(second.waitForStarted());
 
-    EXPECT_EQ(Sys::countProcesses(u"zvdormilon"_s), 2);
-    EXPECT_EQ(Sys::countProcesses(u"ZVDORMILON"_s), 2);
+    const QString name = unique(u"ZvDormilon"_s);
+    EXPECT_EQ(Sys::countProcesses(name.toLower()), 2);
+    EXPECT_EQ(Sys::countProcesses(name.toUpper()), 2);
     // The name is the whole file name, not a part of it.
-    EXPECT_EQ(Sys::countProcesses(u"ZvDormi"_s), 0);
+    EXPECT_EQ(Sys::countProcesses(name.chopped(1)), 0);
 
     first.kill();
     second.kill();
     first.waitForFinished();
     second.waitForFinished();
-    EXPECT_EQ(Sys::countProcesses(u"ZvDormilon"_s), 0);
+    EXPECT_EQ(Sys::countProcesses(name), 0);
 }
 
 TEST_F(FakePrograms, RunAndWaitReportsHowTheProgramEnded)
@@ -119,7 +125,7 @@ TEST_F(FakePrograms, RunAndWaitStopsAProgramThatOutlivesItsTimeOut)
     const Sys::RunResult result = Sys::runAndWait(program, { u"60"_s }, 300);
     EXPECT_EQ(result.outcome, Sys::RunResult::Outcome::TimedOut);
     EXPECT_FALSE(result.error.isEmpty());
-    EXPECT_EQ(Sys::countProcesses(u"ZvEspera"_s), 0);
+    EXPECT_EQ(Sys::countProcesses(unique(u"ZvEspera"_s)), 0);
 }
 
 TEST_F(FakePrograms, ArgumentsReachTheProgramUntouchedByAnyShell)
@@ -145,7 +151,7 @@ TEST_F(FakePrograms, StartDetachedLeavesTheProgramRunning)
     qint64 pid = 0;
     ASSERT_TRUE(Sys::startDetached(program, { u"30"_s }, &error, &pid)) << error.toStdString();
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(Sys::countProcesses(u"ZvSuelto"_s), 1);
+    EXPECT_EQ(Sys::countProcesses(unique(u"ZvSuelto"_s)), 1);
     ::kill(static_cast<pid_t>(pid), SIGKILL);
 
     EXPECT_FALSE(Sys::startDetached(m_dir.filePath(u"missing"_s), {}, &error));
