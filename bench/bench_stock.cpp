@@ -1,5 +1,5 @@
-// Stock balances kept by the database against a plain aggregate over the same rows, and sale
-// lines inserted by two stations at once.
+// Stock balances kept by the database (the stock rows' columns, and INV_SALDOS) against a plain
+// aggregate over the same rows, and sale lines inserted by two stations at once.
 //
 //   set -a; . /etc/zorvel/dblogin.conf; set +a; build/bin/bench_stock
 
@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QUuid>
 
+#include "core/lineasventa.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "tools/initdb.h"
@@ -85,6 +86,19 @@ void BM_StockBalances_Kept(benchmark::State &state)
     state.counters["products"] = PRODUCTS;
 }
 
+/// The same balances through INV_SALDOS: each product's three values from one computation.
+void BM_StockBalances_OneView(benchmark::State &state)
+{
+    const auto datos = openDatos();
+    for (auto _ : state) {
+        const Fb::RowSet rows = datos->select(u"select CLAVE, ENTRADAS, SALIDAS, SALDO from INV_SALDOS(null)"_s);
+        if (rows.size() != PRODUCTS)
+            state.SkipWithError("wrong number of stock rows");
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["products"] = PRODUCTS;
+}
+
 void BM_StockBalances_PlainAggregate(benchmark::State &state)
 {
     const auto datos = openDatos();
@@ -136,9 +150,41 @@ void BM_SaleLines_TwoStations(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+/// The same through InsertaLineaVenta, which takes the sale's header row and numbers the line
+/// under it: what the program's own writes cost.
+void BM_SaleLines_Numbered(benchmark::State &state)
+{
+    const auto datos = openDatos();
+    LineaVenta linea;
+    linea.cantidad = Fb::Decimal::fromInt(1);
+    linea.precio = Fb::money(2500);
+    linea.total = Fb::money(2500);
+    int lineas = 0;
+    for (auto _ : state) {
+        try {
+            if (lineas == 0 || lineas == 50) {
+                linea.folio = g_nextFolio.fetch_add(1);
+                lineas = 0;
+                datos->execute(u"insert into VENTAS (FOLIO, FLG) values (:F, 0)"_s, { { u"F"_s, linea.folio } });
+            }
+            ++lineas;
+            linea.cveProd = QStringLiteral("P%1").arg(lineas % 3 + 1, 3, 10, QLatin1Char('0'));
+            if (!InsertaLineaVenta(*datos, linea))
+                state.SkipWithError("sale not found");
+        } catch (const Fb::Error &e) {
+            g_failures.fetch_add(1);
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_StockBalances_Kept)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockBalances_OneView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockBalances_PlainAggregate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaleLines_TwoStations)->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaleLines_Numbered)->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

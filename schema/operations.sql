@@ -14,6 +14,7 @@
 -- read committed, no wait). So sale lines and movements only insert small delta rows into
 -- INV_PENDIENTE (inserts never conflict); once a product has enough of them they are folded
 -- into its INV_ACUMULADO row, and INVENTARIO's three values are computed as folded + pending.
+-- INV_SALDOS gives a product's entries, exits and balance together, from one computation.
 
 CREATE SEQUENCE FOLIO_VTA;
 
@@ -143,13 +144,15 @@ CREATE TABLE GASTOS_ING (
 
 -- Stock movements folded into one row per product (any product that ever moved, stored or not).
 -- VERSION takes a new value from INV_VERSION on every write of the row (trigger below), so a
--- reader can tell whether a fold committed while it was reading.
+-- reader can tell whether a fold committed while it was reading. Stock quantities are exact
+-- NUMERIC(18,4) (material quantities have four places), so sums never drift: ten sales of 0.1
+-- from a stock of 1 leave exactly 0.
 CREATE SEQUENCE INV_VERSION;
 
 CREATE TABLE INV_ACUMULADO (
     CLAVE     VARCHAR(15) NOT NULL,
-    ENTRADAS  DOUBLE PRECISION DEFAULT 0 NOT NULL,
-    SALIDAS   DOUBLE PRECISION DEFAULT 0 NOT NULL,
+    ENTRADAS  NUMERIC(18,4) DEFAULT 0 NOT NULL,
+    SALIDAS   NUMERIC(18,4) DEFAULT 0 NOT NULL,
     VERSION   BIGINT DEFAULT 0 NOT NULL,
     CONSTRAINT PK_INV_ACUMULADO PRIMARY KEY (CLAVE)
 );
@@ -158,8 +161,8 @@ CREATE TABLE INV_ACUMULADO (
 -- writers and deleted by the fold. No primary key on purpose: concurrent inserts never collide.
 CREATE TABLE INV_PENDIENTE (
     CLAVE     VARCHAR(15) NOT NULL,
-    ENTRADAS  DOUBLE PRECISION DEFAULT 0 NOT NULL,
-    SALIDAS   DOUBLE PRECISION DEFAULT 0 NOT NULL
+    ENTRADAS  NUMERIC(18,4) DEFAULT 0 NOT NULL,
+    SALIDAS   NUMERIC(18,4) DEFAULT 0 NOT NULL
 );
 CREATE INDEX IDX_INV_PENDIENTE_CLAVE ON INV_PENDIENTE (CLAVE);
 
@@ -175,37 +178,49 @@ BEGIN
     NEW.VERSION = NEXT VALUE FOR INV_VERSION;
 END^
 
--- Stock of a product: folded + pending. What: 1 entries, 2 exits, anything else the balance.
+-- Stock of a product, folded + pending, entries, exits and balance from one computation.
 -- Read committed sees each commit from the moment it happens, so a fold committing between the
 -- two selects would be missed or counted twice. A fold commits its new totals, its deletes and
 -- the row's new version at one instant: when the version is the same after the pending sum as
 -- before it, no fold committed in between and the pair is consistent; otherwise read again.
-CREATE FUNCTION INV_EXISTENCIA (K VARCHAR(15), QUE SMALLINT) RETURNS DOUBLE PRECISION
+CREATE PROCEDURE INV_CALCULA (K VARCHAR(15))
+RETURNS (ENTRADAS NUMERIC(18,4), SALIDAS NUMERIC(18,4), SALDO NUMERIC(18,4))
 AS
-    DECLARE E DOUBLE PRECISION;
-    DECLARE S DOUBLE PRECISION;
-    DECLARE PE DOUBLE PRECISION;
-    DECLARE PS DOUBLE PRECISION;
+    DECLARE PE NUMERIC(18,4);
+    DECLARE PS NUMERIC(18,4);
     DECLARE V BIGINT;
     DECLARE V2 BIGINT;
 BEGIN
     WHILE (1 = 1) DO
     BEGIN
         -- SELECT INTO leaves the variables as they were when there is no row.
-        E = NULL;
-        S = NULL;
+        ENTRADAS = NULL;
+        SALIDAS = NULL;
         V = NULL;
         V2 = NULL;
-        SELECT ENTRADAS, SALIDAS, VERSION FROM INV_ACUMULADO WHERE CLAVE = :K INTO :E, :S, :V;
+        SELECT ENTRADAS, SALIDAS, VERSION FROM INV_ACUMULADO WHERE CLAVE = :K INTO :ENTRADAS, :SALIDAS, :V;
         SELECT SUM(ENTRADAS), SUM(SALIDAS) FROM INV_PENDIENTE WHERE CLAVE = :K INTO :PE, :PS;
         SELECT VERSION FROM INV_ACUMULADO WHERE CLAVE = :K INTO :V2;
         IF (V IS NOT DISTINCT FROM V2) THEN LEAVE;
     END
-    E = COALESCE(E, 0) + COALESCE(PE, 0);
-    S = COALESCE(S, 0) + COALESCE(PS, 0);
+    ENTRADAS = COALESCE(ENTRADAS, 0) + COALESCE(PE, 0);
+    SALIDAS = COALESCE(SALIDAS, 0) + COALESCE(PS, 0);
+    SALDO = ENTRADAS - SALIDAS;
+    SUSPEND;
+END^
+
+-- One value of INV_CALCULA for INVENTARIO's computed columns. What: 1 entries, 2 exits,
+-- anything else the balance.
+CREATE FUNCTION INV_EXISTENCIA (K VARCHAR(15), QUE SMALLINT) RETURNS NUMERIC(18,4)
+AS
+    DECLARE E NUMERIC(18,4);
+    DECLARE S NUMERIC(18,4);
+    DECLARE B NUMERIC(18,4);
+BEGIN
+    SELECT ENTRADAS, SALIDAS, SALDO FROM INV_CALCULA(:K) INTO :E, :S, :B;
     IF (QUE = 1) THEN RETURN E;
     IF (QUE = 2) THEN RETURN S;
-    RETURN E - S;
+    RETURN B;
 END^
 
 SET TERM ; ^
@@ -214,6 +229,8 @@ COMMIT;
 -- The program creates a product's row (CLAVE only: the three values are computed) before its
 -- first movement or sale line; the database never creates rows here. The values always count
 -- the product's whole history, so a row deleted and created again shows the same balance.
+-- Each column is its own computation: a line committed between them can show in one and not
+-- in the others. Whoever needs entries, exits and balance of one moment reads INV_SALDOS.
 CREATE TABLE INVENTARIO (
     CLAVE     VARCHAR(15) NOT NULL,
     ENTRADAS  COMPUTED BY (INV_EXISTENCIA(CLAVE, 1)),
@@ -227,7 +244,7 @@ CREATE TABLE MOV_INVENTARIO (
     MOV       VARCHAR(1) NOT NULL,
     CONCEPTO  VARCHAR(35) NOT NULL,
     FECHA     DATE,
-    CANTIDAD  DOUBLE PRECISION,
+    CANTIDAD  NUMERIC(18,4),
     CONSTRAINT PK_MOV_INVENTARIO PRIMARY KEY (CLAVE, MOV, CONCEPTO)
 );
 
@@ -260,10 +277,10 @@ SET TERM ^ ;
 -- Called only through INV_ACUMULA, which lets it fail.
 CREATE PROCEDURE INV_ACUMULA_PENDIENTE (K VARCHAR(15))
 AS
-    DECLARE E DOUBLE PRECISION;
-    DECLARE S DOUBLE PRECISION;
-    DECLARE TE DOUBLE PRECISION = 0;
-    DECLARE TS DOUBLE PRECISION = 0;
+    DECLARE E NUMERIC(18,4);
+    DECLARE S NUMERIC(18,4);
+    DECLARE TE NUMERIC(18,4) = 0;
+    DECLARE TS NUMERIC(18,4) = 0;
 BEGIN
     FOR SELECT ENTRADAS, SALIDAS FROM INV_PENDIENTE WHERE CLAVE = :K INTO :E, :S AS CURSOR C DO
     BEGIN
@@ -291,7 +308,7 @@ BEGIN
 END^
 
 -- Records a stock change of a product; folds its pending rows once there are enough of them.
-CREATE PROCEDURE INV_MUEVE (K VARCHAR(15), E DOUBLE PRECISION, S DOUBLE PRECISION)
+CREATE PROCEDURE INV_MUEVE (K VARCHAR(15), E NUMERIC(18,4), S NUMERIC(18,4))
 AS
     DECLARE N INTEGER;
 BEGIN
@@ -299,6 +316,28 @@ BEGIN
     INSERT INTO INV_PENDIENTE (CLAVE, ENTRADAS, SALIDAS) VALUES (:K, COALESCE(:E, 0), COALESCE(:S, 0));
     SELECT COUNT(*) FROM INV_PENDIENTE WHERE CLAVE = :K INTO :N;
     IF (N >= 32) THEN EXECUTE PROCEDURE INV_ACUMULA(:K);
+END^
+
+-- Entries, exits and balance of the products with a stock row (all of them when K is NULL),
+-- each product's three values from one computation, so entries - exits = balance always.
+CREATE PROCEDURE INV_SALDOS (K VARCHAR(15))
+RETURNS (CLAVE VARCHAR(15), ENTRADAS NUMERIC(18,4), SALIDAS NUMERIC(18,4), SALDO NUMERIC(18,4))
+AS
+BEGIN
+    IF (K IS NOT NULL) THEN
+    BEGIN
+        FOR SELECT CLAVE FROM INVENTARIO WHERE CLAVE = :K INTO :CLAVE DO
+        BEGIN
+            SELECT ENTRADAS, SALIDAS, SALDO FROM INV_CALCULA(:CLAVE) INTO :ENTRADAS, :SALIDAS, :SALDO;
+            SUSPEND;
+        END
+        EXIT;
+    END
+    FOR SELECT CLAVE FROM INVENTARIO ORDER BY CLAVE INTO :CLAVE DO
+    BEGIN
+        SELECT ENTRADAS, SALIDAS, SALDO FROM INV_CALCULA(:CLAVE) INTO :ENTRADAS, :SALIDAS, :SALDO;
+        SUSPEND;
+    END
 END^
 
 -- Sale totals --------------------------------------------------------------------------------

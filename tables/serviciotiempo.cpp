@@ -1,5 +1,6 @@
 #include "tables/serviciotiempo.h"
 
+#include "core/lineasventa.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/error.h"
@@ -10,11 +11,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString SQL_ULTIMA_LINEA = u"Select max(Conse) From Part_Ventas Where Folio = :O_Folio"_s;
-const QString SQL_EXISTE_LINEA = u"Select 1 From Part_Ventas Where Folio = :FOLIO And Conse = :CONSE"_s;
-const QString SQL_INSERTA_LINEA
-    = u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL, FEC_INI, FEC_FIN) "
-      u"Values (:FOLIO, :CONSE, :CVE_PROD, :CANTIDAD, :PRECIO, :TOTAL, :FEC_INI, :FEC_FIN)"_s;
 // The stretch is written only when no other station has moved FEC_HORA since it was read, and
 // never after the time was closed.
 const QString SQL_MUEVE_FEC_HORA = u"Update Ventas Set FEC_HORA = :NUEVA "
@@ -71,31 +67,17 @@ ResultadoTiempo ServicioTiempo::CalculaTiempo(
         fechaHora, ahora, m_parametros.redondeoAlza);
 }
 
-int ServicioTiempo::InsertaLineaTiempo(const LineaTiempo &linea, Fb::Transaction *transaction)
+std::optional<int> ServicioTiempo::InsertaLineaTiempo(const LineaTiempo &linea, Fb::Transaction *transaction)
 {
-    std::optional<Fb::Transaction> propia;
-    if (!transaction)
-        transaction = &propia.emplace(m_datos);
-
-    const Fb::Params folio { { u"O_Folio"_s, linea.folio } };
-    int conse = static_cast<int>(transaction->selectValue(SQL_ULTIMA_LINEA, folio).toInt()) + 1;
-    while (!transaction->selectValue(SQL_EXISTE_LINEA, { { u"FOLIO"_s, linea.folio }, { u"CONSE"_s, conse } }).isNull())
-        ++conse;
-
-    transaction->execute(SQL_INSERTA_LINEA,
-        {
-            { u"FOLIO"_s, linea.folio },
-            { u"CONSE"_s, conse },
-            { u"CVE_PROD"_s, ProductoTiempo(linea.tipo) },
-            { u"CANTIDAD"_s, CantidadTiempo(linea.horas, linea.minutos) },
-            { u"PRECIO"_s, linea.precio.rescaled(Fb::MONEY_SCALE) },
-            { u"TOTAL"_s, linea.importe.rescaled(Fb::MONEY_SCALE) },
-            { u"FEC_INI"_s, linea.inicio },
-            { u"FEC_FIN"_s, linea.fin },
-        });
-    if (propia)
-        propia->commit();
-    return conse;
+    LineaVenta nueva;
+    nueva.folio = linea.folio;
+    nueva.cveProd = ProductoTiempo(linea.tipo);
+    nueva.cantidad = CantidadTiempo(linea.horas, linea.minutos);
+    nueva.precio = linea.precio.rescaled(Fb::MONEY_SCALE);
+    nueva.total = linea.importe.rescaled(Fb::MONEY_SCALE);
+    nueva.fecIni = linea.inicio;
+    nueva.fecFin = linea.fin;
+    return transaction ? InsertaLineaVenta(*transaction, nueva) : InsertaLineaVenta(m_datos, nueva);
 }
 
 ServicioTiempo::Corte ServicioTiempo::Corta_Tiempo(int folio, int mesa, QChar tipo, const QDateTime &fecHora)
@@ -107,21 +89,25 @@ ServicioTiempo::Corte ServicioTiempo::Corta_Tiempo(int folio, int mesa, QChar ti
     for (const TramoTiempo &tramo : plan.tramos) {
         Fb::Transaction transaction(m_datos);
         try {
-            const int movidos = transaction.execute(SQL_MUEVE_FEC_HORA,
-                { { u"NUEVA"_s, tramo.siguiente }, { u"FOLIO"_s, folio }, { u"ANTERIOR"_s, tramo.inicio } });
+            // A station adding a line to this sale holds it for a moment: wait that out.
+            const int movidos = ReintentaBloqueo([&] {
+                return transaction.execute(SQL_MUEVE_FEC_HORA,
+                    { { u"NUEVA"_s, tramo.siguiente }, { u"FOLIO"_s, folio }, { u"ANTERIOR"_s, tramo.inicio } });
+            });
             if (movidos == 0) {
                 transaction.rollback();
                 corte.interrumpido = true;
                 return corte;
             }
+            // The sale was just moved in this transaction, so it exists and is held here.
             if (tramo.escribeLinea) {
-                InsertaLineaTiempo({ folio, tipo, tramo.minutos / 60, static_cast<int>(tramo.minutos % 60),
-                                       tramo.precio, tramo.importe, tramo.inicio, tramo.fin },
+                (void)InsertaLineaTiempo({ folio, tipo, tramo.minutos / 60, static_cast<int>(tramo.minutos % 60),
+                                             tramo.precio, tramo.importe, tramo.inicio, tramo.fin },
                     &transaction);
             }
             transaction.commit();
         } catch (const Fb::Error &e) {
-            // Another station is writing this very sale right now: its stretch wins.
+            // Another station kept this very sale through every retry: its stretch wins.
             if (!e.isLockConflict())
                 throw;
             if (transaction.isActive())

@@ -59,9 +59,11 @@ public:
         QDateTime inicio;
         QDateTime fin;
     };
-    /// Writes a time line under the next free CONSE of the folio and returns that CONSE. Inside
-    /// `transaction` when given (the caller commits); otherwise in its own, committed here.
-    int InsertaLineaTiempo(const LineaTiempo &linea, Fb::Transaction *transaction = nullptr);
+    /// Writes a time line as the sale's next line (`InsertaLineaVenta`) and returns its CONSE;
+    /// nullopt when the sale does not exist. Inside `transaction` when given (the caller
+    /// commits); otherwise in its own, committed here.
+    [[nodiscard]] std::optional<int> InsertaLineaTiempo(
+        const LineaTiempo &linea, Fb::Transaction *transaction = nullptr);
 
     /// Outcome of one splitting pass.
     struct Corte
@@ -73,7 +75,9 @@ public:
     };
     /// One pass of the splitting over the sale `folio` whose FEC_HORA was read as `fecHora`.
     /// Each stretch (its line and the move of FEC_HORA) is one transaction, written only while the
-    /// sale is still open with that FEC_HORA, so two stations never charge a stretch twice.
+    /// sale is still open with that FEC_HORA, so two stations never charge a stretch twice. A
+    /// station holding the sale is waited out for a moment (`ReintentaBloqueo`); one that keeps
+    /// it interrupts the pass.
     Corte Corta_Tiempo(int folio, int mesa, QChar tipo, const QDateTime &fecHora);
 
     /// The caller's loop: with CORTE_TIEMPO on, reads FEC_HORA of the open sale and runs passes

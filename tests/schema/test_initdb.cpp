@@ -139,7 +139,8 @@ TEST_F(InitDbDatabaseTest, DemoHallIsConsistent)
         SCOPED_TRACE(key.toStdString());
         withCode += storable.value(i, u"CODIGO"_s).isNull() ? 0 : 1;
         EXPECT_GT(
-            datos.selectValue(u"select SALDO from INVENTARIO where CLAVE = :K"_s, { { u"K"_s, key } }).toDouble(), 0);
+            datos.selectValue(u"select SALDO from INVENTARIO where CLAVE = :K"_s, { { u"K"_s, key } }).toDecimal(),
+            Fb::Decimal::fromInt(0));
         EXPECT_EQ(
             datos
                 .selectValue(

@@ -1,6 +1,8 @@
+#include <atomic>
 #include <latch>
 #include <memory>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -308,49 +310,65 @@ TEST_F(SchemaTest, PhysicalInventoryTotalsAreTheSumsOfItsLines)
 struct StockStep
 {
     QString sql; // :K is the product under test
-    double entradas;
-    double salidas;
+    const char *entradas;
+    const char *salidas;
 };
 
-void expectStock(Fb::Connection &db, const QString &key, double entradas, double salidas)
+Fb::Decimal dec(const char *text)
 {
-    const Fb::RowSet r
-        = db.select(u"select ENTRADAS, SALIDAS, SALDO from INVENTARIO where CLAVE = :K"_s, { { u"K"_s, key } });
-    ASSERT_EQ(r.size(), 1);
-    EXPECT_DOUBLE_EQ(r.value(0, u"ENTRADAS"_s).toDouble(), entradas);
-    EXPECT_DOUBLE_EQ(r.value(0, u"SALIDAS"_s).toDouble(), salidas);
-    EXPECT_DOUBLE_EQ(r.value(0, u"SALDO"_s).toDouble(), entradas - salidas);
+    return Fb::Decimal::parse(QString::fromLatin1(text)).value();
+}
+
+/// The stock row's three columns and INV_SALDOS agree, exactly, with the expected values.
+void expectStock(Fb::Connection &db, const QString &key, const char *entradas, const char *salidas)
+{
+    const Fb::Decimal e = dec(entradas);
+    const Fb::Decimal s = dec(salidas);
+    for (const QString &sql : { u"select ENTRADAS, SALIDAS, SALDO from INVENTARIO where CLAVE = :K"_s,
+             u"select ENTRADAS, SALIDAS, SALDO from INV_SALDOS(:K)"_s }) {
+        SCOPED_TRACE(sql.toStdString());
+        const Fb::RowSet r = db.select(sql, { { u"K"_s, key } });
+        ASSERT_EQ(r.size(), 1);
+        // Exact numbers, not doubles that only look right once rounded.
+        for (const QString &columna : { u"ENTRADAS"_s, u"SALIDAS"_s, u"SALDO"_s })
+            EXPECT_TRUE(std::holds_alternative<Fb::Decimal>(r.value(0, columna).variant())) << columna.toStdString();
+        EXPECT_EQ(r.value(0, u"ENTRADAS"_s).toDecimal(), e) << r.value(0, u"ENTRADAS"_s).toString().toStdString();
+        EXPECT_EQ(r.value(0, u"SALIDAS"_s).toDecimal(), s) << r.value(0, u"SALIDAS"_s).toString().toStdString();
+        EXPECT_EQ(r.value(0, u"SALDO"_s).toDecimal(), e - s) << r.value(0, u"SALDO"_s).toString().toStdString();
+    }
 }
 
 TEST_F(SchemaTest, StockFollowsMovementsAndSaleLines)
 {
     const QString key = u"REFRESCO"_s;
     const std::vector<StockStep> steps {
-        { u"insert into INVENTARIO (CLAVE) values (:K)"_s, 0, 0 },
+        { u"insert into INVENTARIO (CLAVE) values (:K)"_s, "0", "0" },
         { u"insert into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, FECHA, CANTIDAD) values (:K, '1', 'INVENTARIO INICIAL', current_date, 24)"_s,
-            24, 0 },
+            "24", "0" },
         // Two sales of the product; the second is cancelled but keeps its line.
-        { u"insert into VENTAS (FOLIO, FLG) values (501, 0)"_s, 24, 0 },
-        { u"insert into VENTAS (FOLIO, FLG) values (502, 0)"_s, 24, 0 },
-        { u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, TOTAL) values (501, 1, :K, 2, 50)"_s, 24, 2 },
-        { u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, TOTAL) values (502, 1, :K, 3, 75)"_s, 24, 5 },
-        { u"update VENTAS set FLG = 2 where FOLIO = 502"_s, 24, 5 },
+        { u"insert into VENTAS (FOLIO, FLG) values (501, 0)"_s, "24", "0" },
+        { u"insert into VENTAS (FOLIO, FLG) values (502, 0)"_s, "24", "0" },
+        { u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, TOTAL) values (501, 1, :K, 2, 50)"_s, "24",
+            "2" },
+        { u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, TOTAL) values (502, 1, :K, 3, 75)"_s, "24",
+            "5" },
+        { u"update VENTAS set FLG = 2 where FOLIO = 502"_s, "24", "5" },
         { u"insert into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, FECHA, CANTIDAD) values (:K, '1', 'Canc. Folio 502', current_date, 3)"_s,
-            27, 5 },
+            "27", "5" },
         // Accumulating writers add to an existing movement.
         { u"update MOV_INVENTARIO set CANTIDAD = CANTIDAD + 1.5 where CLAVE = :K and MOV = '1' and CONCEPTO = 'Canc. Folio 502'"_s,
-            28.5, 5 },
+            "28.5", "5" },
         { u"insert into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, FECHA, CANTIDAD) values (:K, '2', 'Mat. Prima. Folio 501', current_date, 0.25)"_s,
-            28.5, 5.25 },
-        { u"update PART_VENTAS set CANTIDAD = 4 where FOLIO = 501 and CONSE = 1"_s, 28.5, 7.25 },
-        { u"delete from PART_VENTAS where FOLIO = 501"_s, 28.5, 3.25 },
+            "28.5", "5.25" },
+        { u"update PART_VENTAS set CANTIDAD = 4 where FOLIO = 501 and CONSE = 1"_s, "28.5", "7.25" },
+        { u"delete from PART_VENTAS where FOLIO = 501"_s, "28.5", "3.25" },
         // A line changed to another product leaves this one.
-        { u"update PART_VENTAS set CVE_PROD = 'OTRO' where FOLIO = 502"_s, 28.5, 0.25 },
-        { u"update MOV_INVENTARIO set MOV = '1' where CLAVE = :K and MOV = '2'"_s, 28.75, 0 },
-        { u"delete from MOV_INVENTARIO where CLAVE = :K and CONCEPTO = 'INVENTARIO INICIAL'"_s, 4.75, 0 },
+        { u"update PART_VENTAS set CVE_PROD = 'OTRO' where FOLIO = 502"_s, "28.5", "0.25" },
+        { u"update MOV_INVENTARIO set MOV = '1' where CLAVE = :K and MOV = '2'"_s, "28.75", "0" },
+        { u"delete from MOV_INVENTARIO where CLAVE = :K and CONCEPTO = 'INVENTARIO INICIAL'"_s, "4.75", "0" },
         // The row counts the product's whole history, also when made again.
-        { u"delete from INVENTARIO where CLAVE = :K"_s, 0, 0 },
-        { u"insert into INVENTARIO (CLAVE) values (:K)"_s, 4.75, 0 },
+        { u"delete from INVENTARIO where CLAVE = :K"_s, "0", "0" },
+        { u"insert into INVENTARIO (CLAVE) values (:K)"_s, "4.75", "0" },
     };
     for (const StockStep &s : steps) {
         SCOPED_TRACE(s.sql.toStdString());
@@ -386,12 +404,11 @@ TEST_F(SchemaTest, StockStaysExactAcrossManyLines)
           end
         end)"_s);
     // 300 entries of 2; 200 remaining lines of 1.5.
-    expectStock(datos(), key, 600, 300);
-    EXPECT_DOUBLE_EQ(
-        datos()
-            .selectValue(u"select sum(CANTIDAD) from PART_VENTAS where CVE_PROD = :K"_s, { { u"K"_s, key } })
-            .toDouble(),
-        300);
+    expectStock(datos(), key, "600", "300");
+    EXPECT_EQ(datos()
+                  .selectValue(u"select sum(CANTIDAD) from PART_VENTAS where CVE_PROD = :K"_s, { { u"K"_s, key } })
+                  .toDecimal(),
+        Fb::Decimal::fromInt(300));
 }
 
 // --- concurrency ------------------------------------------------------------------------------
@@ -421,7 +438,7 @@ TEST_F(SchemaTest, TwoStationsSellTheSameProductAtOnce)
         EXPECT_NO_THROW(b.commit());
     }
     second->close();
-    expectStock(datos(), key, 160, 120);
+    expectStock(datos(), key, "160", "120");
     EXPECT_EQ(money(datos().selectValue(u"select TOTAL from VENTAS where FOLIO = 801"_s)), u"720.00"_s);
     EXPECT_EQ(money(datos().selectValue(u"select TOTAL from VENTAS where FOLIO = 802"_s)), u"1440.00"_s);
 }
@@ -496,7 +513,7 @@ TEST_F(SchemaTest, SaleLineIsKeptWhenItsFoldCannotFinish)
         EXPECT_TRUE(
             station->selectValue(u"select rdb$get_context('USER_SESSION', 'HOOK_AT') from rdb$database"_s).isNull());
         station->close();
-        expectStock(own.datos(), key, 0, 32);
+        expectStock(own.datos(), key, "0", "32");
         EXPECT_EQ(own.datos().selectValue(u"select count(*) from PART_VENTAS where FOLIO = :F"_s, params).toInt(), 32);
     }
 }
@@ -514,7 +531,7 @@ TEST_F(SchemaTest, BalanceReadWhileFoldsCommitIsTheCommittedOne)
     datos().execute(
         u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, TOTAL) values (1100, 1, :K, 40, 400)"_s, params);
     datos().execute(u"execute procedure INV_ACUMULA(:K)"_s, params);
-    expectStock(datos(), key, 100, 40);
+    expectStock(datos(), key, "100", "40");
 
     constexpr int ROUNDS = 500;
     constexpr int READS = 2000;
@@ -542,19 +559,116 @@ TEST_F(SchemaTest, BalanceReadWhileFoldsCommitIsTheCommittedOne)
     QStringList seen;
     for (int read = 0; read < READS; ++read) {
         const Fb::RowSet r = datos().select(u"select SALIDAS, SALDO from INVENTARIO where CLAVE = :K"_s, params);
-        const double salidas = r.value(0, u"SALIDAS"_s).toDouble();
-        const double saldo = r.value(0, u"SALDO"_s).toDouble();
-        if (salidas != 40 || saldo != 60) {
+        const Fb::Decimal salidas = r.value(0, u"SALIDAS"_s).toDecimal();
+        const Fb::Decimal saldo = r.value(0, u"SALDO"_s).toDecimal();
+        if (salidas != Fb::Decimal::fromInt(40) || saldo != Fb::Decimal::fromInt(60)) {
             ++wrong;
             if (seen.size() < 5)
-                seen << u"%1/%2"_s.arg(salidas).arg(saldo);
+                seen << salidas.toString() + u'/' + saldo.toString();
         }
     }
     writing.join();
     EXPECT_TRUE(writerError.isEmpty()) << writerError.toStdString();
     EXPECT_EQ(wrong, 0) << "of " << READS << " reads; first exits/balance read: " << seen.join(u", "_s).toStdString();
     writer->close();
-    expectStock(datos(), key, 100, 40);
+    expectStock(datos(), key, "100", "40");
+}
+
+TEST_F(SchemaTest, EightStationsMoveStockExactlyWhileBalancesAreRead)
+{
+    // Eight stations, each with its own connection and sale, commit sale lines of 0.1 and 0.25,
+    // material exits of 0.3333 and entries of 0.3333 (accumulated into one movement each), one
+    // statement per commit, while a reader keeps reading the balances. Quantities are counted
+    // here in ten-thousandths, so the expected stock is exact.
+    constexpr int ESTACIONES = 8;
+    constexpr int VUELTAS = 150;
+    const QString vendido = u"LIMON"_s;
+    const QString surtido = u"SAL"_s;
+    for (const QString &k : { vendido, surtido }) {
+        datos().execute(u"insert into INVENTARIO (CLAVE) values (:K)"_s, { { u"K"_s, k } });
+        datos().execute(
+            u"insert into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, CANTIDAD) values (:K, '1', 'INICIAL', 1000)"_s,
+            { { u"K"_s, k } });
+    }
+    std::vector<std::unique_ptr<Fb::Connection>> estaciones;
+    for (int i = 0; i < ESTACIONES; ++i)
+        estaciones.push_back(s_db->connectDatos());
+
+    std::atomic<int> activas { ESTACIONES };
+    std::latch salida(ESTACIONES + 1);
+    std::vector<QString> fallas(ESTACIONES);
+    std::vector<std::thread> hilos;
+    for (int i = 0; i < ESTACIONES; ++i) {
+        hilos.emplace_back([&, i] {
+            Fb::Connection &c = *estaciones[static_cast<std::size_t>(i)];
+            const int folio = 3000 + i;
+            const Fb::Params p { { u"F"_s, folio }, { u"V"_s, vendido }, { u"S"_s, surtido },
+                { u"E"_s, QString(u"Entrada "_s + QString::number(i)) },
+                { u"M"_s, QString(u"Mat. Prima. Folio "_s + QString::number(folio)) } };
+            salida.arrive_and_wait();
+            try {
+                c.execute(u"insert into VENTAS (FOLIO, FLG) values (:F, 0)"_s, p);
+                for (int n = 1; n <= VUELTAS; ++n) {
+                    c.execute(u"insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, TOTAL) "
+                              u"values (:F, :C, :V, :Q, 10)"_s,
+                        { { u"F"_s, folio }, { u"C"_s, n }, { u"V"_s, vendido },
+                            { u"Q"_s, n % 2 ? Fb::Decimal(10, 2) : Fb::Decimal(25, 2) } });
+                    if (n == 1) {
+                        c.execute(
+                            u"insert into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, CANTIDAD) values (:V, '2', :M, 0.3333)"_s,
+                            p);
+                        c.execute(
+                            u"insert into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, CANTIDAD) values (:S, '1', :E, 0.3333)"_s,
+                            p);
+                    } else {
+                        c.execute(u"update MOV_INVENTARIO set CANTIDAD = CANTIDAD + 0.3333 "
+                                  u"where CLAVE = :V and MOV = '2' and CONCEPTO = :M"_s,
+                            p);
+                        c.execute(u"update MOV_INVENTARIO set CANTIDAD = CANTIDAD + 0.3333 "
+                                  u"where CLAVE = :S and MOV = '1' and CONCEPTO = :E"_s,
+                            p);
+                    }
+                }
+            } catch (const Fb::Error &e) {
+                fallas[static_cast<std::size_t>(i)] = e.message();
+            }
+            --activas;
+        });
+    }
+
+    // Entries, exits and balance of one reading belong together, for one product and for all.
+    salida.arrive_and_wait();
+    int lecturas = 0;
+    QStringList malas;
+    while (activas.load() > 0) {
+        const Fb::RowSet r = lecturas % 2
+            ? datos().select(u"select CLAVE, ENTRADAS, SALIDAS, SALDO from INV_SALDOS(:K)"_s, { { u"K"_s, vendido } })
+            : datos().select(u"select CLAVE, ENTRADAS, SALIDAS, SALDO from INV_SALDOS(null)"_s);
+        for (int row = 0; row < r.size(); ++row) {
+            const Fb::Decimal e = r.value(row, u"ENTRADAS"_s).toDecimal();
+            const Fb::Decimal s = r.value(row, u"SALIDAS"_s).toDecimal();
+            const Fb::Decimal b = r.value(row, u"SALDO"_s).toDecimal();
+            if (e - s != b && malas.size() < 5)
+                malas << r.value(row, u"CLAVE"_s).toString() + u' ' + e.toString() + u" - "_s + s.toString() + u" = "_s
+                        + b.toString();
+        }
+        ++lecturas;
+    }
+    for (std::thread &h : hilos)
+        h.join();
+    for (const auto &c : estaciones)
+        c->close();
+    for (const QString &f : fallas)
+        EXPECT_TRUE(f.isEmpty()) << f.toStdString();
+    EXPECT_TRUE(malas.isEmpty()) << malas.join(u"; "_s).toStdString();
+    EXPECT_GT(lecturas, 1);
+    RecordProperty("balance_reads", lecturas);
+
+    // In ten-thousandths: per station half the lines of 0.1, half of 0.25, and 0.3333 per round.
+    const std::int64_t lineas = ESTACIONES * ((VUELTAS + 1) / 2 * 1000 + VUELTAS / 2 * 2500);
+    const std::int64_t movido = std::int64_t { ESTACIONES } * VUELTAS * 3333;
+    expectStock(datos(), vendido, "1000", Fb::Decimal(lineas + movido, 4).toString().toLatin1().constData());
+    expectStock(datos(), surtido, Fb::Decimal(10000000 + movido, 4).toString().toLatin1().constData(), "0");
 }
 
 TEST_F(SchemaTest, SecondWriterOfTheSameSaleGetsALockConflictNotAWrongTotal)

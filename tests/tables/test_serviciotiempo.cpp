@@ -1,5 +1,6 @@
 #include "tables/serviciotiempo.h"
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -150,7 +151,7 @@ TEST_F(ServicioTiempoTest, TimeLineTakesTheNextFreeLineNumberAndExactQuantity)
         { { u"F"_s, folio } });
     m_reloj.ahora = d(0, 11, 5);
     const ResultadoTiempo r = m_servicio->CalculaTiempo(u'1', 2, d(0, 10, 0), d(0, 10, 0));
-    const int conse = m_servicio->InsertaLineaTiempo(
+    const std::optional<int> conse = m_servicio->InsertaLineaTiempo(
         { folio, u'1', r.horas, r.minutosHora, r.precio, r.importe, d(0, 10, 0), m_reloj.ahora });
     EXPECT_EQ(conse, 2);
 
@@ -252,22 +253,41 @@ TEST_F(ServicioTiempoTest, ClosedSaleIsNotSplit)
     EXPECT_EQ(lineas(folio).size(), 0);
 }
 
-TEST_F(ServicioTiempoTest, SaleHeldByAnotherStationWritesNothing)
+TEST_F(ServicioTiempoTest, SaleHeldByAnotherStationIsWaitedOutForAMoment)
 {
-    const int folio = abreMesa(1, d(0, 16, 30));
-    m_reloj.ahora = d(0, 19, 10);
-    std::unique_ptr<Fb::Connection> otra = s_db->connectDatos();
+    struct Caso
     {
+        const char *nombre;
+        int retenidaMs; // how long another station holds the sale
+        bool escrita;
+    };
+    const Caso casos[] = {
+        { "a line added meanwhile: the stretch follows it", 100, true },
+        { "held throughout: nothing written", 1500, false },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const int folio = abreMesa(1, d(0, 16, 30));
+        m_reloj.ahora = d(0, 19, 10);
+        std::unique_ptr<Fb::Connection> otra = s_db->connectDatos();
         Fb::Transaction enCurso(*otra);
-        enCurso.execute(u"Update Ventas Set MESERO = 1 Where Folio = :F"_s, { { u"F"_s, folio } });
+        enCurso.execute(u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) "
+                        u"Values (:F, 1, 'REFRESCO', 1, 15, 15)"_s,
+            { { u"F"_s, folio } });
+        std::thread suelta([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.retenidaMs));
+            enCurso.commit();
+        });
         const ServicioTiempo::Corte corte = m_servicio->Corta_Tiempo(folio, 1, u'1', d(0, 16, 30));
-        EXPECT_TRUE(corte.interrumpido);
-        EXPECT_EQ(corte.lineas, 0);
-        enCurso.rollback();
+        suelta.join();
+        otra->close();
+        EXPECT_EQ(corte.interrumpido, !c.escrita);
+        EXPECT_EQ(corte.lineas, c.escrita ? 1 : 0);
+        const Fb::RowSet rows = lineas(folio);
+        ASSERT_EQ(rows.size(), c.escrita ? 2 : 1);
+        EXPECT_EQ(rows.value(rows.size() - 1, u"CONSE"_s).toInt(), rows.size());
+        EXPECT_EQ(fecHora(folio), c.escrita ? d(0, 18, 0) : d(0, 16, 30));
     }
-    otra->close();
-    EXPECT_EQ(lineas(folio).size(), 0);
-    EXPECT_EQ(fecHora(folio), d(0, 16, 30));
 }
 
 TEST_F(ServicioTiempoTest, TwoStationsAtOnceWriteEachStretchOnce)

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include <QDateTime>
+#include <QString>
+
+#include "platform/fb/decimal.h"
+#include "platform/fb/error.h"
+
+namespace Fb {
+class Connection;
+class Transaction;
+} // namespace Fb
+
+/// How long a write waits out another station's lock: tries in all, and the pause before the
+/// first retry (doubled before each further one up to 16 times, plus up to as much again at
+/// random so that stations that met do not meet again in step). The defaults wait about half a
+/// second at most.
+struct ReintentosBloqueo
+{
+    int intentos = 8;
+    std::chrono::milliseconds pausa { 5 };
+};
+
+/// The pause before retry `n` (1 for the first retry).
+std::chrono::milliseconds PausaReintento(const ReintentosBloqueo &reintentos, int n);
+
+/// Runs `accion` and runs it again while it fails with a lock conflict (another station is
+/// writing the same rows), up to `reintentos.intentos` times in all; then the conflict is
+/// rethrown. `accion` must be safe to repeat: one statement (a failed statement leaves the
+/// transaction as it was before it), or a whole transaction of its own.
+template <typename Accion> auto ReintentaBloqueo(Accion &&accion, const ReintentosBloqueo &reintentos = {})
+{
+    for (int intento = 1;; ++intento) {
+        try {
+            return accion();
+        } catch (const Fb::Error &e) {
+            if (!e.isLockConflict() || intento >= reintentos.intentos)
+                throw;
+        }
+        std::this_thread::sleep_for(PausaReintento(reintentos, intento));
+    }
+}
+
+/// A sale line to add: every column of PART_VENTAS but FOLIO and CONSE. Empty values (no
+/// decimal, an invalid timestamp, an empty text) are written as NULL.
+struct LineaVenta
+{
+    int folio = 0;
+    QString cveProd;
+    std::optional<Fb::Decimal> cantidad;
+    std::optional<Fb::Decimal> precio;
+    std::optional<Fb::Decimal> total;
+    std::optional<Fb::Decimal> dtos;
+    std::optional<Fb::Decimal> porcDtos;
+    QDateTime fecIni;
+    QDateTime fecFin;
+    QString horaFeliz;
+};
+
+/// Adds a line to sale `linea.folio` inside `transaction` (read committed, as every station
+/// writes) and returns its CONSE: the sale's last CONSE + 1, 1 for a sale without lines. The
+/// sale's header row is locked first; every writer of the sale's lines holds that row until it
+/// commits (the header totals are kept by trigger), so the number read under the lock cannot be
+/// taken by another station, and a station writing the same sale is waited out
+/// (`ReintentaBloqueo`). nullopt when the sale does not exist: nothing is written. A lock
+/// still held after the retries, or any other server failure, is thrown; the caller rolls back.
+std::optional<int> InsertaLineaVenta(
+    Fb::Transaction &transaction, const LineaVenta &linea, const ReintentosBloqueo &reintentos = {});
+
+/// The same in a transaction of its own, committed here.
+std::optional<int> InsertaLineaVenta(
+    Fb::Connection &datosFIB, const LineaVenta &linea, const ReintentosBloqueo &reintentos = {});
