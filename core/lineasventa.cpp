@@ -13,7 +13,7 @@ namespace {
 // The header row is taken before the number is read: a station holding it is adding, changing
 // or deleting lines of this sale, and its lines become visible when it lets the row go.
 const QString SQL_TOMA_VENTA = u"Select FOLIO From Ventas Where FOLIO = :FOLIO With Lock"_s;
-const QString SQL_ULTIMA_LINEA = u"Select Max(CONSE) From Part_Ventas Where FOLIO = :FOLIO"_s;
+const QString SQL_ULTIMA_LINEA = u"Select Coalesce(Max(CONSE), 0) From Part_Ventas Where FOLIO = :FOLIO"_s;
 const QString SQL_INSERTA_LINEA
     = u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL, DTOS, PORC_DTOS, FEC_INI, "
       u"FEC_FIN, HORA_FELIZ) Values (:FOLIO, :CONSE, :CVE_PROD, :CANTIDAD, :PRECIO, :TOTAL, :DTOS, :PORC_DTOS, "
