@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
+
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/fb/tablemodel.h"
 #include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"
 #include "tables/serviciotiempo.h"
@@ -98,8 +101,25 @@ TEST(MemTable, FieldsByNameWithoutCaseAndTextsCutToSize)
     t.append();
     t.cancel();
     EXPECT_EQ(t.recordCount(), 1);
+
+    // Writing opens an edit, but only post saves it: moving on is refused, not a silent post.
+    t.append();
+    t.post();
+    t.first();
+    t.setValue(u"Conse"_s, 4);
+    EXPECT_EQ(t.state(), MemTable::State::Edit);
+    EXPECT_THROW(t.next(), Fb::Error);
+    EXPECT_THROW(t.locate(u"Conse"_s, Fb::Value(3)), Fb::Error);
+    t.cancel();
+    EXPECT_EQ(t.value(u"Conse"_s).toInt(), 3);
+    EXPECT_TRUE(t.locate(u"Conse"_s, Fb::Value()));
+    EXPECT_EQ(t.recNo(), 1);
+
+    ASSERT_TRUE(t.remove());
     ASSERT_TRUE(t.remove());
     EXPECT_TRUE(t.isEmpty());
+    EXPECT_TRUE(t.value(u"Conse"_s).isNull()) << "an empty memory table reads NULL";
+    EXPECT_FALSE(t.remove());
 }
 
 class DatosMesasTest : public testing::Test
@@ -302,6 +322,61 @@ TEST_F(DatosMesasTest, SplitLinesComputeTheirShareOnlyWhileTheSplitIsOpen)
         EXPECT_EQ(datos.Datos.value(u"Tot_Sep"_s).toDecimal(), dinero(c.totSep));
         EXPECT_EQ(suma, dinero(c.totSep));
     }
+}
+
+TEST_F(DatosMesasTest, PaymentAndSplitGridsArePlainViewsOverTheMemoryTables)
+{
+    DatosMesas datos(m_services, DatosMesas::Lado::Billar);
+    const int folio = static_cast<int>(s_db->datos().nextValue(u"FOLIO_VTA"_s));
+    s_db->datos().execute(u"Insert Into Ventas (FOLIO, FLG, ORDEN) Values (:F, 1, 'ANA')"_s, { { u"F"_s, folio } });
+    s_db->datos().execute(u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) "
+                          u"Values (:F, 1, 'REFRESCO', 4, 25, 100)"_s,
+        { { u"F"_s, folio } });
+    datos.QryVentas2.setSelectSql(DatosMesas::VENTAS2_UN_FOLIO);
+    datos.QryVentas2.setParam(u"O_Folio"_s, folio);
+    datos.QryVentas2.open();
+    datos.QryFormas_Pago.open();
+
+    // Payments: the amount typed into the grid is posted and the charge button follows the sum.
+    std::vector<bool> avisos;
+    datos.setCobro(
+        folio, [] { return Fb::money(0); }, [&](bool cuadra) { avisos.push_back(cuadra); });
+    datos.FP.open();
+    datos.gAlta = true;
+    for (int fp : { 1, 2 }) {
+        ASSERT_TRUE(datos.FP.append());
+        datos.FP.setValue(u"FP"_s, fp);
+        datos.FP.post();
+    }
+    datos.gAlta = false;
+    Fb::TableModel pagos(
+        &datos.FP, { { u"Des_FP"_s, u"Forma de pago"_s }, { u"Importe"_s, u"Importe"_s, {}, Qt::AlignRight, true } });
+    QAbstractItemModelTester probadorPagos(&pagos, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_FALSE(pagos.flags(pagos.index(0, 0)) & Qt::ItemIsEditable);
+    avisos.clear();
+    ASSERT_TRUE(pagos.setData(pagos.index(0, 1), u"40.00"_s));
+    ASSERT_TRUE(pagos.setData(pagos.index(1, 1), u"60.00"_s));
+    EXPECT_EQ(avisos, (std::vector<bool> { false, true }));
+    EXPECT_EQ(datos.FP.valueAt(1, u"Importe"_s).toDecimal(), Fb::money(6000));
+    EXPECT_EQ(datos.FP.state(), MemTable::State::Browse);
+
+    // Split account: typing the units to separate computes the share and the separated total.
+    Fb::Decimal separado;
+    datos.setSeparacion([&](const Fb::Decimal &s) { separado = s; });
+    datos.Datos.open();
+    ASSERT_TRUE(datos.Datos.append());
+    datos.Datos.setValue(u"Cve_Prod"_s, u"REFRESCO"_s);
+    datos.Datos.setValue(u"Cantidad"_s, Fb::Decimal::fromInt(4));
+    datos.Datos.setValue(u"Total"_s, Fb::money(10000));
+    datos.Datos.post();
+    datos.gAlta = true;
+    Fb::TableModel separacion(&datos.Datos,
+        { { u"Des_Prod"_s, u"Producto"_s }, { u"Cant_Sep"_s, u"Separar"_s, {}, Qt::AlignRight, true },
+            { u"Tot_Sep"_s, u"Importe"_s } });
+    QAbstractItemModelTester probadorSeparacion(&separacion, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(separacion.setData(separacion.index(0, 1), 3));
+    EXPECT_EQ(separacion.data(separacion.index(0, 2)).toString(), u"75.00"_s);
+    EXPECT_EQ(separado, Fb::money(7500));
 }
 
 /// Station A holds the table screen's lists; station B (connections of its own) splits the time.
