@@ -21,9 +21,9 @@ class Transaction;
 /// commits, unless a Transaction is given. After a post the record is read again through the
 /// refresh statement (":COL"/":OLD_COL" both bound to the values just written, inside the same
 /// transaction) so that what the database keeps shows at once; without a refresh statement the
-/// written values stay. An UPDATE or DELETE that changes no row throws
-/// Error(ChangedElsewhere): the record was changed or deleted by another station, nothing was
-/// written, the rows stay as read (and the edit stays open).
+/// written values stay. An UPDATE or DELETE statement (not a procedure call) that changes no row
+/// throws Error(ChangedElsewhere): the record was changed or deleted by another station, nothing
+/// was written, the rows stay as read (and the edit stays open).
 class Dataset : public RecordSet
 {
     Q_OBJECT
