@@ -149,8 +149,8 @@ private:
 
 void reabreListas(Fb::Dataset &dataSet)
 {
-    std::set<Fb::Dataset *> hechas;
-    for (const Fb::Dataset::Lookup &lookup : dataSet.lookups()) {
+    std::set<Fb::RecordSet *> hechas;
+    for (const Fb::RecordSet::Lookup &lookup : dataSet.lookups()) {
         if (!lookup.list || !hechas.insert(lookup.list).second)
             continue;
         lookup.list->close();

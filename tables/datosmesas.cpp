@@ -6,6 +6,7 @@
 
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
+#include "platform/fb/error.h"
 #include "tables/calculatiempo.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,30 +21,29 @@ Fb::Connection &conexion(Fb::Connection *c)
 }
 
 /// Insert, update, delete and refresh statements of a dataset that writes `columnas` of `tabla`,
-/// finding its row by `llaves` as read. `lista` is what the refresh reads back (the select's own
-/// column list).
+/// finding its row by `llaves` as read. An update writes only the columns that changed, and
+/// only while they and `guardas` still hold what was read; a delete only while `guardas` do.
+/// `lista` is what the refresh reads back (the select's own column list).
 void escribe(Fb::Dataset &ds, const QString &tabla, const QStringList &llaves, const QStringList &columnas,
-    const QString &lista = u"*"_s, bool soloActualiza = false)
+    const QString &lista = u"*"_s, bool soloActualiza = false, const QStringList &guardas = {})
 {
     QStringList valores;
-    QStringList asignaciones;
-    for (const QString &c : columnas) {
+    for (const QString &c : columnas)
         valores << u':' + c;
-        asignaciones << c + u" = :"_s + c;
-    }
     QStringList porViejo;
     QStringList porNuevo;
     for (const QString &k : llaves) {
         porViejo << k + u" = :OLD_"_s + k;
         porNuevo << k + u" = :"_s + k;
     }
-    const QString dondeViejo = porViejo.join(u" And "_s);
+    for (const QString &g : guardas)
+        porViejo << g + u" Is Not Distinct From :OLD_"_s + g;
     if (!soloActualiza) {
         ds.setInsertSql(u"Insert Into "_s + tabla + u" ("_s + columnas.join(u", "_s) + u") Values ("_s
             + valores.join(u", "_s) + u')');
-        ds.setDeleteSql(u"Delete From "_s + tabla + u" Where "_s + dondeViejo);
+        ds.setDeleteSql(u"Delete From "_s + tabla + u" Where "_s + porViejo.join(u" And "_s));
     }
-    ds.setUpdateSql(u"Update "_s + tabla + u" Set "_s + asignaciones.join(u", "_s) + u" Where "_s + dondeViejo);
+    ds.setChangedOnlyUpdate(tabla, llaves, columnas, guardas);
     ds.setRefreshSql(u"Select "_s + lista + u" From "_s + tabla + u" Where "_s + porNuevo.join(u" And "_s));
 }
 
@@ -203,16 +203,19 @@ void DatosMesas::configuraDatasets()
     if (m_lado == Lado::Bar)
         ventas << u"PERSONAS"_s;
     QryVentas.setSelectSql(u"Select * From Ventas Where Flg = 0 Order By Orden"_s);
-    escribe(QryVentas, u"Ventas"_s, { u"FOLIO"_s }, ventas);
+    // Another station may split the time (FEC_HORA), add lines (TOTAL) or close the sale while this
+    // screen holds it: a write never puts back what it read, and stops once the sale left its state.
+    const QStringList estado { u"FLG"_s };
+    escribe(QryVentas, u"Ventas"_s, { u"FOLIO"_s }, ventas, u"*"_s, false, estado);
     QryVentas2.setSelectSql(VENTAS2_POR_COBRAR);
-    escribe(QryVentas2, u"Ventas"_s, { u"FOLIO"_s }, ventas2);
+    escribe(QryVentas2, u"Ventas"_s, { u"FOLIO"_s }, ventas2, u"*"_s, false, estado);
     // A sale started on a screen takes its folio as it starts, as every station draws from one generator.
     QryVentas.setGeneratorField(u"FOLIO"_s, u"FOLIO_VTA"_s);
     QryVentas2.setGeneratorField(u"FOLIO"_s, u"FOLIO_VTA"_s);
     QryVentas4.setSelectSql(u"Select FOLIO, MESA, ORDEN, TOTAL, FLG, PROPINA From Ventas "
                             u"Where Flg = 1 And Folio <> :O_Folio Order By Folio"_s);
     escribe(QryVentas4, u"Ventas"_s, { u"FOLIO"_s }, { u"FOLIO"_s, u"MESA"_s, u"ORDEN"_s, u"TOTAL"_s, u"FLG"_s },
-        u"FOLIO, MESA, ORDEN, TOTAL, FLG, PROPINA"_s);
+        u"FOLIO, MESA, ORDEN, TOTAL, FLG, PROPINA"_s, false, estado);
 
     const QStringList partes { u"FOLIO"_s, u"CONSE"_s, u"CVE_PROD"_s, u"CANTIDAD"_s, u"PRECIO"_s, u"TOTAL"_s, u"DTOS"_s,
         u"PORC_DTOS"_s, u"FEC_INI"_s, u"FEC_FIN"_s };
@@ -286,9 +289,107 @@ void DatosMesas::configuraMemoria()
     Datos.afterPost = [this] { datosAfterPost(); };
 }
 
-Fb::Decimal DatosMesas::Tot(const Fb::Dataset &ventas)
+Fb::Dataset &DatosMesas::ventas(Ventas lista)
 {
-    return ventas.value(u"TOTAL"_s).toMoney() + ventas.value(u"PROPINA"_s).toMoney();
+    switch (lista) {
+    case Ventas::PorCobrar: return QryVentas2;
+    case Ventas::Otras: return QryVentas4;
+    case Ventas::Abiertas: break;
+    }
+    return QryVentas;
+}
+
+const Fb::Dataset &DatosMesas::ventas(Ventas lista) const
+{
+    return const_cast<DatosMesas *>(this)->ventas(lista);
+}
+
+int DatosMesas::filaVenta(int folio, Ventas lista) const
+{
+    const Fb::Dataset &ds = ventas(lista);
+    if (!ds.isOpen())
+        return -1;
+    for (int fila = 0; fila < ds.recordCount(); ++fila) {
+        if (ds.valueAt(fila, u"FOLIO"_s) == Fb::Value(folio))
+            return fila;
+    }
+    return -1;
+}
+
+bool DatosMesas::tieneVenta(int folio, Ventas lista) const
+{
+    return filaVenta(folio, lista) >= 0;
+}
+
+Fb::Value DatosMesas::venta(int folio, const QString &columna, Ventas lista) const
+{
+    const int fila = filaVenta(folio, lista);
+    if (fila < 0)
+        throw Fb::Error(Fb::Error::Kind::NoData, u"La venta %1 no está en la lista"_s.arg(folio));
+    return ventas(lista).valueAt(fila, columna);
+}
+
+Fb::Decimal DatosMesas::Tot(int folio, Ventas lista) const
+{
+    return venta(folio, u"TOTAL"_s, lista).toMoney() + venta(folio, u"PROPINA"_s, lista).toMoney();
+}
+
+namespace {
+
+/// Puts the list back on the record it was on, however the work in between ends.
+class RegresaAlRegistro
+{
+public:
+    explicit RegresaAlRegistro(Fb::Dataset &ds)
+        : m_ds(ds)
+        , m_fila(ds.recNo())
+    {
+    }
+    ~RegresaAlRegistro()
+    {
+        if (m_ds.isEditing())
+            m_ds.cancel();
+        if (m_fila >= 0 && m_fila < m_ds.recordCount())
+            m_ds.setRecNo(m_fila);
+    }
+    RegresaAlRegistro(const RegresaAlRegistro &) = delete;
+    RegresaAlRegistro &operator=(const RegresaAlRegistro &) = delete;
+
+private:
+    Fb::Dataset &m_ds;
+    int m_fila;
+};
+
+} // namespace
+
+void DatosMesas::cambiaVenta(int folio, const Fb::Params &cambios, Ventas lista, Fb::Transaction *transaction)
+{
+    Fb::Dataset &ds = ventas(lista);
+    if (ds.isEditing())
+        throw Fb::Error(Fb::Error::Kind::Other, u"La lista de ventas tiene un registro en edición"_s);
+    const int fila = filaVenta(folio, lista);
+    if (fila < 0)
+        throw Fb::Error(Fb::Error::Kind::NoData, u"La venta %1 no está en la lista"_s.arg(folio));
+    const RegresaAlRegistro regreso(ds);
+    ds.setRecNo(fila);
+    ds.edit();
+    for (const auto &[columna, valor] : cambios)
+        ds.setValue(columna, valor);
+    ds.post(transaction);
+}
+
+void DatosMesas::refrescaVenta(int folio, Ventas lista)
+{
+    Fb::Dataset &ds = ventas(lista);
+    const int fila = filaVenta(folio, lista);
+    if (fila < 0)
+        throw Fb::Error(Fb::Error::Kind::NoData, u"La venta %1 no está en la lista"_s.arg(folio));
+    const Fb::Value actual = ds.recNo() >= 0 ? ds.valueAt(ds.recNo(), u"FOLIO"_s) : Fb::Value();
+    ds.setRecNo(fila);
+    ds.refreshRecord();
+    const int regreso = actual.isNull() ? -1 : filaVenta(static_cast<int>(actual.toInt()), lista);
+    if (regreso >= 0)
+        ds.setRecNo(regreso);
 }
 
 bool DatosMesas::conDecimales() const
@@ -305,8 +406,9 @@ QString DatosMesas::muestraImporte(const Fb::Value &valor) const
     return MuestraImporte(valor.toDecimal(), MascaraMoneda(decimales, locale), locale);
 }
 
-void DatosMesas::setCobro(std::function<Fb::Decimal()> propina, std::function<void(bool)> cuadra)
+void DatosMesas::setCobro(int folio, std::function<Fb::Decimal()> propina, std::function<void(bool)> cuadra)
 {
+    m_folioCobro = folio;
     m_propina = std::move(propina);
     m_cuadra = std::move(cuadra);
 }
@@ -325,8 +427,9 @@ void DatosMesas::fpAfterPost()
 {
     if (!m_cuadra)
         return;
-    const Fb::Decimal total
-        = QryVentas2.isOpen() && !QryVentas2.isEmpty() ? QryVentas2.value(u"TOTAL"_s).toMoney() : Fb::money(0);
+    const Fb::Decimal total = tieneVenta(m_folioCobro, Ventas::PorCobrar)
+        ? venta(m_folioCobro, u"TOTAL"_s, Ventas::PorCobrar).toMoney()
+        : Fb::money(0);
     const Fb::Decimal propina = m_propina ? m_propina() : Fb::money(0);
     m_cuadra(PagosCuadran(FP, total, propina, conDecimales()));
 }

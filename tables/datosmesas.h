@@ -10,10 +10,13 @@
 #include "tables/memtable.h"
 
 /// The data of one table screen: its datasets on both databases and its memory tables. Each
-/// screen (billiard or bar) owns one and hands it to every dialog it opens, so the sale in hand
-/// is the current record of this set's QryVentas (open sales) or QryVentas2 (the sale being
-/// charged). Statements follow the house conventions: ":O_X" select parameters, writes by the key
-/// as read (":OLD_X"), every write committed at once unless a transaction is given.
+/// screen (billiard or bar) owns one and hands it to every dialog it opens, together with the
+/// folio of the sale the dialog works on: a list's current record is the screen's own (its
+/// grid), never "the sale in hand"; dialogs read and write a sale through the accessors by folio.
+/// Statements follow the house conventions: ":O_X" select parameters, writes by the key as read
+/// (":OLD_X"), every write committed at once unless a transaction is given. Updates write only the
+/// columns that changed, guarded on what was read (sales also on their FLG), so a station never
+/// puts back a FEC_HORA or a state another station has moved on.
 class DatosMesas final : public QObject
 {
     Q_OBJECT
@@ -87,17 +90,42 @@ public:
     /// Set while code adds or prunes payment rows and while the split account is open.
     bool gAlta = false;
 
-    /// `Tot` of QryVentas2 and QryVentas4: TOTAL + PROPINA of the current row.
-    static Fb::Decimal Tot(const Fb::Dataset &ventas);
+    /// The lists of sales: open sales (QryVentas), the sale being charged (QryVentas2), the other
+    /// sales that may be charged with it (QryVentas4).
+    enum class Ventas
+    {
+        Abiertas,
+        PorCobrar,
+        Otras
+    };
+    Fb::Dataset &ventas(Ventas lista);
+    const Fb::Dataset &ventas(Ventas lista) const;
+
+    /// Whether the list, as read, holds sale `folio`.
+    bool tieneVenta(int folio, Ventas lista = Ventas::Abiertas) const;
+    /// A column of sale `folio` as the list read it; Fb::Error(NoData) when it does not hold it.
+    Fb::Value venta(int folio, const QString &columna, Ventas lista = Ventas::Abiertas) const;
+    /// `Tot`: TOTAL + PROPINA of sale `folio`.
+    Fb::Decimal Tot(int folio, Ventas lista = Ventas::PorCobrar) const;
+    /// Writes `cambios` (column, new value) into sale `folio`: only the columns whose value
+    /// differs from the one read, and only while the sale still has the FLG and those columns as
+    /// read; inside `transaction` when given (the list changes when it commits). When another
+    /// station got there first: Fb::Error(ChangedElsewhere), nothing written, the list as read.
+    /// The list's current record does not move; the list must not be editing another record.
+    void cambiaVenta(
+        int folio, const Fb::Params &cambios, Ventas lista = Ventas::Abiertas, Fb::Transaction *transaction = nullptr);
+    /// Reads sale `folio` of the list again (gone from the list when the database no longer has
+    /// it in that state).
+    void refrescaVenta(int folio, Ventas lista = Ventas::Abiertas);
 
     /// True when the money fields carry decimals (PARAMETROS.DECIMALES = "S").
     bool conDecimales() const;
     /// A money field as shown: the ",0" or ",0.00" mask with the currency symbol; NULL shows nothing.
     QString muestraImporte(const Fb::Value &valor) const;
 
-    /// Wiring of the charging dialog: the tip it shows, and what to do when the payment rows add
-    /// up (or stop adding up) to the sale's total plus that tip.
-    void setCobro(std::function<Fb::Decimal()> propina, std::function<void(bool)> cuadra);
+    /// Wiring of the charging dialog of sale `folio` (in QryVentas2): the tip it shows, and what
+    /// to do when the payment rows add up (or stop adding up) to the sale's total plus that tip.
+    void setCobro(int folio, std::function<Fb::Decimal()> propina, std::function<void(bool)> cuadra);
     /// Wiring of the split-account dialog: told the sum of the separated amounts after each row.
     void setSeparacion(std::function<void(const Fb::Decimal &)> totalSeparado);
     /// Whether the observation of the current payment row may be typed (its form asks for one).
@@ -109,9 +137,12 @@ private:
     void datosBeforePost();
     void datosAfterPost();
     void fpAfterPost();
+    /// Row of sale `folio` in the list; -1 when it does not hold it.
+    int filaVenta(int folio, Ventas lista) const;
 
     Services m_services;
     Lado m_lado;
+    int m_folioCobro = 0;
     std::function<Fb::Decimal()> m_propina;
     std::function<void(bool)> m_cuadra;
     std::function<void(const Fb::Decimal &)> m_totalSeparado;

@@ -19,7 +19,8 @@ public:
         Login, ///< wrong or missing user name or password
         Unavailable, ///< server not reachable, database file missing
         NoData, ///< the data layer was asked for a record or column that is not there
-        InLimbo ///< a row held by a prepared two-database transaction
+        InLimbo, ///< a row held by a prepared two-database transaction
+        ChangedElsewhere ///< a guarded write found no row as read: another station changed or deleted it
     };
 
     Error(Kind kind, const QString &message, int sqlCode = 0, std::vector<long> codes = {});
@@ -32,6 +33,7 @@ public:
     const std::vector<long> &codes() const { return m_codes; }
     bool isLockConflict() const { return m_kind == Kind::LockConflict; }
     bool isDuplicateKey() const { return m_kind == Kind::DuplicateKey; }
+    bool isChangedElsewhere() const { return m_kind == Kind::ChangedElsewhere; }
 
 private:
     Kind m_kind;

@@ -98,6 +98,22 @@ Transaction::Transaction(Connection &first, Connection &second)
 Transaction::~Transaction()
 {
     m_d->abandon();
+    ended(false);
+}
+
+void Transaction::whenEnded(std::function<void(bool committed)> action)
+{
+    if (!m_d->transaction)
+        throw Error(Error::Kind::Other, u"The transaction has already ended"_s);
+    m_whenEnded.push_back(std::move(action));
+}
+
+void Transaction::ended(bool committed) noexcept
+{
+    std::vector<std::function<void(bool)>> actions;
+    actions.swap(m_whenEnded);
+    for (const auto &action : actions)
+        action(committed);
 }
 
 int Transaction::execute(const QString &sql, const Params &params)
@@ -159,6 +175,7 @@ void Transaction::commit()
         throw Detail::errorFromStatus(e.getStatus());
     }
     m_d->detachFromConnections();
+    ended(true);
 }
 
 void Transaction::rollback()
@@ -172,9 +189,11 @@ void Transaction::rollback()
         const Error error = Detail::errorFromStatus(e.getStatus());
         m_d->transaction->release();
         m_d->detachFromConnections();
+        ended(false);
         throw error;
     }
     m_d->detachFromConnections();
+    ended(false);
 }
 
 bool Transaction::isActive() const

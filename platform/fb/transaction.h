@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/fb/rowset.h"
 
@@ -42,11 +44,19 @@ public:
     void rollback();
     bool isActive() const;
 
+    /// Runs `action(true)` once the transaction has committed, or `action(false)` when it ends
+    /// otherwise (rolled back, destroyed uncommitted). Record sets keep their rows in memory as
+    /// they were until then. Actions run in the order given and must not throw.
+    void whenEnded(std::function<void(bool committed)> action);
+
     /// For the data layer itself.
     TransactionPrivate *d() const { return m_d.get(); }
 
 private:
+    void ended(bool committed) noexcept;
+
     std::unique_ptr<TransactionPrivate> m_d;
+    std::vector<std::function<void(bool)>> m_whenEnded;
 };
 
 } // namespace Fb

@@ -11,6 +11,7 @@
 
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
+#include "platform/fb/error.h"
 #include "platform/settings/store.h"
 #include "core/altasusu.h"
 #include "core/arbolderechos.h"
@@ -483,8 +484,14 @@ TEST_F(Usuarios, TheDeleteStatementItselfKeepsTheLastUser)
     TFUsuarios ventana(nullptr, m_services);
     Fb::Dataset &qry = ventana.QryUsuarios();
     ASSERT_EQ(qry.recordCount(), 1);
-    qry.remove();
+    try {
+        qry.remove();
+        ADD_FAILURE() << "a delete that deleted nothing was taken as done";
+    } catch (const Fb::Error &e) {
+        EXPECT_TRUE(e.isChangedElsewhere());
+    }
     EXPECT_EQ(cuenta(), 1);
+    EXPECT_EQ(qry.recordCount(), 1);
 }
 
 } // namespace

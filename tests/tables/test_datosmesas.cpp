@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
+
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/fb/tablemodel.h"
+#include "platform/fb/transaction.h"
+#include "platform/sys/clock.h"
+#include "tables/serviciotiempo.h"
 #include "tests/support/testdatabases.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,6 +22,18 @@ namespace {
 Fb::Decimal dinero(const char *texto)
 {
     return *Fb::Decimal::parse(QString::fromLatin1(texto));
+}
+
+class RelojFijo final : public Sys::Clock
+{
+public:
+    QDateTime now() const override { return ahora; }
+    QDateTime ahora;
+};
+
+QDateTime hoy(int h, int m)
+{
+    return QDateTime(QDate(2024, 3, 15), QTime(h, m));
 }
 
 std::unique_ptr<MemTable> tablaDePagos(const std::vector<const char *> &importes)
@@ -83,8 +101,25 @@ TEST(MemTable, FieldsByNameWithoutCaseAndTextsCutToSize)
     t.append();
     t.cancel();
     EXPECT_EQ(t.recordCount(), 1);
+
+    // Writing opens an edit, but only post saves it: moving on is refused, not a silent post.
+    t.append();
+    t.post();
+    t.first();
+    t.setValue(u"Conse"_s, 4);
+    EXPECT_EQ(t.state(), MemTable::State::Edit);
+    EXPECT_THROW(t.next(), Fb::Error);
+    EXPECT_THROW(t.locate(u"Conse"_s, Fb::Value(3)), Fb::Error);
+    t.cancel();
+    EXPECT_EQ(t.value(u"Conse"_s).toInt(), 3);
+    EXPECT_TRUE(t.locate(u"Conse"_s, Fb::Value()));
+    EXPECT_EQ(t.recNo(), 1);
+
+    ASSERT_TRUE(t.remove());
     ASSERT_TRUE(t.remove());
     EXPECT_TRUE(t.isEmpty());
+    EXPECT_TRUE(t.value(u"Conse"_s).isNull()) << "an empty memory table reads NULL";
+    EXPECT_FALSE(t.remove());
 }
 
 class DatosMesasTest : public testing::Test
@@ -204,7 +239,8 @@ TEST_F(DatosMesasTest, PaymentRowsOnlyByCodeAndTheChargeButtonFollowsTheirSum)
 
     Fb::Decimal propina = Fb::money(1000);
     std::vector<bool> avisos;
-    datos.setCobro([&] { return propina; }, [&](bool cuadra) { avisos.push_back(cuadra); });
+    datos.setCobro(
+        folio, [&] { return propina; }, [&](bool cuadra) { avisos.push_back(cuadra); });
 
     datos.FP.open();
     EXPECT_FALSE(datos.FP.append()) << "the user cannot add payment rows";
@@ -286,4 +322,245 @@ TEST_F(DatosMesasTest, SplitLinesComputeTheirShareOnlyWhileTheSplitIsOpen)
         EXPECT_EQ(datos.Datos.value(u"Tot_Sep"_s).toDecimal(), dinero(c.totSep));
         EXPECT_EQ(suma, dinero(c.totSep));
     }
+}
+
+TEST_F(DatosMesasTest, PaymentAndSplitGridsArePlainViewsOverTheMemoryTables)
+{
+    DatosMesas datos(m_services, DatosMesas::Lado::Billar);
+    const int folio = static_cast<int>(s_db->datos().nextValue(u"FOLIO_VTA"_s));
+    s_db->datos().execute(u"Insert Into Ventas (FOLIO, FLG, ORDEN) Values (:F, 1, 'ANA')"_s, { { u"F"_s, folio } });
+    s_db->datos().execute(u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) "
+                          u"Values (:F, 1, 'REFRESCO', 4, 25, 100)"_s,
+        { { u"F"_s, folio } });
+    datos.QryVentas2.setSelectSql(DatosMesas::VENTAS2_UN_FOLIO);
+    datos.QryVentas2.setParam(u"O_Folio"_s, folio);
+    datos.QryVentas2.open();
+    datos.QryFormas_Pago.open();
+
+    // Payments: the amount typed into the grid is posted and the charge button follows the sum.
+    std::vector<bool> avisos;
+    datos.setCobro(
+        folio, [] { return Fb::money(0); }, [&](bool cuadra) { avisos.push_back(cuadra); });
+    datos.FP.open();
+    datos.gAlta = true;
+    for (int fp : { 1, 2 }) {
+        ASSERT_TRUE(datos.FP.append());
+        datos.FP.setValue(u"FP"_s, fp);
+        datos.FP.post();
+    }
+    datos.gAlta = false;
+    Fb::TableModel pagos(
+        &datos.FP, { { u"Des_FP"_s, u"Forma de pago"_s }, { u"Importe"_s, u"Importe"_s, {}, Qt::AlignRight, true } });
+    QAbstractItemModelTester probadorPagos(&pagos, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_FALSE(pagos.flags(pagos.index(0, 0)) & Qt::ItemIsEditable);
+    avisos.clear();
+    ASSERT_TRUE(pagos.setData(pagos.index(0, 1), u"40.00"_s));
+    ASSERT_TRUE(pagos.setData(pagos.index(1, 1), u"60.00"_s));
+    EXPECT_EQ(avisos, (std::vector<bool> { false, true }));
+    EXPECT_EQ(datos.FP.valueAt(1, u"Importe"_s).toDecimal(), Fb::money(6000));
+    EXPECT_EQ(datos.FP.state(), MemTable::State::Browse);
+
+    // Split account: typing the units to separate computes the share and the separated total.
+    Fb::Decimal separado;
+    datos.setSeparacion([&](const Fb::Decimal &s) { separado = s; });
+    datos.Datos.open();
+    ASSERT_TRUE(datos.Datos.append());
+    datos.Datos.setValue(u"Cve_Prod"_s, u"REFRESCO"_s);
+    datos.Datos.setValue(u"Cantidad"_s, Fb::Decimal::fromInt(4));
+    datos.Datos.setValue(u"Total"_s, Fb::money(10000));
+    datos.Datos.post();
+    datos.gAlta = true;
+    Fb::TableModel separacion(&datos.Datos,
+        { { u"Des_Prod"_s, u"Producto"_s }, { u"Cant_Sep"_s, u"Separar"_s, {}, Qt::AlignRight, true },
+            { u"Tot_Sep"_s, u"Importe"_s } });
+    QAbstractItemModelTester probadorSeparacion(&separacion, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(separacion.setData(separacion.index(0, 1), 3));
+    EXPECT_EQ(separacion.data(separacion.index(0, 2)).toString(), u"75.00"_s);
+    EXPECT_EQ(separado, Fb::money(7500));
+}
+
+/// Station A holds the table screen's lists; station B (connections of its own) splits the time.
+class DosEstaciones : public DatosMesasTest
+{
+protected:
+    void SetUp() override
+    {
+        DatosMesasTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Billiard, every table: 60 an hour until 17:59, 90 from 18:00.
+        s_db->cata().execute(u"Delete From Precio_Hora"_s);
+        s_db->cata().execute(u"Insert Into Precio_Hora (TIPO_MESA, MESA, HORA_INI, HORA_FIN, PRECIO) "
+                             u"Values ('1', 0, 1000, 1759, 60)"_s);
+        s_db->cata().execute(u"Insert Into Precio_Hora (TIPO_MESA, MESA, HORA_INI, HORA_FIN, PRECIO) "
+                             u"Values ('1', 0, 1800, 2359, 90)"_s);
+        m_folio = static_cast<int>(s_db->datos().nextValue(u"FOLIO_VTA"_s));
+        s_db->datos().execute(u"Insert Into Ventas (FOLIO, FLG, MESA, MESA_ZORVEL, MESERO, FEC_HORA, FECHA_HORA) "
+                              u"Values (:F, 0, 1, 'S', 1, :H, :H)"_s,
+            { { u"F"_s, m_folio }, { u"H"_s, hoy(16, 30) } });
+
+        m_cataB = s_db->connectCata();
+        m_datosB = s_db->connectDatos();
+        m_relojB.ahora = hoy(19, 10);
+        m_tiempoB = std::make_unique<ServicioTiempo>(*m_cataB, *m_datosB, m_relojB);
+        m_tiempoB->leeParametros();
+        ParametrosTiempo p = m_tiempoB->parametros();
+        p.corteTiempo = true;
+        m_tiempoB->setParametros(p);
+    }
+    void TearDown() override
+    {
+        m_tiempoB.reset();
+        m_datosB.reset();
+        m_cataB.reset();
+    }
+
+    Fb::Value guardado(const QString &columna) const
+    {
+        return s_db->datos().selectValue(
+            u"Select %1 From Ventas Where Folio = :F"_s.arg(columna), { { u"F"_s, m_folio } });
+    }
+    /// Time charged to the sale, and in how many lines.
+    std::pair<Fb::Decimal, std::int64_t> tiempoCobrado() const
+    {
+        const Fb::RowSet r = s_db->datos().select(u"Select Coalesce(Sum(TOTAL), 0), Count(*) From Part_Ventas "
+                                                  u"Where Folio = :F And Cve_Prod Starting With 'TIEMPO'"_s,
+            { { u"F"_s, m_folio } });
+        return { r.row(0).at(0).toMoney(), r.row(0).at(1).toInt() };
+    }
+
+    int m_folio = 0;
+    std::unique_ptr<Fb::Connection> m_cataB;
+    std::unique_ptr<Fb::Connection> m_datosB;
+    RelojFijo m_relojB;
+    std::unique_ptr<ServicioTiempo> m_tiempoB;
+};
+
+TEST_F(DosEstaciones, AnEditOfTheSaleNeverUndoesTheSplitOfAnotherStation)
+{
+    DatosMesas a(m_services, DatosMesas::Lado::Billar);
+    a.QryVentas.open();
+    ASSERT_TRUE(a.tieneVenta(m_folio));
+    EXPECT_EQ(a.venta(m_folio, u"FEC_HORA"_s).toDateTime(), hoy(16, 30));
+
+    // B charges 16:30-17:59 and moves the start to 18:00 while A still shows 16:30.
+    ASSERT_EQ(m_tiempoB->CortaTiempoPendiente(m_folio, 1, u'1'), 1);
+    const auto [cobrado, lineas] = tiempoCobrado();
+    EXPECT_EQ(cobrado, Fb::money(8900));
+    EXPECT_EQ(guardado(u"FEC_HORA"_s).toDateTime(), hoy(18, 0));
+
+    // A changes the waiter: only MESERO is written, the split stays.
+    a.cambiaVenta(m_folio, { { u"MESERO"_s, 2 } });
+    EXPECT_EQ(guardado(u"MESERO"_s).toInt(), 2);
+    EXPECT_EQ(guardado(u"FEC_HORA"_s).toDateTime(), hoy(18, 0));
+    EXPECT_EQ(a.venta(m_folio, u"FEC_HORA"_s).toDateTime(), hoy(18, 0)) << "A reads back what the database keeps";
+
+    // Splitting again finds nothing new to charge: the time is charged once.
+    EXPECT_EQ(m_tiempoB->CortaTiempoPendiente(m_folio, 1, u'1'), 0);
+    EXPECT_EQ(tiempoCobrado(), std::make_pair(cobrado, lineas));
+}
+
+TEST_F(DosEstaciones, AWriteOnAStaleReadOfTheSaleIsRefusedAndChangesNothing)
+{
+    DatosMesas a(m_services, DatosMesas::Lado::Billar);
+    a.QryVentas.open();
+    a.QryVentas.last();
+    const int filaActual = a.QryVentas.recNo();
+    ASSERT_EQ(m_tiempoB->CortaTiempoPendiente(m_folio, 1, u'1'), 1);
+
+    struct Caso
+    {
+        const char *nombre;
+        Fb::Params cambios;
+        QString otraEstacion; ///< B's further write before A's, if any
+    };
+    const Caso casos[] = {
+        { "A moves the start it read before the split", { { u"FEC_HORA"_s, hoy(16, 45) } }, {} },
+        { "the sale was closed meanwhile", { { u"MESERO"_s, 3 } }, u"Update Ventas Set FLG = 1 Where Folio = :F"_s },
+        { "the sale was deleted meanwhile", { { u"MESERO"_s, 3 } }, u"Delete From Ventas Where Folio = :F"_s },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        if (!c.otraEstacion.isEmpty())
+            m_datosB->execute(c.otraEstacion, { { u"F"_s, m_folio } });
+        const Fb::RowSet antes
+            = s_db->datos().select(u"Select * From Ventas Where Folio = :F"_s, { { u"F"_s, m_folio } });
+        try {
+            a.cambiaVenta(m_folio, c.cambios);
+            ADD_FAILURE() << "a write on a stale read went through";
+        } catch (const Fb::Error &e) {
+            EXPECT_EQ(e.kind(), Fb::Error::Kind::ChangedElsewhere);
+        }
+        const Fb::RowSet despues
+            = s_db->datos().select(u"Select * From Ventas Where Folio = :F"_s, { { u"F"_s, m_folio } });
+        ASSERT_EQ(despues.size(), antes.size());
+        for (int r = 0; r < despues.size(); ++r)
+            EXPECT_EQ(despues.row(r), antes.row(r));
+        // A's list is as it read it, and its grid stays where it was.
+        EXPECT_EQ(a.venta(m_folio, u"FEC_HORA"_s).toDateTime(), hoy(16, 30));
+        EXPECT_EQ(a.venta(m_folio, u"MESERO"_s).toInt(), 1);
+        EXPECT_EQ(a.QryVentas.state(), Fb::Dataset::State::Browse);
+        EXPECT_EQ(a.QryVentas.recNo(), filaActual);
+    }
+    EXPECT_EQ(tiempoCobrado().first, Fb::money(8900));
+}
+
+TEST_F(DosEstaciones, TheListChangesOnlyWhenTheWriteCommits)
+{
+    DatosMesas a(m_services, DatosMesas::Lado::Billar);
+    a.QryVentas.open();
+    {
+        Fb::Transaction t(s_db->datos());
+        a.cambiaVenta(m_folio, { { u"MESERO"_s, 5 } }, DatosMesas::Ventas::Abiertas, &t);
+        EXPECT_EQ(a.venta(m_folio, u"MESERO"_s).toInt(), 1);
+        t.rollback();
+    }
+    EXPECT_EQ(a.venta(m_folio, u"MESERO"_s).toInt(), 1);
+    EXPECT_EQ(guardado(u"MESERO"_s).toInt(), 1);
+    {
+        Fb::Transaction t(s_db->datos());
+        a.cambiaVenta(m_folio, { { u"MESERO"_s, 5 } }, DatosMesas::Ventas::Abiertas, &t);
+        t.commit();
+    }
+    EXPECT_EQ(a.venta(m_folio, u"MESERO"_s).toInt(), 5);
+    EXPECT_EQ(guardado(u"MESERO"_s).toInt(), 5);
+
+    // While B's split holds the sale, A's write fails at once and its list stays as read.
+    Fb::Transaction b(*m_datosB);
+    b.execute(u"Update Ventas Set FEC_HORA = :H Where Folio = :F"_s, { { u"H"_s, hoy(18, 0) }, { u"F"_s, m_folio } });
+    try {
+        a.cambiaVenta(m_folio, { { u"MESERO"_s, 6 } });
+        ADD_FAILURE() << "A wrote a sale held by another station";
+    } catch (const Fb::Error &e) {
+        EXPECT_TRUE(e.isLockConflict());
+    }
+    EXPECT_EQ(a.venta(m_folio, u"MESERO"_s).toInt(), 5);
+    b.rollback();
+}
+
+TEST_F(DosEstaciones, ALineDeletedByAnotherStationIsReportedByRemove)
+{
+    s_db->datos().execute(u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) "
+                          u"Values (:F, 1, 'REFRESCO', 1, 25, 25)"_s,
+        { { u"F"_s, m_folio } });
+    DatosMesas a(m_services, DatosMesas::Lado::Billar);
+    a.QryPart_Ventas.setParam(u"O_Folio"_s, m_folio);
+    a.QryPart_Ventas.open();
+    ASSERT_EQ(a.QryPart_Ventas.recordCount(), 1);
+    m_datosB->execute(u"Delete From Part_Ventas Where Folio = :F And Conse = 1"_s, { { u"F"_s, m_folio } });
+    try {
+        a.QryPart_Ventas.remove();
+        ADD_FAILURE() << "a delete that deleted nothing was taken as done";
+    } catch (const Fb::Error &e) {
+        EXPECT_EQ(e.kind(), Fb::Error::Kind::ChangedElsewhere);
+    }
+    EXPECT_EQ(a.QryPart_Ventas.recordCount(), 1);
+
+    // A sale closed by another station is not deleted from a list that read it open.
+    a.QryVentas.open();
+    m_datosB->execute(u"Update Ventas Set FLG = 1 Where Folio = :F"_s, { { u"F"_s, m_folio } });
+    ASSERT_TRUE(a.QryVentas.locate(u"FOLIO"_s, { m_folio }));
+    EXPECT_THROW(a.QryVentas.remove(), Fb::Error);
+    EXPECT_EQ(guardado(u"FLG"_s).toInt(), 1);
+    EXPECT_TRUE(a.tieneVenta(m_folio));
 }

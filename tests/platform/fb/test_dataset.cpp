@@ -1,3 +1,6 @@
+#include <functional>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
@@ -162,14 +165,38 @@ TEST_F(DatasetTest, EditPostsAndReadsBackWhatTheDatabaseKeeps)
     EXPECT_EQ(stored(20, u"NOMBRE"_s), Value(u"Refresco"_s));
 }
 
-TEST_F(DatasetTest, MovingAwayPostsThePendingEdit)
+TEST_F(DatasetTest, MovingWhileEditingIsRefusedAndPostsNothing)
 {
     products.open();
     products.edit();
     products.setValue(u"NOMBRE"_s, u"Agua mineral"_s);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        { "next", [&] { products.next(); } },
+        { "last", [&] { products.last(); } },
+        { "another record", [&] { products.setRecNo(2); } },
+        { "locate", [&] { products.locate(u"CLAVE"_s, { Value(3) }); } },
+        { "append", [&] { products.append(); } },
+        { "refresh", [&] { products.refreshRecord(); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(c.move(), Fb::Error);
+        EXPECT_EQ(products.state(), Dataset::State::Edit);
+        EXPECT_EQ(products.recNo(), 0);
+        EXPECT_EQ(products.value(u"NOMBRE"_s), Value(u"Agua mineral"_s));
+        EXPECT_EQ(stored(1, u"NOMBRE"_s), Value(u"Agua"_s));
+    }
+    products.setRecNo(0); // staying on the edited record is no move
+    EXPECT_EQ(products.state(), Dataset::State::Edit);
+    products.post();
     products.next();
-    EXPECT_EQ(products.state(), Dataset::State::Browse);
     EXPECT_EQ(stored(1, u"NOMBRE"_s), Value(u"Agua mineral"_s));
+    EXPECT_EQ(products.recNo(), 1);
 }
 
 TEST_F(DatasetTest, RecordChangedByAnotherStationIsNotOverwritten)
@@ -182,10 +209,89 @@ TEST_F(DatasetTest, RecordChangedByAnotherStationIsNotOverwritten)
         products.post();
         FAIL() << "post reported success without writing";
     } catch (const Fb::Error &e) {
-        EXPECT_EQ(e.kind(), Fb::Error::Kind::NoData);
+        EXPECT_EQ(e.kind(), Fb::Error::Kind::ChangedElsewhere);
     }
     EXPECT_EQ(products.state(), Dataset::State::Edit);
     EXPECT_EQ(products.value(u"NOMBRE"_s), Value(u"Mine"_s));
+    products.cancel();
+    EXPECT_EQ(products.value(u"NOMBRE"_s), Value(u"Agua"_s));
+
+    // Deleting the record another station deleted already is reported too; the row stays.
+    try {
+        products.remove();
+        FAIL() << "remove reported success without deleting";
+    } catch (const Fb::Error &e) {
+        EXPECT_EQ(e.kind(), Fb::Error::Kind::ChangedElsewhere);
+    }
+    EXPECT_EQ(products.recordCount(), 3);
+    EXPECT_EQ(products.value(u"CLAVE"_s), Value(1));
+}
+
+TEST_F(DatasetTest, ChangedOnlyUpdateWritesWhatChangedGuardedOnWhatItRead)
+{
+    products.setChangedOnlyUpdate(
+        u"PRODUCTO"_s, { u"CLAVE"_s }, { u"CLAVE"_s, u"NOMBRE"_s, u"PRECIO"_s, u"CATEGORIA"_s }, { u"CATEGORIA"_s });
+    products.open();
+
+    // Another station changes the price; a change of the name here keeps that price.
+    db.connection().execute(u"UPDATE PRODUCTO SET PRECIO = 12 WHERE CLAVE = 1"_s);
+    products.edit();
+    products.setValue(u"NOMBRE"_s, u"Agua natural"_s);
+    EXPECT_EQ(products.updateStatement({ Value(1), Value(u"Agua natural"_s), Value(10), Value(1), Value() },
+                  { Value(1), Value(u"Agua"_s), Value(10), Value(1), Value() }),
+        u"Update PRODUCTO Set NOMBRE = :NOMBRE Where CLAVE = :OLD_CLAVE And CATEGORIA Is Not Distinct From "
+        u":OLD_CATEGORIA And NOMBRE Is Not Distinct From :OLD_NOMBRE"_s);
+    products.post();
+    EXPECT_EQ(stored(1, u"NOMBRE"_s), Value(u"Agua natural"_s));
+    EXPECT_EQ(stored(1, u"PRECIO"_s), Value(12));
+    EXPECT_EQ(products.value(u"PRECIO"_s), Value(12)) << "the refresh shows what the database keeps";
+
+    struct Case
+    {
+        const char *name;
+        QString elsewhere; ///< what another station writes after this one read the record
+        QString column;
+        Value mine;
+    };
+    const Case cases[] = {
+        { "the column written here changed elsewhere", u"UPDATE PRODUCTO SET PRECIO = 14 WHERE CLAVE = 2"_s,
+            u"PRECIO"_s, Value(20) },
+        { "the guard changed elsewhere", u"UPDATE PRODUCTO SET CATEGORIA = 3 WHERE CLAVE = 2"_s, u"NOMBRE"_s,
+            Value(u"Otro"_s) },
+        { "deleted elsewhere", u"DELETE FROM PRODUCTO WHERE CLAVE = 2"_s, u"NOMBRE"_s, Value(u"Otro"_s) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.connection().execute(u"DELETE FROM PRODUCTO WHERE CLAVE = 2"_s);
+        db.connection().execute(u"INSERT INTO PRODUCTO VALUES (2, 'Refresco', 15.50, 1)"_s);
+        products.reopen();
+        products.setRecNo(1);
+        db.connection().execute(c.elsewhere);
+        const Fb::RowSet before = db.connection().select(u"SELECT * FROM PRODUCTO WHERE CLAVE = 2"_s);
+        products.edit();
+        products.setValue(c.column, c.mine);
+        try {
+            products.post();
+            FAIL() << "an old read overwrote another station's write";
+        } catch (const Fb::Error &e) {
+            EXPECT_EQ(e.kind(), Fb::Error::Kind::ChangedElsewhere);
+        }
+        const Fb::RowSet after = db.connection().select(u"SELECT * FROM PRODUCTO WHERE CLAVE = 2"_s);
+        ASSERT_EQ(after.size(), before.size());
+        for (int r = 0; r < after.size(); ++r)
+            EXPECT_EQ(after.row(r), before.row(r));
+        products.cancel();
+        EXPECT_EQ(products.value(u"NOMBRE"_s), Value(u"Refresco"_s));
+        EXPECT_EQ(products.value(u"PRECIO"_s), Value(Decimal(1550, 2)));
+    }
+
+    // Nothing changed: no statement, nothing reported.
+    products.setRecNo(0);
+    products.edit();
+    products.setValue(u"NOMBRE"_s, u"Agua natural"_s);
+    db.connection().execute(u"DELETE FROM PRODUCTO WHERE CLAVE = 1"_s);
+    EXPECT_NO_THROW(products.post());
+    EXPECT_EQ(products.state(), Dataset::State::Browse);
 }
 
 TEST_F(DatasetTest, AppendsAndRemoves)
@@ -235,7 +341,7 @@ TEST_F(DatasetTest, AppendsAndRemoves)
     EXPECT_EQ(stored(5, u"DOBLE"_s), Value(Decimal(200, 2)));
 }
 
-TEST_F(DatasetTest, WritesInsideATransactionStandOrFallWithIt)
+TEST_F(DatasetTest, RowsChangeOnlyWhenTheTransactionCommits)
 {
     products.open();
     {
@@ -243,12 +349,64 @@ TEST_F(DatasetTest, WritesInsideATransactionStandOrFallWithIt)
         products.edit();
         products.setValue(u"PRECIO"_s, Decimal(99, 0));
         products.post(&t);
-        EXPECT_EQ(products.value(u"DOBLE"_s), Value(Decimal(19800, 2))); // refreshed inside the transaction
+        EXPECT_EQ(products.state(), Dataset::State::Browse);
+        EXPECT_EQ(products.value(u"PRECIO"_s), Value(Decimal(1000, 2))) << "not committed yet";
         products.next();
-        products.remove(&t);
+        EXPECT_TRUE(products.remove(&t));
+        EXPECT_EQ(products.recordCount(), 3);
+        products.append();
+        products.setValue(u"CLAVE"_s, 9);
+        products.post(&t);
+        EXPECT_EQ(products.recordCount(), 4) << "the new record shows while its transaction runs";
     }
     EXPECT_EQ(stored(1, u"PRECIO"_s), Value(Decimal(1000, 2)));
     EXPECT_EQ(stored(2, u"CLAVE"_s), Value(2));
+    EXPECT_TRUE(stored(9, u"CLAVE"_s).isNull());
+    ASSERT_EQ(products.recordCount(), 3);
+    EXPECT_EQ(products.valueAt(0, u"PRECIO"_s), Value(Decimal(1000, 2)));
+    EXPECT_EQ(products.valueAt(1, u"CLAVE"_s), Value(2));
+
+    {
+        Fb::Transaction t(db.connection());
+        products.first();
+        products.edit();
+        products.setValue(u"PRECIO"_s, Decimal(99, 0));
+        products.post(&t);
+        products.next();
+        products.remove(&t);
+        t.commit();
+    }
+    ASSERT_EQ(products.recordCount(), 2);
+    EXPECT_EQ(products.valueAt(0, u"PRECIO"_s), Value(Decimal(9900, 2)));
+    EXPECT_EQ(products.valueAt(0, u"DOBLE"_s), Value(Decimal(19800, 2))) << "refreshed inside the transaction";
+    EXPECT_EQ(products.valueAt(1, u"CLAVE"_s), Value(3));
+    EXPECT_TRUE(stored(2, u"CLAVE"_s).isNull());
+}
+
+TEST_F(DatasetTest, AFailedWriteLeavesTheRowsAsRead)
+{
+    // Another station holds the row: the update waits for nothing and fails at once.
+    products.open();
+    Fb::Transaction other(db.connection());
+    other.execute(u"UPDATE PRODUCTO SET NOMBRE = 'Ajeno' WHERE CLAVE = 1"_s);
+    std::unique_ptr<Fb::Connection> station = db.connect();
+    Dataset mine(*station);
+    mine.setSelectSql(products.selectSql());
+    mine.setUpdateSql(products.updateSql());
+    mine.setParam(u"O_MIN"_s, 0);
+    mine.open();
+    mine.edit();
+    mine.setValue(u"NOMBRE"_s, u"Mío"_s);
+    try {
+        mine.post();
+        FAIL() << "post went through a row held by another transaction";
+    } catch (const Fb::Error &e) {
+        EXPECT_TRUE(e.isLockConflict());
+    }
+    EXPECT_EQ(mine.state(), Dataset::State::Edit);
+    mine.cancel();
+    EXPECT_EQ(mine.value(u"NOMBRE"_s), Value(u"Agua"_s));
+    other.rollback();
 }
 
 TEST_F(DatasetTest, RefreshesTheCurrentRecord)
@@ -354,4 +512,42 @@ TEST_F(DatasetTest, TableModelFollowsTheDataset)
     products.close();
     EXPECT_EQ(all.rowCount(), 0);
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(DatasetTest, EditableCellsWriteThroughEditAndPost)
+{
+    products.setChangedOnlyUpdate(u"PRODUCTO"_s, { u"CLAVE"_s }, { u"NOMBRE"_s, u"PRECIO"_s });
+    Fb::TableModel model(&products,
+        { { u"NOMBRE"_s, u"Producto"_s, {}, Qt::AlignLeft | Qt::AlignVCenter, true }, { u"DOBLE"_s, u"Doble"_s } });
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy failed(&model, &Fb::TableModel::writeFailed);
+    products.open();
+
+    EXPECT_TRUE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.setData(model.index(0, 1), 5));
+
+    // A cell typed while browsing is one edit and post of its row.
+    ASSERT_TRUE(model.setData(model.index(1, 0), u"Refresco de cola"_s));
+    EXPECT_EQ(products.state(), Dataset::State::Browse);
+    EXPECT_EQ(products.recNo(), 1);
+    EXPECT_EQ(stored(2, u"NOMBRE"_s), Value(u"Refresco de cola"_s));
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), u"Refresco de cola"_s);
+
+    // A record being inserted takes typed cells into its buffer; other rows are refused.
+    products.append();
+    products.setValue(u"CLAVE"_s, 8);
+    ASSERT_TRUE(model.setData(model.index(3, 0), u"Jugo"_s));
+    EXPECT_FALSE(model.setData(model.index(0, 0), u"Otra"_s));
+    EXPECT_EQ(products.state(), Dataset::State::Insert);
+    products.post();
+    EXPECT_EQ(stored(8, u"NOMBRE"_s), Value(u"Jugo"_s));
+
+    // A refused post leaves the row as read and says why.
+    db.connection().execute(u"UPDATE PRODUCTO SET NOMBRE = 'Agua de otra' WHERE CLAVE = 1"_s);
+    EXPECT_FALSE(model.setData(model.index(0, 0), u"Agua mía"_s));
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(products.state(), Dataset::State::Browse);
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), u"Agua"_s);
+    EXPECT_EQ(stored(1, u"NOMBRE"_s), Value(u"Agua de otra"_s));
 }
