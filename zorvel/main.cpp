@@ -9,6 +9,7 @@
 #include "platform/fb/termination.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/espanol.h"
 #include "platform/ui/qtmessageservice.h"
 #include "core/acceso.h"
 #include "core/acercade.h"
@@ -54,6 +55,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf16(NOMBRE_SISTEMA));
     QApplication::setApplicationVersion(QStringLiteral(ZORVEL_VERSION));
+    // Spanish dates and Qt texts also on a machine set to another language.
+    Gui::installSpanish(app);
 
     // A station shut down (SIGTERM, Ctrl+C) ends the program the normal way, whatever dialog is up.
     Fb::onTerminationSignal([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
