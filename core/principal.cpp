@@ -33,6 +33,7 @@
 #include "platform/ui/messageservice.h"
 #include "core/arranque.h"
 #include "core/caja.h"
+#include "core/pendientes.h"
 #include "core/calculadora.h"
 #include "core/procesos.h"
 #include "core/rightstree.h"
@@ -869,6 +870,9 @@ void TPrincipal::conectaBasesDatos()
 {
     m_cataFIB->open(NombreBaseDatos(m_values, QString::fromUtf16(ARCHIVO_CATALOGOS)));
     m_datosFIB->open(NombreBaseDatos(m_values, QString::fromUtf16(ARCHIVO_DATOS)));
+    // A station that died between the two commits must not leave tables blocked.
+    if (const std::optional<QString> aviso = ResuelvePendientes(*m_cataFIB, *m_datosFIB))
+        MuestraError(m_services, *aviso);
     const Fb::RowSet parametros = m_cataFIB->select(u"SELECT DECIMALES, EMPRESA_SIS FROM PARAMETROS"_s);
     if (parametros.isEmpty()) {
         AplicaDecimales(m_values, Fb::Value(), LocaleFormat::system());

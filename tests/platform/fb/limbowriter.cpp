@@ -1,7 +1,7 @@
-// A station that dies inside a two-database commit: it writes one row into each database,
-// runs the first commit phase (prepare) on both and ends at once, before the second phase.
+// A station that dies inside a two-database commit: it runs one statement in each database,
+// the first commit phase (prepare) on both, and ends at once, before the second phase.
 //
-//   fb_limbo_writer DATABASE_A DATABASE_B TABLE ID
+//   fb_limbo_writer DATABASE_A DATABASE_B STATEMENT_A STATEMENT_B
 #include <cstdio>
 #include <unistd.h>
 
@@ -10,12 +10,10 @@
 #include "platform/fb/fbclient_p.h"
 #include "platform/fb/transaction.h"
 
-using namespace Qt::Literals::StringLiterals;
-
 int main(int argc, char *argv[])
 {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: %s DATABASE_A DATABASE_B TABLE ID\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DATABASE_A DATABASE_B STATEMENT_A STATEMENT_B\n", argv[0]);
         return 2;
     }
     try {
@@ -23,13 +21,9 @@ int main(int argc, char *argv[])
         Fb::Connection b;
         a.open(QString::fromLocal8Bit(argv[1]));
         b.open(QString::fromLocal8Bit(argv[2]));
-        const QString insert
-            = u"INSERT INTO %1 (ID) VALUES (:ID)"_s.arg(Fb::Detail::checkedIdentifier(QString::fromLocal8Bit(argv[3])));
-        const Fb::Params id
-            = { { u"ID"_s, Fb::Value(static_cast<std::int64_t>(QString::fromLocal8Bit(argv[4]).toLongLong())) } };
         Fb::Transaction both(a, b);
-        both.execute(a, insert, id);
-        both.execute(b, insert, id);
+        both.execute(a, QString::fromLocal8Bit(argv[3]));
+        both.execute(b, QString::fromLocal8Bit(argv[4]));
         Fb::Detail::Status st;
         both.d()->transaction->prepare(&st, 0, nullptr);
         // Gone before the second phase, and before any destructor could roll back.

@@ -5,6 +5,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/limbo.h"
+#include "platform/fb/transaction.h"
 #include "tests/support/scratchdatabase.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -24,16 +25,19 @@ protected:
     void writerDiesAfterPrepare(int id)
     {
         QProcess writer;
-        writer.start(QStringLiteral(LIMBO_WRITER), { a.database(), b.database(), u"T"_s, QString::number(id) });
+        const QString insert = u"INSERT INTO T (ID) VALUES (%1)"_s.arg(id);
+        writer.start(QStringLiteral(LIMBO_WRITER), { a.database(), b.database(), insert, insert });
         ASSERT_TRUE(writer.waitForFinished(30000));
         ASSERT_EQ(writer.exitStatus(), QProcess::NormalExit);
         ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
     }
 
+    /// A scan inside a transaction of several statements, which is never retried for the caller.
     static Fb::Error::Kind scanError(Fb::Connection &connection)
     {
         try {
-            connection.select(u"SELECT COUNT(*) FROM T"_s);
+            Fb::Transaction transaction(connection);
+            transaction.select(u"SELECT COUNT(*) FROM T"_s);
         } catch (const Fb::Error &e) {
             return e.kind();
         }
@@ -105,4 +109,15 @@ TEST_F(LimboRecovery, RecoveryRefusedByTheServerLeavesAnInLimboError)
     }
     EXPECT_EQ(Fb::limboTransactions(a.connection()).size(), 1u);
     EXPECT_EQ(Fb::recoverLimbo(a.connection()), 1);
+}
+
+TEST_F(LimboRecovery, AStatementOfItsOwnResolvesTheLimboAndRunsAgain)
+{
+    writerDiesAfterPrepare(4);
+    ASSERT_EQ(scanError(b.connection()), Fb::Error::Kind::InLimbo);
+
+    EXPECT_EQ(b.connection().selectValue(u"SELECT COUNT(*) FROM T"_s).toInt(), 1);
+    EXPECT_EQ(b.connection().execute(u"UPDATE T SET ID = 5 WHERE ID = 4"_s), 1);
+    EXPECT_TRUE(Fb::limboTransactions(a.connection()).empty());
+    EXPECT_EQ(count(a.connection(), 4), 1);
 }
