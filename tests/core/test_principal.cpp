@@ -214,7 +214,7 @@ TEST_F(PrincipalTest, ItemsWithoutTheirWindowStayDisabled)
     m_principal->deshabilitaSinVentana();
     EXPECT_FALSE(action(u"actionVentas"_s)->isEnabled());
 
-    m_principal->registraVentana(u"actionVentas"_s, hija(u"Ventas"_s));
+    m_principal->registraVentana({ u"actionVentas"_s, ModoVentana::Hija, hija(u"Ventas"_s) });
     EXPECT_TRUE(action(u"actionVentas"_s)->isEnabled());
     m_principal->deshabilitaSinVentana();
     EXPECT_TRUE(action(u"actionVentas"_s)->isEnabled());
@@ -223,11 +223,28 @@ TEST_F(PrincipalTest, ItemsWithoutTheirWindowStayDisabled)
     EXPECT_TRUE(action(u"actionSalida"_s)->isEnabled());
 }
 
+TEST_F(PrincipalTest, ARegistrationMadeAgainReplacesTheWindowAndOpensItOnce)
+{
+    m_principal->show();
+    int primera = 0;
+    m_principal->registraVentana({ u"actionVentas"_s, ModoVentana::Hija, [&primera](QWidget *parent, const Services &) {
+                                      ++primera;
+                                      return new QWidget(parent);
+                                  } });
+    m_principal->registraVentana({ u"actionVentas"_s, ModoVentana::HijaMaximizada, hija(u"Ventas"_s) });
+
+    action(u"actionVentas"_s)->trigger();
+    EXPECT_EQ(primera, 0);
+    EXPECT_EQ(m_creadas, 1);
+    ASSERT_EQ(m_principal->mdiArea()->subWindowList().size(), 1);
+    EXPECT_TRUE(m_principal->mdiArea()->subWindowList().constFirst()->isMaximized());
+}
+
 TEST_F(PrincipalTest, ChildWindowItemIsDisabledWhileItsWindowIsOpen)
 {
     m_principal->show();
-    m_principal->registraVentana(u"actionVentas"_s, hija(u"Ventas"_s));
-    m_principal->registraVentana(u"actionCortesCaja"_s, hija(u"Cortes"_s));
+    m_principal->registraVentana({ u"actionVentas"_s, ModoVentana::Hija, hija(u"Ventas"_s) });
+    m_principal->registraVentana({ u"actionCortesCaja"_s, ModoVentana::Hija, hija(u"Cortes"_s) });
     QMdiArea *area = m_principal->mdiArea();
 
     // Closed from its frame, from itself, and through "Ventanas > Cerrar".
@@ -267,8 +284,8 @@ TEST_F(PrincipalTest, WindowItemsDoNothingWithoutAChild)
 TEST_F(PrincipalTest, ThemesAreRefusedWhileAChildIsOpenEvenMinimized)
 {
     m_principal->show();
-    m_principal->registraVentana(u"actionVentas"_s, hija(u"Ventas"_s));
-    m_principal->registraVentana(u"actionTemas"_s, modal());
+    m_principal->registraVentana({ u"actionVentas"_s, ModoVentana::Hija, hija(u"Ventas"_s) });
+    m_principal->registraVentana({ u"actionTemas"_s, ModoVentana::ModalSinOtrasVentanas, modal() });
 
     action(u"actionVentas"_s)->trigger();
     ASSERT_EQ(m_principal->mdiArea()->subWindowList().size(), 1);
@@ -383,7 +400,7 @@ TEST_F(PrincipalTest, RightsTemplateCoversTheWholeMenu)
     // Every window present, so only the rights decide.
     for (const auto &[camino, item] : items) {
         if (!item->isEnabled())
-            m_principal->registraVentana(item->objectName(), hija(camino));
+            m_principal->registraVentana({ item->objectName(), ModoVentana::Hija, hija(camino) });
     }
 
     for (const bool concede : { true, false }) {
@@ -470,20 +487,21 @@ TEST_F(PrincipalTest, CatalogWindowAsDialogClosesTheChildFirst)
     m_principal->show();
     int dialogos = 0;
     bool enDialogo = false;
-    m_principal->registraVentana(u"actionCatalogos"_s, [&](QWidget *parent, const Services &) {
-        auto *w = new QWidget(parent);
-        if (parent != nullptr) {
-            ++dialogos;
-            enDialogo = true;
-            // While the dialog runs, the child window is gone and its item is back.
-            QTimer::singleShot(0, w, [this, w] {
-                EXPECT_TRUE(m_principal->mdiArea()->subWindowList().isEmpty());
-                EXPECT_TRUE(action(u"actionCatalogos"_s)->isEnabled());
-                w->close();
-            });
-        }
-        return w;
-    });
+    m_principal->registraVentana(
+        { u"actionCatalogos"_s, ModoVentana::HijaMaximizada, [&](QWidget *parent, const Services &) {
+             auto *w = new QWidget(parent);
+             if (parent != nullptr) {
+                 ++dialogos;
+                 enDialogo = true;
+                 // While the dialog runs, the child window is gone and its item is back.
+                 QTimer::singleShot(0, w, [this, w] {
+                     EXPECT_TRUE(m_principal->mdiArea()->subWindowList().isEmpty());
+                     EXPECT_TRUE(action(u"actionCatalogos"_s)->isEnabled());
+                     w->close();
+                 });
+             }
+             return w;
+         } });
 
     action(u"actionCatalogos"_s)->trigger();
     ASSERT_EQ(m_principal->mdiArea()->subWindowList().size(), 1);
@@ -519,17 +537,18 @@ TEST_F(PrincipalTest, CatalogFrameClosedByThePersonEndsCleanly)
         SCOPED_TRACE(c.name);
         QPointer<QWidget> alojada;
         QString marcoVisto;
-        m_principal->registraVentana(u"actionCatalogos"_s, [&](QWidget *parent, const Services &) {
-            auto *w = new QWidget(parent);
-            if (parent != nullptr) {
-                alojada = w;
-                QTimer::singleShot(0, w, [w, &c, &marcoVisto] {
-                    marcoVisto = w->window()->objectName();
-                    c.cierra(w->window());
-                });
-            }
-            return w;
-        });
+        m_principal->registraVentana(
+            { u"actionCatalogos"_s, ModoVentana::HijaMaximizada, [&](QWidget *parent, const Services &) {
+                 auto *w = new QWidget(parent);
+                 if (parent != nullptr) {
+                     alojada = w;
+                     QTimer::singleShot(0, w, [w, &c, &marcoVisto] {
+                         marcoVisto = w->window()->objectName();
+                         c.cierra(w->window());
+                     });
+                 }
+                 return w;
+             } });
 
         // With the child window open, and again with none.
         action(u"actionCatalogos"_s)->trigger();
@@ -563,27 +582,28 @@ TEST_F(PrincipalTest, ModalWindowThatIsNotADialogEndsWithItsFrame)
         QPointer<QWidget> alojada;
         bool enMarco = false;
         bool marcoQuedoAbierto = false;
-        m_principal->registraVentana(u"actionParametros"_s, [&](QWidget *parent, const Services &) {
-            auto *w = new QWidget(parent);
-            w->setWindowTitle(u"Parametros"_s);
-            alojada = w;
-            QTimer::singleShot(0, w, [w, &enMarco, &marcoQuedoAbierto, cierra = cierra] {
-                QPointer<QWidget> marco = w->window();
-                enMarco = marco != w && marco->isModal();
-                cierra(w);
-                // Runs after the window's own deletion: a frame still showing then is left
-                // empty, and is ended here so the test goes on.
-                auto *testigo = new QObject;
-                QObject::connect(testigo, &QObject::destroyed, [marco, &marcoQuedoAbierto] {
-                    if (marco && marco->isVisible()) {
-                        marcoQuedoAbierto = true;
-                        qobject_cast<QDialog *>(marco.data())->reject();
-                    }
-                });
-                testigo->deleteLater();
-            });
-            return w;
-        });
+        m_principal->registraVentana(
+            { u"actionParametros"_s, ModoVentana::Modal, [&](QWidget *parent, const Services &) {
+                 auto *w = new QWidget(parent);
+                 w->setWindowTitle(u"Parametros"_s);
+                 alojada = w;
+                 QTimer::singleShot(0, w, [w, &enMarco, &marcoQuedoAbierto, cierra = cierra] {
+                     QPointer<QWidget> marco = w->window();
+                     enMarco = marco != w && marco->isModal();
+                     cierra(w);
+                     // Runs after the window's own deletion: a frame still showing then is left
+                     // empty, and is ended here so the test goes on.
+                     auto *testigo = new QObject;
+                     QObject::connect(testigo, &QObject::destroyed, [marco, &marcoQuedoAbierto] {
+                         if (marco && marco->isVisible()) {
+                             marcoQuedoAbierto = true;
+                             qobject_cast<QDialog *>(marco.data())->reject();
+                         }
+                     });
+                     testigo->deleteLater();
+                 });
+                 return w;
+             } });
         action(u"actionParametros"_s)->trigger();
         entregaBorrados();
         EXPECT_TRUE(enMarco);
