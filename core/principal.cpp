@@ -408,6 +408,23 @@ void TPrincipal::construyeBarraEstado()
         m_ui->StatusBar1->addWidget(panel);
         m_paneles[i] = panel;
     }
+    // A key panel is never narrower than its longest text in the font it is drawn with.
+    const std::pair<int, QStringList> textos[] = {
+        { 2, { u"Numerico"_s } },
+        { 3, { u"Mayusculas"_s, u"Minusculas"_s } },
+        { 4, { u"Sobreescribir"_s, u"Insertar"_s } },
+    };
+    for (const auto &[indice, lista] : textos) {
+        QLabel *panel = m_paneles[indice];
+        const QMargins margenes = panel->contentsMargins();
+        int ancho = ANCHOS_PANELES[indice];
+        for (const QString &texto : lista) {
+            ancho = qMax(ancho,
+                panel->fontMetrics().horizontalAdvance(texto) + margenes.left() + margenes.right()
+                    + 2 * panel->frameWidth() + 2 * panel->fontMetrics().averageCharWidth());
+        }
+        panel->setFixedWidth(ancho);
+    }
     m_paneles[0]->setAlignment(Qt::AlignCenter);
     m_paneles[2]->setAlignment(Qt::AlignCenter);
     m_paneles[3]->setAlignment(Qt::AlignCenter);

@@ -205,6 +205,23 @@ TEST_F(PrincipalTest, InsertAndCapsLockPanelsFollowTheKeys)
     EXPECT_EQ(panel(u"panelNumerico"_s)->text(), QString());
 }
 
+TEST_F(PrincipalTest, KeyPanelsAreWideEnoughForTheirLongestText)
+{
+    m_principal->show();
+    const std::pair<QString, QString> casos[] = {
+        { u"panelNumerico"_s, u"Numerico"_s },
+        { u"panelMayusculas"_s, u"Mayusculas"_s },
+        { u"panelMayusculas"_s, u"Minusculas"_s },
+        { u"panelInsertar"_s, u"Sobreescribir"_s },
+    };
+    for (const auto &[nombre, texto] : casos) {
+        SCOPED_TRACE(texto.toStdString());
+        QLabel *etiqueta = panel(nombre);
+        etiqueta->setText(texto);
+        EXPECT_GE(etiqueta->contentsRect().width(), etiqueta->fontMetrics().horizontalAdvance(texto));
+    }
+}
+
 TEST_F(PrincipalTest, ItemsWithoutTheirWindowStayDisabled)
 {
     m_principal->show();
