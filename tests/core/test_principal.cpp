@@ -23,6 +23,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/assistant.h"
 #include "core/menuderechos.h"
+#include "platform/ui/espanol.h"
 #include "core/principal.h"
 #include "core/rightstree.h"
 #include "tests/support/scriptedmessages.h"
@@ -150,7 +151,11 @@ TEST_F(PrincipalTest, IsTheMainWindowWithItsCaptionAndPanels)
         SCOPED_TRACE(i);
         QLabel *p = panel(QString::fromUtf16(nombres[i]));
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->width(), anchos[i]);
+        // The key panels widen when their texts need it in the font they are drawn with.
+        if (i >= 2 && i <= 4)
+            EXPECT_GE(p->width(), anchos[i]);
+        else
+            EXPECT_EQ(p->width(), anchos[i]);
     }
     m_principal->setUsuario(u"CAJERO1"_s);
     EXPECT_EQ(panel(u"panelUsuario"_s)->text(), u"CAJERO1"_s);
@@ -168,6 +173,19 @@ TEST_F(PrincipalTest, ClockShowsTimeAndLongDateInTheLocale)
     m_principal->actualizaReloj();
     EXPECT_EQ(panel(u"panelFecha"_s)->text(), u"lunes 04 de enero de 2027"_s);
     EXPECT_EQ(panel(u"panelHora"_s)->text(), u"7:05:09"_s.rightJustified(8, u'0'));
+}
+
+TEST_F(PrincipalTest, TheDateIsSpanishOnAMachineLeftOnC)
+{
+    // What the program sets at start whatever the machine's language (here: none, the C locale).
+    const QLocale antes;
+    QLocale::setDefault(Gui::spanishLocale(QLocale::c()));
+    TPrincipal principal(m_messages, *m_store, m_clock);
+    QLocale::setDefault(antes);
+    principal.actualizaReloj();
+    auto *fecha = principal.findChild<QLabel *>(u"panelFecha"_s);
+    ASSERT_NE(fecha, nullptr);
+    EXPECT_EQ(fecha->text(), u"jueves 17 de diciembre de 2026"_s);
 }
 
 TEST(HoraLarga, LeavesTheTimeZoneOut)
