@@ -1,6 +1,7 @@
 #include "acercade.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDesktopServices>
 #include <QFile>
@@ -16,6 +17,7 @@
 
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/fileversion.h"
 
 #include "ui_acercade.h"
 
@@ -26,6 +28,8 @@ namespace {
 const QString MOVIE_NAME = u"CargaGifAnimado"_s;
 
 /// The maker's lines of the credits; "%1" is the current year.
+constexpr int FLAGS_LINEA = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+
 const char16_t *const CREDITOS[] = {
     u"Control de mesas, barra, caja e inventarios",
     u"para salones de billar",
@@ -187,9 +191,21 @@ bool PanelCreditos::activo() const
     return m_timer->isActive();
 }
 
+QRect PanelCreditos::cajaLinea(const QString &linea) const
+{
+    // A line wider than the panel wraps onto further rows instead of being cut at both ends.
+    if (linea.isEmpty())
+        return QRect(0, 0, width(), fontMetrics().lineSpacing());
+    const QRect caja = fontMetrics().boundingRect(QRect(0, 0, width(), 0), FLAGS_LINEA, linea);
+    return QRect(0, 0, width(), qMax(caja.height(), fontMetrics().lineSpacing()));
+}
+
 int PanelCreditos::altoTexto() const
 {
-    return int(m_lineas.size()) * fontMetrics().lineSpacing();
+    int alto = 0;
+    for (const QString &linea : m_lineas)
+        alto += cajaLinea(linea).height();
+    return alto;
 }
 
 void PanelCreditos::paso()
@@ -205,11 +221,11 @@ void PanelCreditos::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setPen(QColor(0, 0, 128));
-    const int alto = fontMetrics().lineSpacing();
     int y = height() - m_desplazamiento;
     for (const QString &linea : m_lineas) {
-        painter.drawText(QRect(0, y, width(), alto), Qt::AlignHCenter | Qt::AlignVCenter, linea);
-        y += alto;
+        const QRect caja = cajaLinea(linea).translated(0, y);
+        painter.drawText(caja, FLAGS_LINEA, linea);
+        y += caja.height();
     }
 }
 
@@ -263,6 +279,11 @@ void TMailer::resalta(bool on)
     setStyleSheet(u"color: %1;"_s.arg(color.name()));
 }
 
+QString VersionArchivo(const QString &archivo)
+{
+    return Sys::fileVersion(archivo);
+}
+
 QStringList LineasCreditos(const QString &version, int anio)
 {
     QStringList lineas { u"Sistema Administrador De Zorvel"_s, u"Version "_s + version, QString() };
@@ -279,7 +300,7 @@ TFAcercaDe::TFAcercaDe(QWidget *parent, const Services &services)
     cargaRecursos();
     m_ui->setupUi(this);
     const int anio = m_services.clock ? m_services.clock->now().date().year() : QDate::currentDate().year();
-    m_ui->SecretPanel1->setLineas(LineasCreditos(QStringLiteral(ZORVEL_VERSION), anio));
+    m_ui->SecretPanel1->setLineas(LineasCreditos(VersionArchivo(QCoreApplication::applicationFilePath()), anio));
     m_ui->SecretPanel1->inicia(100);
 
     // The contact is deployment data; without an address there is nothing to offer.

@@ -31,7 +31,7 @@ std::optional<QByteArray> GifConLazo(const QByteArray &gif, bool infinito);
 QMovie *CargaGifAnimado(QLabel *imagen, const QString &archivo, bool infinito);
 
 /// Text lines that scroll upwards continuously, one step per tick, starting again after the last
-/// line has left the top.
+/// line has left the top. Centred; a line wider than the panel wraps.
 class PanelCreditos final : public QWidget
 {
     Q_OBJECT
@@ -51,11 +51,15 @@ public:
     void paso();
     /// How far the text has moved up from its starting place below the bottom edge, in pixels.
     int desplazamiento() const { return m_desplazamiento; }
+    /// The height of all lines as drawn at the present width.
+    int alto() const { return altoTexto(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    /// The rows one credit line takes at the panel's width (wrapped when wider), at the origin.
+    QRect cajaLinea(const QString &linea) const;
     int altoTexto() const;
 
     QStringList m_lineas;
@@ -93,12 +97,17 @@ private:
     bool m_resaltado = false;
 };
 
+/// The version of the executable `archivo` as four numbers joined by points (major, minor,
+/// release, build), from the version note the build puts into the system's programs; empty when
+/// the file does not exist or carries no version.
+QString VersionArchivo(const QString &archivo);
+
 /// The credit lines of the about box: title, version, an empty line and the maker's lines, one of
 /// which carries `anio`.
 QStringList LineasCreditos(const QString &version, int anio);
 
-/// "Acerca de ...": the system's title and version scrolling, the animated picture reloaded every
-/// five seconds and the contact address.
+/// "Acerca de ...": the system's title and the version of the running executable scrolling, the animated picture
+/// reloaded every five seconds and the contact address.
 class TFAcercaDe final : public QDialog
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "platform/fb/error.h"
 #include "platform/ui/focuswatcher.h"
 #include "platform/ui/messageservice.h"
+#include "core/ayudasventanas.h"
 #include "core/password.h"
 #include "core/rightstree.h"
 #include "core/usuarios.h"

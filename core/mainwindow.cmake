@@ -4,3 +4,5 @@ list(APPEND ZV_CORE_UI_SOURCES principal.cpp principal.h principal_p.h principal
     calculadora.cpp calculadora.h calculadora.ui)
 # The cash state in the parameter row, read by the main window and the cash opening.
 list(APPEND ZV_CORE_SOURCES caja.cpp caja.h)
+# Two-database transactions left half committed by a station that died, resolved at start-up.
+list(APPEND ZV_CORE_SOURCES pendientes.cpp pendientes.h)

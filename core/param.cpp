@@ -15,7 +15,7 @@
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
 #include "core/arranque.h"
-#include "core/usuarios.h"
+#include "core/ayudasventanas.h"
 
 #include "ui_param.h"
 

@@ -33,10 +33,11 @@
 #include "platform/ui/messageservice.h"
 #include "core/arranque.h"
 #include "core/caja.h"
+#include "core/pendientes.h"
 #include "core/calculadora.h"
 #include "core/procesos.h"
 #include "core/rightstree.h"
-#include "core/usuarios.h"
+#include "core/ayudasventanas.h"
 #include "core/principal_p.h"
 
 #include "ui_principal.h"
@@ -46,59 +47,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString SECCION = QString::fromUtf16(SETTINGS_SECTION);
-
-/// How an item opens its window.
-enum class Modo
-{
-    Hija, ///< a child window of the client area, one at a time
-    HijaMaximizada, ///< the same, maximized
-    HijaConCaja, ///< a child window that needs the cash to be open
-    Modal ///< a modal dialog
-};
-
-struct ItemVentana
-{
-    const char16_t *accion;
-    Modo modo;
-};
-
-// Every menu item that opens a window of another part of the program.
-constexpr ItemVentana ITEMS_VENTANA[] = {
-    { u"actionInventario", Modo::Hija },
-    { u"actionExistencias", Modo::Hija },
-    { u"actionInventarioFisico", Modo::Hija },
-    { u"actionCatalogos", Modo::HijaMaximizada },
-    { u"actionAbrirCaja", Modo::Modal },
-    { u"actionMesasZorvel", Modo::HijaConCaja },
-    { u"actionMesasBar", Modo::HijaConCaja },
-    { u"actionGastosIngresos", Modo::Hija },
-    { u"actionVentas", Modo::Hija },
-    { u"actionCortesCaja", Modo::Hija },
-    { u"actionCobranza", Modo::Hija },
-    { u"actionRepoEdoCta", Modo::Modal },
-    { u"actionRepoMovFolio", Modo::Modal },
-    { u"actionRepoMovTipo", Modo::Modal },
-    { u"actionRepoAntiguedad", Modo::Modal },
-    { u"actionRepoVentas", Modo::Modal },
-    { u"actionRepoCortes", Modo::Modal },
-    { u"actionRepoMesero", Modo::Modal },
-    { u"actionRepoCliente", Modo::Modal },
-    { u"actionRepoFormasPago", Modo::Modal },
-    { u"actionRepoGastosIng", Modo::Modal },
-    { u"actionParametros", Modo::Modal },
-    { u"actionUsuarios", Modo::Modal },
-    { u"actionTemas", Modo::Modal },
-    { u"actionAcercaDe", Modo::Modal },
-};
-
-std::optional<Modo> modoDe(const QString &accion)
-{
-    for (const ItemVentana &item : ITEMS_VENTANA) {
-        if (accion == QString::fromUtf16(item.accion))
-            return item.modo;
-    }
-    return std::nullopt;
-}
 
 /// Runs a window that is not a dialog inside a modal frame until one of them closes. The
 /// window goes while the frame is still whole: left to the frame's destructor, its end would
@@ -377,12 +325,6 @@ TPrincipal::TPrincipal(Gui::MessageService &messages, Settings::Store &settings,
     m_ui->mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_ui->mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    // Items whose window is not in the program yet stay disabled.
-    for (const ItemVentana &item : ITEMS_VENTANA) {
-        if (auto *action = findChild<QAction *>(QString::fromUtf16(item.accion)))
-            action->setEnabled(false);
-    }
-
     const QStyle *estilo = style();
     m_ui->actionSalida->setIcon(dibujaIcono(Dibujo::Salida));
     m_ui->actionCalculadora->setIcon(dibujaIcono(Dibujo::Calculadora));
@@ -427,6 +369,8 @@ TPrincipal::TPrincipal(Gui::MessageService &messages, Settings::Store &settings,
     actualizaTeclas();
 
     conectaMenu();
+    // Items whose window is not in the program yet stay disabled.
+    deshabilitaSinVentana();
 }
 
 TPrincipal::~TPrincipal()
@@ -463,6 +407,23 @@ void TPrincipal::construyeBarraEstado()
         panel->setContentsMargins(2, 0, 2, 0);
         m_ui->StatusBar1->addWidget(panel);
         m_paneles[i] = panel;
+    }
+    // A key panel is never narrower than its longest text in the font it is drawn with.
+    const std::pair<int, QStringList> textos[] = {
+        { 2, { u"Numerico"_s } },
+        { 3, { u"Mayusculas"_s, u"Minusculas"_s } },
+        { 4, { u"Sobreescribir"_s, u"Insertar"_s } },
+    };
+    for (const auto &[indice, lista] : textos) {
+        QLabel *panel = m_paneles[indice];
+        const QMargins margenes = panel->contentsMargins();
+        int ancho = ANCHOS_PANELES[indice];
+        for (const QString &texto : lista) {
+            ancho = qMax(ancho,
+                panel->fontMetrics().horizontalAdvance(texto) + margenes.left() + margenes.right()
+                    + 2 * panel->frameWidth() + 2 * panel->fontMetrics().averageCharWidth());
+        }
+        panel->setFixedWidth(ancho);
     }
     m_paneles[0]->setAlignment(Qt::AlignCenter);
     m_paneles[2]->setAlignment(Qt::AlignCenter);
@@ -506,21 +467,6 @@ void TPrincipal::construyeMenuAsistente()
 
 void TPrincipal::conectaMenu()
 {
-    for (const ItemVentana &item : ITEMS_VENTANA) {
-        QAction *action = findChild<QAction *>(QString::fromUtf16(item.accion));
-        if (action == nullptr)
-            continue;
-        if (item.modo == Modo::HijaConCaja) {
-            connect(action, &QAction::triggered, this, [this, action] { abreHijaProtegida(action); });
-        } else if (action == m_ui->actionAbrirCaja) {
-            connect(action, &QAction::triggered, this, &TPrincipal::abreCaja);
-        } else if (action == m_ui->actionTemas) {
-            connect(action, &QAction::triggered, this, &TPrincipal::abreTemas);
-        } else {
-            connect(action, &QAction::triggered, this, [this, action] { abreVentana(action); });
-        }
-    }
-
     connect(m_ui->actionDisenador, &QAction::triggered, this, &TPrincipal::ejecutaDisenador);
     connect(m_ui->actionCalculadora, &QAction::triggered, this, &TPrincipal::muestraCalculadora);
     connect(m_ui->actionBarraHerramientas, &QAction::triggered, this, &TPrincipal::cambiaBarra);
@@ -546,30 +492,57 @@ void TPrincipal::conectaMenu()
     connect(m_ui->actionAnterior, &QAction::triggered, area, &QMdiArea::activatePreviousSubWindow);
     connect(m_ui->actionRestaurar, &QAction::triggered, this, &TPrincipal::restauraHija);
     connect(m_ui->actionCerrar, &QAction::triggered, this, &TPrincipal::cierraHija);
+
+    // Every other item of the menu opens a registered window.
+    m_propias = { m_ui->actionDisenador, m_ui->actionCalculadora, m_ui->actionBarraHerramientas, m_ui->actionAsistente,
+        m_ui->actionSalida, m_ui->actionAyuda, m_ui->actionCascada, m_ui->actionTitulo, m_ui->actionOrganizarIconos,
+        m_ui->actionSiguiente, m_ui->actionAnterior, m_ui->actionRestaurar, m_ui->actionCerrar };
 }
 
 // ---------------------------------------------------------------------------------------------
 // Windows
 
-void TPrincipal::registraVentana(const QString &accion, FabricaVentana fabrica)
+void TPrincipal::registraVentana(Ventana ventana)
 {
-    m_fabricas[accion] = std::move(fabrica);
-    if (auto *action = findChild<QAction *>(accion))
-        action->setEnabled(true);
+    const QString accion = ventana.accion;
+    QAction *action = findChild<QAction *>(accion);
+    const bool nueva = !m_ventanas.contains(accion);
+    m_ventanas.insert_or_assign(accion, std::move(ventana));
+    if (action == nullptr)
+        return;
+    action->setEnabled(true);
+    if (nueva)
+        connect(action, &QAction::triggered, this, [this, action] { abreItem(action); });
 }
 
 bool TPrincipal::tieneVentana(const QString &accion) const
 {
-    return m_fabricas.contains(accion);
+    return m_ventanas.contains(accion);
 }
+
+namespace {
+
+void itemsDe(const QMenu *menu, QList<QAction *> &items)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->menu() != nullptr)
+            itemsDe(action->menu(), items);
+        else if (!action->isSeparator())
+            items.append(action);
+    }
+}
+
+} // namespace
 
 void TPrincipal::deshabilitaSinVentana()
 {
-    for (const ItemVentana &item : ITEMS_VENTANA) {
-        const QString accion = QString::fromUtf16(item.accion);
-        if (tieneVentana(accion))
-            continue;
-        if (auto *action = findChild<QAction *>(accion))
+    QList<QAction *> items;
+    for (QAction *top : m_ui->MainMenu1->actions()) {
+        if (top->menu() != nullptr)
+            itemsDe(top->menu(), items);
+    }
+    for (QAction *action : items) {
+        if (!m_propias.contains(action) && !tieneVentana(action->objectName()))
             action->setEnabled(false);
     }
 }
@@ -599,15 +572,32 @@ QMdiSubWindow *TPrincipal::AbreHija(QAction *item, QWidget *ventana, bool maximi
     return hija;
 }
 
+void TPrincipal::abreItem(QAction *item)
+{
+    const auto registro = m_ventanas.find(item->objectName());
+    if (registro == m_ventanas.end())
+        return;
+    switch (registro->second.modo) {
+    case ModoVentana::HijaConCaja: abreHijaProtegida(item); break;
+    case ModoVentana::ModalCajaCerrada: abreCaja(item); break;
+    case ModoVentana::ModalSinOtrasVentanas: abreSinOtrasVentanas(item); break;
+    case ModoVentana::Hija:
+    case ModoVentana::HijaMaximizada:
+    case ModoVentana::Modal: abreVentana(item); break;
+    }
+}
+
 void TPrincipal::abreVentana(QAction *item)
 {
-    const auto fabrica = m_fabricas.find(item->objectName());
-    const auto modo = modoDe(item->objectName());
-    if (fabrica == m_fabricas.end() || !modo)
+    const auto registro = m_ventanas.find(item->objectName());
+    if (registro == m_ventanas.end())
         return;
+    const FabricaVentana &fabrica = registro->second.fabrica;
+    const ModoVentana modo = registro->second.modo;
 
-    if (*modo == Modo::Modal) {
-        QWidget *ventana = fabrica->second(this, m_services);
+    if (modo == ModoVentana::Modal || modo == ModoVentana::ModalCajaCerrada
+        || modo == ModoVentana::ModalSinOtrasVentanas) {
+        QWidget *ventana = fabrica(this, m_services);
         if (ventana == nullptr)
             return;
         if (auto *dialogo = qobject_cast<QDialog *>(ventana)) {
@@ -621,12 +611,12 @@ void TPrincipal::abreVentana(QAction *item)
         return;
     }
 
-    QWidget *ventana = fabrica->second(nullptr, m_services);
+    QWidget *ventana = fabrica(nullptr, m_services);
     if (ventana == nullptr)
         return;
     if (item == m_ui->actionCatalogos)
         m_catalogosHija = ventana;
-    AbreHija(item, ventana, *modo == Modo::HijaMaximizada);
+    AbreHija(item, ventana, modo == ModoVentana::HijaMaximizada);
 }
 
 std::optional<bool> TPrincipal::cajaAbierta()
@@ -651,14 +641,14 @@ void TPrincipal::abreHijaProtegida(QAction *item)
         m_services.messages->information(u"La caja no ha sido abierta"_s);
         return;
     }
-    QWidget *ventana = m_fabricas.at(item->objectName())(nullptr, m_services);
+    QWidget *ventana = m_ventanas.at(item->objectName()).fabrica(nullptr, m_services);
     if (ventana != nullptr)
         AbreHija(item, ventana);
 }
 
-void TPrincipal::abreCaja()
+void TPrincipal::abreCaja(QAction *item)
 {
-    if (!tieneVentana(m_ui->actionAbrirCaja->objectName()))
+    if (!tieneVentana(item->objectName()))
         return;
     const std::optional<bool> abierta = cajaAbierta();
     if (!abierta)
@@ -667,23 +657,23 @@ void TPrincipal::abreCaja()
         m_services.messages->information(u"Ya fue abierta la caja"_s);
         return;
     }
-    abreVentana(m_ui->actionAbrirCaja);
+    abreVentana(item);
 }
 
-void TPrincipal::abreTemas()
+void TPrincipal::abreSinOtrasVentanas(QAction *item)
 {
     // Only the main window may be on screen; a minimized child still counts.
     if (CuentaFormasVisibles() >= 2) {
         m_services.messages->information(u"Debe cerrrar todas las ventanas para poder modificar el tema"_s);
         return;
     }
-    abreVentana(m_ui->actionTemas);
+    abreVentana(item);
 }
 
 void TPrincipal::MuestraCatalogos()
 {
-    const auto fabrica = m_fabricas.find(m_ui->actionCatalogos->objectName());
-    if (fabrica == m_fabricas.end())
+    const auto registro = m_ventanas.find(m_ui->actionCatalogos->objectName());
+    if (registro == m_ventanas.end())
         return;
     if (m_catalogosHija) {
         // Its close gives the item "Catalogos" back.
@@ -696,7 +686,7 @@ void TPrincipal::MuestraCatalogos()
 
     QDialog marco(this);
     marco.setObjectName(u"CatalogosDialogo"_s);
-    QWidget *ventana = fabrica->second(&marco, m_services);
+    QWidget *ventana = registro->second.fabrica(&marco, m_services);
     if (ventana == nullptr)
         return;
     const QScreen *pantalla = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
@@ -869,6 +859,9 @@ void TPrincipal::conectaBasesDatos()
 {
     m_cataFIB->open(NombreBaseDatos(m_values, QString::fromUtf16(ARCHIVO_CATALOGOS)));
     m_datosFIB->open(NombreBaseDatos(m_values, QString::fromUtf16(ARCHIVO_DATOS)));
+    // A station that died between the two commits must not leave tables blocked.
+    if (const std::optional<QString> aviso = ResuelvePendientes(*m_cataFIB, *m_datosFIB))
+        MuestraError(m_services, *aviso);
     const Fb::RowSet parametros = m_cataFIB->select(u"SELECT DECIMALES, EMPRESA_SIS FROM PARAMETROS"_s);
     if (parametros.isEmpty()) {
         AplicaDecimales(m_values, Fb::Value(), LocaleFormat::system());

@@ -38,6 +38,26 @@ class Principal;
 /// area; modal windows are QDialogs run with exec().
 using FabricaVentana = std::function<QWidget *(QWidget *parent, const Services &services)>;
 
+/// How a menu item opens its window.
+enum class ModoVentana
+{
+    Hija, ///< a child window of the client area, one at a time
+    HijaMaximizada, ///< the same, maximized
+    HijaConCaja, ///< a child window that needs the cash to be open
+    Modal, ///< a modal dialog
+    ModalCajaCerrada, ///< a modal dialog refused while the cash is open
+    ModalSinOtrasVentanas ///< a modal dialog refused while another window is on screen
+};
+
+/// A window of the main menu: the object name of its item (e.g. "actionMesasZorvel"), how it
+/// opens and what makes it. Each window is registered once, with everything in one place.
+struct Ventana
+{
+    QString accion;
+    ModoVentana modo;
+    FabricaVentana fabrica;
+};
+
 /// The date of the status bar: weekday, two-digit day, "de", month, "de", year, in the names
 /// of `locale` ("jueves 17 de diciembre de 2026").
 QString FechaLarga(const QDate &date, const QLocale &locale);
@@ -87,11 +107,12 @@ public:
     /// The status-bar panel of the logged-in user's key.
     void setUsuario(const QString &usuario);
 
-    /// Registers the window that the item named `accion` (e.g. "actionMesasZorvel") opens. An
-    /// item whose window is not registered stays disabled, whatever the rights say.
-    void registraVentana(const QString &accion, FabricaVentana fabrica);
+    /// Registers the window its item opens, and how. An item of the menu that the main window
+    /// does not handle itself and whose window is not registered stays disabled, whatever the
+    /// rights say. Registering an item again replaces its window.
+    void registraVentana(Ventana ventana);
     bool tieneVentana(const QString &accion) const;
-    /// Disables every item whose window is missing; run after the rights walk.
+    /// Disables every item of the menu whose window is missing; run after the rights walk.
     void deshabilitaSinVentana();
 
     /// Puts `ventana` into the client area as a child window, disabling `item` until the
@@ -124,10 +145,12 @@ private:
     void construyeMenuAsistente();
     void conectaMenu();
 
+    /// The item's registered window, opened as its mode says.
+    void abreItem(QAction *item);
     void abreVentana(QAction *item);
     void abreHijaProtegida(QAction *item);
-    void abreCaja();
-    void abreTemas();
+    void abreCaja(QAction *item);
+    void abreSinOtrasVentanas(QAction *item);
     void cambiaBarra();
     void cambiaAsistente();
     void ocultaAsistente();
@@ -148,7 +171,9 @@ private:
     std::unique_ptr<RightsTree> m_treeUsu;
     std::unique_ptr<Fb::Connection> m_cataFIB;
     std::unique_ptr<Fb::Connection> m_datosFIB;
-    std::map<QString, FabricaVentana> m_fabricas;
+    std::map<QString, Ventana> m_ventanas;
+    /// The items the main window handles itself; every other item opens a registered window.
+    QList<QAction *> m_propias;
     QPointer<QWidget> m_catalogosHija;
     Gui::Assistant *m_assistant = nullptr;
     QMenu *m_menuAsistente = nullptr;

@@ -7,7 +7,7 @@
 #include "platform/settings/store.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/styles.h"
-#include "core/usuarios.h"
+#include "core/ayudasventanas.h"
 
 #include "ui_temas.h"
 

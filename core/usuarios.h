@@ -23,17 +23,6 @@ class TFUsuarios;
 /// of that caption; headings stay without a mark.
 RightsTree ActualizaArbol(const RightsTree &plantilla, const RightsTree &usuario);
 
-/// Enter in `campo` moves the focus to the next control of its window instead of pressing the
-/// default button.
-void EnterPasaAlSiguiente(QWidget *campo);
-
-/// The key text of the rights files, or nullopt after telling the user that it is not set:
-/// without it a tree written now could never be read back.
-std::optional<QByteArray> ClaveParaDerechos(const Services &services);
-
-/// Shows a database or file failure of a user action in the program's error box.
-void MuestraError(const Services &services, const QString &texto);
-
 /// "Usuarios": the users of the system with the rights of the current one; adds, modifies,
 /// deletes and searches users, and brings every user's rights up to the template.
 class TFUsuarios final : public QDialog

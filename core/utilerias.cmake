@@ -1,5 +1,6 @@
-# Users windows, parameters, themes and the about box.
+# Users windows, parameters, themes and the about box, and the helpers the windows share.
 list(APPEND ZV_CORE_UI_SOURCES
+    ayudasventanas.cpp ayudasventanas.h
     usuarios.cpp usuarios.h usuarios.ui
     altasusu.cpp altasusu.h altasusu.ui
     modifusu.cpp modifusu.h modifusu.ui)

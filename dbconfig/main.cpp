@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "platform/settings/store.h"
+#include "platform/ui/espanol.h"
 #include "platform/ui/qtmessageservice.h"
 #include "platform/ui/styles.h"
 
@@ -14,6 +15,8 @@ using namespace Qt::Literals::StringLiterals;
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Spanish dates and Qt texts also on a machine set to another language.
+    Gui::installSpanish(app);
     Gui::QtMessageService messages;
 
     // The program's own style, from its own folder; without it the start ends.

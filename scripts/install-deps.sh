@@ -10,6 +10,7 @@ PACKAGES=(
     firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
     nettle-dev libsodium-dev libxlsxwriter-dev libzip-dev libfreexl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-translations-l10n
     xvfb xauth poppler-utils socat fonts-dejavu-core
 )
 

@@ -4,7 +4,8 @@
 # missing and runs Zorvel.
 #
 #   ZORVEL_SETTINGS        settings file (default /etc/zorvel/settings/settings.ini)
-#   ZORVEL_DATA_DIR        folder of the database files on the server (default /var/lib/zorvel)
+#   ZORVEL_DATA_DIR        folder of the database files on the server, written into the settings
+#                          (default: the folder the settings already name, else /var/lib/zorvel)
 #   ZORVEL_ADMIN_PASSWORD  password of the demo administrator ADMIN (default "demo")
 #   ZORVEL_RIGHTS_KEY      key text of the rights files, written once when the setting is missing
 #                          (default: the installation's shipped key text)
@@ -32,14 +33,37 @@ set +a
 bash scripts/build.sh
 
 BUILD_DIR=${ZORVEL_BUILD_DIR:-build}
-DATA_DIR=${ZORVEL_DATA_DIR:-/var/lib/zorvel}
 SETTINGS=${ZORVEL_SETTINGS:-/etc/zorvel/settings/settings.ini}
 export ZORVEL_SETTINGS="$SETTINGS"
 
+# The value of NAME in the [Zorvel] section (names compared without regard to case), or nothing.
+get_value() {
+    local name=$1
+    [ -f "$SETTINGS" ] || return 0
+    awk -v name="$name" '
+        /^\[.*\][ \t]*$/ { inside = (tolower($0) ~ /^\[zorvel\][ \t]*$/); next }
+        inside && tolower(substr($0, 1, length(name) + 1)) == tolower(name) "=" {
+            print substr($0, length(name) + 2); exit
+        }
+    ' "$SETTINGS"
+}
+
+# The database folder: the one asked for, else the one the settings already name, else the default.
+CURRENT_DIR=$(get_value "Directorio BD")
+if [ -n "${ZORVEL_DATA_DIR:-}" ]; then
+    DATA_DIR=${ZORVEL_DATA_DIR%/}
+elif [ -n "$CURRENT_DIR" ]; then
+    DATA_DIR=${CURRENT_DIR%/}
+    echo "Database folder from the settings ($SETTINGS): $DATA_DIR"
+else
+    DATA_DIR=/var/lib/zorvel
+fi
+
 # Writes NAME=VALUE into the [Zorvel] section unless the name is already there (names are
-# compared without regard to case, as the program compares them). Other lines stay as they are.
+# compared without regard to case, as the program compares them); with a third argument
+# "replace", an existing value is replaced. Other lines stay as they are.
 set_default() {
-    local name=$1 value=$2
+    local name=$1 value=$2 replace=${3:-}
     if [ ! -d "$(dirname "$SETTINGS")" ]; then
         # A folder of its own, writable by the operators: every write replaces the file.
         $SUDO mkdir -p "$(dirname "$SETTINGS")"
@@ -49,14 +73,17 @@ set_default() {
     [ -f "$SETTINGS" ] || printf '[Zorvel]\n' | $SUDO tee "$SETTINGS" >/dev/null
     local tmp
     tmp=$(mktemp)
-    awk -v name="$name" -v value="$value" '
+    awk -v name="$name" -v value="$value" -v replace="$replace" '
         function flush() { if (inside && !found) { print name "=" value; found = 1 } }
         /^\[.*\][ \t]*$/ {
             flush()
             inside = (tolower($0) ~ /^\[zorvel\][ \t]*$/); if (inside) seen = 1
             print; next
         }
-        inside && tolower(substr($0, 1, length(name) + 1)) == tolower(name) "=" { found = 1 }
+        inside && !found && tolower(substr($0, 1, length(name) + 1)) == tolower(name) "=" {
+            found = 1
+            if (replace != "") { print name "=" value; next }
+        }
         { print }
         END { flush(); if (!seen) { print "[Zorvel]"; print name "=" value } }
     ' "$SETTINGS" >"$tmp"
@@ -65,7 +92,10 @@ set_default() {
 }
 
 set_default "Servidor" "localhost"
-set_default "Directorio BD" "$DATA_DIR/"
+if [ -n "$CURRENT_DIR" ] && [ "${CURRENT_DIR%/}" != "$DATA_DIR" ]; then
+    echo "Directorio BD in $SETTINGS: $CURRENT_DIR -> $DATA_DIR/"
+fi
+set_default "Directorio BD" "$DATA_DIR/" replace
 set_default "ClaveDerechos" "${ZORVEL_RIGHTS_KEY:-Quorin5208}"
 getent group zorvel >/dev/null && $SUDO chgrp zorvel "$SETTINGS" && $SUDO chmod 0664 "$SETTINGS" || true
 

@@ -9,6 +9,7 @@
 #include "platform/fb/termination.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/espanol.h"
 #include "platform/ui/qtmessageservice.h"
 #include "core/acceso.h"
 #include "core/acercade.h"
@@ -24,27 +25,37 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-/// Every window the main menu opens, by the name of its item.
+/// The factory of a window made from its parent and the services alone.
+template <class T> QWidget *ventana(QWidget *parent, const Services &services)
+{
+    return new T(parent, services);
+}
+
+/// Every window the main menu opens: its item, how it opens, what makes it. One line a window.
 void registraVentanas(TPrincipal &principal)
 {
     TPrincipal *p = &principal;
     const auto muestraCatalogos = [p] { p->MuestraCatalogos(); };
-    principal.registraVentana(u"actionAbrirCaja"_s, [p, muestraCatalogos](QWidget *parent, const Services &services) {
-        // The "+" button shows only when there is a catalog window to add the cashier in.
-        const bool hayCatalogos = p->tieneVentana(u"actionCatalogos"_s);
-        return new TFAbrircaja(parent, services, hayCatalogos ? std::function<void()>(muestraCatalogos) : nullptr);
-    });
-    principal.registraVentana(u"actionUsuarios"_s,
-        [](QWidget *parent, const Services &services) { return new TFUsuarios(parent, services); });
-    principal.registraVentana(
-        u"actionParametros"_s, [](QWidget *parent, const Services &services) { return new TFParam(parent, services); });
-    principal.registraVentana(u"actionTemas"_s, [](QWidget *parent, const Services &services) {
-        auto *temas = new TFTemas(parent, services);
-        temas->setGTemas(QString::fromUtf16(NOMBRE_SISTEMA));
-        return temas;
-    });
-    principal.registraVentana(u"actionAcercaDe"_s,
-        [](QWidget *parent, const Services &services) { return new TFAcercaDe(parent, services); });
+    const Ventana ventanas[] = {
+        { u"actionAbrirCaja"_s, ModoVentana::ModalCajaCerrada,
+            [p, muestraCatalogos](QWidget *parent, const Services &services) {
+                // The "+" button shows only when there is a catalog window to add the cashier in.
+                const bool hayCatalogos = p->tieneVentana(u"actionCatalogos"_s);
+                return new TFAbrircaja(
+                    parent, services, hayCatalogos ? std::function<void()>(muestraCatalogos) : nullptr);
+            } },
+        { u"actionUsuarios"_s, ModoVentana::Modal, ventana<TFUsuarios> },
+        { u"actionParametros"_s, ModoVentana::Modal, ventana<TFParam> },
+        { u"actionTemas"_s, ModoVentana::ModalSinOtrasVentanas,
+            [](QWidget *parent, const Services &services) {
+                auto *temas = new TFTemas(parent, services);
+                temas->setGTemas(QString::fromUtf16(NOMBRE_SISTEMA));
+                return temas;
+            } },
+        { u"actionAcercaDe"_s, ModoVentana::Modal, ventana<TFAcercaDe> },
+    };
+    for (const Ventana &v : ventanas)
+        principal.registraVentana(v);
 }
 
 } // namespace
@@ -54,6 +65,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf16(NOMBRE_SISTEMA));
     QApplication::setApplicationVersion(QStringLiteral(ZORVEL_VERSION));
+    // Spanish dates and Qt texts also on a machine set to another language.
+    Gui::installSpanish(app);
 
     // A station shut down (SIGTERM, Ctrl+C) ends the program the normal way, whatever dialog is up.
     Fb::onTerminationSignal([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });

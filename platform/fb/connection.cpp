@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "fbclient_p.h"
+#include "platform/fb/limbo.h"
 #include "platform/fb/transaction.h"
 
 using namespace Firebird;
@@ -184,20 +185,51 @@ QString Connection::database() const
     return m_d->database;
 }
 
+namespace {
+
+/// Runs a statement of its own transaction; when it meets a row of a station that died between
+/// the two commits of a two-database transaction, that transaction is resolved and the
+/// statement runs once more. Not again while resolving (the recovery reads through here too).
+template <class F> auto retriedAfterLimbo(Connection &connection, F &&run)
+{
+    thread_local bool recovering = false;
+    try {
+        return run();
+    } catch (const Error &error) {
+        if (error.kind() != Error::Kind::InLimbo || recovering)
+            throw;
+        recovering = true;
+        try {
+            recoverLimbo(connection);
+        } catch (const Error &) {
+            recovering = false;
+            throw error;
+        }
+        recovering = false;
+    }
+    return run();
+}
+
+} // namespace
+
 int Connection::execute(const QString &sql, const Params &params)
 {
-    Transaction transaction(*this);
-    const int changed = transaction.execute(sql, params);
-    transaction.commit();
-    return changed;
+    return retriedAfterLimbo(*this, [&] {
+        Transaction transaction(*this);
+        const int changed = transaction.execute(sql, params);
+        transaction.commit();
+        return changed;
+    });
 }
 
 RowSet Connection::select(const QString &sql, const Params &params)
 {
-    Transaction transaction(*this);
-    RowSet rows = transaction.select(sql, params);
-    transaction.commit();
-    return rows;
+    return retriedAfterLimbo(*this, [&] {
+        Transaction transaction(*this);
+        RowSet rows = transaction.select(sql, params);
+        transaction.commit();
+        return rows;
+    });
 }
 
 Value Connection::selectValue(const QString &sql, const Params &params)

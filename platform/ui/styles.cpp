@@ -13,6 +13,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+// The pictures the style sheets name (":/zorvel/estilos/..."), compiled into this library.
+// Outside the namespace: the macro declares the resource's own initializer.
+static void loadStylePictures()
+{
+    Q_INIT_RESOURCE(styles);
+}
+
 namespace Gui {
 
 namespace {
@@ -202,6 +209,7 @@ Style readStyleFile(const QString &path)
 
 QString registerStyleFile(const QString &path)
 {
+    loadStylePictures();
     Style style = readStyleFile(path);
     StyleState &s = state();
     const QString name = style.name;

@@ -178,6 +178,33 @@ protected:
     Services m_services;
 };
 
+TEST(VersionArchivo, ReadsTheVersionNoteAndIsEmptyWithoutOne)
+{
+    // This test program carries the note as the system's programs do.
+    EXPECT_EQ(VersionArchivo(QCoreApplication::applicationFilePath()), QStringLiteral(ZORVEL_VERSION));
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(carpeta.isValid());
+    QFile texto(carpeta.filePath(u"leame.txt"_s));
+    ASSERT_TRUE(texto.open(QIODevice::WriteOnly));
+    texto.write("Version 1.2.3.4\n");
+    texto.close();
+    EXPECT_EQ(VersionArchivo(texto.fileName()), QString());
+    EXPECT_EQ(VersionArchivo(carpeta.filePath(u"no-existe"_s)), QString());
+    EXPECT_EQ(LineasCreditos(QString(), 2031).at(1), u"Version "_s);
+}
+
+TEST(PanelCreditos, ALineWiderThanThePanelWrapsInsteadOfBeingCut)
+{
+    PanelCreditos panel;
+    panel.resize(120, 100);
+    panel.setLineas({ u"corta"_s });
+    const int unaFila = panel.alto();
+    panel.setLineas({ u"Control de mesas, barra, caja e inventarios para salones de billar"_s });
+    EXPECT_GE(panel.alto(), 3 * unaFila) << "the long line takes several rows";
+    panel.resize(2000, 100);
+    EXPECT_EQ(panel.alto(), unaFila) << "and one row when it fits";
+}
+
 TEST_F(AcercaDe, CreditsScrollWithTitleVersionAndTheYearAndStopOnClosing)
 {
     TFAcercaDe dialogo(nullptr, m_services);

@@ -23,6 +23,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/assistant.h"
 #include "core/menuderechos.h"
+#include "platform/ui/espanol.h"
 #include "core/principal.h"
 #include "core/rightstree.h"
 #include "tests/support/scriptedmessages.h"
@@ -150,7 +151,11 @@ TEST_F(PrincipalTest, IsTheMainWindowWithItsCaptionAndPanels)
         SCOPED_TRACE(i);
         QLabel *p = panel(QString::fromUtf16(nombres[i]));
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->width(), anchos[i]);
+        // The key panels widen when their texts need it in the font they are drawn with.
+        if (i >= 2 && i <= 4)
+            EXPECT_GE(p->width(), anchos[i]);
+        else
+            EXPECT_EQ(p->width(), anchos[i]);
     }
     m_principal->setUsuario(u"CAJERO1"_s);
     EXPECT_EQ(panel(u"panelUsuario"_s)->text(), u"CAJERO1"_s);
@@ -168,6 +173,19 @@ TEST_F(PrincipalTest, ClockShowsTimeAndLongDateInTheLocale)
     m_principal->actualizaReloj();
     EXPECT_EQ(panel(u"panelFecha"_s)->text(), u"lunes 04 de enero de 2027"_s);
     EXPECT_EQ(panel(u"panelHora"_s)->text(), u"7:05:09"_s.rightJustified(8, u'0'));
+}
+
+TEST_F(PrincipalTest, TheDateIsSpanishOnAMachineLeftOnC)
+{
+    // What the program sets at start whatever the machine's language (here: none, the C locale).
+    const QLocale antes;
+    QLocale::setDefault(Gui::spanishLocale(QLocale::c()));
+    TPrincipal principal(m_messages, *m_store, m_clock);
+    QLocale::setDefault(antes);
+    principal.actualizaReloj();
+    auto *fecha = principal.findChild<QLabel *>(u"panelFecha"_s);
+    ASSERT_NE(fecha, nullptr);
+    EXPECT_EQ(fecha->text(), u"jueves 17 de diciembre de 2026"_s);
 }
 
 TEST(HoraLarga, LeavesTheTimeZoneOut)
@@ -205,6 +223,23 @@ TEST_F(PrincipalTest, InsertAndCapsLockPanelsFollowTheKeys)
     EXPECT_EQ(panel(u"panelNumerico"_s)->text(), QString());
 }
 
+TEST_F(PrincipalTest, KeyPanelsAreWideEnoughForTheirLongestText)
+{
+    m_principal->show();
+    const std::pair<QString, QString> casos[] = {
+        { u"panelNumerico"_s, u"Numerico"_s },
+        { u"panelMayusculas"_s, u"Mayusculas"_s },
+        { u"panelMayusculas"_s, u"Minusculas"_s },
+        { u"panelInsertar"_s, u"Sobreescribir"_s },
+    };
+    for (const auto &[nombre, texto] : casos) {
+        SCOPED_TRACE(texto.toStdString());
+        QLabel *etiqueta = panel(nombre);
+        etiqueta->setText(texto);
+        EXPECT_GE(etiqueta->contentsRect().width(), etiqueta->fontMetrics().horizontalAdvance(texto));
+    }
+}
+
 TEST_F(PrincipalTest, ItemsWithoutTheirWindowStayDisabled)
 {
     m_principal->show();
@@ -214,7 +249,7 @@ TEST_F(PrincipalTest, ItemsWithoutTheirWindowStayDisabled)
     m_principal->deshabilitaSinVentana();
     EXPECT_FALSE(action(u"actionVentas"_s)->isEnabled());
 
-    m_principal->registraVentana(u"actionVentas"_s, hija(u"Ventas"_s));
+    m_principal->registraVentana({ u"actionVentas"_s, ModoVentana::Hija, hija(u"Ventas"_s) });
     EXPECT_TRUE(action(u"actionVentas"_s)->isEnabled());
     m_principal->deshabilitaSinVentana();
     EXPECT_TRUE(action(u"actionVentas"_s)->isEnabled());
@@ -223,11 +258,28 @@ TEST_F(PrincipalTest, ItemsWithoutTheirWindowStayDisabled)
     EXPECT_TRUE(action(u"actionSalida"_s)->isEnabled());
 }
 
+TEST_F(PrincipalTest, ARegistrationMadeAgainReplacesTheWindowAndOpensItOnce)
+{
+    m_principal->show();
+    int primera = 0;
+    m_principal->registraVentana({ u"actionVentas"_s, ModoVentana::Hija, [&primera](QWidget *parent, const Services &) {
+                                      ++primera;
+                                      return new QWidget(parent);
+                                  } });
+    m_principal->registraVentana({ u"actionVentas"_s, ModoVentana::HijaMaximizada, hija(u"Ventas"_s) });
+
+    action(u"actionVentas"_s)->trigger();
+    EXPECT_EQ(primera, 0);
+    EXPECT_EQ(m_creadas, 1);
+    ASSERT_EQ(m_principal->mdiArea()->subWindowList().size(), 1);
+    EXPECT_TRUE(m_principal->mdiArea()->subWindowList().constFirst()->isMaximized());
+}
+
 TEST_F(PrincipalTest, ChildWindowItemIsDisabledWhileItsWindowIsOpen)
 {
     m_principal->show();
-    m_principal->registraVentana(u"actionVentas"_s, hija(u"Ventas"_s));
-    m_principal->registraVentana(u"actionCortesCaja"_s, hija(u"Cortes"_s));
+    m_principal->registraVentana({ u"actionVentas"_s, ModoVentana::Hija, hija(u"Ventas"_s) });
+    m_principal->registraVentana({ u"actionCortesCaja"_s, ModoVentana::Hija, hija(u"Cortes"_s) });
     QMdiArea *area = m_principal->mdiArea();
 
     // Closed from its frame, from itself, and through "Ventanas > Cerrar".
@@ -267,8 +319,8 @@ TEST_F(PrincipalTest, WindowItemsDoNothingWithoutAChild)
 TEST_F(PrincipalTest, ThemesAreRefusedWhileAChildIsOpenEvenMinimized)
 {
     m_principal->show();
-    m_principal->registraVentana(u"actionVentas"_s, hija(u"Ventas"_s));
-    m_principal->registraVentana(u"actionTemas"_s, modal());
+    m_principal->registraVentana({ u"actionVentas"_s, ModoVentana::Hija, hija(u"Ventas"_s) });
+    m_principal->registraVentana({ u"actionTemas"_s, ModoVentana::ModalSinOtrasVentanas, modal() });
 
     action(u"actionVentas"_s)->trigger();
     ASSERT_EQ(m_principal->mdiArea()->subWindowList().size(), 1);
@@ -383,7 +435,7 @@ TEST_F(PrincipalTest, RightsTemplateCoversTheWholeMenu)
     // Every window present, so only the rights decide.
     for (const auto &[camino, item] : items) {
         if (!item->isEnabled())
-            m_principal->registraVentana(item->objectName(), hija(camino));
+            m_principal->registraVentana({ item->objectName(), ModoVentana::Hija, hija(camino) });
     }
 
     for (const bool concede : { true, false }) {
@@ -470,20 +522,21 @@ TEST_F(PrincipalTest, CatalogWindowAsDialogClosesTheChildFirst)
     m_principal->show();
     int dialogos = 0;
     bool enDialogo = false;
-    m_principal->registraVentana(u"actionCatalogos"_s, [&](QWidget *parent, const Services &) {
-        auto *w = new QWidget(parent);
-        if (parent != nullptr) {
-            ++dialogos;
-            enDialogo = true;
-            // While the dialog runs, the child window is gone and its item is back.
-            QTimer::singleShot(0, w, [this, w] {
-                EXPECT_TRUE(m_principal->mdiArea()->subWindowList().isEmpty());
-                EXPECT_TRUE(action(u"actionCatalogos"_s)->isEnabled());
-                w->close();
-            });
-        }
-        return w;
-    });
+    m_principal->registraVentana(
+        { u"actionCatalogos"_s, ModoVentana::HijaMaximizada, [&](QWidget *parent, const Services &) {
+             auto *w = new QWidget(parent);
+             if (parent != nullptr) {
+                 ++dialogos;
+                 enDialogo = true;
+                 // While the dialog runs, the child window is gone and its item is back.
+                 QTimer::singleShot(0, w, [this, w] {
+                     EXPECT_TRUE(m_principal->mdiArea()->subWindowList().isEmpty());
+                     EXPECT_TRUE(action(u"actionCatalogos"_s)->isEnabled());
+                     w->close();
+                 });
+             }
+             return w;
+         } });
 
     action(u"actionCatalogos"_s)->trigger();
     ASSERT_EQ(m_principal->mdiArea()->subWindowList().size(), 1);
@@ -519,17 +572,18 @@ TEST_F(PrincipalTest, CatalogFrameClosedByThePersonEndsCleanly)
         SCOPED_TRACE(c.name);
         QPointer<QWidget> alojada;
         QString marcoVisto;
-        m_principal->registraVentana(u"actionCatalogos"_s, [&](QWidget *parent, const Services &) {
-            auto *w = new QWidget(parent);
-            if (parent != nullptr) {
-                alojada = w;
-                QTimer::singleShot(0, w, [w, &c, &marcoVisto] {
-                    marcoVisto = w->window()->objectName();
-                    c.cierra(w->window());
-                });
-            }
-            return w;
-        });
+        m_principal->registraVentana(
+            { u"actionCatalogos"_s, ModoVentana::HijaMaximizada, [&](QWidget *parent, const Services &) {
+                 auto *w = new QWidget(parent);
+                 if (parent != nullptr) {
+                     alojada = w;
+                     QTimer::singleShot(0, w, [w, &c, &marcoVisto] {
+                         marcoVisto = w->window()->objectName();
+                         c.cierra(w->window());
+                     });
+                 }
+                 return w;
+             } });
 
         // With the child window open, and again with none.
         action(u"actionCatalogos"_s)->trigger();
@@ -563,27 +617,28 @@ TEST_F(PrincipalTest, ModalWindowThatIsNotADialogEndsWithItsFrame)
         QPointer<QWidget> alojada;
         bool enMarco = false;
         bool marcoQuedoAbierto = false;
-        m_principal->registraVentana(u"actionParametros"_s, [&](QWidget *parent, const Services &) {
-            auto *w = new QWidget(parent);
-            w->setWindowTitle(u"Parametros"_s);
-            alojada = w;
-            QTimer::singleShot(0, w, [w, &enMarco, &marcoQuedoAbierto, cierra = cierra] {
-                QPointer<QWidget> marco = w->window();
-                enMarco = marco != w && marco->isModal();
-                cierra(w);
-                // Runs after the window's own deletion: a frame still showing then is left
-                // empty, and is ended here so the test goes on.
-                auto *testigo = new QObject;
-                QObject::connect(testigo, &QObject::destroyed, [marco, &marcoQuedoAbierto] {
-                    if (marco && marco->isVisible()) {
-                        marcoQuedoAbierto = true;
-                        qobject_cast<QDialog *>(marco.data())->reject();
-                    }
-                });
-                testigo->deleteLater();
-            });
-            return w;
-        });
+        m_principal->registraVentana(
+            { u"actionParametros"_s, ModoVentana::Modal, [&](QWidget *parent, const Services &) {
+                 auto *w = new QWidget(parent);
+                 w->setWindowTitle(u"Parametros"_s);
+                 alojada = w;
+                 QTimer::singleShot(0, w, [w, &enMarco, &marcoQuedoAbierto, cierra = cierra] {
+                     QPointer<QWidget> marco = w->window();
+                     enMarco = marco != w && marco->isModal();
+                     cierra(w);
+                     // Runs after the window's own deletion: a frame still showing then is left
+                     // empty, and is ended here so the test goes on.
+                     auto *testigo = new QObject;
+                     QObject::connect(testigo, &QObject::destroyed, [marco, &marcoQuedoAbierto] {
+                         if (marco && marco->isVisible()) {
+                             marcoQuedoAbierto = true;
+                             qobject_cast<QDialog *>(marco.data())->reject();
+                         }
+                     });
+                     testigo->deleteLater();
+                 });
+                 return w;
+             } });
         action(u"actionParametros"_s)->trigger();
         entregaBorrados();
         EXPECT_TRUE(enMarco);

@@ -135,10 +135,10 @@ TEST_F(PrincipalDbTest, TableScreensOpenOnlyWithTheCashOpen)
         parametro(u"CAJA_ABIERTA"_s, u"N"_s);
         TPrincipal &p = muestra();
         int creadas = 0;
-        p.registraVentana(item, [&creadas](QWidget *parent, const Services &) {
-            ++creadas;
-            return new QWidget(parent);
-        });
+        p.registraVentana({ item, ModoVentana::HijaConCaja, [&creadas](QWidget *parent, const Services &) {
+                               ++creadas;
+                               return new QWidget(parent);
+                           } });
 
         action(item)->trigger();
         EXPECT_EQ(m_messages.last().text, u"La caja no ha sido abierta"_s);
@@ -160,12 +160,13 @@ TEST_F(PrincipalDbTest, CashOpeningIsRefusedWhenTheCashIsAlreadyOpen)
 {
     TPrincipal &p = muestra();
     int abiertas = 0;
-    p.registraVentana(u"actionAbrirCaja"_s, [&abiertas](QWidget *parent, const Services &) -> QWidget * {
-        ++abiertas;
-        auto *d = new QDialog(parent);
-        QTimer::singleShot(0, d, &QDialog::accept);
-        return d;
-    });
+    p.registraVentana({ u"actionAbrirCaja"_s, ModoVentana::ModalCajaCerrada,
+        [&abiertas](QWidget *parent, const Services &) -> QWidget * {
+            ++abiertas;
+            auto *d = new QDialog(parent);
+            QTimer::singleShot(0, d, &QDialog::accept);
+            return d;
+        } });
 
     parametro(u"CAJA_ABIERTA"_s, u"S"_s);
     action(u"actionAbrirCaja"_s)->trigger();

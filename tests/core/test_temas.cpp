@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QStyleOptionButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -202,3 +205,27 @@ TEST_F(Temas, AStyleFileThatCannotBeLoadedIsReportedAndThePreviewKeepsItsStyle)
 }
 
 } // namespace
+
+TEST_F(Temas, ATickedBoxInThePreviewOfALightStyleFromADarkOneIsNoBlackSquare)
+{
+    Gui::activateStyle(Gui::registerStyleFile(m_dir.filePath(u"CharcoalDarkSlate.vsf"_s)));
+    TFTemas dialogo(nullptr, m_services);
+    dialogo.show();
+    lista(dialogo)->setCurrentIndex(IndiceTema(u"Iceberg Classico"_s));
+    auto *casilla = dialogo.findChild<QCheckBox *>(u"muestraCheck"_s);
+    ASSERT_NE(casilla, nullptr);
+    casilla->setChecked(true);
+
+    QStyleOptionButton opcion;
+    opcion.initFrom(casilla);
+    const QRect marca = casilla->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opcion, casilla);
+    ASSERT_FALSE(marca.isEmpty());
+    const QImage imagen = casilla->grab(marca).toImage();
+    double luz = 0;
+    for (int y = 0; y < imagen.height(); ++y) {
+        for (int x = 0; x < imagen.width(); ++x)
+            luz += qGray(imagen.pixel(x, y));
+    }
+    luz /= imagen.width() * imagen.height();
+    EXPECT_GT(luz, 80) << "the ticked box is drawn nearly black";
+}

@@ -1,0 +1,65 @@
+#include "core/ayudasventanas.h"
+
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "platform/settings/store.h"
+#include "platform/ui/messageservice.h"
+#include "core/rightstree.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// Enter goes to the next control; the filter lives as long as the field.
+class EnterSiguiente final : public QObject
+{
+public:
+    explicit EnterSiguiente(QWidget *campo)
+        : QObject(campo)
+    {
+        campo->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                auto *campo = static_cast<QWidget *>(watched);
+                QWidget *siguiente = campo->nextInFocusChain();
+                while (siguiente && siguiente != campo
+                    && (!siguiente->isEnabled() || !siguiente->isVisible()
+                        || !(siguiente->focusPolicy() & Qt::TabFocus)))
+                    siguiente = siguiente->nextInFocusChain();
+                if (siguiente && siguiente != campo)
+                    siguiente->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void EnterPasaAlSiguiente(QWidget *campo)
+{
+    new EnterSiguiente(campo);
+}
+
+std::optional<QByteArray> ClaveParaDerechos(const Services &services)
+{
+    std::optional<QByteArray> clave = services.settings ? claveDerechos(*services.settings) : std::nullopt;
+    if (!clave)
+        MuestraError(services,
+            u"No está configurada la clave de los archivos de derechos (valor \"%1\" de la sección \"Zorvel\")"_s.arg(
+                QString::fromUtf16(RIGHTS_KEY_SETTING)));
+    return clave;
+}
+
+void MuestraError(const Services &services, const QString &texto)
+{
+    services.messages->message(texto, Gui::Icon::Error, { Gui::Button::Ok });
+}

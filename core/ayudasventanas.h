@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+
+#include "core/services.h"
+
+class QWidget;
+
+// Small helpers the program's windows share.
+
+/// Enter in `campo` moves the focus to the next control of its window instead of pressing the
+/// default button.
+void EnterPasaAlSiguiente(QWidget *campo);
+
+/// The key text of the rights files, or nullopt after telling the user that it is not set:
+/// without it a tree written now could never be read back.
+std::optional<QByteArray> ClaveParaDerechos(const Services &services);
+
+/// Shows a database or file failure of a user action in the program's error box.
+void MuestraError(const Services &services, const QString &texto);
