@@ -78,7 +78,8 @@ int ServicioTiempo::InsertaLineaTiempo(const LineaTiempo &linea, Fb::Transaction
         transaction = &propia.emplace(m_datos);
 
     const Fb::Params folio { { u"O_Folio"_s, linea.folio } };
-    int conse = static_cast<int>(transaction->selectValue(SQL_ULTIMA_LINEA, folio).toInt()) + 1;
+    // A folio without lines yet has max(Conse) NULL: its first line is 1.
+    int conse = static_cast<int>(transaction->selectValue(SQL_ULTIMA_LINEA, folio).toIntOr(0)) + 1;
     while (!transaction->selectValue(SQL_EXISTE_LINEA, { { u"FOLIO"_s, linea.folio }, { u"CONSE"_s, conse } }).isNull())
         ++conse;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <variant>
 
@@ -15,7 +16,9 @@
 namespace Fb {
 
 /// One column or parameter value. Timestamps are plain wall-clock values (Qt::LocalTime, no
-/// zone conversion); blobs are bytes; NUMERIC/DECIMAL columns are exact Decimals.
+/// zone conversion); blobs are bytes; NUMERIC/DECIMAL columns are exact Decimals. No implicit conversion changes a value's
+/// kind: a pointer never becomes a bool and a narrow string literal does not compile (texts are
+/// QStrings or u"" literals).
 class Value
 {
 public:
@@ -49,6 +52,8 @@ public:
         : m_v(QString::fromUtf16(v))
     {
     }
+    Value(const char *) = delete;
+    Value(char) = delete;
     Value(QDate v)
         : m_v(v)
     {
@@ -65,8 +70,10 @@ public:
         : m_v(v)
     {
     }
-    Value(bool v)
-        : m_v(v)
+    /// Only a real bool: pointers and numbers never turn into one.
+    template <std::same_as<bool> B>
+    Value(B v)
+        : m_v(static_cast<bool>(v))
     {
     }
 
@@ -74,15 +81,22 @@ public:
     bool isNull() const;
     const Variant &variant() const { return m_v; }
 
-    /// Conversions are lenient where the meaning is plain: a numeric text gives a number,
-    /// NULL gives 0 / empty / invalid. Texts come right-trimmed from CHAR columns already.
+    /// Texts: NULL gives an empty text. Texts come right-trimmed from CHAR columns already.
     QString toString() const;
+    /// Numbers: a numeric text gives its number, a bool 1 or 0. NULL, anything else that is not a
+    /// number, and a value beyond the target's range throw Fb::Error; where NULL means something
+    /// (0, a default), the caller says so with the `…Or` form.
+    /// Whole number; fractions round HalfUp.
     std::int64_t toInt() const;
+    std::int64_t toIntOr(std::int64_t whenNull) const { return isNull() ? whenNull : toInt(); }
     /// Exact decimal; integers give scale 0, doubles HalfUp at 6 places.
     Decimal toDecimal() const;
+    Decimal toDecimalOr(const Decimal &whenNull) const { return isNull() ? whenNull : toDecimal(); }
     /// Decimal brought to two places (HalfEven).
-    Decimal toMoney() const { return toDecimal().rescaled(MONEY_SCALE); }
+    Decimal toMoney() const;
+    Decimal toMoneyOr(const Decimal &whenNull) const { return isNull() ? whenNull : toMoney(); }
     double toDouble() const;
+    /// Dates and times: NULL or an unreadable text gives an invalid value.
     QDateTime toDateTime() const;
     QDate toDate() const;
     QTime toTime() const;

@@ -1,5 +1,7 @@
 #include "tables/calculatiempo.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -111,6 +113,16 @@ TEST(CalculaTiempo, ClockBeforeTheStartCountsTheSpanNotANegative)
     const ResultadoTiempo r = CalculaTiempo(banda(60), 0, a(11, 0), a(11, 0), a(10, 30), false);
     EXPECT_EQ(r.minutos, 30);
     EXPECT_FALSE(r.importe.isNegative());
+}
+
+TEST(ImporteTiempo, AmountsBeyondSixtyFourBitsThrowInsteadOfWrapping)
+{
+    // 100 hours at 92233720368547.75: the product in cents does not fit in 64 bits, the amount does.
+    const Fb::Decimal caro(std::numeric_limits<std::int64_t>::max() / 1000, 2);
+    EXPECT_EQ(ImporteTiempo(6000, caro, false), Fb::Decimal::fromInt(9223372036854775));
+    EXPECT_THROW(ImporteTiempo(std::numeric_limits<std::int64_t>::max() / 10, caro, false), std::overflow_error);
+    EXPECT_THROW(
+        RedondeaImporte(Fb::Decimal::fromInt(std::numeric_limits<std::int64_t>::max()), true), std::overflow_error);
 }
 
 TEST(TipoMesa, KindsFromTheParameterLists)
