@@ -39,11 +39,6 @@ int numeroDeCampo(const QString &campo)
     return static_cast<int>(n->rawAt(0, Fb::Rounding::Down));
 }
 
-QDateTime comoUtc(const QDateTime &momento)
-{
-    return QDateTime(momento.date(), momento.time(), Qt::UTC);
-}
-
 } // namespace
 
 ParametrosTiempo ParametrosTiempo::deRenglon(const Fb::RowSet &rows, int row)
@@ -132,13 +127,12 @@ QTime HoraDeHHMM(int hhmm)
 
 std::int64_t MinutosEntre(const QDateTime &desde, const QDateTime &hasta)
 {
-    return std::llabs(comoUtc(desde).msecsTo(comoUtc(hasta))) / 60000;
+    return std::llabs(desde.msecsTo(hasta)) / 60000;
 }
 
 QDateTime SumaSegundos(const QDateTime &momento, std::int64_t segundos)
 {
-    const QDateTime utc = comoUtc(momento).addSecs(segundos);
-    return QDateTime(utc.date(), utc.time(), momento.timeSpec());
+    return momento.addSecs(segundos);
 }
 
 std::int64_t RedondeaImporte(std::int64_t numerador, std::int64_t denominador, bool redondeoAlza)

@@ -88,7 +88,8 @@ int HoraHHMM(const QDateTime &momento);
 QTime HoraDeHHMM(int hhmm);
 
 /// Whole minutes between two moments: the absolute difference, remainder dropped. Both are
-/// wall-clock values as the database stores them, so no daylight-saving shift is applied.
+/// wall-clock values tagged Qt::UTC as the database and the clock give them, so the difference is
+/// plain arithmetic on the wall clock, daylight-saving nights included.
 std::int64_t MinutosEntre(const QDateTime &desde, const QDateTime &hasta);
 /// Wall-clock arithmetic to match MinutosEntre.
 QDateTime SumaSegundos(const QDateTime &momento, std::int64_t segundos);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include "platform/fb/error.h"
 
@@ -19,23 +20,34 @@ template <class... Ts> struct Overloaded : Ts...
     using Ts::operator()...;
 };
 
-// Wall-clock texts as the database prints them.
+QDateTime wallClock(QDate date, QTime time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// Wall-clock texts as the database prints them ("2024-01-05 10:20:30.123", ISO with 'T'); a zone
+// the text names is ignored, the figures are the wall clock. Read field by field, so that no
+// local-time rule can refuse an hour.
 QDateTime dateTimeFromText(const QString &text)
 {
-    const QString t = text.trimmed();
-    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(t, u"yyyy-MM-dd HH:mm:ss.zzz"_s);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(t, u"yyyy-MM-dd HH:mm:ss"_s);
-    if (!dt.isValid()) {
-        const QDate d = QDate::fromString(t, Qt::ISODate);
-        if (d.isValid())
-            dt = QDateTime(d, QTime(0, 0));
+    static const QRegularExpression pattern(
+        uR"(^(\d{4}-\d{2}-\d{2})(?:[T ](\d{2}:\d{2}(?::\d{2}(?:[.,]\d+)?)?))?\s*(?:Z|[+-]\d{2}(?::?\d{2})?)?$)"_s);
+    const QRegularExpressionMatch m = pattern.match(text.trimmed());
+    if (!m.hasMatch())
+        return {};
+    const QDate date = QDate::fromString(m.captured(1), Qt::ISODate);
+    QTime time(0, 0);
+    if (m.hasCaptured(2)) {
+        QString t = m.captured(2);
+        t.replace(u',', u'.');
+        const qsizetype point = t.indexOf(u'.');
+        if (point >= 0)
+            t = t.left(point + 4); // milliseconds are all a timestamp keeps
+        time = QTime::fromString(t, Qt::ISODateWithMs);
     }
-    if (dt.isValid() && dt.timeSpec() != Qt::LocalTime)
-        dt = QDateTime(dt.date(), dt.time()); // plain wall clock, whatever zone the text named
-    return dt;
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return wallClock(date, time);
 }
 
 Error notANumber(const Value &value, const char *target)
@@ -79,6 +91,11 @@ QString Value::toString() const
                           [](bool v) { return v ? u"true"_s : u"false"_s; },
                       },
         m_v);
+}
+
+Value::Value(const QDateTime &v)
+    : m_v(v.isValid() && v.timeSpec() != Qt::UTC ? wallClock(v.date(), v.time()) : v)
+{
 }
 
 std::int64_t Value::toInt() const
@@ -170,7 +187,7 @@ QDateTime Value::toDateTime() const
     if (const auto *v = std::get_if<QDateTime>(&m_v))
         return *v;
     if (const auto *d = std::get_if<QDate>(&m_v))
-        return d->isValid() ? QDateTime(*d, QTime(0, 0)) : QDateTime();
+        return d->isValid() ? wallClock(*d, QTime(0, 0)) : QDateTime();
     if (const auto *t = std::get_if<QString>(&m_v))
         return dateTimeFromText(*t);
     return {};

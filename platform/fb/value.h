@@ -15,8 +15,9 @@
 
 namespace Fb {
 
-/// One column or parameter value. Timestamps are plain wall-clock values (Qt::LocalTime, no
-/// zone conversion); blobs are bytes; NUMERIC/DECIMAL columns are exact Decimals. No implicit conversion changes a value's
+/// One column or parameter value. Timestamps are zone-less wall-clock values carried as Qt::UTC
+/// so that every stored value exists and minutes between two are plain arithmetic; blobs are
+/// bytes; NUMERIC/DECIMAL columns are exact Decimals. No implicit conversion changes a value's
 /// kind: a pointer never becomes a bool and a narrow string literal does not compile (texts are
 /// QStrings or u"" literals).
 class Value
@@ -62,10 +63,9 @@ public:
         : m_v(v)
     {
     }
-    Value(const QDateTime &v)
-        : m_v(v)
-    {
-    }
+    /// Kept as the wall clock it shows: a value of another time spec is re-tagged Qt::UTC with
+    /// its own date() and time(), never converted.
+    Value(const QDateTime &v);
     Value(const QByteArray &v)
         : m_v(v)
     {
@@ -96,7 +96,7 @@ public:
     Decimal toMoney() const;
     Decimal toMoneyOr(const Decimal &whenNull) const { return isNull() ? whenNull : toMoney(); }
     double toDouble() const;
-    /// Dates and times: NULL or an unreadable text gives an invalid value.
+    /// Dates and times: NULL or an unreadable text gives an invalid value. Timestamps are Qt::UTC.
     QDateTime toDateTime() const;
     QDate toDate() const;
     QTime toTime() const;

@@ -104,15 +104,25 @@ TEST(Value, NullMeansWhatTheCallerSays)
 
 TEST(Value, DatesAndTimes)
 {
-    const QDateTime stamp(QDate(2024, 2, 29), QTime(23, 59, 58, 123));
+    // Timestamps are wall-clock values tagged UTC; a value of another spec keeps its figures.
+    const QDateTime stamp(QDate(2024, 2, 29), QTime(23, 59, 58, 123), Qt::UTC);
     EXPECT_EQ(Value(stamp).toString(), u"2024-02-29 23:59:58.123"_s);
     EXPECT_EQ(Value(stamp).toDate(), QDate(2024, 2, 29));
     EXPECT_EQ(Value(stamp).toTime(), QTime(23, 59, 58, 123));
-    EXPECT_EQ(Value(QDate(2024, 1, 5)).toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(0, 0)));
-    EXPECT_EQ(Value(u"2024-01-05 10:20:30"_s).toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(10, 20, 30)));
+    EXPECT_EQ(Value(QDate(2024, 1, 5)).toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(Value(u"2024-01-05 10:20:30"_s).toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(10, 20, 30), Qt::UTC));
+    EXPECT_EQ(Value(u"2024-01-05T10:20:30.5+05:00"_s).toDateTime(),
+        QDateTime(QDate(2024, 1, 5), QTime(10, 20, 30, 500), Qt::UTC));
     EXPECT_EQ(Value(u"10:20"_s).toTime(), QTime(10, 20));
     EXPECT_FALSE(Value(u"not a date"_s).toDateTime().isValid());
-    EXPECT_EQ(Value(stamp).toDateTime().timeSpec(), Qt::LocalTime);
+    EXPECT_FALSE(Value(u"2024-02-30 10:00"_s).toDateTime().isValid());
+    EXPECT_EQ(Value(stamp).toDateTime().timeSpec(), Qt::UTC);
+
+    const QDateTime offset(QDate(2024, 7, 1), QTime(9, 30), Qt::OffsetFromUTC, -5 * 3600);
+    EXPECT_EQ(Value(offset).toDateTime(), QDateTime(QDate(2024, 7, 1), QTime(9, 30), Qt::UTC));
+    const QDateTime local(QDate(2024, 7, 1), QTime(9, 30), Qt::LocalTime);
+    EXPECT_EQ(Value(local).toDateTime(), QDateTime(QDate(2024, 7, 1), QTime(9, 30), Qt::UTC));
+    EXPECT_EQ(Value(local), Value(QDateTime(QDate(2024, 7, 1), QTime(9, 30), Qt::UTC)));
 }
 
 TEST(Value, ComparesNumbersByValue)
