@@ -54,7 +54,9 @@ public:
     {
     }
     Value(const char *) = delete;
+    /// A character is neither a text nor a number: say QString(c).
     Value(char) = delete;
+    Value(char16_t) = delete;
     Value(QDate v)
         : m_v(v)
     {

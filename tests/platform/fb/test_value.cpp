@@ -28,6 +28,7 @@ static_assert(!std::is_constructible_v<Value, const char *>);
 static_assert(!std::is_constructible_v<Value, const char (&)[7]>);
 static_assert(!std::is_constructible_v<Value, const void *>);
 static_assert(!std::is_constructible_v<Value, char>);
+static_assert(!std::is_constructible_v<Value, char16_t>); // u'1' would bind 49
 static_assert(!std::is_constructible_v<Fb::Params::value_type, QString, const char *>);
 static_assert(std::is_convertible_v<const char16_t *, Value>);
 static_assert(std::is_convertible_v<bool, Value>);
