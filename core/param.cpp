@@ -182,18 +182,19 @@ void TFParam::carga()
         const bool cajaAbierta = q.value(u"CAJA_ABIERTA"_s).isFlagSet();
         m_ui->mesasSpin->setEnabled(!cajaAbierta);
         m_ui->mesasBarSpin->setEnabled(!cajaAbierta);
-        m_ui->mesasSpin->setValue(int(q.value(u"MESAS"_s).toInt()));
-        m_ui->mesasBarSpin->setValue(int(q.value(u"MESAS_BAR"_s).toInt()));
-        m_ui->minutoMinSpin->setValue(int(q.value(u"MINUTO_MIN"_s).toInt()));
-        m_ui->minutoCaramSpin->setValue(int(q.value(u"MINUTO_MIN_CARAM"_s).toInt()));
-        m_ui->minutoDominoSpin->setValue(int(q.value(u"MINUTO_MIN_DOMINO"_s).toInt()));
-        m_ui->minutoPlusSpin->setValue(int(q.value(u"MINUTO_MIN_PLUS"_s).toInt()));
+        // Counts and minimums never written show as 0, as the window would write them.
+        m_ui->mesasSpin->setValue(int(q.value(u"MESAS"_s).toIntOr(0)));
+        m_ui->mesasBarSpin->setValue(int(q.value(u"MESAS_BAR"_s).toIntOr(0)));
+        m_ui->minutoMinSpin->setValue(int(q.value(u"MINUTO_MIN"_s).toIntOr(0)));
+        m_ui->minutoCaramSpin->setValue(int(q.value(u"MINUTO_MIN_CARAM"_s).toIntOr(0)));
+        m_ui->minutoDominoSpin->setValue(int(q.value(u"MINUTO_MIN_DOMINO"_s).toIntOr(0)));
+        m_ui->minutoPlusSpin->setValue(int(q.value(u"MINUTO_MIN_PLUS"_s).toIntOr(0)));
         m_ui->mesasCaramEdit->setText(q.value(u"MESAS_CARAM"_s).toString());
         m_ui->mesasDominoEdit->setText(q.value(u"MESAS_DOMINO"_s).toString());
         m_ui->mesasPlusEdit->setText(q.value(u"MESAS_PLUS"_s).toString());
         m_ui->selImpCheck->setChecked(q.value(u"SEL_IMP"_s).isFlagSet());
         m_ui->agrupaTicketCheck->setChecked(q.value(u"AGRUPA_TICKET"_s).isFlagSet());
-        m_ui->montoPuntoEdit->setValue(q.value(u"MONTO_PUNTO"_s).toDecimal());
+        m_ui->montoPuntoEdit->setValue(q.value(u"MONTO_PUNTO"_s).toDecimalOr(Fb::money(0)));
         m_ui->redondeoAlzaCheck->setChecked(q.value(u"REDONDEO_ALZA"_s).isFlagSet());
         m_ui->quitarDecimalesCheck->setChecked(!q.value(u"DECIMALES"_s).isFlagSet());
         m_ui->corteTiempoCheck->setChecked(q.value(u"CORTE_TIEMPO"_s).isFlagSet());

@@ -20,6 +20,12 @@ const QString SQL_PRIMERA = u"Select First 1 HORA_INI From Precio_Hora "
                             u"Where Tipo_Mesa = :O_Tipo_Mesa and Mesa = :O_Mesa "
                             u"Order By Hora_Ini"_s;
 
+// A band without a price charges nothing, as one of price 0 (and cuts nothing).
+Fb::Decimal precio(const Fb::Value &v)
+{
+    return v.toMoneyOr(Fb::money(0));
+}
+
 } // namespace
 
 BandasPrecio::BandasPrecio(Fb::Connection &cataFIB)
@@ -34,7 +40,7 @@ std::optional<BandaPrecio> BandasPrecio::busca(QChar tipo, int mesa, int hhmm)
     if (rows.isEmpty())
         return std::nullopt;
     return BandaPrecio { static_cast<int>(rows.value(0, u"MESA"_s).toInt()),
-        static_cast<int>(rows.value(0, u"HORA_INI"_s).toInt()), rows.value(0, u"PRECIO"_s).toMoney() };
+        static_cast<int>(rows.value(0, u"HORA_INI"_s).toInt()), precio(rows.value(0, u"PRECIO"_s)) };
 }
 
 std::vector<BandaPrecio> BandasPrecio::siguientes(QChar tipo, int mesa, int horaIni)
@@ -44,7 +50,7 @@ std::vector<BandaPrecio> BandasPrecio::siguientes(QChar tipo, int mesa, int hora
     std::vector<BandaPrecio> bandas;
     for (int i = 0; i < rows.size(); ++i) {
         bandas.push_back(
-            { mesa, static_cast<int>(rows.value(i, u"HORA_INI"_s).toInt()), rows.value(i, u"PRECIO"_s).toMoney() });
+            { mesa, static_cast<int>(rows.value(i, u"HORA_INI"_s).toInt()), precio(rows.value(i, u"PRECIO"_s)) });
     }
     return bandas;
 }

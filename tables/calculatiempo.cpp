@@ -20,10 +20,11 @@ template <typename ValueOf> ParametrosTiempo leeParametros(ValueOf valor)
     p.mesasCaram = valor(u"MESAS_CARAM"_s).toString();
     p.mesasDomino = valor(u"MESAS_DOMINO"_s).toString();
     p.mesasPlus = valor(u"MESAS_PLUS"_s).toString();
-    p.minutoMin = static_cast<int>(valor(u"MINUTO_MIN"_s).toInt());
-    p.minutoMinCaram = static_cast<int>(valor(u"MINUTO_MIN_CARAM"_s).toInt());
-    p.minutoMinDomino = static_cast<int>(valor(u"MINUTO_MIN_DOMINO"_s).toInt());
-    p.minutoMinPlus = static_cast<int>(valor(u"MINUTO_MIN_PLUS"_s).toInt());
+    // A minimum left empty is no minimum.
+    p.minutoMin = static_cast<int>(valor(u"MINUTO_MIN"_s).toIntOr(0));
+    p.minutoMinCaram = static_cast<int>(valor(u"MINUTO_MIN_CARAM"_s).toIntOr(0));
+    p.minutoMinDomino = static_cast<int>(valor(u"MINUTO_MIN_DOMINO"_s).toIntOr(0));
+    p.minutoMinPlus = static_cast<int>(valor(u"MINUTO_MIN_PLUS"_s).toIntOr(0));
     p.redondeoAlza = valor(u"REDONDEO_ALZA"_s).isFlagSet();
     p.corteTiempo = valor(u"CORTE_TIEMPO"_s).isFlagSet();
     return p;
@@ -36,19 +37,6 @@ int numeroDeCampo(const QString &campo)
     if (!n || !(*n > Fb::Decimal::fromInt(0)))
         return 0;
     return static_cast<int>(n->rawAt(0, Fb::Rounding::Down));
-}
-
-QDateTime comoUtc(const QDateTime &momento)
-{
-    return QDateTime(momento.date(), momento.time(), Qt::UTC);
-}
-
-std::int64_t potenciaDiez(int n)
-{
-    std::int64_t p = 1;
-    for (int i = 0; i < n; ++i)
-        p *= 10;
-    return p;
 }
 
 } // namespace
@@ -139,46 +127,39 @@ QTime HoraDeHHMM(int hhmm)
 
 std::int64_t MinutosEntre(const QDateTime &desde, const QDateTime &hasta)
 {
-    return std::llabs(comoUtc(desde).msecsTo(comoUtc(hasta))) / 60000;
+    return std::llabs(desde.msecsTo(hasta)) / 60000;
 }
 
 QDateTime SumaSegundos(const QDateTime &momento, std::int64_t segundos)
 {
-    const QDateTime utc = comoUtc(momento).addSecs(segundos);
-    return QDateTime(utc.date(), utc.time(), momento.timeSpec());
+    return momento.addSecs(segundos);
 }
 
 std::int64_t RedondeaImporte(std::int64_t numerador, std::int64_t denominador, bool redondeoAlza)
 {
     if (denominador == 0)
         throw std::invalid_argument("RedondeaImporte: denominador 0");
-    if (denominador < 0) {
-        numerador = -numerador;
-        denominador = -denominador;
-    }
-    std::int64_t r = numerador / denominador;
-    const std::int64_t resto = numerador % denominador; // same sign as the numerator
-    const std::int64_t doble = 2 * std::llabs(resto);
-    const std::int64_t haciaFuera = numerador < 0 ? -1 : 1;
-    if (doble > denominador || (doble == denominador && r % 2 != 0))
-        r += haciaFuera;
-    if (redondeoAlza) {
-        const std::int64_t d = std::llabs(r) % 10;
-        if (d > 0)
-            r += haciaFuera * (10 - d);
-    }
-    return r;
+    return RedondeaImporte(Fb::Decimal::mulDiv(Fb::Decimal::fromInt(numerador), Fb::Decimal::fromInt(1),
+                               Fb::Decimal::fromInt(denominador), 0, Fb::Rounding::HalfEven),
+        redondeoAlza)
+        .raw();
 }
 
 Fb::Decimal RedondeaImporte(const Fb::Decimal &importe, bool redondeoAlza)
 {
-    return Fb::Decimal::fromInt(RedondeaImporte(importe.raw(), potenciaDiez(importe.scale()), redondeoAlza));
+    const Fb::Decimal r = importe.rescaled(0, Fb::Rounding::HalfEven);
+    const std::int64_t d = r.raw() % 10; // same sign as the amount
+    if (!redondeoAlza || d == 0)
+        return r;
+    // Away from zero to the next multiple of ten; checked, as every Decimal sum is.
+    return r + Fb::Decimal::fromInt(d > 0 ? 10 - d : -10 - d);
 }
 
 Fb::Decimal ImporteTiempo(std::int64_t minutos, const Fb::Decimal &precioHora, bool redondeoAlza)
 {
-    return Fb::Decimal::fromInt(
-        RedondeaImporte(minutos * precioHora.raw(), 60 * potenciaDiez(precioHora.scale()), redondeoAlza));
+    return RedondeaImporte(Fb::Decimal::mulDiv(Fb::Decimal::fromInt(minutos), precioHora, Fb::Decimal::fromInt(60), 0,
+                               Fb::Rounding::HalfEven),
+        redondeoAlza);
 }
 
 Fb::Decimal CantidadTiempo(std::int64_t horas, int minutos)

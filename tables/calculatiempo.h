@@ -88,7 +88,8 @@ int HoraHHMM(const QDateTime &momento);
 QTime HoraDeHHMM(int hhmm);
 
 /// Whole minutes between two moments: the absolute difference, remainder dropped. Both are
-/// wall-clock values as the database stores them, so no daylight-saving shift is applied.
+/// wall-clock values tagged Qt::UTC as the database and the clock give them, so the difference is
+/// plain arithmetic on the wall clock, daylight-saving nights included.
 std::int64_t MinutosEntre(const QDateTime &desde, const QDateTime &hasta);
 /// Wall-clock arithmetic to match MinutosEntre.
 QDateTime SumaSegundos(const QDateTime &momento, std::int64_t segundos);
@@ -96,7 +97,7 @@ QDateTime SumaSegundos(const QDateTime &momento, std::int64_t segundos);
 /// `numerador / denominador` rounded to a whole number, halves to the even neighbour; then,
 /// with `redondeoAlza`, raised to the next multiple of ten when its last digit is not 0.
 std::int64_t RedondeaImporte(std::int64_t numerador, std::int64_t denominador, bool redondeoAlza);
-/// The same for an exact amount. The result is a whole amount (scale 0).
+/// The same for an exact amount. The result is a whole amount (scale 0). Overflow throws.
 Fb::Decimal RedondeaImporte(const Fb::Decimal &importe, bool redondeoAlza);
 /// The rounded amount of `minutos` at an hourly price: RedondeaImporte(minutos × precio / 60).
 Fb::Decimal ImporteTiempo(std::int64_t minutos, const Fb::Decimal &precioHora, bool redondeoAlza);

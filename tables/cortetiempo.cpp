@@ -36,7 +36,7 @@ PlanCorte PlaneaCorte(
     for (const BandaPrecio &b : bandas.siguientes(tipo, mesaBandas, banda->horaIni)) {
         if (b.horaIni > limite)
             continue;
-        const QDateTime frontera(inicio.date(), HoraDeHHMM(b.horaIni), inicio.timeSpec());
+        const QDateTime frontera(inicio.date(), HoraDeHHMM(b.horaIni), Qt::UTC);
         if (!(SumaSegundos(frontera, -60) > inicio))
             continue; // the band starts within a minute of the uncharged time: no line, same price
         plan.tramos.push_back(tramoHasta(inicio, frontera, precio, redondeoAlza));
@@ -52,7 +52,7 @@ PlanCorte PlaneaCorte(
     // The night runs on at the last price until the first band of the next day starts.
     if (inicio.date().addDays(1) == ahora.date() && HoraHHMM(ahora) < *primera)
         return plan;
-    const QDateTime frontera(inicio.date().addDays(1), HoraDeHHMM(*primera), inicio.timeSpec());
+    const QDateTime frontera(inicio.date().addDays(1), HoraDeHHMM(*primera), Qt::UTC);
     TramoTiempo t = tramoHasta(inicio, frontera, precio, redondeoAlza);
     // A first band at 00:00 can leave less than a minute before midnight: move FEC_HORA without
     // a line rather than write a line that ends before it starts.

@@ -52,6 +52,7 @@ struct PlanCorte
 /// stretch per band boundary passed on the day of `fecHora`, then at most one day-change cut.
 /// Each stretch is priced by the band it started in and rounded by itself; no minimum applies.
 /// Nothing is cut when no band holds the starting hour, when its price is 0, or when `ahora` is
-/// not later than `fecHora` (a station clock set back).
+/// not later than `fecHora` (a station clock set back). Moments are wall-clock values tagged
+/// Qt::UTC (see Fb::Value), so a boundary at an hour the local zone skips or repeats is cut too.
 PlanCorte PlaneaCorte(
     FuenteBandas &bandas, QChar tipo, int mesa, const QDateTime &fecHora, const QDateTime &ahora, bool redondeoAlza);

@@ -60,14 +60,6 @@ std::int64_t minutosDeHHMM(Fb::Decimal *valor)
     return horas * 60 + minutos;
 }
 
-std::int64_t diezA(int n)
-{
-    std::int64_t p = 1;
-    while (n-- > 0)
-        p *= 10;
-    return p;
-}
-
 } // namespace
 
 const QString DatosMesas::VENTAS2_POR_COBRAR = u"Select * From Ventas Where Flg = 1 Order By Folio"_s;
@@ -331,7 +323,7 @@ Fb::Value DatosMesas::venta(int folio, const QString &columna, Ventas lista) con
 
 Fb::Decimal DatosMesas::Tot(int folio, Ventas lista) const
 {
-    return venta(folio, u"TOTAL"_s, lista).toMoney() + venta(folio, u"PROPINA"_s, lista).toMoney();
+    return venta(folio, u"TOTAL"_s, lista).toMoney() + venta(folio, u"PROPINA"_s, lista).toMoneyOr(Fb::money(0));
 }
 
 namespace {
@@ -438,23 +430,20 @@ void DatosMesas::datosBeforePost()
 {
     if (!gAlta)
         return;
-    const Fb::Decimal cantidad = Datos.value(u"Cantidad"_s).toDecimal();
-    Fb::Decimal separada = Datos.value(u"Cant_Sep"_s).toDecimal();
+    // A row being filled in has fields still empty: an empty quantity or total separates nothing.
+    const Fb::Decimal cantidad = Datos.value(u"Cantidad"_s).toDecimalOr(Fb::Decimal());
+    Fb::Decimal separada = Datos.value(u"Cant_Sep"_s).toDecimalOr(Fb::Decimal());
     if (separada > cantidad) {
         separada = cantidad;
         Datos.setValue(u"Cant_Sep"_s, separada);
     }
-    const Fb::Decimal total = Datos.value(u"Total"_s).toDecimal();
+    const Fb::Decimal total = Datos.value(u"Total"_s).toDecimalOr(Fb::money(0));
     const bool lineaTiempo = m_lado == Lado::Billar && EsProductoTiempo(Datos.value(u"Cve_Prod"_s).toString());
     if (!lineaTiempo) {
         // Total × Cant_Sep ÷ Cantidad to two places, halves to even; nothing of an empty line.
-        Fb::Decimal tot = Fb::money(0);
-        const Fb::Decimal producto = total * separada;
-        if (!cantidad.isZero()) {
-            const std::int64_t num = producto.raw() * 100 * diezA(cantidad.scale());
-            const std::int64_t den = cantidad.raw() * diezA(producto.scale());
-            tot = Fb::money(RedondeaImporte(num, den, false));
-        }
+        const Fb::Decimal tot = cantidad.isZero()
+            ? Fb::money(0)
+            : Fb::Decimal::mulDiv(total, separada, cantidad, Fb::MONEY_SCALE, Fb::Rounding::HalfEven);
         Datos.setValue(u"Tot_Sep"_s, tot);
         return;
     }
@@ -467,8 +456,11 @@ void DatosMesas::datosBeforePost()
     if (QryParametros.isOpen() && !QryParametros.isEmpty())
         alza = QryParametros.value(u"REDONDEO_ALZA"_s).isFlagSet();
     const Fb::Decimal t = total.rescaled(Fb::MONEY_SCALE);
-    const Fb::Decimal tot
-        = l == 0 ? Fb::Decimal::fromInt(0) : Fb::Decimal::fromInt(RedondeaImporte(t.raw() * s, 100 * l, alza));
+    // Total × separated minutes ÷ the line's minutes, a whole amount rounded as time is.
+    const Fb::Decimal tot = l == 0
+        ? Fb::Decimal::fromInt(0)
+        : RedondeaImporte(
+            Fb::Decimal::mulDiv(t, Fb::Decimal::fromInt(s), Fb::Decimal::fromInt(l), 0, Fb::Rounding::HalfEven), alza);
     Datos.setValue(u"Tot_Sep"_s, tot);
 }
 
@@ -478,7 +470,7 @@ void DatosMesas::datosAfterPost()
         return;
     Fb::Decimal suma = Fb::money(0);
     for (int i = 0; i < Datos.recordCount(); ++i)
-        suma += Datos.valueAt(i, u"Tot_Sep"_s).toMoney();
+        suma += Datos.valueAt(i, u"Tot_Sep"_s).toMoneyOr(Fb::money(0)); // a row not separated yet
     m_totalSeparado(suma);
 }
 
@@ -486,7 +478,7 @@ bool PagosCuadran(const MemTable &fp, const Fb::Decimal &total, const Fb::Decima
 {
     Fb::Decimal pagado = Fb::money(0);
     for (int i = 0; i < fp.recordCount(); ++i)
-        pagado += fp.valueAt(i, u"Importe"_s).toDecimal();
+        pagado += fp.valueAt(i, u"Importe"_s).toDecimalOr(Fb::money(0)); // an amount not typed yet pays nothing
     Fb::Decimal debido = total + propina;
     if (!conDecimales) {
         pagado = pagado.rescaled(0, Fb::Rounding::HalfUp);

@@ -100,7 +100,14 @@ Fb::Value MemTable::normalized(int indice, const Fb::Value &valor) const
     case Tipo::Entero: return valor.toInt();
     case Tipo::Numero: return valor.toDecimal();
     case Tipo::FechaHora: return valor.toDateTime();
-    case Tipo::Logico: return Fb::Value(valor.toInt() != 0 || valor.isFlagSet());
+    case Tipo::Logico: {
+        // A bool as it is, a number by being non-zero, a text by the "S" flag or a non-zero number.
+        if (const auto *b = std::get_if<bool>(&valor.variant()))
+            return Fb::Value(*b);
+        if (const auto *t = std::get_if<QString>(&valor.variant()))
+            return Fb::Value(valor.isFlagSet() || Fb::Decimal::parse(*t).value_or(Fb::Decimal()) != Fb::Decimal());
+        return Fb::Value(valor.toDecimal() != Fb::Decimal());
+    }
     }
     return valor;
 }

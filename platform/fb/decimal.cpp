@@ -29,6 +29,27 @@ std::int64_t narrow(Wide v)
     return static_cast<std::int64_t>(v);
 }
 
+// num / den rounded as asked; den > 0.
+Wide quotientRounded(Wide num, Wide den, Rounding rounding)
+{
+    Wide quotient = num / den;
+    const Wide remainder = num % den;
+    if (remainder == 0)
+        return quotient;
+    const Wide dropped = remainder < 0 ? -remainder : remainder;
+    const Wide rest = den - dropped; // compared instead of doubling, which could overflow
+    bool awayFromZero = false;
+    switch (rounding) {
+    case Rounding::HalfEven: awayFromZero = dropped > rest || (dropped == rest && quotient % 2 != 0); break;
+    case Rounding::HalfUp: awayFromZero = dropped >= rest; break;
+    case Rounding::Down: break;
+    case Rounding::Up: awayFromZero = true; break;
+    }
+    if (awayFromZero)
+        quotient += num < 0 ? -1 : 1;
+    return quotient;
+}
+
 // raw / 10^places rounded as asked.
 Wide divideRounded(Wide raw, int places, Rounding rounding)
 {
@@ -38,22 +59,7 @@ Wide divideRounded(Wide raw, int places, Rounding rounding)
             return raw < 0 ? -1 : 1;
         return 0;
     }
-    const Wide divisor = pow10(places);
-    Wide quotient = raw / divisor;
-    const Wide remainder = raw % divisor;
-    if (remainder == 0)
-        return quotient;
-    const Wide twice = (remainder < 0 ? -remainder : remainder) * 2;
-    bool awayFromZero = false;
-    switch (rounding) {
-    case Rounding::HalfEven: awayFromZero = twice > divisor || (twice == divisor && quotient % 2 != 0); break;
-    case Rounding::HalfUp: awayFromZero = twice >= divisor; break;
-    case Rounding::Down: break;
-    case Rounding::Up: awayFromZero = true; break;
-    }
-    if (awayFromZero)
-        quotient += raw < 0 ? -1 : 1;
-    return quotient;
+    return quotientRounded(raw, pow10(places), rounding);
 }
 
 // Both values brought to the larger scale, in 128 bits so that alignment itself cannot overflow.
@@ -157,6 +163,37 @@ QString Decimal::toString() const
     if (negative)
         digits.prepend(u'-');
     return digits;
+}
+
+Decimal Decimal::operator-() const
+{
+    return Decimal(narrow(-Wide(m_raw)), m_scale);
+}
+
+Decimal Decimal::mulDiv(const Decimal &a, const Decimal &b, const Decimal &c, int scale, Rounding rounding)
+{
+    if (c.raw() == 0)
+        throw std::domain_error("decimal division by zero");
+    // raw = a.raw × b.raw × 10^shift ÷ c.raw, shift bringing the scales to the one asked.
+    const int shift = scale + c.scale() - a.scale() - b.scale();
+    Wide num = Wide(a.raw()) * Wide(b.raw()); // two 64-bit factors always fit
+    Wide den = c.raw();
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    if (shift > 0) {
+        if (shift > MAX_DIGITS || __builtin_mul_overflow(num, pow10(shift), &num))
+            throw std::overflow_error("decimal value out of range");
+    } else if (shift < 0) {
+        if (-shift > MAX_DIGITS || __builtin_mul_overflow(den, pow10(-shift), &den)) {
+            // The divisor exceeds 2^127 while |num| <= 2^126: less than half of one unit is left.
+            if (num != 0 && rounding == Rounding::Up)
+                return Decimal(num < 0 ? -1 : 1, scale);
+            return Decimal(0, scale);
+        }
+    }
+    return Decimal(narrow(quotientRounded(num, den, rounding)), scale);
 }
 
 Decimal operator+(const Decimal &a, const Decimal &b)

@@ -18,7 +18,8 @@ enum class Rounding
 };
 
 /// An exact decimal: raw × 10^-scale. Money is a Decimal of scale 2; NUMERIC columns arrive
-/// as Decimals with the column's scale. Never converted through double.
+/// as Decimals with the column's scale. Never converted through double. No operation overflows
+/// silently: a result beyond 64 bits throws std::overflow_error.
 class Decimal
 {
 public:
@@ -52,11 +53,15 @@ public:
     /// "-1234.50": '.' separator, as many places as the scale, no grouping.
     QString toString() const;
 
-    Decimal operator-() const { return Decimal(-m_raw, m_scale); }
+    /// Throws for the smallest 64-bit raw value, whose negation does not fit.
+    Decimal operator-() const;
     friend Decimal operator+(const Decimal &a, const Decimal &b);
     friend Decimal operator-(const Decimal &a, const Decimal &b);
     /// Exact product; the scale is the sum of both scales.
     friend Decimal operator*(const Decimal &a, const Decimal &b);
+    /// a × b ÷ c at `scale` places, rounded once as asked, through 128-bit intermediates so
+    /// that only a result beyond 64 bits overflows. c == 0 throws std::domain_error.
+    static Decimal mulDiv(const Decimal &a, const Decimal &b, const Decimal &c, int scale, Rounding rounding);
     Decimal &operator+=(const Decimal &other) { return *this = *this + other; }
     Decimal &operator-=(const Decimal &other) { return *this = *this - other; }
 

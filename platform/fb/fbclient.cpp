@@ -102,6 +102,7 @@ template <class T> void storeScaled(unsigned char *at, const Value &value, int s
     std::memcpy(at, &narrow, sizeof narrow);
 }
 
+// The wall clock the value shows: its own date() and time(), whatever its time spec.
 QDateTime dateTimeFor(const Value &value, const QString &name)
 {
     const QDateTime dt = value.toDateTime();
@@ -275,7 +276,8 @@ Value readField(const Field &f, const unsigned char *row, IAttachment *attachmen
     case SQL_TIMESTAMP: {
         ISC_TIMESTAMP v {};
         std::memcpy(&v, at, sizeof v);
-        return QDateTime(decodeDate(v.timestamp_date), decodeTime(v.timestamp_time));
+        // Zone-less wall clock, tagged UTC so that every stored value exists (see Value).
+        return QDateTime(decodeDate(v.timestamp_date), decodeTime(v.timestamp_time), Qt::UTC);
     }
     case SQL_TYPE_DATE: {
         ISC_DATE v = 0;

@@ -1,9 +1,13 @@
 #include "value.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include <QLocale>
+#include <QRegularExpression>
+
+#include "platform/fb/error.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -16,23 +20,46 @@ template <class... Ts> struct Overloaded : Ts...
     using Ts::operator()...;
 };
 
-// Wall-clock texts as the database prints them.
+QDateTime wallClock(QDate date, QTime time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// Wall-clock texts as the database prints them ("2024-01-05 10:20:30.123", ISO with 'T'); a zone
+// the text names is ignored, the figures are the wall clock. Read field by field, so that no
+// local-time rule can refuse an hour.
 QDateTime dateTimeFromText(const QString &text)
 {
-    const QString t = text.trimmed();
-    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(t, u"yyyy-MM-dd HH:mm:ss.zzz"_s);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(t, u"yyyy-MM-dd HH:mm:ss"_s);
-    if (!dt.isValid()) {
-        const QDate d = QDate::fromString(t, Qt::ISODate);
-        if (d.isValid())
-            dt = QDateTime(d, QTime(0, 0));
+    static const QRegularExpression pattern(
+        uR"(^(\d{4}-\d{2}-\d{2})(?:[T ](\d{2}:\d{2}(?::\d{2}(?:[.,]\d+)?)?))?\s*(?:Z|[+-]\d{2}(?::?\d{2})?)?$)"_s);
+    const QRegularExpressionMatch m = pattern.match(text.trimmed());
+    if (!m.hasMatch())
+        return {};
+    const QDate date = QDate::fromString(m.captured(1), Qt::ISODate);
+    QTime time(0, 0);
+    if (m.hasCaptured(2)) {
+        QString t = m.captured(2);
+        t.replace(u',', u'.');
+        const qsizetype point = t.indexOf(u'.');
+        if (point >= 0)
+            t = t.left(point + 4); // milliseconds are all a timestamp keeps
+        time = QTime::fromString(t, Qt::ISODateWithMs);
     }
-    if (dt.isValid() && dt.timeSpec() != Qt::LocalTime)
-        dt = QDateTime(dt.date(), dt.time()); // plain wall clock, whatever zone the text named
-    return dt;
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return wallClock(date, time);
+}
+
+Error notANumber(const Value &value, const char *target)
+{
+    if (value.isNull())
+        return Error(Error::Kind::Other, u"NULL where %1 is expected"_s.arg(QLatin1StringView(target)));
+    return Error(Error::Kind::Other, u"\"%1\" is not %2"_s.arg(value.toString().left(60), QLatin1StringView(target)));
+}
+
+Error outOfRange(const Value &value, const char *target)
+{
+    return Error(Error::Kind::Other, u"%1 does not fit %2"_s.arg(value.toString().left(60), QLatin1StringView(target)));
 }
 
 } // namespace
@@ -66,52 +93,93 @@ QString Value::toString() const
         m_v);
 }
 
+Value::Value(const QDateTime &v)
+    : m_v(v.isValid() && v.timeSpec() != Qt::UTC ? wallClock(v.date(), v.time()) : v)
+{
+}
+
 std::int64_t Value::toInt() const
 {
     if (const auto *v = std::get_if<std::int64_t>(&m_v))
         return *v;
     if (const auto *b = std::get_if<bool>(&m_v))
         return *b ? 1 : 0;
-    if (const auto *d = std::get_if<double>(&m_v))
-        return std::isfinite(*d) ? std::llround(*d) : 0;
+    if (const auto *d = std::get_if<double>(&m_v)) {
+        if (!std::isfinite(*d))
+            throw notANumber(*this, "a whole number");
+        const double rounded = std::round(*d);
+        // 2^63 is exact as a double; everything from it up does not fit.
+        if (rounded >= 9223372036854775808.0 || rounded < -9223372036854775808.0)
+            throw outOfRange(*this, "a 64-bit whole number");
+        return static_cast<std::int64_t>(rounded);
+    }
+    const Decimal d = toDecimal();
     try {
-        return toDecimal().rescaled(0, Rounding::HalfUp).raw();
+        return d.rescaled(0, Rounding::HalfUp).raw();
     } catch (const std::overflow_error &) {
-        return 0;
+        throw outOfRange(*this, "a 64-bit whole number");
     }
 }
 
 Decimal Value::toDecimal() const
 {
+    std::optional<Decimal> d;
     try {
-        return std::visit(
-            Overloaded {
-                [](std::int64_t v) { return Decimal::fromInt(v); },
-                [](const Decimal &v) { return v; },
-                [](double v) { return Decimal::fromDouble(v, 6); },
-                [](const QString &v) { return Decimal::parse(v).value_or(Decimal()); },
-                [](const QByteArray &v) { return Decimal::parse(QString::fromUtf8(v)).value_or(Decimal()); },
-                [](bool v) { return Decimal::fromInt(v ? 1 : 0); },
-                [](const auto &) { return Decimal(); },
-            },
+        d = std::visit(Overloaded {
+                           [](std::int64_t v) -> std::optional<Decimal> { return Decimal::fromInt(v); },
+                           [](const Decimal &v) -> std::optional<Decimal> { return v; },
+                           [](double v) -> std::optional<Decimal> {
+                               if (!std::isfinite(v))
+                                   return std::nullopt;
+                               return Decimal::fromDouble(v, 6);
+                           },
+                           [](const QString &v) { return Decimal::parse(v); },
+                           [](const QByteArray &v) { return Decimal::parse(QString::fromUtf8(v)); },
+                           [](bool v) -> std::optional<Decimal> { return Decimal::fromInt(v ? 1 : 0); },
+                           [](const auto &) -> std::optional<Decimal> { return std::nullopt; },
+                       },
             m_v);
     } catch (const std::overflow_error &) {
-        return Decimal();
+        throw outOfRange(*this, "a 64-bit decimal");
+    }
+    if (!d)
+        throw notANumber(*this, "a number");
+    return *d;
+}
+
+Decimal Value::toMoney() const
+{
+    const Decimal d = toDecimal();
+    try {
+        return d.rescaled(MONEY_SCALE);
+    } catch (const std::overflow_error &) {
+        throw outOfRange(*this, "an amount");
     }
 }
 
 double Value::toDouble() const
 {
-    return std::visit(Overloaded {
-                          [](std::int64_t v) { return static_cast<double>(v); },
-                          [](const Decimal &v) { return v.toDouble(); },
-                          [](double v) { return v; },
-                          [](const QString &v) { return v.trimmed().toDouble(); },
-                          [](const QByteArray &v) { return v.trimmed().toDouble(); },
-                          [](bool v) { return v ? 1.0 : 0.0; },
-                          [](const auto &) { return 0.0; },
-                      },
+    std::optional<double> d = std::visit(Overloaded {
+                                             [](std::int64_t v) -> std::optional<double> { return double(v); },
+                                             [](const Decimal &v) -> std::optional<double> { return v.toDouble(); },
+                                             [](double v) -> std::optional<double> { return v; },
+                                             [](const QString &v) -> std::optional<double> {
+                                                 bool ok = false;
+                                                 const double r = v.trimmed().toDouble(&ok);
+                                                 return ok ? std::optional(r) : std::nullopt;
+                                             },
+                                             [](const QByteArray &v) -> std::optional<double> {
+                                                 bool ok = false;
+                                                 const double r = v.trimmed().toDouble(&ok);
+                                                 return ok ? std::optional(r) : std::nullopt;
+                                             },
+                                             [](bool v) -> std::optional<double> { return v ? 1.0 : 0.0; },
+                                             [](const auto &) -> std::optional<double> { return std::nullopt; },
+                                         },
         m_v);
+    if (!d)
+        throw notANumber(*this, "a number");
+    return *d;
 }
 
 QDateTime Value::toDateTime() const
@@ -119,7 +187,7 @@ QDateTime Value::toDateTime() const
     if (const auto *v = std::get_if<QDateTime>(&m_v))
         return *v;
     if (const auto *d = std::get_if<QDate>(&m_v))
-        return d->isValid() ? QDateTime(*d, QTime(0, 0)) : QDateTime();
+        return d->isValid() ? wallClock(*d, QTime(0, 0)) : QDateTime();
     if (const auto *t = std::get_if<QString>(&m_v))
         return dateTimeFromText(*t);
     return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <variant>
 
@@ -14,8 +15,11 @@
 
 namespace Fb {
 
-/// One column or parameter value. Timestamps are plain wall-clock values (Qt::LocalTime, no
-/// zone conversion); blobs are bytes; NUMERIC/DECIMAL columns are exact Decimals.
+/// One column or parameter value. Timestamps are zone-less wall-clock values carried as Qt::UTC
+/// so that every stored value exists and minutes between two are plain arithmetic; blobs are
+/// bytes; NUMERIC/DECIMAL columns are exact Decimals. No implicit conversion changes a value's
+/// kind: a pointer never becomes a bool and a narrow string literal does not compile (texts are
+/// QStrings or u"" literals).
 class Value
 {
 public:
@@ -49,6 +53,10 @@ public:
         : m_v(QString::fromUtf16(v))
     {
     }
+    Value(const char *) = delete;
+    /// A character is neither a text nor a number: say QString(c).
+    Value(char) = delete;
+    Value(char16_t) = delete;
     Value(QDate v)
         : m_v(v)
     {
@@ -57,16 +65,17 @@ public:
         : m_v(v)
     {
     }
-    Value(const QDateTime &v)
-        : m_v(v)
-    {
-    }
+    /// Kept as the wall clock it shows: a value of another time spec is re-tagged Qt::UTC with
+    /// its own date() and time(), never converted.
+    Value(const QDateTime &v);
     Value(const QByteArray &v)
         : m_v(v)
     {
     }
-    Value(bool v)
-        : m_v(v)
+    /// Only a real bool: pointers and numbers never turn into one.
+    template <std::same_as<bool> B>
+    Value(B v)
+        : m_v(static_cast<bool>(v))
     {
     }
 
@@ -74,15 +83,22 @@ public:
     bool isNull() const;
     const Variant &variant() const { return m_v; }
 
-    /// Conversions are lenient where the meaning is plain: a numeric text gives a number,
-    /// NULL gives 0 / empty / invalid. Texts come right-trimmed from CHAR columns already.
+    /// Texts: NULL gives an empty text. Texts come right-trimmed from CHAR columns already.
     QString toString() const;
+    /// Numbers: a numeric text gives its number, a bool 1 or 0. NULL, anything else that is not a
+    /// number, and a value beyond the target's range throw Fb::Error; where NULL means something
+    /// (0, a default), the caller says so with the `…Or` form.
+    /// Whole number; fractions round HalfUp.
     std::int64_t toInt() const;
+    std::int64_t toIntOr(std::int64_t whenNull) const { return isNull() ? whenNull : toInt(); }
     /// Exact decimal; integers give scale 0, doubles HalfUp at 6 places.
     Decimal toDecimal() const;
+    Decimal toDecimalOr(const Decimal &whenNull) const { return isNull() ? whenNull : toDecimal(); }
     /// Decimal brought to two places (HalfEven).
-    Decimal toMoney() const { return toDecimal().rescaled(MONEY_SCALE); }
+    Decimal toMoney() const;
+    Decimal toMoneyOr(const Decimal &whenNull) const { return isNull() ? whenNull : toMoney(); }
     double toDouble() const;
+    /// Dates and times: NULL or an unreadable text gives an invalid value. Timestamps are Qt::UTC.
     QDateTime toDateTime() const;
     QDate toDate() const;
     QTime toTime() const;

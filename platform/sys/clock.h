@@ -9,7 +9,8 @@ class Clock
 {
 public:
     virtual ~Clock() = default;
-    /// Local wall-clock time.
+    /// The station's local wall-clock reading, tagged Qt::UTC like every zone-less timestamp
+    /// (see Fb::Value), so that it compares and subtracts as plain wall-clock arithmetic.
     virtual QDateTime now() const = 0;
 };
 
@@ -17,7 +18,7 @@ public:
 class SystemClock final : public Clock
 {
 public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    QDateTime now() const override;
 };
 
 } // namespace Sys

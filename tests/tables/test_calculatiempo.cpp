@@ -1,6 +1,10 @@
 #include "tables/calculatiempo.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
+
+#include "tests/support/zonahoraria.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -8,9 +12,10 @@ namespace {
 
 const QDate DIA(2024, 3, 15);
 
+// Wall-clock values as the database and the clock give them.
 QDateTime a(int h, int m, int s = 0, int diasDespues = 0)
 {
-    return QDateTime(DIA.addDays(diasDespues), QTime(h, m, s));
+    return QDateTime(DIA.addDays(diasDespues), QTime(h, m, s), Qt::UTC);
 }
 
 std::optional<BandaPrecio> banda(std::int64_t pesos)
@@ -18,7 +23,14 @@ std::optional<BandaPrecio> banda(std::int64_t pesos)
     return BandaPrecio { 0, 0, Fb::money(pesos * 100) };
 }
 
+/// The time rule gives the same under every zone of the station.
+class CalculaTiempoZonas : public ::Test::EnZona
+{
+};
+
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Zonas, CalculaTiempoZonas, ::testing::ValuesIn(::Test::ZONAS), ::Test::nombreDeZona);
 
 TEST(RedondeaImporte, HalvesGoToTheEvenNeighbourAndUpToTheNextTenWhenAsked)
 {
@@ -50,7 +62,7 @@ TEST(RedondeaImporte, HalvesGoToTheEvenNeighbourAndUpToTheNextTenWhenAsked)
     EXPECT_EQ(RedondeaImporte(Fb::Decimal(1085, 1), true), Fb::Decimal::fromInt(110));
 }
 
-TEST(CalculaTiempo, MinutesMinimumAndRounding)
+TEST_P(CalculaTiempoZonas, MinutesMinimumAndRounding)
 {
     struct Caso
     {
@@ -105,12 +117,53 @@ TEST(CalculaTiempo, MinutesMinimumAndRounding)
     }
 }
 
-TEST(CalculaTiempo, ClockBeforeTheStartCountsTheSpanNotANegative)
+TEST_P(CalculaTiempoZonas, ClockBeforeTheStartCountsTheSpanNotANegative)
 {
     // The screen refuses such a clock before computing; the rule itself never goes negative.
     const ResultadoTiempo r = CalculaTiempo(banda(60), 0, a(11, 0), a(11, 0), a(10, 30), false);
     EXPECT_EQ(r.minutos, 30);
     EXPECT_FALSE(r.importe.isNegative());
+}
+
+TEST_P(CalculaTiempoZonas, ChangeNightsCountWallClockMinutes)
+{
+    // The stored wall clock is what was charged: a stay over the skipped hour counts it, one over
+    // the doubled hour counts it once, whatever the station's zone.
+    struct Caso
+    {
+        const char *nombre;
+        QTime fechaHora;
+        QTime ahora;
+        int minimo;
+        std::int64_t minutos;
+        std::int64_t importe;
+    };
+    const Caso casos[] = {
+        { "01:30 to 03:30", QTime(1, 30), QTime(3, 30), 0, 120, 120 },
+        { "opened inside 02:00-03:00", QTime(2, 15), QTime(2, 45), 0, 30, 30 },
+        { "minimum across the change", QTime(1, 50), QTime(2, 10), 60, 20, 60 },
+        { "inside the doubled hour of New York", QTime(1, 10), QTime(1, 50), 0, 40, 40 },
+    };
+    for (const QDate &noche : ::Test::NOCHES_CAMBIO) {
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(testing::Message() << noche.toString(Qt::ISODate).toStdString() << " " << c.nombre);
+            const QDateTime abre(noche, c.fechaHora, Qt::UTC);
+            const QDateTime ahora(noche, c.ahora, Qt::UTC);
+            const ResultadoTiempo r = CalculaTiempo(banda(60), c.minimo, abre, abre, ahora, false);
+            EXPECT_EQ(r.minutos, c.minutos);
+            EXPECT_EQ(r.importe, Fb::Decimal::fromInt(c.importe));
+        }
+    }
+}
+
+TEST(ImporteTiempo, AmountsBeyondSixtyFourBitsThrowInsteadOfWrapping)
+{
+    // 100 hours at 92233720368547.75: the product in cents does not fit in 64 bits, the amount does.
+    const Fb::Decimal caro(std::numeric_limits<std::int64_t>::max() / 1000, 2);
+    EXPECT_EQ(ImporteTiempo(6000, caro, false), Fb::Decimal::fromInt(9223372036854775));
+    EXPECT_THROW(ImporteTiempo(std::numeric_limits<std::int64_t>::max() / 10, caro, false), std::overflow_error);
+    EXPECT_THROW(
+        RedondeaImporte(Fb::Decimal::fromInt(std::numeric_limits<std::int64_t>::max()), true), std::overflow_error);
 }
 
 TEST(TipoMesa, KindsFromTheParameterLists)

@@ -1,8 +1,11 @@
 #include "tables/cortetiempo.h"
 
 #include <algorithm>
+#include <array>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/zonahoraria.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -65,9 +68,10 @@ private:
 
 const QDate DIA(2024, 3, 15);
 
+// Wall-clock values as the database and the clock give them.
 QDateTime d(int dia, int h, int m, int s = 0)
 {
-    return QDateTime(DIA.addDays(dia), QTime(h, m, s));
+    return QDateTime(DIA.addDays(dia), QTime(h, m, s), Qt::UTC);
 }
 
 struct Tramo
@@ -98,9 +102,16 @@ std::vector<TramoTiempo> cortaHastaAhora(
     return todos;
 }
 
+/// The splitting gives the same under every zone of the station.
+class PlaneaCorteZonas : public ::Test::EnZona
+{
+};
+
 } // namespace
 
-TEST(PlaneaCorte, CutsAtBandChangesAndDays)
+INSTANTIATE_TEST_SUITE_P(Zonas, PlaneaCorteZonas, ::testing::ValuesIn(::Test::ZONAS), ::Test::nombreDeZona);
+
+TEST_P(PlaneaCorteZonas, CutsAtBandChangesAndDays)
 {
     // Kind bands for every table, and table 5 with bands of its own.
     BandasEnLista bandas({
@@ -175,13 +186,13 @@ TEST(PlaneaCorte, CutsAtBandChangesAndDays)
     }
 }
 
-TEST(PlaneaCorte, ZeroPriceBandCutsNothing)
+TEST_P(PlaneaCorteZonas, ZeroPriceBandCutsNothing)
 {
     BandasEnLista bandas({ { TIPO_BILLAR, 0, 1000, 1759, 0 }, { TIPO_BILLAR, 0, 1800, 2359, 90 } });
     EXPECT_TRUE(PlaneaCorte(bandas, QChar(TIPO_BILLAR), 1, d(0, 16, 0), d(0, 19, 0), false).tramos.empty());
 }
 
-TEST(PlaneaCorte, DayStartingAtMidnightMovesTheStartWithoutABackwardsLine)
+TEST_P(PlaneaCorteZonas, DayStartingAtMidnightMovesTheStartWithoutABackwardsLine)
 {
     BandasEnLista bandas({ { TIPO_BILLAR, 0, 0, 2359, 60 } });
     const PlanCorte plan = PlaneaCorte(bandas, QChar(TIPO_BILLAR), 1, d(0, 23, 59, 30), d(1, 1, 0), false);
@@ -195,4 +206,62 @@ TEST(PlaneaCorte, DayStartingAtMidnightMovesTheStartWithoutABackwardsLine)
     EXPECT_TRUE(dia.tramos[0].escribeLinea);
     EXPECT_EQ(dia.tramos[0].fin, d(0, 23, 59));
     EXPECT_EQ(dia.tramos[0].minutos, 239);
+}
+
+TEST_P(PlaneaCorteZonas, ChangeNightsCutAtEveryBand)
+{
+    // Band changes at 01:30 (inside New York's doubled hour) and 02:30 (skipped in spring in both
+    // zones, doubled in Madrid's autumn): each is cut at its wall-clock minute, and the time after
+    // the last one is charged at the later price.
+    BandasEnLista bandas({
+        { TIPO_BILLAR, 0, 0, 129, 30 },
+        { TIPO_BILLAR, 0, 130, 229, 60 },
+        { TIPO_BILLAR, 0, 230, 2359, 120 },
+    });
+    struct Caso
+    {
+        const char *nombre;
+        QTime fecHora;
+        QTime ahora;
+        std::vector<std::array<int, 7>> tramos; // inicio h:m, fin h:m, minutos, precio, importe
+        QTime final;
+        std::int64_t minutosFinales;
+        std::int64_t importeFinal;
+    };
+    const Caso casos[] = {
+        { "across both changes", QTime(1, 10), QTime(3, 40),
+            { { 1, 10, 1, 29, 19, 30, 10 }, { 1, 30, 2, 29, 59, 60, 59 } }, QTime(2, 30), 70, 140 },
+        { "started inside 02:00-03:00", QTime(2, 15), QTime(3, 10), { { 2, 15, 2, 29, 14, 60, 14 } }, QTime(2, 30), 40,
+            80 },
+        { "clicked inside 02:00-03:00", QTime(1, 40), QTime(2, 45), { { 1, 40, 2, 29, 49, 60, 49 } }, QTime(2, 30), 15,
+            30 },
+        { "inside one band", QTime(2, 40), QTime(3, 20), {}, QTime(2, 40), 40, 80 },
+    };
+    for (const QDate &noche : ::Test::NOCHES_CAMBIO) {
+        const auto en = [&](int h, int m) { return QDateTime(noche, QTime(h, m), Qt::UTC); };
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(testing::Message() << noche.toString(Qt::ISODate).toStdString() << " " << c.nombre);
+            const QDateTime ahora(noche, c.ahora, Qt::UTC);
+            QDateTime final;
+            const std::vector<TramoTiempo> tramos
+                = cortaHastaAhora(bandas, 1, QDateTime(noche, c.fecHora, Qt::UTC), ahora, false, &final);
+            ASSERT_EQ(tramos.size(), c.tramos.size());
+            for (size_t i = 0; i < tramos.size(); ++i) {
+                SCOPED_TRACE(i);
+                const std::array<int, 7> &t = c.tramos[i];
+                EXPECT_EQ(tramos[i].inicio, en(t[0], t[1]));
+                EXPECT_EQ(tramos[i].fin, en(t[2], t[3]));
+                EXPECT_EQ(tramos[i].siguiente, tramos[i].fin.addSecs(60));
+                EXPECT_EQ(tramos[i].minutos, t[4]);
+                EXPECT_EQ(tramos[i].precio, Fb::money(t[5] * 100));
+                EXPECT_EQ(tramos[i].importe, Fb::Decimal::fromInt(t[6]));
+            }
+            EXPECT_EQ(final, QDateTime(noche, c.final, Qt::UTC));
+            // What is left is charged at the band of its own start.
+            const ResultadoTiempo resto
+                = CalculaTiempo(bandas.busca(QChar(TIPO_BILLAR), 1, HoraHHMM(final)), 0, final, final, ahora, false);
+            EXPECT_EQ(resto.minutos, c.minutosFinales);
+            EXPECT_EQ(resto.importe, Fb::Decimal::fromInt(c.importeFinal));
+        }
+    }
 }

@@ -295,6 +295,10 @@ TEST_F(DatosMesasTest, SplitLinesComputeTheirShareOnlyWhileTheSplitIsOpen)
         { "one of four units", DatosMesas::Lado::Billar, u"REFRESCO", "4", "100", "1", "1", "25" },
         { "more than the line holds", DatosMesas::Lado::Billar, u"REFRESCO", "4", "100", "6", "4", "100" },
         { "a third, to two places", DatosMesas::Lado::Billar, u"REFRESCO", "3", "100", "1", "1", "33.33" },
+        { "quantities with places", DatosMesas::Lado::Billar, u"REFRESCO", "2.5", "19.99", "1.5", "1.5", "11.99" },
+        // Total × separated needs more than 64 bits before the division.
+        { "a large total", DatosMesas::Lado::Billar, u"REFRESCO", "3", "92233720368547.75", "2", "2",
+            "61489146912365.17" },
         { "time by minutes", DatosMesas::Lado::Billar, u"TIEMPODEZORVEL", "1.30", "45", "0.45", "0.45", "22" },
         { "time minutes held to 59", DatosMesas::Lado::Billar, u"TIEMPODEZORVEL", "1.30", "45", "0.75", "0.59", "30" },
         { "a time line of 0:00", DatosMesas::Lado::Billar, u"TIEMPODEZORVEL", "0.00", "0", "0.30", "0.00", "0" },

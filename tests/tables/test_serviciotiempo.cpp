@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"
 #include "tests/support/testdatabases.h"
+#include "tests/support/zonahoraria.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,9 +27,10 @@ public:
 
 const QDate DIA(2024, 3, 15);
 
+// Wall-clock values as the database and the clock give them.
 QDateTime d(int dia, int h, int m, int s = 0)
 {
-    return QDateTime(DIA.addDays(dia), QTime(h, m, s));
+    return QDateTime(DIA.addDays(dia), QTime(h, m, s), Qt::UTC);
 }
 
 QString casillas(const QStringList &numeros)
@@ -59,6 +62,9 @@ protected:
             // plus: two overlapping bands of the same table set
             u"'4', 0, 1000, 1800, 50",
             u"'4', 0, 1700, 2000, 70",
+            // billiard table 8: a band change at 02:30, an hour some nights skip or show twice
+            u"'1', 8, 0, 229, 60",
+            u"'1', 8, 230, 2359, 120",
         };
         for (const char16_t *b : bandas) {
             cata.execute(u"Insert Into Precio_Hora (TIPO_MESA, MESA, HORA_INI, HORA_FIN, PRECIO) Values ("_s
@@ -110,7 +116,28 @@ protected:
 
 std::unique_ptr<::Test::TestDatabases> ServicioTiempoTest::s_db;
 
-TEST_F(ServicioTiempoTest, KindsMinimumsAndBandsFromTheCatalog)
+/// The same databases, with the station under each zone of ZONAS.
+class ServicioTiempoZonas : public ServicioTiempoTest, public testing::WithParamInterface<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        m_zona.emplace(GetParam());
+        ServicioTiempoTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ServicioTiempoTest::TearDown();
+        m_zona.reset();
+    }
+
+private:
+    std::optional<::Test::ZonaHoraria> m_zona;
+};
+
+INSTANTIATE_TEST_SUITE_P(Zonas, ServicioTiempoZonas, testing::ValuesIn(::Test::ZONAS), ::Test::nombreDeZona);
+
+TEST_P(ServicioTiempoZonas, KindsMinimumsAndBandsFromTheCatalog)
 {
     struct Caso
     {
@@ -169,7 +196,7 @@ TEST_F(ServicioTiempoTest, TimeLineTakesTheNextFreeLineNumberAndExactQuantity)
         Fb::money(12000));
 }
 
-TEST_F(ServicioTiempoTest, SplittingWritesEachStretchAndMovesTheStart)
+TEST_P(ServicioTiempoZonas, SplittingWritesEachStretchAndMovesTheStart)
 {
     struct Caso
     {
@@ -212,6 +239,37 @@ TEST_F(ServicioTiempoTest, SplittingWritesEachStretchAndMovesTheStart)
                       .selectValue(u"Select FECHA_HORA From Ventas Where Folio = :F"_s, { { u"F"_s, folio } })
                       .toDateTime(),
             c.apertura);
+    }
+}
+
+TEST_P(ServicioTiempoZonas, ChangeNightsSplitAndChargeThroughTheDatabase)
+{
+    // Opened 01:40 at table 8, clicked at 03:10: the stretch up to 02:29 at 60 is written and
+    // FEC_HORA moves to 02:30, read back from the database and charged at 120 from there.
+    for (const QDate &noche : ::Test::NOCHES_CAMBIO) {
+        SCOPED_TRACE(noche.toString(Qt::ISODate).toStdString());
+        const QDateTime apertura(noche, QTime(1, 40), Qt::UTC);
+        const QDateTime corte(noche, QTime(2, 30), Qt::UTC);
+        const int folio = abreMesa(8, apertura);
+        m_reloj.ahora = QDateTime(noche, QTime(3, 10), Qt::UTC);
+
+        EXPECT_EQ(m_servicio->CortaTiempoPendiente(folio, 8, u'1'), 1);
+        const Fb::RowSet rows = lineas(folio);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.value(0, u"FEC_INI"_s).toDateTime(), apertura);
+        EXPECT_EQ(rows.value(0, u"FEC_FIN"_s).toDateTime(), QDateTime(noche, QTime(2, 29), Qt::UTC));
+        EXPECT_EQ(rows.value(0, u"CANTIDAD"_s).toDecimal(), Fb::Decimal(49, 2));
+        EXPECT_EQ(rows.value(0, u"TOTAL"_s).toDecimal(), Fb::money(4900));
+
+        const QDateTime inicio = fecHora(folio);
+        ASSERT_TRUE(inicio.isValid());
+        EXPECT_EQ(inicio, corte);
+        const ResultadoTiempo r = m_servicio->CalculaTiempo(u'1', 8, inicio, apertura);
+        EXPECT_EQ(r.minutos, 40);
+        EXPECT_EQ(r.precio, Fb::money(12000));
+        EXPECT_EQ(r.importe, Fb::Decimal::fromInt(80));
+        // A second click in the same minute finds nothing more to cut.
+        EXPECT_EQ(m_servicio->CortaTiempoPendiente(folio, 8, u'1'), 0);
     }
 }
 

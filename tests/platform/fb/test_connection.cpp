@@ -6,6 +6,7 @@
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
 #include "tests/support/scratchdatabase.h"
+#include "tests/support/zonahoraria.h"
 
 using namespace Qt::Literals::StringLiterals;
 using Fb::Decimal;
@@ -85,7 +86,7 @@ TEST_F(ValuesThroughServer, RoundTripEachType)
         { "empty text is null", u"V"_s, Value(u""_s), Value() },
         { "timestamp", u"TS"_s, Value(stamp), Value(stamp) },
         { "timestamp from date", u"TS"_s, Value(QDate(1899, 12, 30)),
-            Value(QDateTime(QDate(1899, 12, 30), QTime(0, 0))) },
+            Value(QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC)) },
         { "date", u"DT"_s, Value(QDate(2000, 1, 1)), Value(QDate(2000, 1, 1)) },
         { "time", u"TM"_s, Value(QTime(7, 5, 9, 250)), Value(QTime(7, 5, 9, 250)) },
         { "text blob", u"BT"_s, Value(longText), Value(longText) },
@@ -104,6 +105,79 @@ TEST_F(ValuesThroughServer, RoundTripEachType)
             = db.connection().selectValue(u"SELECT %1 FROM T WHERE ID = :ID"_s.arg(c.column), { { u"id"_s, id } });
         EXPECT_EQ(got.variant().index(), c.out.variant().index()) << got.toString().toStdString();
         EXPECT_TRUE(got == c.out) << got.toString().toStdString() << " != " << c.out.toString().toStdString();
+    }
+}
+
+namespace {
+
+class WallClockThroughServer : public ::Test::EnZona
+{
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Zonas, WallClockThroughServer, ::testing::ValuesIn(::Test::ZONAS), ::Test::nombreDeZona);
+
+TEST_P(WallClockThroughServer, EveryMinuteOfTheChangeNightsComesBackEqual)
+{
+    // Each minute 01:00-04:00 of both change nights of both zones: written, read back, and written
+    // again as read (a value read as local time in the skipped hour could not be written back).
+    ::Test::ScratchDatabase db;
+    db.connection().execute(u"CREATE TABLE W (ID INTEGER NOT NULL PRIMARY KEY, TS TIMESTAMP, TS2 TIMESTAMP)"_s);
+    std::vector<QDateTime> esperados;
+    for (const QDate &noche : ::Test::NOCHES_CAMBIO) {
+        for (int minuto = 60; minuto <= 240; ++minuto)
+            esperados.emplace_back(noche, QTime(minuto / 60, minuto % 60), Qt::UTC);
+    }
+    {
+        Fb::Transaction t(db.connection());
+        for (size_t i = 0; i < esperados.size(); ++i)
+            t.execute(u"INSERT INTO W (ID, TS) VALUES (:ID, :TS)"_s,
+                { { u"ID"_s, static_cast<int>(i) }, { u"TS"_s, esperados[i] } });
+        t.commit();
+    }
+    const Fb::RowSet leidos
+        = db.connection().select(u"SELECT ID, TS, CAST(TS AS VARCHAR(30)) AS TEXTO FROM W ORDER BY ID"_s);
+    ASSERT_EQ(leidos.size(), static_cast<int>(esperados.size()));
+    {
+        Fb::Transaction t(db.connection());
+        for (int i = 0; i < leidos.size(); ++i) {
+            const QDateTime &esperado = esperados[static_cast<size_t>(i)];
+            SCOPED_TRACE(esperado.toString(Qt::ISODate).toStdString());
+            const QDateTime leido = leidos.value(i, u"TS"_s).toDateTime();
+            ASSERT_TRUE(leido.isValid());
+            EXPECT_EQ(leido.timeSpec(), Qt::UTC);
+            EXPECT_EQ(leido, esperado);
+            // The server holds the very figures, not a shifted hour.
+            EXPECT_EQ(leidos.value(i, u"TEXTO"_s).toString(), esperado.toString(u"yyyy-MM-dd HH:mm:ss.zzz0"_s));
+            t.execute(u"UPDATE W SET TS2 = :TS WHERE ID = :ID"_s,
+                { { u"TS"_s, leidos.value(i, u"TS"_s) }, { u"ID"_s, leidos.value(i, u"ID"_s) } });
+        }
+        t.commit();
+    }
+    EXPECT_EQ(db.connection().selectValue(u"SELECT COUNT(*) FROM W WHERE TS2 = TS"_s).toInt(),
+        static_cast<std::int64_t>(esperados.size()));
+}
+
+TEST_P(WallClockThroughServer, OtherTimeSpecsAreWrittenByTheirOwnFigures)
+{
+    ::Test::ScratchDatabase db;
+    db.connection().execute(u"CREATE TABLE W (ID INTEGER NOT NULL PRIMARY KEY, TS TIMESTAMP)"_s);
+    const QDate dia(2026, 7, 1);
+    const QDateTime casos[] = {
+        QDateTime(dia, QTime(9, 30), Qt::LocalTime),
+        QDateTime(dia, QTime(9, 30), Qt::OffsetFromUTC, -5 * 3600),
+        QDateTime(dia, QTime(9, 30), Qt::UTC),
+    };
+    int id = 0;
+    for (const QDateTime &caso : casos) {
+        SCOPED_TRACE(id);
+        db.connection().execute(
+            u"INSERT INTO W (ID, TS) VALUES (:ID, :TS)"_s, { { u"ID"_s, ++id }, { u"TS"_s, caso } });
+        EXPECT_EQ(db.connection()
+                      .selectValue(u"SELECT CAST(TS AS VARCHAR(30)) FROM W WHERE ID = :ID"_s, { { u"ID"_s, id } })
+                      .toString(),
+            u"2026-07-01 09:30:00.0000"_s);
     }
 }
 

@@ -140,6 +140,63 @@ TEST(Decimal, OverflowThrows)
     EXPECT_THROW(Decimal(std::numeric_limits<std::int64_t>::max() / 10, 0) + Decimal(1, 2), std::overflow_error);
     EXPECT_THROW(big.rescaled(2), std::overflow_error);
     EXPECT_THROW(Decimal::fromDouble(1e30, 2), std::overflow_error);
+
+    const Decimal smallest(std::numeric_limits<std::int64_t>::min(), 2);
+    EXPECT_THROW(-smallest, std::overflow_error);
+    EXPECT_THROW(smallest - Decimal(1, 2), std::overflow_error);
+    EXPECT_THROW(smallest * Decimal(-1, 0), std::overflow_error);
+    EXPECT_THROW(smallest.rescaled(3), std::overflow_error);
+    EXPECT_EQ(
+        (-Decimal(std::numeric_limits<std::int64_t>::max(), 2)).raw(), std::numeric_limits<std::int64_t>::min() + 1);
+    EXPECT_THROW(Decimal::mulDiv(big, big, Decimal(1, 0), 0, Rounding::HalfEven), std::overflow_error);
+    EXPECT_THROW(Decimal::mulDiv(big, Decimal(1, 0), Decimal(1, 0), 2, Rounding::HalfEven), std::overflow_error);
+    EXPECT_THROW(
+        Decimal::mulDiv(Decimal(1, 0), Decimal(1, 0), Decimal(0, 2), 2, Rounding::HalfEven), std::domain_error);
+}
+
+TEST(Decimal, MulDivRoundsOnceAsAsked)
+{
+    constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
+    struct Case
+    {
+        const char *name;
+        Decimal a, b, c;
+        int scale;
+        Rounding rounding;
+        QString expected;
+    };
+    const Case cases[] = {
+        // 65 minutes at 100.00 an hour: 108.333...
+        { "time amount", Decimal(65, 0), Decimal(10000, 2), Decimal(60, 0), 0, Rounding::HalfEven, u"108"_s },
+        { "half to even, down", Decimal(54, 0), Decimal(2500, 2), Decimal(60, 0), 0, Rounding::HalfEven, u"22"_s },
+        { "half to even, up", Decimal(90, 0), Decimal(2500, 2), Decimal(60, 0), 0, Rounding::HalfEven, u"38"_s },
+        { "half up", Decimal(54, 0), Decimal(2500, 2), Decimal(60, 0), 0, Rounding::HalfUp, u"23"_s },
+        { "down", Decimal(119, 0), Decimal(1, 0), Decimal(60, 0), 0, Rounding::Down, u"1"_s },
+        { "up", Decimal(61, 0), Decimal(1, 0), Decimal(60, 0), 0, Rounding::Up, u"2"_s },
+        { "negative half even", Decimal(-25, 0), Decimal(1, 0), Decimal(10, 0), 0, Rounding::HalfEven, u"-2"_s },
+        { "negative half up", Decimal(-25, 0), Decimal(1, 0), Decimal(10, 0), 0, Rounding::HalfUp, u"-3"_s },
+        { "negative divisor", Decimal(25, 0), Decimal(1, 0), Decimal(-10, 0), 0, Rounding::HalfUp, u"-3"_s },
+        { "negative up", Decimal(-61, 0), Decimal(1, 0), Decimal(60, 0), 0, Rounding::Up, u"-2"_s },
+        // A third of 100.00 in money places: 33.33, and the share of 2 of 3 units: 66.67.
+        { "share to cents", Decimal(10000, 2), Decimal(2, 0), Decimal(3, 0), 2, Rounding::HalfEven, u"66.67"_s },
+        { "quantities with places", Decimal(1999, 2), Decimal(15, 1), Decimal(25, 1), 2, Rounding::HalfEven,
+            u"11.99"_s }, // 11.994
+        { "exact", Decimal(100, 0), Decimal(3, 0), Decimal(4, 0), 2, Rounding::Up, u"75.00"_s },
+        // The product alone does not fit in 64 bits; the quotient does.
+        { "wide intermediate", Decimal(MAX, 0), Decimal(60, 0), Decimal(120, 0), 0, Rounding::HalfEven,
+            u"4611686018427387904"_s }, // MAX / 2 = ...903.5, to even
+        { "wide intermediate half up", Decimal(MAX, 2), Decimal(7, 0), Decimal(7, 0), 2, Rounding::HalfUp,
+            u"92233720368547758.07"_s },
+        // 60 places to drop: the divisor itself goes beyond 128 bits.
+        { "far smaller than a unit", Decimal(MAX, 30), Decimal(MAX, 30), Decimal(1, 0), 0, Rounding::HalfUp, u"0"_s },
+        { "far smaller than a unit, up", Decimal(MAX, 30), Decimal(-MAX, 30), Decimal(1, 0), 0, Rounding::Up, u"-1"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decimal r = Decimal::mulDiv(c.a, c.b, c.c, c.scale, c.rounding);
+        EXPECT_EQ(r.toString(), c.expected);
+        EXPECT_EQ(r.scale(), c.scale);
+    }
 }
 
 TEST(Decimal, ComparesByValue)
