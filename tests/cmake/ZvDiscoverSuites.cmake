@@ -20,7 +20,7 @@ foreach(line IN LISTS lines)
         string(APPEND content
             "add_test([==[${name}]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==] --gtest_color=no)\n"
             "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT_MODIFICATION \"\${ZV_SUITE_ENVIRONMENT}\"\n"
-            "    FIXTURES_REQUIRED \"\${ZV_SUITE_FIXTURES}\")\n")
+            "    TIMEOUT 600 FIXTURES_REQUIRED \"\${ZV_SUITE_FIXTURES}\")\n")
     endif()
 endforeach()
 if(content STREQUAL "")

@@ -6,7 +6,8 @@
 # databases once instead of once per test.
 #
 # Every test runs with TZ=UTC and LANG=C.UTF-8 (LC_ALL and LANGUAGE unset); a test that needs
-# another zone or language sets it itself. GUI programs run on the offscreen platform.
+# another zone or language sets it itself. GUI programs run on the offscreen platform. A suite that
+# hangs fails after 600 s instead of holding the whole run.
 # DATABASE programs need the template databases of the run (fixture zv_dbtemplate, made once by
 # tests/support), which Test::TestDatabases and Test::ScratchDatabase copy instead of building
 # each pair from the scripts.

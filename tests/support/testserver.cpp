@@ -49,6 +49,42 @@ std::runtime_error copyFailure(const QString &what, const QString &path, int err
         + "): " + std::strerror(error));
 }
 
+// In the kernel where the file system can (no bytes through us), else by reading and writing.
+bool copyContents(int in, int out, off_t size)
+{
+    off_t left = size;
+    while (left > 0) {
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
+        if (copied > 0) {
+            left -= copied;
+            continue;
+        }
+        if (copied == 0) {
+            errno = EIO;
+            return false;
+        }
+        if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
+            return false;
+        break;
+    }
+    char buffer[1 << 16];
+    while (left > 0) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0)
+            errno = EIO;
+        if (got <= 0)
+            return false;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0)
+                return false;
+            done += put;
+        }
+        left -= got;
+    }
+    return true;
+}
+
 } // namespace
 
 QString scratchDirectory()
@@ -117,16 +153,8 @@ bool copyTemplate(const QString &source, const QString &target)
         ::unlink(to.constData());
         return copyFailure(what, target, error);
     };
-    off_t left = info.st_size;
-    while (left > 0) {
-        const ssize_t copied = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, static_cast<size_t>(left), 0);
-        if (copied <= 0) {
-            if (copied == 0)
-                errno = EIO;
-            throw fail(u"writing"_s);
-        }
-        left -= copied;
-    }
+    if (!copyContents(in.get(), out.get(), info.st_size))
+        throw fail(u"writing"_s);
     // The server's user must own the copy (to drop it in the sticky scratch folder); a user who
     // may not give files away makes it writable instead.
     if (::fchown(out.get(), info.st_uid, info.st_gid) == 0) {
