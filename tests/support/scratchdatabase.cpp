@@ -1,69 +1,41 @@
 #include "scratchdatabase.h"
 
-#include <atomic>
 #include <stdexcept>
 
-#include <sys/stat.h>
-
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include "platform/fb/error.h"
 #include "platform/fb/script.h"
+#include "tests/support/testserver.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace Test {
 
-namespace {
-
-// Owned by the test runner but written by the server's own user.
-const QString SCRATCH_DIR = u"/tmp/zorvel-tests"_s;
-
-void ensureScratchDir()
-{
-    QDir().mkpath(SCRATCH_DIR);
-    ::chmod(SCRATCH_DIR.toLocal8Bit().constData(), 01777);
-}
-
-} // namespace
-
 ScratchDatabase::ScratchDatabase()
     : m_connection(std::make_unique<Fb::Connection>())
 {
-    ensureScratchDir();
-    m_path = SCRATCH_DIR + u"/zv-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(13) + u".fdb"_s;
+    const Fb::Login login = Server::requireLogin();
+    m_path = Server::scratchDirectory() + u"zv-"_s + Server::uniqueName() + u".fdb"_s;
     m_database = u"localhost:"_s + m_path;
 
-    const Fb::Login login = Fb::Login::fromDeployment();
-    if (login.user.isEmpty() || login.password.isEmpty()) {
-        throw std::runtime_error("No database login: set ISC_USER/ISC_PASSWORD or make /etc/zorvel/dblogin.conf "
-                                 "(or $ZORVEL_DBLOGIN) readable — run scripts/firebird.sh");
-    }
+    // Under ctest the run's empty template database is copied, which is cheaper than creating one.
+    const QString templates = Server::templateDirectory();
     try {
-        m_connection->create(m_database, login);
+        if (!templates.isEmpty() && Server::copyTemplate(templates + Server::EMPTY_FILE, m_path))
+            m_connection->open(m_database, login);
+        else
+            m_connection->create(m_database, login);
     } catch (const Fb::Error &e) {
-        const std::string hint = e.kind() == Fb::Error::Kind::Login
-            ? "The database login was refused at localhost:3050 — check the login from scripts/firebird.sh: "
-            : "Firebird server not reachable at localhost:3050 — run scripts/firebird.sh: ";
-        throw std::runtime_error(hint + e.message().toStdString());
+        QFile::remove(m_path);
+        throw Server::unreachable(e);
     }
 }
 
 ScratchDatabase::~ScratchDatabase()
 {
-    try {
-        if (!m_connection->isOpen())
-            m_connection->open(m_database);
-        m_connection->drop();
-    } catch (const Fb::Error &) {
-        // Another attachment is still open; the file goes anyway so /tmp does not fill up.
-        m_connection->close();
-        QFile::remove(m_path);
-    }
+    Server::dropQuietly(*m_connection, m_database);
 }
 
 QString ScratchDatabase::directory() const

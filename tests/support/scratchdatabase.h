@@ -8,7 +8,8 @@
 
 namespace Test {
 
-/// An empty database of its own for one test, created on the local server and dropped again.
+/// An empty database of its own for one test on the local server (under ctest a copy of the
+/// run's empty template database), dropped again.
 ///
 /// The constructor throws (failing the test with a message that says how to start the server)
 /// when the server cannot be reached or the deployment login is missing: database tests never
@@ -28,7 +29,7 @@ public:
     QString directory() const;
     QString fileName() const;
 
-    /// The connection that created the database; it stays open for the test.
+    /// The connection the database was made (or copied) with; it stays open for the test.
     Fb::Connection &connection() { return *m_connection; }
     /// A further attachment of its own (for a second station); close it before the database is dropped.
     std::unique_ptr<Fb::Connection> connect() const;

@@ -1,73 +1,69 @@
 #include "testdatabases.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
-#include <QUuid>
 
 #include "platform/fb/error.h"
-#include "tests/support/scratchdatabase.h"
+#include "tests/support/testserver.h"
 #include "tools/initdb.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace Test {
 
-namespace {
-
-void dropQuietly(Fb::Connection &connection, const QString &database)
-{
-    try {
-        if (!connection.isOpen())
-            connection.open(database);
-        connection.drop();
-    } catch (const Fb::Error &e) {
-        // Usually another attachment the test left open. The file goes anyway where we may
-        // remove it, so that /tmp does not fill up; the suite's results stand.
-        std::fprintf(stderr, "TestDatabases: could not drop %s: %s\n", qPrintable(database), qPrintable(e.message()));
-        connection.close();
-        QFile::remove(database.mid(database.indexOf(u':') + 1));
-    }
-}
-
-} // namespace
-
 TestDatabases::TestDatabases()
     : m_cata(std::make_unique<Fb::Connection>())
     , m_datos(std::make_unique<Fb::Connection>())
 {
-    // Reaching the server at all: fails with the scratch database's clear message when not.
-    QString scratchDirectory;
-    {
-        const ScratchDatabase probe;
-        scratchDirectory = probe.directory();
-    }
+    const Fb::Login login = Server::requireLogin();
 
     // The files keep the names the program builds, so each pair gets a directory of its own,
     // writable by the server's user.
-    m_directory = scratchDirectory + u"pair-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(13) + u'/';
+    m_directory = Server::scratchDirectory() + u"pair-"_s + Server::uniqueName() + u'/';
     if (!QDir().mkpath(m_directory))
         throw std::runtime_error("Cannot make the test database directory " + m_directory.toStdString());
-    ::chmod(m_directory.toLocal8Bit().constData(), 0777);
+    ::chmod(QFile::encodeName(m_directory).constData(), 0777);
 
+    const QStringList files { InitDb::CATALOG_FILE, InitDb::OPERATIONS_FILE };
     try {
-        InitDb::createDatabases(server(), m_directory, false);
-        m_cata->open(cataDatabase());
-        m_datos->open(datosDatabase());
+        // Under ctest the run's template pair is copied; run by hand, or by a user who may not
+        // read the server's files, the pair is built from the scripts.
+        const QString templates = Server::templateDirectory();
+        bool copied = !templates.isEmpty();
+        for (const QString &file : files) {
+            if (copied)
+                copied = Server::copyTemplate(templates + file, m_directory + file);
+        }
+        if (!copied) {
+            for (const QString &file : files)
+                QFile::remove(m_directory + file);
+            InitDb::createDatabases(server(), m_directory, false);
+            Server::setForcedWritesOff(cataDatabase(), login);
+            Server::setForcedWritesOff(datosDatabase(), login);
+        }
+        m_cata->open(cataDatabase(), login);
+        m_datos->open(datosDatabase(), login);
     } catch (const std::exception &e) {
+        m_cata->close();
+        m_datos->close();
+        for (const QString &file : files)
+            QFile::remove(m_directory + file);
         QDir().rmdir(m_directory);
+        if (const auto *error = dynamic_cast<const Fb::Error *>(&e);
+            error && (error->kind() == Fb::Error::Kind::Login || error->kind() == Fb::Error::Kind::Unavailable))
+            throw Server::unreachable(*error);
         throw std::runtime_error(std::string("Creating the test databases failed: ") + e.what());
     }
 }
 
 TestDatabases::~TestDatabases()
 {
-    dropQuietly(*m_cata, cataDatabase());
-    dropQuietly(*m_datos, datosDatabase());
+    Server::dropQuietly(*m_cata, cataDatabase());
+    Server::dropQuietly(*m_datos, datosDatabase());
     QDir().rmdir(m_directory);
 }
 

@@ -9,7 +9,8 @@
 namespace Test {
 
 /// A fresh pair of databases, "CATAZORVEL.FDB" and "DATOSZORVEL.FDB", created from schema/
-/// (no demo data) in a directory of their own on the local server, and dropped again.
+/// (no demo data; under ctest copied from the run's template pair, made once from schema/) in
+/// a directory of their own on the local server, and dropped again.
 ///
 /// Meant for a suite: create it in SetUpTestSuite and reset it in TearDownTestSuite (inside a
 /// gtest fixture "Test::" names testing::Test, so write ::Test::TestDatabases). The
