@@ -58,7 +58,7 @@ struct PasosArranque
 ResultadoArranque EjecutaArranque(
     const PasosArranque &pasos, Gui::MessageService &messages, const Settings::Store &settings);
 
-/// A database name: server + ":" + directory + file, with no separator added.
+/// A database name: server + ":" + directory + file, one separator between folder and file.
 QString NombreBaseDatos(const ProgramValues &values, const QString &archivo);
 
 /// Sets the money values from PARAMETROS.DECIMALES as read: "S" gives two decimals and the

@@ -81,9 +81,7 @@ QString schemaDirectory()
 
 QString normalizedDirectory(const QString &directory)
 {
-    if (directory.isEmpty() || directory.endsWith(u'/') || directory.endsWith(u'\\'))
-        return directory;
-    return directory + u'/';
+    return Fb::Connection::directoryWithSeparator(directory);
 }
 
 QString demoSection(const QString &demoScript, const QString &fileName)

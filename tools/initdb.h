@@ -23,7 +23,7 @@ public:
 /// when installed, otherwise the source tree's schema/. Throws Failure when neither exists.
 QString schemaDirectory();
 
-/// The directory as the connection string needs it: ending in a separator.
+/// The directory as the connection string joins it: ending in exactly one separator.
 QString normalizedDirectory(const QString &directory);
 
 /// The scripts for one database file, in run order: its schema, then (with the demo) its part

@@ -99,7 +99,23 @@ Connection::~Connection()
 
 QString Connection::databaseString(const QString &server, const QString &directory, const QString &fileName)
 {
-    return server + u':' + directory + fileName;
+    return server + u':' + directoryWithSeparator(directory) + fileName;
+}
+
+QString Connection::directoryWithSeparator(const QString &directory)
+{
+    const auto isSeparator = [](QChar c) { return c == u'/' || c == u'\\'; };
+    if (directory.isEmpty())
+        return directory;
+    qsizetype end = directory.size();
+    while (end > 1 && isSeparator(directory.at(end - 1)) && isSeparator(directory.at(end - 2)))
+        --end;
+    const QString folder = directory.left(end);
+    if (isSeparator(folder.back()))
+        return folder;
+    // A folder named the Windows way (C:\Datos) is joined the same way.
+    const bool backslashes = folder.contains(u'\\') && !folder.contains(u'/');
+    return folder + (backslashes ? u'\\' : u'/');
 }
 
 namespace {

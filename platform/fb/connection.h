@@ -36,8 +36,12 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    /// The server, a colon, the directory and the file name, with no separator added.
+    /// The server, a colon, the directory and the file name, joined by exactly one separator
+    /// ("/data" and "/data/" both give "srv:/data/X.FDB"; a folder written with backslashes gets
+    /// a backslash). An empty directory adds none: the file name is then an alias or a path.
     static QString databaseString(const QString &server, const QString &directory, const QString &fileName);
+    /// The directory ending in exactly one separator, as databaseString joins it; empty stays empty.
+    static QString directoryWithSeparator(const QString &directory);
 
     /// Attaches; throws Error (Login, Unavailable, Other). An open connection is closed first.
     void open(const QString &database, const Login &login = Login::fromDeployment());

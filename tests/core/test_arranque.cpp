@@ -161,9 +161,11 @@ TEST_F(ArranqueTest, DatabaseNamesGlueServerDirectoryAndFile)
     } cases[] = {
         { u"  localhost "_s, u" /var/lib/zorvel/ "_s, u"localhost:/var/lib/zorvel/CATAZORVEL.FDB"_s,
             u"localhost:/var/lib/zorvel/DATOSZORVEL.FDB"_s },
-        // No separator is added: the file name sticks to the last folder.
-        { u"servidor"_s, u"/var/lib/zorvel"_s, u"servidor:/var/lib/zorvelCATAZORVEL.FDB"_s,
-            u"servidor:/var/lib/zorvelDATOSZORVEL.FDB"_s },
+        // A folder saved without its last separator still names the files inside it.
+        { u"servidor"_s, u"/var/lib/zorvel"_s, u"servidor:/var/lib/zorvel/CATAZORVEL.FDB"_s,
+            u"servidor:/var/lib/zorvel/DATOSZORVEL.FDB"_s },
+        { u"servidor"_s, u"C:\\Datos"_s, u"servidor:C:\\Datos\\CATAZORVEL.FDB"_s,
+            u"servidor:C:\\Datos\\DATOSZORVEL.FDB"_s },
         { u"192.168.1.5"_s, u"C:\\Datos\\"_s, u"192.168.1.5:C:\\Datos\\CATAZORVEL.FDB"_s,
             u"192.168.1.5:C:\\Datos\\DATOSZORVEL.FDB"_s },
     };
