@@ -38,7 +38,8 @@ enum class ResultadoArranque
 /// The outside pieces the start-up drives, given by the composition root (and by tests).
 struct PasosArranque
 {
-    /// Running processes whose executable name equals the argument, without regard to case.
+    /// This user's running processes whose executable name equals the argument, without regard
+    /// to case (the program passes CuentaProcesosDelUsuario with getuid()).
     std::function<int(const QString &)> cuentaProcesos;
     /// The running program's own executable file name (no folder).
     QString nombreEjecutable;

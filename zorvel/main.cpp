@@ -2,6 +2,8 @@
 #include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QScreen>
@@ -65,7 +67,8 @@ int main(int argc, char *argv[])
 
     PasosArranque pasos;
     pasos.nombreEjecutable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    pasos.cuentaProcesos = [](const QString &nombre) { return CuentaProcesos(nombre); };
+    // Only this user's copies: several cashiers may share one computer.
+    pasos.cuentaProcesos = [](const QString &nombre) { return CuentaProcesosDelUsuario(nombre, ::getuid()); };
     pasos.creaPrincipal = [&]() -> ProgramValues & {
         principal = std::make_unique<TPrincipal>(messages, settings, clock);
         registraVentanas(*principal);

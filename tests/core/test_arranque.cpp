@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -115,7 +117,7 @@ TEST_F(ArranqueTest, GuardCountsTheProgramsOwnName)
     EXPECT_EQ(m_nombreContado, u"Zorvel"_s);
 }
 
-TEST_F(ArranqueTest, AnotherRunningCopyOfTheProgramIsRefused)
+TEST_F(ArranqueTest, AnotherRunningCopyOfTheSameUserIsRefused)
 {
     // Stand-ins for the program under a name no other process has; the guard compares
     // names without regard to case. One copy is "this one"; a second means another is running.
@@ -130,9 +132,22 @@ TEST_F(ArranqueTest, AnotherRunningCopyOfTheProgramIsRefused)
     }
 
     ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"Servidor"_s, u"localhost"_s));
-    for (const bool otraCorriendo : { true, false }) {
-        SCOPED_TRACE(otraCorriendo ? "another copy running" : "alone");
-        if (!otraCorriendo) {
+    // The guard counts the copies of the user starting the program: both copies are ours, so
+    // another user (another real uid) starting it is not blocked by them.
+    const struct
+    {
+        const char *caso;
+        uid_t usuario;
+        bool otraCorriendo;
+        ResultadoArranque resultado;
+    } cases[] = {
+        { "another copy of ours running", ::getuid(), true, ResultadoArranque::SegundaCopia },
+        { "another user's copies running", ::getuid() + 1, true, ResultadoArranque::Ejecutar },
+        { "alone", ::getuid(), false, ResultadoArranque::Ejecutar },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caso);
+        if (!c.otraCorriendo) {
             copias[1].kill();
             copias[1].waitForFinished();
         }
@@ -140,11 +155,11 @@ TEST_F(ArranqueTest, AnotherRunningCopyOfTheProgramIsRefused)
         m_messages.clearEntries();
         PasosArranque p = pasos(0, true);
         p.nombreEjecutable = nombre.toLower();
-        p.cuentaProcesos = [](const QString &n) { return CuentaProcesos(n); };
+        p.cuentaProcesos = [&c](const QString &n) { return CuentaProcesosDelUsuario(n, c.usuario); };
         const ResultadoArranque result = EjecutaArranque(p, m_messages, *m_store);
-        EXPECT_EQ(result, otraCorriendo ? ResultadoArranque::SegundaCopia : ResultadoArranque::Ejecutar);
-        EXPECT_EQ(m_messages.shown(MensajeSegundaCopia()), otraCorriendo);
-        EXPECT_EQ(m_pasos.isEmpty(), otraCorriendo);
+        EXPECT_EQ(result, c.resultado);
+        EXPECT_EQ(m_messages.shown(MensajeSegundaCopia()), c.resultado == ResultadoArranque::SegundaCopia);
+        EXPECT_EQ(m_pasos.isEmpty(), c.resultado == ResultadoArranque::SegundaCopia);
     }
     copias[0].kill();
     copias[0].waitForFinished();
