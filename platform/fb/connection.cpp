@@ -56,6 +56,8 @@ IXpbBuilder *connectParameters(const Login &login, bool creating)
             dpb->insertString(&st, isc_dpb_user_name, login.user.toUtf8().constData());
         if (!login.password.isEmpty())
             dpb->insertString(&st, isc_dpb_password, login.password.toUtf8().constData());
+        if (!login.role.isEmpty())
+            dpb->insertString(&st, isc_dpb_sql_role_name, login.role.toUtf8().constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
         dpb->insertInt(&st, isc_dpb_sql_dialect, SQL_DIALECT_V6);
         if (creating) {
@@ -80,6 +82,14 @@ Login Login::fromDeployment()
         const QString file = qEnvironmentVariable("ZORVEL_DBLOGIN", u"/etc/zorvel/dblogin.conf"_s);
         readLoginFile(file, login);
     }
+    login.role = QString::fromUtf16(PROGRAM_ROLE);
+    return login;
+}
+
+Login Login::owner()
+{
+    Login login;
+    readLoginFile(qEnvironmentVariable("ZORVEL_DBOWNER", u"/etc/zorvel/dbowner.conf"_s), login);
     return login;
 }
 

@@ -76,6 +76,61 @@ TEST_F(InitDbDatabaseTest, ExistingDatabasesAreKeptUnlessForced)
     EXPECT_GT(s_db->cata().selectValue(u"select count(*) from MESEROS"_s).toInt(), 0);
 }
 
+TEST_F(InitDbDatabaseTest, TheProgramsLoginHasDataRightsOnlyThroughItsRole)
+{
+    Fb::Connection &cata = s_db->cata();
+    Fb::Connection &datos = s_db->datos();
+    const QString role = QString::fromUtf16(Fb::PROGRAM_ROLE);
+    const QString programUser = Fb::Login::fromDeployment().user.toUpper();
+    for (Fb::Connection *c : { &cata, &datos }) {
+        EXPECT_EQ(c->selectValue(u"select trim(current_role) from rdb$database"_s), Fb::Value(role));
+        EXPECT_EQ(c->selectValue(u"select trim(current_user) from rdb$database"_s), Fb::Value(programUser));
+        // It owns none of the tables.
+        EXPECT_EQ(c->selectValue(u"select count(*) from rdb$relations "
+                                 u"where coalesce(rdb$system_flag, 0) = 0 and rdb$owner_name = :U"_s,
+                       { { u"U"_s, programUser } })
+                      .toInt(),
+            0);
+    }
+    // What the program needs: the users (its login reads them), writes, sequences, procedures.
+    EXPECT_NO_THROW(cata.select(u"select CLAVE, PASSWD from USUARIOS"_s));
+    EXPECT_NO_THROW(datos.selectValue(u"select next value for FOLIO_VTA from rdb$database"_s));
+    EXPECT_NO_THROW(datos.execute(u"execute procedure INV_ACUMULA('NADA')"_s));
+
+    const struct
+    {
+        const char *what;
+        Fb::Connection *connection;
+        const char16_t *sql;
+    } cases[] = {
+        { "create a table", &cata, u"create table INTRUSO (I integer)" },
+        { "create a procedure", &datos, u"create procedure INTRUSO as begin end" },
+        { "create a sequence", &datos, u"create sequence INTRUSO" },
+        { "create a role", &cata, u"create role INTRUSO" },
+        { "create an index", &cata, u"create index INTRUSO on USUARIOS (NOMBRE)" },
+        { "alter a table", &cata, u"alter table USUARIOS add INTRUSO integer" },
+        { "alter a sequence", &datos, u"alter sequence FOLIO_VTA restart with 0" },
+        { "alter a procedure", &datos, u"alter procedure INV_ACUMULA (K varchar(15)) as begin end" },
+        { "drop a table", &cata, u"drop table MESEROS" },
+        { "drop a procedure", &datos, u"drop procedure INV_ACUMULA" },
+        { "grant its role on", &cata, u"grant ZORVEL_APP to user SYSDBA" },
+        { "grant a right on", &cata, u"grant select on USUARIOS to public" },
+        { "recompute index statistics", &cata, u"set statistics index IDX_PRODUCTOS_CODIGO" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(c.connection->execute(QString::fromUtf16(c.sql)), Fb::Error);
+    }
+    EXPECT_EQ(cata.selectValue(u"select count(*) from rdb$relation_fields "
+                               u"where rdb$relation_name = 'USUARIOS' and rdb$field_name = 'INTRUSO'"_s)
+                  .toInt(),
+        0);
+
+    const std::unique_ptr<Fb::Connection> dropper = s_db->connectCata();
+    EXPECT_THROW(dropper->drop(), Fb::Error);
+    EXPECT_NO_THROW(cata.selectValue(u"select count(*) from MESEROS"_s));
+}
+
 TEST_F(InitDbDatabaseTest, DemoHallIsConsistent)
 {
     s_db->cata().close();

@@ -43,8 +43,24 @@ ScratchDatabase::ScratchDatabase()
         throw std::runtime_error("No database login: set ISC_USER/ISC_PASSWORD or make /etc/zorvel/dblogin.conf "
                                  "(or $ZORVEL_DBLOGIN) readable — run scripts/firebird.sh");
     }
+    const Fb::Login owner = Fb::Login::owner();
+    if (owner.user.isEmpty() || owner.password.isEmpty()) {
+        throw std::runtime_error(
+            "No owner login for test databases: make /etc/zorvel/dbowner.conf (or $ZORVEL_DBOWNER) "
+            "readable — run scripts/firebird.sh as root and the tests as root");
+    }
     try {
-        m_connection->create(m_database, login);
+        // The owner creates it, as an installation does, and lets the programs' login build
+        // what a data-layer test needs in this database only; everything else here runs as
+        // the programs' login.
+        m_connection->create(m_database, owner);
+        for (const char *privilege : { "create table", "create view", "create procedure", "create function",
+                 "create sequence", "create exception", "create domain", "drop database" }) {
+            m_connection->execute(u"grant "_s + QString::fromLatin1(privilege) + u" to user \""_s
+                + QString(login.user.toUpper()).replace(u'"', u"\"\""_s) + u'"');
+        }
+        m_connection->close();
+        m_connection->open(m_database, login);
     } catch (const Fb::Error &e) {
         const std::string hint = e.kind() == Fb::Error::Kind::Login
             ? "The database login was refused at localhost:3050 — check the login from scripts/firebird.sh: "

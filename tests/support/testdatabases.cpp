@@ -22,8 +22,9 @@ namespace {
 void dropQuietly(Fb::Connection &connection, const QString &database)
 {
     try {
-        if (!connection.isOpen())
-            connection.open(database);
+        // Only the owner may drop them; the programs' login has data rights only.
+        connection.close();
+        connection.open(database, Fb::Login::owner());
         connection.drop();
     } catch (const Fb::Error &e) {
         // Usually another attachment the test left open. The file goes anyway where we may
@@ -97,6 +98,20 @@ std::unique_ptr<Fb::Connection> TestDatabases::connectDatos() const
 {
     auto connection = std::make_unique<Fb::Connection>();
     connection->open(datosDatabase());
+    return connection;
+}
+
+std::unique_ptr<Fb::Connection> TestDatabases::connectCataAsOwner() const
+{
+    auto connection = std::make_unique<Fb::Connection>();
+    connection->open(cataDatabase(), Fb::Login::owner());
+    return connection;
+}
+
+std::unique_ptr<Fb::Connection> TestDatabases::connectDatosAsOwner() const
+{
+    auto connection = std::make_unique<Fb::Connection>();
+    connection->open(datosDatabase(), Fb::Login::owner());
     return connection;
 }
 
