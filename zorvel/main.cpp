@@ -90,7 +90,8 @@ int main(int argc, char *argv[])
     case ResultadoArranque::Ejecutar: break;
     case ResultadoArranque::AccesoNegado: return 0;
     case ResultadoArranque::SegundaCopia:
-    case ResultadoArranque::SinServidor: return 1;
+    case ResultadoArranque::SinServidor:
+    case ResultadoArranque::ConfiguracionIlegible: return 1;
     }
     const int code = QApplication::exec();
     principal.reset();

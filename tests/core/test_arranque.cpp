@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -163,6 +165,48 @@ TEST_F(ArranqueTest, AnotherRunningCopyOfTheSameUserIsRefused)
     }
     copias[0].kill();
     copias[0].waitForFinished();
+}
+
+TEST_F(ArranqueTest, ASettingsFileThatCannotBeUsedIsReportedAsSuchNotAsAMissingServer)
+{
+    const QString ruta = m_store->filePath();
+    const QString ajeno = m_dir.filePath(u"ajeno.ini"_s);
+    {
+        QFile file(ajeno);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Zorvel]\nServidor=localhost\n");
+    }
+    const struct
+    {
+        const char *caso;
+        std::function<void()> prepara;
+        const char16_t *motivo;
+    } cases[] = {
+        { "damaged",
+            [&] {
+                QFile file(ruta);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray("[Zorvel]\nServidor=loc\0\0\0", 22));
+            },
+            u"dañado" },
+        { "a symbolic link", [&] { ASSERT_TRUE(QFile::link(ajeno, ruta)); }, u"enlace simbólico" },
+        { "a folder", [&] { ASSERT_TRUE(QDir().mkdir(ruta)); }, u"no es un archivo normal" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caso);
+        QFile::remove(ruta);
+        QDir().rmdir(ruta);
+        c.prepara();
+        m_pasos.clear();
+        m_messages.clearEntries();
+        EXPECT_EQ(EjecutaArranque(pasos(1, true), m_messages, *m_store), ResultadoArranque::ConfiguracionIlegible);
+        EXPECT_EQ(m_pasos, (QStringList { u"crea"_s, u"libera"_s }));
+        ASSERT_EQ(m_messages.entries().size(), 1);
+        EXPECT_FALSE(m_messages.shown(MensajeSinServidor()));
+        EXPECT_TRUE(m_messages.last().text.contains(QString::fromUtf16(c.motivo)))
+            << m_messages.last().text.toStdString();
+        EXPECT_TRUE(m_messages.last().text.contains(ruta));
+    }
 }
 
 TEST_F(ArranqueTest, DatabaseNamesGlueServerDirectoryAndFile)
