@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QString>
+#include <QTemporaryDir>
 
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "tests/support/testdatabases.h"
+#include "platform/settings/store.h"
 #include "tools/initdb.h"
+#include "tools/settingdefaults.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,6 +41,34 @@ TEST(InitDbTest, DirectoryGetsOneTrailingSeparator)
     EXPECT_EQ(InitDb::normalizedDirectory(u"/var/lib/zorvel"_s), u"/var/lib/zorvel/"_s);
     EXPECT_EQ(InitDb::normalizedDirectory(u"/var/lib/zorvel/"_s), u"/var/lib/zorvel/"_s);
     EXPECT_EQ(InitDb::normalizedDirectory(u"C:\\Zorvel\\"_s), u"C:\\Zorvel\\"_s);
+}
+
+TEST(InitDbSettings, DefaultsAreWrittenOnlyWhereMissingAndNeverThroughALink)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"settings.ini"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Zorvel]\nservidor=caja1\n");
+    }
+    Settings::Store settings(path);
+    EXPECT_FALSE(InitDb::writeDefaultSetting(settings, u"Servidor=localhost"_s));
+    EXPECT_TRUE(InitDb::writeDefaultSetting(settings, u"Directorio BD=/var/lib/zorvel/"_s));
+    EXPECT_THROW(InitDb::writeDefaultSetting(settings, u"sin igual"_s), InitDb::Failure);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("[Zorvel]\nservidor=caja1\nDirectorio BD=/var/lib/zorvel/\n"));
+    file.close();
+
+    // A member of the operators' group swaps the file for a link to a system file.
+    const QString target = dir.filePath(u"passwd"_s);
+    ASSERT_TRUE(QFile::rename(path, target));
+    ASSERT_TRUE(QFile::link(target, path));
+    EXPECT_THROW(InitDb::writeDefaultSetting(settings, u"ClaveDerechos=clave"_s), InitDb::Failure);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("[Zorvel]\nservidor=caja1\nDirectorio BD=/var/lib/zorvel/\n"));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
 }
 
 class InitDbDatabaseTest : public ::testing::Test
