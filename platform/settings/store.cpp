@@ -197,8 +197,8 @@ QString refusedEntry(const QString &path, const struct stat &info)
 
 /// Reads the file as it is now. A missing file is an empty document; a file that exists but
 /// cannot be read, is no regular file or is damaged is an error, so a write never replaces
-/// settings it could not see.
-std::optional<Document> load(const QString &path, QString *error, struct stat *found = nullptr)
+/// settings it could not see. `found` receives what was read, when it existed.
+std::optional<Document> load(const QString &path, QString *error, std::optional<struct stat> *found = nullptr)
 {
     error->clear();
     struct stat entry
@@ -500,10 +500,7 @@ bool Store::modify(const std::function<void(Detail::Document &)> &change)
     WriteLock lock;
     if (!lock.acquire(m_filePath, &m_error))
         return false;
-    struct stat old
-    {
-    };
-    old.st_nlink = 0;
+    std::optional<struct stat> old;
     std::optional<Document> doc = load(m_filePath, &m_error, &old);
     if (!doc)
         return false;
@@ -512,7 +509,7 @@ bool Store::modify(const std::function<void(Detail::Document &)> &change)
     // Lines added after a last line without its line feed need one between them.
     if (doc->lines.size() > before)
         doc->finalNewline = true;
-    return save(m_filePath, *doc, old.st_nlink > 0 ? std::optional<struct stat>(old) : std::nullopt, &m_error);
+    return save(m_filePath, *doc, old, &m_error);
 }
 
 bool Store::readable() const
