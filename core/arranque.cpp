@@ -22,6 +22,12 @@ QString MensajeSinServidor()
     return u"Configure El Servidor Con \"Configuración De Acceso A Base De Datos\""_s;
 }
 
+QString MensajeConfiguracionIlegible(const QString &motivo)
+{
+    return u"No se puede usar la configuración del sistema. "_s + motivo
+        + u". Revise el archivo o pida a su administrador que lo revise."_s;
+}
+
 ResultadoArranque EjecutaArranque(
     const PasosArranque &pasos, Gui::MessageService &messages, const Settings::Store &settings)
 {
@@ -32,6 +38,13 @@ ResultadoArranque EjecutaArranque(
     }
 
     ProgramValues &values = pasos.creaPrincipal();
+
+    // A file that exists but cannot be read would read as "no server"; say what is wrong instead.
+    if (!settings.readable()) {
+        messages.standardMessage(MensajeConfiguracionIlegible(settings.errorString()), Gui::Icon::Error);
+        pasos.liberaPrincipal();
+        return ResultadoArranque::ConfiguracionIlegible;
+    }
 
     const QString section = QString::fromUtf16(SETTINGS_SECTION);
     values.gServidor = settings.readString(section, u"Servidor"_s).trimmed();

@@ -25,6 +25,9 @@ inline constexpr char16_t NOMBRE_SISTEMA[] = u"Zorvel";
 QString MensajeSegundaCopia();
 /// "Configure El Servidor Con "Configuración De Acceso A Base De Datos""
 QString MensajeSinServidor();
+/// The message for a settings file that exists but cannot be used (unreadable, no regular
+/// file, damaged); `motivo` is the store's own description.
+QString MensajeConfiguracionIlegible(const QString &motivo);
 
 /// How the start-up ended.
 enum class ResultadoArranque
@@ -32,13 +35,15 @@ enum class ResultadoArranque
     Ejecutar, ///< access granted and the main window shown: enter the message loop
     SegundaCopia, ///< another copy of the program is running
     SinServidor, ///< no database server configured
+    ConfiguracionIlegible, ///< the settings file exists but cannot be read or is damaged
     AccesoNegado ///< the login was refused or cancelled
 };
 
 /// The outside pieces the start-up drives, given by the composition root (and by tests).
 struct PasosArranque
 {
-    /// Running processes whose executable name equals the argument, without regard to case.
+    /// This user's running processes whose executable name equals the argument, without regard
+    /// to case (the program passes CuentaProcesosDelUsuario with getuid()).
     std::function<int(const QString &)> cuentaProcesos;
     /// The running program's own executable file name (no folder).
     QString nombreEjecutable;
@@ -53,12 +58,13 @@ struct PasosArranque
 };
 
 /// The program's start-up, in order: single-instance guard, main window, server and database
-/// folder from the settings ("Servidor", "Directorio BD", trimmed into the main window's values),
+/// folder from the settings ("Servidor", "Directorio BD", trimmed into the main window's values;
+/// a settings file that cannot be used is reported as such, not as a missing server),
 /// login, and the showing of the main window. Messages before the login use the plain message box.
 ResultadoArranque EjecutaArranque(
     const PasosArranque &pasos, Gui::MessageService &messages, const Settings::Store &settings);
 
-/// A database name: server + ":" + directory + file, with no separator added.
+/// A database name: server + ":" + directory + file, one separator between folder and file.
 QString NombreBaseDatos(const ProgramValues &values, const QString &archivo);
 
 /// Sets the money values from PARAMETROS.DECIMALES as read: "S" gives two decimals and the

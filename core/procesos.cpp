@@ -17,6 +17,14 @@ int CuentaProcesos(const QString &Nombre)
     return cuantos;
 }
 
+int CuentaProcesosDelUsuario(const QString &Nombre, uid_t uid)
+{
+    int cuantos = Sys::countProcesses(Nombre, uid);
+    if (Nombre.endsWith(u".exe"_s, Qt::CaseInsensitive) && Nombre.size() > 4)
+        cuantos += Sys::countProcesses(Nombre.chopped(4), uid);
+    return cuantos;
+}
+
 bool ProcesoActivo(const QString &Nombre)
 {
     return CuentaProcesos(Nombre) > 0;

@@ -22,6 +22,11 @@ bool FormaVisible(const QString &Nombre);
 /// also counts the programs of that name without it ("Zorvel").
 int CuentaProcesos(const QString &Nombre);
 
+/// The same count over the processes whose real user id is `uid` only (the start-up's
+/// single-instance guard passes getuid(): another cashier on a shared computer, or another
+/// user's program of the same name, does not block ours).
+int CuentaProcesosDelUsuario(const QString &Nombre, uid_t uid);
+
 /// Whether at least one such process runs.
 bool ProcesoActivo(const QString &Nombre);
 

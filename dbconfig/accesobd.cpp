@@ -24,6 +24,11 @@ QString TFAccesoBD::sinSistemasTexto()
     return u"No existen sistemas de tolmex (KRN) instalados en esta PC"_s;
 }
 
+QString TFAccesoBD::servidorVacioTexto()
+{
+    return u"Escriba el nombre o la dirección del servidor de la base de datos; no puede quedar en blanco"_s;
+}
+
 TFAccesoBD::TFAccesoBD(Settings::Store &settings, Gui::MessageService &messages, QWidget *parent)
     : QDialog(parent,
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -69,6 +74,12 @@ void TFAccesoBD::modifica()
     const QString sistema = m_ui->sistemaComboBox->currentText();
     if (sistema.isEmpty())
         return;
+    // The main program takes an empty server as "not configured" and would not start.
+    if (m_ui->servidorEdit->text().trimmed().isEmpty()) {
+        m_messages.message(servidorVacioTexto(), Gui::Icon::Warning, { Gui::Button::Ok });
+        m_ui->servidorEdit->setFocus();
+        return;
+    }
     // Stored exactly as typed: the main program trims what it reads.
     if (m_settings.writeString(sistema, DIRECTORIO, m_ui->directorioEdit->text())
         && m_settings.writeString(sistema, SERVIDOR, m_ui->servidorEdit->text()))

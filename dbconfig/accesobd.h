@@ -24,6 +24,8 @@ class TFAccesoBD final : public QDialog
 public:
     /// The message shown when the settings list no installed system.
     static QString sinSistemasTexto();
+    /// The message shown instead of saving an empty (or all-blank) server.
+    static QString servidorVacioTexto();
 
     TFAccesoBD(Settings::Store &settings, Gui::MessageService &messages, QWidget *parent = nullptr);
     ~TFAccesoBD() override;
@@ -35,7 +37,8 @@ public:
 private:
     /// Shows the values of the chosen system; unsaved edits of the previous one are dropped.
     void muestraValores();
-    /// Saves both fields exactly as typed into the chosen system; a failure is shown.
+    /// Saves both fields exactly as typed into the chosen system; a failure is shown. An empty or
+    /// all-blank server is refused with a message and nothing is saved.
     void modifica();
 
     std::unique_ptr<Ui::TFAccesoBD> m_ui;

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Starts the local Firebird 3 server when it is not running (there is no systemd here) and
-# makes the deployment's database login available to the programs, tools and tests.
+# makes the deployment's two database logins.
 #
-# The login lives in /etc/zorvel/dblogin.conf (ISC_USER / ISC_PASSWORD), readable by root and
-# the "zorvel" group only. It is created on first run with a random password for the Firebird
-# user ZORVEL; nothing of it is kept in the repository.
+# - The programs' login, /etc/zorvel/dblogin.conf (ISC_USER / ISC_PASSWORD), readable by root
+#   and the "zorvel" group only: the Firebird user ZORVEL. It owns nothing; in each database it
+#   gets the data rights of the role ZORVEL_APP (zorvel-initdb grants them), no DDL.
+# - The owner login, /etc/zorvel/dbowner.conf, readable by root only: the Firebird user
+#   ZORVEL_OWNER, which may create databases and owns both (zorvel-initdb, the test fixture).
+#
+# Both are created on first run with random passwords; nothing of them is kept in the repository.
 set -euo pipefail
 
 LOGIN_FILE=${ZORVEL_DBLOGIN:-/etc/zorvel/dblogin.conf}
+OWNER_FILE=${ZORVEL_DBOWNER:-/etc/zorvel/dbowner.conf}
 DATA_DIR=${ZORVEL_DATA_DIR:-/var/lib/zorvel}
 
 SUDO=""
@@ -38,22 +43,47 @@ fi
 sysdba_env=/etc/firebird/3.0/SYSDBA.password
 sysdba_password=$($SUDO bash -c ". $sysdba_env; printf %s \"\$ISC_PASSWORD\"")
 
-if [ ! -s "$LOGIN_FILE" ]; then
-    password=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 12)
-    $SUDO mkdir -p "$(dirname "$LOGIN_FILE")"
-    getent group zorvel >/dev/null || $SUDO groupadd --system zorvel
-    umask 027
-    printf 'ISC_USER=ZORVEL\nISC_PASSWORD=%s\n' "$password" | $SUDO tee "$LOGIN_FILE" >/dev/null
-    $SUDO chgrp zorvel "$LOGIN_FILE"
-    $SUDO chmod 0640 "$LOGIN_FILE"
-    # Create or reset the Firebird user; CREATE DATABASE lets initdb and the tests make databases.
-    # isql needs a database to talk to the server, so a scratch one is made and dropped.
-    scratch=/tmp/zorvel-admin-$$.fdb
+random_password() {
+    head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16
+}
+
+# Runs isql statements as SYSDBA. isql needs a database to talk to the server, so a scratch one
+# is made and dropped around them.
+as_sysdba() {
+    local scratch=/tmp/zorvel-admin-$$.fdb
     {
         printf "create database 'localhost:%s';\n" "$scratch"
-        printf "create or alter user ZORVEL password '%s';\n" "$password"
-        printf "grant create database to user ZORVEL;\ncommit;\ndrop database;\n"
+        cat
+        printf "commit;\ndrop database;\n"
     } | ISC_USER=SYSDBA ISC_PASSWORD="$sysdba_password" isql-fb -q -b >/dev/null
+}
+
+$SUDO mkdir -p "$(dirname "$LOGIN_FILE")" "$(dirname "$OWNER_FILE")"
+getent group zorvel >/dev/null || $SUDO groupadd --system zorvel
+
+if [ ! -s "$LOGIN_FILE" ]; then
+    password=$(random_password)
+    # Create or reset the Firebird user, then write its file. It may not create databases: the
+    # owner does.
+    printf "create or alter user ZORVEL password '%s';\n" "$password" | as_sysdba
+    (
+        umask 027
+        printf 'ISC_USER=ZORVEL\nISC_PASSWORD=%s\n' "$password" | $SUDO tee "$LOGIN_FILE" >/dev/null
+    )
+    $SUDO chgrp zorvel "$LOGIN_FILE"
+    $SUDO chmod 0640 "$LOGIN_FILE"
+fi
+
+if [ ! -s "$OWNER_FILE" ]; then
+    password=$(random_password)
+    printf "create or alter user ZORVEL_OWNER password '%s';\ngrant create database to user ZORVEL_OWNER;\n" \
+        "$password" | as_sysdba
+    (
+        umask 077
+        printf 'ISC_USER=ZORVEL_OWNER\nISC_PASSWORD=%s\n' "$password" | $SUDO tee "$OWNER_FILE" >/dev/null
+    )
+    $SUDO chown root:root "$OWNER_FILE"
+    $SUDO chmod 0600 "$OWNER_FILE"
 fi
 
 $SUDO mkdir -p "$DATA_DIR"

@@ -59,53 +59,38 @@ else
     DATA_DIR=/var/lib/zorvel
 fi
 
-# Writes NAME=VALUE into the [Zorvel] section unless the name is already there (names are
-# compared without regard to case, as the program compares them); with a third argument
-# "replace", an existing value is replaced. Other lines stay as they are.
-set_default() {
-    local name=$1 value=$2 replace=${3:-}
-    if [ ! -d "$(dirname "$SETTINGS")" ]; then
-        # A folder of its own, writable by the operators: every write replaces the file.
-        $SUDO mkdir -p "$(dirname "$SETTINGS")"
-        getent group zorvel >/dev/null && $SUDO chgrp zorvel "$(dirname "$SETTINGS")" &&
-            $SUDO chmod 2775 "$(dirname "$SETTINGS")" || true
+# The settings folder is shared with the operators' group (every write replaces the file), so
+# anything in it may have been put there by one of them: the values are written by
+# zorvel-initdb through the program's own settings store, which reads and replaces only a
+# regular file and never writes through a link, whoever runs it.
+SETTINGS_DIR=$(dirname "$SETTINGS")
+if [ -L "$SETTINGS_DIR" ]; then
+    echo "run.sh: the settings folder $SETTINGS_DIR is a symbolic link; not using it" >&2
+    exit 1
+fi
+if [ ! -d "$SETTINGS_DIR" ]; then
+    $SUDO mkdir -p "$SETTINGS_DIR"
+    if getent group zorvel >/dev/null; then
+        $SUDO chgrp -h zorvel "$SETTINGS_DIR"
+        $SUDO chmod 2775 "$SETTINGS_DIR"
     fi
-    [ -f "$SETTINGS" ] || printf '[Zorvel]\n' | $SUDO tee "$SETTINGS" >/dev/null
-    local tmp
-    tmp=$(mktemp)
-    awk -v name="$name" -v value="$value" -v replace="$replace" '
-        function flush() { if (inside && !found) { print name "=" value; found = 1 } }
-        /^\[.*\][ \t]*$/ {
-            flush()
-            inside = (tolower($0) ~ /^\[zorvel\][ \t]*$/); if (inside) seen = 1
-            print; next
-        }
-        inside && !found && tolower(substr($0, 1, length(name) + 1)) == tolower(name) "=" {
-            found = 1
-            if (replace != "") { print name "=" value; next }
-        }
-        { print }
-        END { flush(); if (!seen) { print "[Zorvel]"; print name "=" value } }
-    ' "$SETTINGS" >"$tmp"
-    $SUDO cp "$tmp" "$SETTINGS"
-    rm -f "$tmp"
-}
-
-set_default "Servidor" "localhost"
+fi
+$SUDO env ZORVEL_SETTINGS="$SETTINGS" ZORVEL_DBLOGIN="$LOGIN_FILE" "$BUILD_DIR/bin/zorvel-initdb" \
+    --setting "Servidor=localhost" \
+    --replace-setting "Directorio BD=$DATA_DIR/" \
+    --setting "ClaveDerechos=${ZORVEL_RIGHTS_KEY:-Quorin5208}"
 if [ -n "$CURRENT_DIR" ] && [ "${CURRENT_DIR%/}" != "$DATA_DIR" ]; then
     echo "Directorio BD in $SETTINGS: $CURRENT_DIR -> $DATA_DIR/"
 fi
-set_default "Directorio BD" "$DATA_DIR/" replace
-set_default "ClaveDerechos" "${ZORVEL_RIGHTS_KEY:-Quorin5208}"
-getent group zorvel >/dev/null && $SUDO chgrp zorvel "$SETTINGS" && $SUDO chmod 0664 "$SETTINGS" || true
 
+# The rights template of this station, with the installation's key.
+"$BUILD_DIR/bin/zorvel-initdb" --rights-template
 if ! $SUDO test -e "$DATA_DIR/CATAZORVEL.FDB"; then
-    ZORVEL_ADMIN_PASSWORD=${ZORVEL_ADMIN_PASSWORD:-demo} \
+    # The owner login that creates the databases is root's alone.
+    $SUDO env ZORVEL_SETTINGS="$SETTINGS" ZORVEL_DBLOGIN="$LOGIN_FILE" \
+        ZORVEL_DBOWNER="${ZORVEL_DBOWNER:-/etc/zorvel/dbowner.conf}" ZORVEL_ADMIN_PASSWORD="${ZORVEL_ADMIN_PASSWORD:-demo}" \
         "$BUILD_DIR/bin/zorvel-initdb" --demo localhost "$DATA_DIR/"
     echo "Demo hall created: log in as ADMIN with the password ${ZORVEL_ADMIN_PASSWORD:-demo}."
-else
-    # The rights template of this station, with the installation's key.
-    "$BUILD_DIR/bin/zorvel-initdb" --rights-template
 fi
 
 # Dates and numbers in the station's language; a machine left on the C locale shows Spanish.

@@ -9,4 +9,8 @@ set -a
 set +a
 bash scripts/build.sh
 cd "${ZORVEL_BUILD_DIR:-build}"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+# The test databases are made as an installation makes them, by the owner login that only root
+# may read (/etc/zorvel/dbowner.conf); root also reads the programs' login from its file.
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+$SUDO env QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"

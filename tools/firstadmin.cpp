@@ -148,7 +148,7 @@ AdminSetup prepareFirstAdmin(const QString &clave, const Settings::Store &settin
 void addFirstAdmin(const QString &server, const QString &directory, const AdminSetup &setup)
 {
     Fb::Connection cata;
-    cata.open(Fb::Connection::databaseString(server, normalizedDirectory(directory), CATALOG_FILE));
+    cata.open(Fb::Connection::databaseString(server, directory, CATALOG_FILE), ownerLogin());
     createFirstAdmin(cata, setup.clave, setup.password, setup.rights, setup.rightsKey);
     cata.close();
 }

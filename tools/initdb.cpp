@@ -25,11 +25,11 @@ QString readFile(const QString &path)
 }
 
 /// Whether a database file can be attached on the server (the server sees files we may not).
-bool databaseExists(const QString &database)
+bool databaseExists(const QString &database, const Fb::Login &owner)
 {
     Fb::Connection probe;
     try {
-        probe.open(database);
+        probe.open(database, owner);
     } catch (const Fb::Error &e) {
         if (e.kind() == Fb::Error::Kind::Unavailable)
             return false;
@@ -39,20 +39,38 @@ bool databaseExists(const QString &database)
     return true;
 }
 
-void dropDatabase(const QString &database)
+void dropDatabase(const QString &database, const Fb::Login &owner)
 {
     Fb::Connection connection;
-    connection.open(database);
+    connection.open(database, owner);
     connection.drop();
 }
 
-void createDatabase(const QString &database, const std::vector<QString> &scripts)
+/// A name from the catalog as a quoted identifier.
+QString quoted(const QString &name)
+{
+    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
+}
+
+/// The non-system objects of one kind, as the catalog names them.
+QStringList objectNames(Fb::Connection &connection, const QString &select)
+{
+    QStringList names;
+    const Fb::RowSet rows = connection.select(select);
+    for (int i = 0; i < rows.size(); ++i)
+        names << rows.row(i).at(0).toString().trimmed();
+    return names;
+}
+
+void createDatabase(
+    const QString &database, const std::vector<QString> &scripts, const Fb::Login &owner, const QString &programUser)
 {
     Fb::Connection connection;
-    connection.create(database);
+    connection.create(database, owner);
     try {
         for (const QString &script : scripts)
             Fb::runScript(connection, script);
+        grantProgramRights(connection, programUser);
     } catch (...) {
         connection.drop();
         throw;
@@ -60,6 +78,48 @@ void createDatabase(const QString &database, const std::vector<QString> &scripts
 }
 
 } // namespace
+
+Fb::Login ownerLogin()
+{
+    const Fb::Login owner = Fb::Login::owner();
+    if (owner.user.isEmpty() || owner.password.isEmpty())
+        throw Failure(u"The owner login of the databases cannot be read from "_s
+            + qEnvironmentVariable("ZORVEL_DBOWNER", u"/etc/zorvel/dbowner.conf"_s)
+            + u" (as root, run scripts/firebird.sh)"_s);
+    return owner;
+}
+
+void grantProgramRights(Fb::Connection &owner, const QString &programUser)
+{
+    const QString role = quoted(QString::fromUtf16(Fb::PROGRAM_ROLE));
+    QStringList grants;
+    for (const QString &name :
+        objectNames(owner, u"select rdb$relation_name from rdb$relations where coalesce(rdb$system_flag, 0) = 0"_s))
+        grants << u"grant select, insert, update, delete on "_s + quoted(name) + u" to role "_s + role;
+    for (const QString &name :
+        objectNames(owner, u"select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag, 0) = 0"_s))
+        grants << u"grant usage on sequence "_s + quoted(name) + u" to role "_s + role;
+    for (const QString &name : objectNames(owner,
+             u"select rdb$procedure_name from rdb$procedures "
+             u"where coalesce(rdb$system_flag, 0) = 0 and rdb$package_name is null"_s))
+        grants << u"grant execute on procedure "_s + quoted(name) + u" to role "_s + role;
+    for (const QString &name : objectNames(owner,
+             u"select rdb$function_name from rdb$functions "
+             u"where coalesce(rdb$system_flag, 0) = 0 and rdb$package_name is null"_s))
+        grants << u"grant execute on function "_s + quoted(name) + u" to role "_s + role;
+    for (const QString &name :
+        objectNames(owner, u"select rdb$package_name from rdb$packages where coalesce(rdb$system_flag, 0) = 0"_s))
+        grants << u"grant execute on package "_s + quoted(name) + u" to role "_s + role;
+    for (const QString &name :
+        objectNames(owner, u"select rdb$exception_name from rdb$exceptions where coalesce(rdb$system_flag, 0) = 0"_s))
+        grants << u"grant usage on exception "_s + quoted(name) + u" to role "_s + role;
+
+    owner.execute(u"create role "_s + role);
+    for (const QString &grant : std::as_const(grants))
+        owner.execute(grant);
+    // Firebird keeps user names in upper case unless they were created quoted.
+    owner.execute(u"grant "_s + role + u" to user "_s + quoted(programUser.toUpper()));
+}
 
 Failure::Failure(const QString &message)
     : std::runtime_error(message.toStdString())
@@ -81,9 +141,7 @@ QString schemaDirectory()
 
 QString normalizedDirectory(const QString &directory)
 {
-    if (directory.isEmpty() || directory.endsWith(u'/') || directory.endsWith(u'\\'))
-        return directory;
-    return directory + u'/';
+    return Fb::Connection::directoryWithSeparator(directory);
 }
 
 QString demoSection(const QString &demoScript, const QString &fileName)
@@ -125,6 +183,10 @@ void createDatabases(const QString &server, const QString &directory, bool withD
         throw Failure(u"Both the server and the directory are needed"_s);
     const QString dir = normalizedDirectory(directory);
     const QStringList files { CATALOG_FILE, OPERATIONS_FILE };
+    const Fb::Login owner = ownerLogin();
+    const QString programUser = Fb::Login::fromDeployment().user;
+    if (programUser.trimmed().isEmpty())
+        throw Failure(u"The programs' database login is not set (ISC_USER, or /etc/zorvel/dblogin.conf)"_s);
 
     // Read every script and check every target before anything is created.
     std::vector<std::vector<QString>> scripts;
@@ -132,24 +194,24 @@ void createDatabases(const QString &server, const QString &directory, bool withD
         scripts.push_back(scriptsFor(file, withDemo));
     for (const QString &file : files) {
         const QString database = Fb::Connection::databaseString(server, dir, file);
-        if (!databaseExists(database))
+        if (!databaseExists(database, owner))
             continue;
         if (!force)
             throw Failure(database + u" already exists; use --force to replace it"_s);
-        dropDatabase(database);
+        dropDatabase(database, owner);
     }
 
     QStringList created;
     try {
         for (qsizetype i = 0; i < files.size(); ++i) {
             const QString database = Fb::Connection::databaseString(server, dir, files.at(i));
-            createDatabase(database, scripts.at(static_cast<size_t>(i)));
+            createDatabase(database, scripts.at(static_cast<size_t>(i)), owner, programUser);
             created << database;
         }
     } catch (...) {
         for (const QString &database : std::as_const(created)) {
             try {
-                dropDatabase(database);
+                dropDatabase(database, owner);
             } catch (const Fb::Error &) {
                 // The first error is the one worth reporting.
             }

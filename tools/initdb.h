@@ -5,6 +5,11 @@
 
 #include <QString>
 
+namespace Fb {
+class Connection;
+struct Login;
+} // namespace Fb
+
 namespace InitDb {
 
 /// The two database files, in the order they are created.
@@ -23,7 +28,7 @@ public:
 /// when installed, otherwise the source tree's schema/. Throws Failure when neither exists.
 QString schemaDirectory();
 
-/// The directory as the connection string needs it: ending in a separator.
+/// The directory as the connection string joins it: ending in exactly one separator.
 QString normalizedDirectory(const QString &directory);
 
 /// The scripts for one database file, in run order: its schema, then (with the demo) its part
@@ -34,9 +39,19 @@ std::vector<QString> scriptsFor(const QString &fileName, bool withDemo);
 /// The statements of demo.sql that belong to one file (empty when it has no section).
 QString demoSection(const QString &demoScript, const QString &fileName);
 
-/// Creates both databases on the server in the directory (UTF8, dialect 3) and runs their
-/// scripts. An existing file is refused unless `force`, which drops it first. Nothing is left
-/// behind when a step fails. Throws Failure or Fb::Error.
+/// The owner login (Fb::Login::owner()); throws Failure when it cannot be read.
+Fb::Login ownerLogin();
+
+/// Creates the role Fb::PROGRAM_ROLE in the database of `owner` with the data rights on every
+/// object of the schema (select, insert, update and delete on tables and views, usage of
+/// sequences and exceptions, execute of procedures, functions and packages; no DDL) and grants
+/// it to `programUser`. Run by the owner once the schema is complete.
+void grantProgramRights(Fb::Connection &owner, const QString &programUser);
+
+/// Creates both databases on the server in the directory (UTF8, dialect 3) as the owner login,
+/// runs their scripts and grants the programs' login (Fb::Login::fromDeployment()) its role.
+/// An existing file is refused unless `force`, which drops it first. Nothing is left behind
+/// when a step fails. Throws Failure or Fb::Error.
 void createDatabases(const QString &server, const QString &directory, bool withDemo, bool force = false);
 
 } // namespace InitDb

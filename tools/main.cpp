@@ -7,6 +7,7 @@
 #include "platform/settings/store.h"
 #include "tools/firstadmin.h"
 #include "tools/initdb.h"
+#include "tools/settingdefaults.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,9 +32,32 @@ int main(int argc, char *argv[])
     const QCommandLineOption templateOption(u"rights-template"_s,
         u"Only write the rights template AccUsu.Elt beside Zorvel (a station joining existing databases)."_s);
     parser.addOption(templateOption);
+    const QCommandLineOption settingOption(u"setting"_s,
+        u"Write NAME=VALUE into section Zorvel of the settings unless NAME is there already; repeatable, "
+        u"and alone it does nothing else."_s,
+        u"NAME=VALUE"_s);
+    parser.addOption(settingOption);
+    const QCommandLineOption replaceSettingOption(u"replace-setting"_s,
+        u"Write NAME=VALUE into section Zorvel of the settings, replacing a value already there; repeatable."_s,
+        u"NAME=VALUE"_s);
+    parser.addOption(replaceSettingOption);
     parser.addPositionalArgument(u"SERVER"_s, u"Database server, e.g. localhost."_s);
     parser.addPositionalArgument(u"DIRECTORY"_s, u"Directory of the database files on the server."_s);
     parser.process(app);
+
+    if (parser.isSet(settingOption) || parser.isSet(replaceSettingOption)) {
+        Settings::Store settings;
+        try {
+            for (const QString &nameValue : parser.values(settingOption))
+                InitDb::writeDefaultSetting(settings, nameValue);
+            for (const QString &nameValue : parser.values(replaceSettingOption))
+                InitDb::writeDefaultSetting(settings, nameValue, true);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "zorvel-initdb: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
 
     const QString programFolder = QCoreApplication::applicationDirPath();
     if (parser.isSet(templateOption)) {

@@ -2,6 +2,8 @@
 #include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QScreen>
@@ -78,7 +80,8 @@ int main(int argc, char *argv[])
 
     PasosArranque pasos;
     pasos.nombreEjecutable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    pasos.cuentaProcesos = [](const QString &nombre) { return CuentaProcesos(nombre); };
+    // Only this user's copies: several cashiers may share one computer.
+    pasos.cuentaProcesos = [](const QString &nombre) { return CuentaProcesosDelUsuario(nombre, ::getuid()); };
     pasos.creaPrincipal = [&]() -> ProgramValues & {
         principal = std::make_unique<TPrincipal>(messages, settings, clock);
         registraVentanas(*principal);
@@ -100,7 +103,8 @@ int main(int argc, char *argv[])
     case ResultadoArranque::Ejecutar: break;
     case ResultadoArranque::AccesoNegado: return 0;
     case ResultadoArranque::SegundaCopia:
-    case ResultadoArranque::SinServidor: return 1;
+    case ResultadoArranque::SinServidor:
+    case ResultadoArranque::ConfiguracionIlegible: return 1;
     }
     const int code = QApplication::exec();
     principal.reset();

@@ -57,6 +57,8 @@ IXpbBuilder *connectParameters(const Login &login, bool creating)
             dpb->insertString(&st, isc_dpb_user_name, login.user.toUtf8().constData());
         if (!login.password.isEmpty())
             dpb->insertString(&st, isc_dpb_password, login.password.toUtf8().constData());
+        if (!login.role.isEmpty())
+            dpb->insertString(&st, isc_dpb_sql_role_name, login.role.toUtf8().constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
         dpb->insertInt(&st, isc_dpb_sql_dialect, SQL_DIALECT_V6);
         if (creating) {
@@ -81,6 +83,14 @@ Login Login::fromDeployment()
         const QString file = qEnvironmentVariable("ZORVEL_DBLOGIN", u"/etc/zorvel/dblogin.conf"_s);
         readLoginFile(file, login);
     }
+    login.role = QString::fromUtf16(PROGRAM_ROLE);
+    return login;
+}
+
+Login Login::owner()
+{
+    Login login;
+    readLoginFile(qEnvironmentVariable("ZORVEL_DBOWNER", u"/etc/zorvel/dbowner.conf"_s), login);
     return login;
 }
 
@@ -100,7 +110,23 @@ Connection::~Connection()
 
 QString Connection::databaseString(const QString &server, const QString &directory, const QString &fileName)
 {
-    return server + u':' + directory + fileName;
+    return server + u':' + directoryWithSeparator(directory) + fileName;
+}
+
+QString Connection::directoryWithSeparator(const QString &directory)
+{
+    const auto isSeparator = [](QChar c) { return c == u'/' || c == u'\\'; };
+    if (directory.isEmpty())
+        return directory;
+    qsizetype end = directory.size();
+    while (end > 1 && isSeparator(directory.at(end - 1)) && isSeparator(directory.at(end - 2)))
+        --end;
+    const QString folder = directory.left(end);
+    if (isSeparator(folder.back()))
+        return folder;
+    // A folder named the Windows way (C:\Datos) is joined the same way.
+    const bool backslashes = folder.contains(u'\\') && !folder.contains(u'/');
+    return folder + (backslashes ? u'\\' : u'/');
 }
 
 namespace {

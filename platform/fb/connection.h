@@ -12,15 +12,27 @@ namespace Fb {
 
 struct ConnectionPrivate;
 
-/// The database login of the deployment: Firebird's own ISC_USER / ISC_PASSWORD, or the
-/// file named by ZORVEL_DBLOGIN (default /etc/zorvel/dblogin.conf) holding those two lines.
+/// The role through which the programs' login gets its data rights in both databases
+/// (select, insert, update, delete, sequences, procedures; no DDL). Firebird 3 has no default
+/// role, so every attachment of the programs' login asks for it; a database without it (or a
+/// login not granted it) attaches with no role.
+inline constexpr char16_t PROGRAM_ROLE[] = u"ZORVEL_APP";
+
+/// A database login: the programs' login of the deployment, or the owner of the databases.
 struct Login
 {
     QString user;
     QString password;
+    QString role; ///< SQL role asked for at attachment; empty for none
 
-    /// From the environment first, then from the login file. Empty fields when neither has them.
+    /// The programs' login, with PROGRAM_ROLE: Firebird's own ISC_USER / ISC_PASSWORD, else the
+    /// file named by ZORVEL_DBLOGIN (default /etc/zorvel/dblogin.conf, operators' group) holding
+    /// those two lines. Empty user and password when neither has them.
     static Login fromDeployment();
+    /// The owner login that creates the databases and their grants: the file named by
+    /// ZORVEL_DBOWNER (default /etc/zorvel/dbowner.conf, readable by root only), same format,
+    /// never the environment. Empty user and password when it cannot be read.
+    static Login owner();
 };
 
 /// One attachment to a database on a Firebird server.
@@ -36,8 +48,12 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    /// The server, a colon, the directory and the file name, with no separator added.
+    /// The server, a colon, the directory and the file name, joined by exactly one separator
+    /// ("/data" and "/data/" both give "srv:/data/X.FDB"; a folder written with backslashes gets
+    /// a backslash). An empty directory adds none: the file name is then an alias or a path.
     static QString databaseString(const QString &server, const QString &directory, const QString &fileName);
+    /// The directory ending in exactly one separator, as databaseString joins it; empty stays empty.
+    static QString directoryWithSeparator(const QString &directory);
 
     /// Attaches; throws Error (Login, Unavailable, Other). An open connection is closed first.
     void open(const QString &database, const Login &login = Login::fromDeployment());

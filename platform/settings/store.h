@@ -7,11 +7,18 @@
 
 namespace Settings {
 
+namespace Detail {
+struct Document;
+}
+
 /// The machine-wide settings store (the program's "registry"): an INI-style file whose sections
 /// are the installed systems ("Zorvel") and whose values are strings kept verbatim (UTF-8, no
 /// escaping). Names are compared without regard to case; a missing value gives the caller's
 /// default. The file is read afresh for every read and rewritten atomically for every write,
 /// so nothing holds it open between operations and other processes see each write whole.
+/// Lines a write does not change keep their bytes. The store reads and replaces only a regular
+/// file, never through a symbolic link (the folder is shared by the operators' group, so any
+/// of them could plant one for a program run by another user or by root).
 class Store
 {
 public:
@@ -37,13 +44,18 @@ public:
     /// Creates an empty section when missing.
     [[nodiscard]] bool createSection(const QString &section);
 
+    /// False (with errorString()) when the file exists but cannot be used: unreadable, not a
+    /// regular file (a symbolic link is refused), or damaged (not text). A missing file is fine:
+    /// it reads as empty.
+    bool readable() const;
+
     /// The sections (installed systems), in file order.
     QStringList sections() const;
     QString errorString() const { return m_error; }
 
 private:
-    /// Reads the file, lets change edit its lines and replaces the file, under a lock file.
-    bool modify(const std::function<void(QStringList &lines)> &change);
+    /// Reads the file, lets change edit its lines and replaces the file, under a lock.
+    bool modify(const std::function<void(Detail::Document &doc)> &change);
 
     QString m_filePath;
     mutable QString m_error;

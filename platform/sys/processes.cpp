@@ -1,5 +1,7 @@
 #include "platform/sys/processes.h"
 
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +35,37 @@ QString processName(const QString &procDir)
     return QFileInfo(QFile::decodeName(first)).fileName();
 }
 
+/// The real user id of one process, nullopt when it is gone.
+std::optional<uid_t> realUserOf(const QString &procDir)
+{
+    QFile status(procDir + u"/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // "Uid:" real, effective, saved and file-system ids.
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+        bool ok = false;
+        const uint uid = ids.value(0).toUInt(&ok);
+        return ok ? std::optional<uid_t>(static_cast<uid_t>(uid)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+/// Calls `visit` with the /proc folder of every process.
+template <typename Visit> void forEachProcess(Visit visit)
+{
+    const QDir proc(u"/proc"_s);
+    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        entry.toLongLong(&isPid);
+        if (isPid)
+            visit(proc.filePath(entry));
+    }
+}
+
 QString describe(const QProcess &process)
 {
     return u"%1: %2"_s.arg(process.program(), process.errorString());
@@ -43,17 +76,11 @@ QString describe(const QProcess &process)
 QStringList runningProcessNames()
 {
     QStringList names;
-    const QDir proc(u"/proc"_s);
-    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool isPid = false;
-        entry.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        const QString name = processName(proc.filePath(entry));
+    forEachProcess([&](const QString &procDir) {
+        const QString name = processName(procDir);
         if (!name.isEmpty())
             names << name;
-    }
+    });
     return names;
 }
 
@@ -64,6 +91,16 @@ int countProcesses(const QString &executableName)
         if (name.compare(executableName, Qt::CaseInsensitive) == 0)
             ++count;
     }
+    return count;
+}
+
+int countProcesses(const QString &executableName, uid_t realUid)
+{
+    int count = 0;
+    forEachProcess([&](const QString &procDir) {
+        if (realUserOf(procDir) == realUid && processName(procDir).compare(executableName, Qt::CaseInsensitive) == 0)
+            ++count;
+    });
     return count;
 }
 

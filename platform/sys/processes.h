@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +14,9 @@ QStringList runningProcessNames();
 
 /// How many running processes have this executable file name, compared without regard to case.
 int countProcesses(const QString &executableName);
+/// The same, counting only the processes whose real user id is `realUid` (getuid() for our own):
+/// another user's copy of a program is no copy of ours.
+int countProcesses(const QString &executableName, uid_t realUid);
 
 /// Starts a program on its own, not waiting for it. The arguments go to it as they are; no
 /// shell sees them. Returns false (and sets *error when given) when it could not be started;

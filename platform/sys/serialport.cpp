@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "platform/settings/store.h"
@@ -106,12 +108,24 @@ bool configureSerialPort(const QString &device, const SerialSettings &settings, 
     if (size == ~tcflag_t(0))
         return fail(u"%1: bits de datos no admitidos: %2"_s.arg(device).arg(settings.dataBits));
 
+    // The path comes from a settings file the operators' group may write: only a character
+    // device under /dev is opened (a link to one, as /dev/serial/by-id has, is followed first),
+    // never a file the name was pointed at.
+    const QString resolved = QFileInfo(device).canonicalFilePath();
+    if (resolved.isEmpty())
+        return fail(u"%1: no existe"_s.arg(device));
+    if (!resolved.startsWith(u"/dev/"_s))
+        return fail(u"%1: no es un puerto serie"_s.arg(device));
     // Non-blocking, so a port whose modem lines are down does not hang the open.
     Descriptor port;
-    port.fd = ::open(QFile::encodeName(device).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    port.fd
+        = ::open(QFile::encodeName(resolved).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (port.fd < 0)
         return fail(systemError(device));
-    if (!::isatty(port.fd))
+    struct stat info
+    {
+    };
+    if (::fstat(port.fd, &info) != 0 || !S_ISCHR(info.st_mode) || !::isatty(port.fd))
         return fail(u"%1: no es un puerto serie"_s.arg(device));
     // Nobody else may open it while its settings change.
     if (::ioctl(port.fd, TIOCEXCL) != 0)

@@ -40,7 +40,9 @@ struct SerialSettings
 /// Sets a serial device's line settings as its default: they stay on the device after it is
 /// closed, for the next program that opens it (QSerialPort puts the old settings back when it
 /// closes, so this goes to the terminal settings directly). The device must exist and not be
-/// held exclusively by another program. No flow control is set. False when the device could
+/// held exclusively by another program, and it must be a character device under /dev once
+/// links are followed: any other path (a file a settings value was pointed at) is refused
+/// without being opened for writing. No flow control is set. False when the device could
 /// not be opened or a setting was refused (*error then says why).
 bool configureSerialPort(const QString &device, const SerialSettings &settings, QString *error = nullptr);
 

@@ -1,3 +1,7 @@
+#include <unistd.h>
+
+#include <functional>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -115,7 +119,7 @@ TEST_F(ArranqueTest, GuardCountsTheProgramsOwnName)
     EXPECT_EQ(m_nombreContado, u"Zorvel"_s);
 }
 
-TEST_F(ArranqueTest, AnotherRunningCopyOfTheProgramIsRefused)
+TEST_F(ArranqueTest, AnotherRunningCopyOfTheSameUserIsRefused)
 {
     // Stand-ins for the program under a name no other process has; the guard compares
     // names without regard to case. One copy is "this one"; a second means another is running.
@@ -130,9 +134,22 @@ TEST_F(ArranqueTest, AnotherRunningCopyOfTheProgramIsRefused)
     }
 
     ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"Servidor"_s, u"localhost"_s));
-    for (const bool otraCorriendo : { true, false }) {
-        SCOPED_TRACE(otraCorriendo ? "another copy running" : "alone");
-        if (!otraCorriendo) {
+    // The guard counts the copies of the user starting the program: both copies are ours, so
+    // another user (another real uid) starting it is not blocked by them.
+    const struct
+    {
+        const char *caso;
+        uid_t usuario;
+        bool otraCorriendo;
+        ResultadoArranque resultado;
+    } cases[] = {
+        { "another copy of ours running", ::getuid(), true, ResultadoArranque::SegundaCopia },
+        { "another user's copies running", ::getuid() + 1, true, ResultadoArranque::Ejecutar },
+        { "alone", ::getuid(), false, ResultadoArranque::Ejecutar },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caso);
+        if (!c.otraCorriendo) {
             copias[1].kill();
             copias[1].waitForFinished();
         }
@@ -140,14 +157,56 @@ TEST_F(ArranqueTest, AnotherRunningCopyOfTheProgramIsRefused)
         m_messages.clearEntries();
         PasosArranque p = pasos(0, true);
         p.nombreEjecutable = nombre.toLower();
-        p.cuentaProcesos = [](const QString &n) { return CuentaProcesos(n); };
+        p.cuentaProcesos = [&c](const QString &n) { return CuentaProcesosDelUsuario(n, c.usuario); };
         const ResultadoArranque result = EjecutaArranque(p, m_messages, *m_store);
-        EXPECT_EQ(result, otraCorriendo ? ResultadoArranque::SegundaCopia : ResultadoArranque::Ejecutar);
-        EXPECT_EQ(m_messages.shown(MensajeSegundaCopia()), otraCorriendo);
-        EXPECT_EQ(m_pasos.isEmpty(), otraCorriendo);
+        EXPECT_EQ(result, c.resultado);
+        EXPECT_EQ(m_messages.shown(MensajeSegundaCopia()), c.resultado == ResultadoArranque::SegundaCopia);
+        EXPECT_EQ(m_pasos.isEmpty(), c.resultado == ResultadoArranque::SegundaCopia);
     }
     copias[0].kill();
     copias[0].waitForFinished();
+}
+
+TEST_F(ArranqueTest, ASettingsFileThatCannotBeUsedIsReportedAsSuchNotAsAMissingServer)
+{
+    const QString ruta = m_store->filePath();
+    const QString ajeno = m_dir.filePath(u"ajeno.ini"_s);
+    {
+        QFile file(ajeno);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Zorvel]\nServidor=localhost\n");
+    }
+    const struct
+    {
+        const char *caso;
+        std::function<void()> prepara;
+        const char16_t *motivo;
+    } cases[] = {
+        { "damaged",
+            [&] {
+                QFile file(ruta);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray("[Zorvel]\nServidor=loc\0\0\0", 22));
+            },
+            u"dañado" },
+        { "a symbolic link", [&] { ASSERT_TRUE(QFile::link(ajeno, ruta)); }, u"enlace simbólico" },
+        { "a folder", [&] { ASSERT_TRUE(QDir().mkdir(ruta)); }, u"no es un archivo normal" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caso);
+        QFile::remove(ruta);
+        QDir().rmdir(ruta);
+        c.prepara();
+        m_pasos.clear();
+        m_messages.clearEntries();
+        EXPECT_EQ(EjecutaArranque(pasos(1, true), m_messages, *m_store), ResultadoArranque::ConfiguracionIlegible);
+        EXPECT_EQ(m_pasos, (QStringList { u"crea"_s, u"libera"_s }));
+        ASSERT_EQ(m_messages.entries().size(), 1);
+        EXPECT_FALSE(m_messages.shown(MensajeSinServidor()));
+        EXPECT_TRUE(m_messages.last().text.contains(QString::fromUtf16(c.motivo)))
+            << m_messages.last().text.toStdString();
+        EXPECT_TRUE(m_messages.last().text.contains(ruta));
+    }
 }
 
 TEST_F(ArranqueTest, DatabaseNamesGlueServerDirectoryAndFile)
@@ -161,9 +220,11 @@ TEST_F(ArranqueTest, DatabaseNamesGlueServerDirectoryAndFile)
     } cases[] = {
         { u"  localhost "_s, u" /var/lib/zorvel/ "_s, u"localhost:/var/lib/zorvel/CATAZORVEL.FDB"_s,
             u"localhost:/var/lib/zorvel/DATOSZORVEL.FDB"_s },
-        // No separator is added: the file name sticks to the last folder.
-        { u"servidor"_s, u"/var/lib/zorvel"_s, u"servidor:/var/lib/zorvelCATAZORVEL.FDB"_s,
-            u"servidor:/var/lib/zorvelDATOSZORVEL.FDB"_s },
+        // A folder saved without its last separator still names the files inside it.
+        { u"servidor"_s, u"/var/lib/zorvel"_s, u"servidor:/var/lib/zorvel/CATAZORVEL.FDB"_s,
+            u"servidor:/var/lib/zorvel/DATOSZORVEL.FDB"_s },
+        { u"servidor"_s, u"C:\\Datos"_s, u"servidor:C:\\Datos\\CATAZORVEL.FDB"_s,
+            u"servidor:C:\\Datos\\DATOSZORVEL.FDB"_s },
         { u"192.168.1.5"_s, u"C:\\Datos\\"_s, u"192.168.1.5:C:\\Datos\\CATAZORVEL.FDB"_s,
             u"192.168.1.5:C:\\Datos\\DATOSZORVEL.FDB"_s },
     };

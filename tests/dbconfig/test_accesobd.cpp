@@ -166,10 +166,28 @@ TEST_F(Dravon, SavedValuesAreExactlyWhatWasTyped)
     EXPECT_TRUE(m_messages.entries().isEmpty());
     EXPECT_TRUE(window->isVisible());
 
-    // Enter in a field presses the default button; an empty server is saved as empty.
-    m_servidor->clear();
+    // Enter in a field presses the default button.
+    m_servidor->setText(u"otro"_s);
     QTest::keyClick(m_servidor, Qt::Key_Return);
-    EXPECT_EQ(Settings::Store(m_path).readString(u"Zorvel"_s, u"Servidor"_s, u"x"_s), QString());
+    EXPECT_EQ(Settings::Store(m_path).readString(u"Zorvel"_s, u"Servidor"_s), u"otro"_s);
+}
+
+TEST_F(Dravon, AnEmptyOrBlankServerIsRefusedAndNothingIsSaved)
+{
+    const QByteArray before = "[Zorvel]\nServidor=caja1\nDirectorio BD=/var/lib/zorvel/\n";
+    writeFile(before);
+    m_settings = Settings::Store(m_path);
+    const auto window = open();
+    for (const QString &servidor : { QString(), u"   "_s, u"\t "_s }) {
+        SCOPED_TRACE(servidor.toStdString());
+        m_messages.clearEntries();
+        m_servidor->setText(servidor);
+        m_directorio->setText(u"/otra/carpeta/"_s);
+        QTest::mouseClick(m_modificar, Qt::LeftButton);
+        ASSERT_EQ(m_messages.entries().size(), 1);
+        EXPECT_EQ(m_messages.last().text, TFAccesoBD::servidorVacioTexto());
+        EXPECT_EQ(fileBytes(), before);
+    }
 }
 
 TEST_F(Dravon, AFailedSaveIsShownAsAnError)

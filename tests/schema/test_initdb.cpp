@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QString>
+#include <QTemporaryDir>
 
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "tests/support/testdatabases.h"
+#include "platform/settings/store.h"
 #include "tools/initdb.h"
+#include "tools/settingdefaults.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,6 +41,34 @@ TEST(InitDbTest, DirectoryGetsOneTrailingSeparator)
     EXPECT_EQ(InitDb::normalizedDirectory(u"/var/lib/zorvel"_s), u"/var/lib/zorvel/"_s);
     EXPECT_EQ(InitDb::normalizedDirectory(u"/var/lib/zorvel/"_s), u"/var/lib/zorvel/"_s);
     EXPECT_EQ(InitDb::normalizedDirectory(u"C:\\Zorvel\\"_s), u"C:\\Zorvel\\"_s);
+}
+
+TEST(InitDbSettings, DefaultsAreWrittenOnlyWhereMissingAndNeverThroughALink)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"settings.ini"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Zorvel]\nservidor=caja1\n");
+    }
+    Settings::Store settings(path);
+    EXPECT_FALSE(InitDb::writeDefaultSetting(settings, u"Servidor=localhost"_s));
+    EXPECT_TRUE(InitDb::writeDefaultSetting(settings, u"Directorio BD=/var/lib/zorvel/"_s));
+    EXPECT_THROW(InitDb::writeDefaultSetting(settings, u"sin igual"_s), InitDb::Failure);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("[Zorvel]\nservidor=caja1\nDirectorio BD=/var/lib/zorvel/\n"));
+    file.close();
+
+    // A member of the operators' group swaps the file for a link to a system file.
+    const QString target = dir.filePath(u"passwd"_s);
+    ASSERT_TRUE(QFile::rename(path, target));
+    ASSERT_TRUE(QFile::link(target, path));
+    EXPECT_THROW(InitDb::writeDefaultSetting(settings, u"ClaveDerechos=clave"_s), InitDb::Failure);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("[Zorvel]\nservidor=caja1\nDirectorio BD=/var/lib/zorvel/\n"));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
 }
 
 class InitDbDatabaseTest : public ::testing::Test
@@ -74,6 +107,61 @@ TEST_F(InitDbDatabaseTest, ExistingDatabasesAreKeptUnlessForced)
     s_db->datos().open(s_db->datosDatabase());
     EXPECT_EQ(s_db->cata().selectValue(u"select count(*) from MESEROS where CLAVE = 99"_s).toInt(), 0);
     EXPECT_GT(s_db->cata().selectValue(u"select count(*) from MESEROS"_s).toInt(), 0);
+}
+
+TEST_F(InitDbDatabaseTest, TheProgramsLoginHasDataRightsOnlyThroughItsRole)
+{
+    Fb::Connection &cata = s_db->cata();
+    Fb::Connection &datos = s_db->datos();
+    const QString role = QString::fromUtf16(Fb::PROGRAM_ROLE);
+    const QString programUser = Fb::Login::fromDeployment().user.toUpper();
+    for (Fb::Connection *c : { &cata, &datos }) {
+        EXPECT_EQ(c->selectValue(u"select trim(current_role) from rdb$database"_s), Fb::Value(role));
+        EXPECT_EQ(c->selectValue(u"select trim(current_user) from rdb$database"_s), Fb::Value(programUser));
+        // It owns none of the tables.
+        EXPECT_EQ(c->selectValue(u"select count(*) from rdb$relations "
+                                 u"where coalesce(rdb$system_flag, 0) = 0 and rdb$owner_name = :U"_s,
+                       { { u"U"_s, programUser } })
+                      .toInt(),
+            0);
+    }
+    // What the program needs: the users (its login reads them), writes, sequences, procedures.
+    EXPECT_NO_THROW(cata.select(u"select CLAVE, PASSWD from USUARIOS"_s));
+    EXPECT_NO_THROW(datos.selectValue(u"select next value for FOLIO_VTA from rdb$database"_s));
+    EXPECT_NO_THROW(datos.execute(u"execute procedure INV_ACUMULA('NADA')"_s));
+
+    const struct
+    {
+        const char *what;
+        Fb::Connection *connection;
+        const char16_t *sql;
+    } cases[] = {
+        { "create a table", &cata, u"create table INTRUSO (I integer)" },
+        { "create a procedure", &datos, u"create procedure INTRUSO as begin end" },
+        { "create a sequence", &datos, u"create sequence INTRUSO" },
+        { "create a role", &cata, u"create role INTRUSO" },
+        { "create an index", &cata, u"create index INTRUSO on USUARIOS (NOMBRE)" },
+        { "alter a table", &cata, u"alter table USUARIOS add INTRUSO integer" },
+        { "alter a sequence", &datos, u"alter sequence FOLIO_VTA restart with 0" },
+        { "alter a procedure", &datos, u"alter procedure INV_ACUMULA (K varchar(15)) as begin end" },
+        { "drop a table", &cata, u"drop table MESEROS" },
+        { "drop a procedure", &datos, u"drop procedure INV_ACUMULA" },
+        { "grant its role on", &cata, u"grant ZORVEL_APP to user SYSDBA" },
+        { "grant a right on", &cata, u"grant select on USUARIOS to public" },
+        { "recompute index statistics", &cata, u"set statistics index IDX_PRODUCTOS_CODIGO" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(c.connection->execute(QString::fromUtf16(c.sql)), Fb::Error);
+    }
+    EXPECT_EQ(cata.selectValue(u"select count(*) from rdb$relation_fields "
+                               u"where rdb$relation_name = 'USUARIOS' and rdb$field_name = 'INTRUSO'"_s)
+                  .toInt(),
+        0);
+
+    const std::unique_ptr<Fb::Connection> dropper = s_db->connectCata();
+    EXPECT_THROW(dropper->drop(), Fb::Error);
+    EXPECT_NO_THROW(cata.selectValue(u"select count(*) from MESEROS"_s));
 }
 
 TEST_F(InitDbDatabaseTest, DemoHallIsConsistent)

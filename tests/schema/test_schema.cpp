@@ -458,8 +458,11 @@ TEST_F(SchemaTest, SaleLineIsKeptWhenItsFoldCannotFinish)
     // commit right there, so the row the first fold read is already gone when it deletes it.
     // "FAIL" raises an error after the fold has deleted a row: that delete must not outlive it.
     ::Test::TestDatabases own;
-    own.datos().execute(u"create exception TEST_HOOK 'hooked fold failure'"_s);
-    own.datos().execute(uR"(create trigger TEST_HOOK for INV_PENDIENTE before delete as
+    // Only the owner may add them; the sale lines below run as the program does.
+    {
+        const std::unique_ptr<Fb::Connection> owner = own.connectDatosAsOwner();
+        owner->execute(u"create exception TEST_HOOK 'hooked fold failure'"_s);
+        owner->execute(uR"(create trigger TEST_HOOK for INV_PENDIENTE before delete as
         declare n integer;
         begin
           if (rdb$get_context('USER_SESSION', 'HOOK_AT') is null) then exit;
@@ -474,6 +477,9 @@ TEST_F(SchemaTest, SaleLineIsKeptWhenItsFoldCannotFinish)
           else
             exception TEST_HOOK;
         end)"_s);
+        // Raising it needs the right to use it, as every exception of the schema has.
+        owner->execute(u"grant usage on exception TEST_HOOK to role "_s + QString::fromUtf16(Fb::PROGRAM_ROLE));
+    }
 
     const std::vector<FoldUpsetCase> cases {
         { "another station folds the product first", "FOLD", 1 },

@@ -23,10 +23,9 @@ ScratchDatabase::ScratchDatabase()
     // Under ctest the run's empty template database is copied, which is cheaper than creating one.
     const QString templates = Server::templateDirectory();
     try {
-        if (!templates.isEmpty() && Server::copyTemplate(templates + Server::EMPTY_FILE, m_path))
-            m_connection->open(m_database, login);
-        else
-            m_connection->create(m_database, login);
+        if (templates.isEmpty() || !Server::copyTemplate(templates + Server::EMPTY_FILE, m_path))
+            Server::createEmpty(m_database);
+        m_connection->open(m_database, login);
     } catch (const Fb::Error &e) {
         QFile::remove(m_path);
         throw Server::unreachable(e);

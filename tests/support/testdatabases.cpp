@@ -42,8 +42,8 @@ TestDatabases::TestDatabases()
             for (const QString &file : files)
                 QFile::remove(m_directory + file);
             InitDb::createDatabases(server(), m_directory, false);
-            Server::setForcedWritesOff(cataDatabase(), login);
-            Server::setForcedWritesOff(datosDatabase(), login);
+            Server::setForcedWritesOff(cataDatabase(), Server::requireOwner());
+            Server::setForcedWritesOff(datosDatabase(), Server::requireOwner());
         }
         m_cata->open(cataDatabase(), login);
         m_datos->open(datosDatabase(), login);
@@ -93,6 +93,20 @@ std::unique_ptr<Fb::Connection> TestDatabases::connectDatos() const
 {
     auto connection = std::make_unique<Fb::Connection>();
     connection->open(datosDatabase());
+    return connection;
+}
+
+std::unique_ptr<Fb::Connection> TestDatabases::connectCataAsOwner() const
+{
+    auto connection = std::make_unique<Fb::Connection>();
+    connection->open(cataDatabase(), Fb::Login::owner());
+    return connection;
+}
+
+std::unique_ptr<Fb::Connection> TestDatabases::connectDatosAsOwner() const
+{
+    auto connection = std::make_unique<Fb::Connection>();
+    connection->open(datosDatabase(), Fb::Login::owner());
     return connection;
 }
 

@@ -9,8 +9,11 @@
 namespace Test {
 
 /// A fresh pair of databases, "CATAZORVEL.FDB" and "DATOSZORVEL.FDB", created from schema/
-/// (no demo data; under ctest copied from the run's template pair, made once from schema/) in
-/// a directory of their own on the local server, and dropped again.
+/// (no demo data; under ctest copied from the run's template pair, made once from schema/) in a
+/// directory of their own on the local server, and dropped again. They are made as an
+/// installation makes them: the owner login creates them and grants the role, and every
+/// connection here is the programs' login with that role (data rights only), so the tests show
+/// the program works without owning the databases.
 ///
 /// Meant for a suite: create it in SetUpTestSuite and reset it in TearDownTestSuite (inside a
 /// gtest fixture "Test::" names testing::Test, so write ::Test::TestDatabases). The
@@ -42,6 +45,9 @@ public:
     /// Further attachments (a second station); close them before the pair is dropped.
     std::unique_ptr<Fb::Connection> connectCata() const;
     std::unique_ptr<Fb::Connection> connectDatos() const;
+    /// Attachments as the owner, for what only the owner may do (a test's own trigger).
+    std::unique_ptr<Fb::Connection> connectCataAsOwner() const;
+    std::unique_ptr<Fb::Connection> connectDatosAsOwner() const;
 
 private:
     QString m_directory;

@@ -113,6 +113,28 @@ Fb::Login requireLogin()
     return login;
 }
 
+Fb::Login requireOwner()
+{
+    Fb::Login owner = Fb::Login::owner();
+    if (owner.user.isEmpty() || owner.password.isEmpty()) {
+        throw std::runtime_error("No owner login for test databases: make /etc/zorvel/dbowner.conf (or "
+                                 "$ZORVEL_DBOWNER) readable — run scripts/firebird.sh as root and the tests as root");
+    }
+    return owner;
+}
+
+void createEmpty(const QString &database)
+{
+    const Fb::Login login = requireLogin();
+    Fb::Connection connection;
+    connection.create(database, requireOwner());
+    for (const char *privilege : { "create table", "create view", "create procedure", "create function",
+             "create sequence", "create exception", "create domain", "drop database" }) {
+        connection.execute(u"grant "_s + QString::fromLatin1(privilege) + u" to user \""_s
+            + QString(login.user.toUpper()).replace(u'"', u"\"\""_s) + u'"');
+    }
+}
+
 std::runtime_error unreachable(const Fb::Error &error)
 {
     const std::string hint = error.kind() == Fb::Error::Kind::Login
@@ -204,8 +226,9 @@ void setForcedWritesOff(const QString &database, const Fb::Login &login)
 void dropQuietly(Fb::Connection &connection, const QString &database)
 {
     try {
-        if (!connection.isOpen())
-            connection.open(database);
+        // Only the owner may drop them; the programs' login has data rights only.
+        connection.close();
+        connection.open(database, Fb::Login::owner());
         connection.drop();
     } catch (const Fb::Error &e) {
         // Usually another attachment the test left open. The file goes anyway where we may

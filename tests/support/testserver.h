@@ -27,6 +27,14 @@ QString uniqueName();
 /// The deployment login; throws with what to do when there is none.
 Fb::Login requireLogin();
 
+/// The owner login of the databases (root's alone); throws with what to do when there is none.
+Fb::Login requireOwner();
+
+/// Creates an empty database as the owner does and lets the programs' login build what a
+/// data-layer test needs in this database only (tables, procedures, sequences…); everything
+/// else the tests do runs as the programs' login.
+void createEmpty(const QString &database);
+
 /// A failure to reach or log into the server, as a message that says what to do.
 std::runtime_error unreachable(const Fb::Error &error);
 

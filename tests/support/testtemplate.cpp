@@ -42,7 +42,7 @@ void dropTemplates(const QString &directory)
 
 void createTemplates(const QString &directory)
 {
-    const Fb::Login login = Test::Server::requireLogin();
+    const Fb::Login owner = Test::Server::requireOwner();
     // What a run that stopped half-way left behind.
     dropTemplates(directory);
     if (!QDir().mkpath(directory))
@@ -50,12 +50,9 @@ void createTemplates(const QString &directory)
     ::chmod(QFile::encodeName(directory).constData(), 0777);
 
     InitDb::createDatabases(SERVER, directory, false);
-    {
-        Fb::Connection empty;
-        empty.create(Fb::Connection::databaseString(SERVER, directory, Test::Server::EMPTY_FILE), login);
-    }
+    Test::Server::createEmpty(Fb::Connection::databaseString(SERVER, directory, Test::Server::EMPTY_FILE));
     for (const QString &file : templateFiles())
-        Test::Server::setForcedWritesOff(Fb::Connection::databaseString(SERVER, directory, file), login);
+        Test::Server::setForcedWritesOff(Fb::Connection::databaseString(SERVER, directory, file), owner);
 }
 
 } // namespace

@@ -323,11 +323,28 @@ TEST(Connection, OpenFailuresHaveTheirKind)
     EXPECT_FALSE(c.isOpen());
 }
 
-TEST(Connection, DatabaseStringGluesWithoutSeparator)
+TEST(Connection, DatabaseStringJoinsFolderAndFileWithOneSeparator)
 {
-    EXPECT_EQ(
-        Fb::Connection::databaseString(u"srv"_s, u"/data/"_s, u"DATOSZORVEL.FDB"_s), u"srv:/data/DATOSZORVEL.FDB"_s);
-    EXPECT_EQ(Fb::Connection::databaseString(u"srv"_s, u"/data"_s, u"X.FDB"_s), u"srv:/dataX.FDB"_s);
+    const struct
+    {
+        const char16_t *directory;
+        const char16_t *database;
+    } cases[] = {
+        { u"/data/", u"srv:/data/X.FDB" },
+        { u"/data", u"srv:/data/X.FDB" },
+        { u"/data//", u"srv:/data/X.FDB" },
+        { u"/", u"srv:/X.FDB" },
+        { u"C:\\Datos\\", u"srv:C:\\Datos\\X.FDB" },
+        { u"C:\\Datos", u"srv:C:\\Datos\\X.FDB" },
+        { u"D:/Datos", u"srv:D:/Datos/X.FDB" },
+        // Without a folder the file name stands alone (an alias on the server).
+        { u"", u"srv:X.FDB" },
+    };
+    for (const auto &c : cases) {
+        const QString directory = QString::fromUtf16(c.directory);
+        SCOPED_TRACE(directory.toStdString());
+        EXPECT_EQ(Fb::Connection::databaseString(u"srv"_s, directory, u"X.FDB"_s), QString::fromUtf16(c.database));
+    }
 }
 
 TEST(Login, EnvironmentFirstThenFile)

@@ -100,7 +100,7 @@ TEST_F(LimboRecovery, SeveralLimboTransactionsAreAllResolved)
 TEST_F(LimboRecovery, RecoveryRefusedByTheServerLeavesAnInLimboError)
 {
     writerDiesAfterPrepare(3);
-    Fb::Login stranger { u"NOBODY_HERE"_s, u"wrong"_s };
+    Fb::Login stranger { u"NOBODY_HERE"_s, u"wrong"_s, {} };
     try {
         Fb::recoverLimbo(a.connection(), stranger);
         ADD_FAILURE() << "a wrong login recovered the limbo transaction";

@@ -1,14 +1,20 @@
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/settings/store.h"
+#include "platform/settings/store_p.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -128,20 +134,21 @@ TEST_F(StoreTest, RewriteKeepsCommentsOtherSectionsAndUnknownLines)
     ASSERT_TRUE(store.writeString(u"Zorvel"_s, u"Servidor"_s, u"nuevo"_s));
     ASSERT_TRUE(store.writeString(u"Zorvel"_s, u"Tema"_s, u"Iceberg Classico"_s));
     ASSERT_TRUE(store.writeString(u"Tercero"_s, u"Servidor"_s, u"tres"_s));
+    // Every line keeps its CR LF ending, new lines included.
     EXPECT_EQ(fileBytes(),
-        QByteArray("\xEF\xBB\xBF; settings of this machine\n"
-                   "[Zorvel]\n"
-                   "Servidor=nuevo\n"
-                   "# the folder ends with its separator\n"
-                   "Directorio BD=/datos/\n"
-                   "Tema=Iceberg Classico\n"
-                   "a line we do not understand\n"
-                   "\n"
-                   "[Otro]\n"
-                   "Servidor=otro\n"
-                   "\n"
-                   "[Tercero]\n"
-                   "Servidor=tres\n"));
+        QByteArray("\xEF\xBB\xBF; settings of this machine\r\n"
+                   "[Zorvel]\r\n"
+                   "Servidor=nuevo\r\n"
+                   "# the folder ends with its separator\r\n"
+                   "Directorio BD=/datos/\r\n"
+                   "Tema=Iceberg Classico\r\n"
+                   "a line we do not understand\r\n"
+                   "\r\n"
+                   "[Otro]\r\n"
+                   "Servidor=otro\r\n"
+                   "\r\n"
+                   "[Tercero]\r\n"
+                   "Servidor=tres\r\n"));
     EXPECT_EQ(store.sections(), (QStringList { u"Zorvel"_s, u"Otro"_s, u"Tercero"_s }));
 }
 
@@ -244,6 +251,161 @@ TEST_F(StoreTest, WritesFromSeveralStoresAtOnceAreNotLost)
         EXPECT_EQ(failures[w], 0);
         for (int v = 0; v < VALUES; ++v)
             EXPECT_EQ(store.readInteger(u"Zorvel"_s, u"V%1_%2"_s.arg(w).arg(v), -1), v) << w << ' ' << v;
+    }
+}
+
+TEST_F(StoreTest, LinesAWriteDoesNotChangeKeepTheirBytes)
+{
+    // Written by another program in Latin-1, with a line left without its final line feed.
+    const QByteArray before = "; Compa\xF1\xED"
+                              "a del sal\xF3n\n"
+                              "[Zorvel]\n"
+                              "Empresa=Billar \xC1guila\n"
+                              "Servidor=viejo\n"
+                              "Contacto=Mar\xED"
+                              "a";
+    writeFile(before);
+    Settings::Store store(m_path);
+    ASSERT_TRUE(store.writeString(u"Zorvel"_s, u"Servidor"_s, u"nuevo"_s));
+    QByteArray expected = before;
+    expected.replace("Servidor=viejo", "Servidor=nuevo");
+    EXPECT_EQ(fileBytes(), expected);
+
+    ASSERT_TRUE(store.writeString(u"Zorvel"_s, u"Tema"_s, u"Año"_s));
+    EXPECT_EQ(fileBytes(), expected + "\nTema=A\xC3\xB1o\n");
+    // Values are read as UTF-8; a byte that is not stays visible as a replacement character.
+    EXPECT_EQ(store.readString(u"Zorvel"_s, u"Empresa"_s), u"Billar \uFFFDguila"_s);
+}
+
+/// A stand-in for a system file that a member of the operators' group points an entry of the
+/// settings folder at.
+class PlantedEntryTest : public StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        m_target = m_dir.filePath(u"passwd"_s);
+        QFile file(m_target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(TARGET_BYTES);
+        file.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(m_target).constData(), 0644), 0);
+    }
+
+    void expectTargetUntouched() const
+    {
+        QFile file(m_target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), TARGET_BYTES);
+        struct stat info
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(m_target).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u);
+    }
+
+    static constexpr char TARGET_BYTES[] = "root:x:0:0:root:/root:/bin/bash\n";
+    QString m_target;
+};
+
+TEST_F(PlantedEntryTest, ASymbolicLinkAsTheSettingsFileIsNeitherReadNorWrittenThrough)
+{
+    const QString dangling = m_dir.filePath(u"cron-job"_s);
+    for (const QString &target : { m_target, dangling }) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(m_path);
+        ASSERT_TRUE(QFile::link(target, m_path));
+        Settings::Store store(m_path);
+        EXPECT_FALSE(store.writeString(u"Zorvel"_s, u"Servidor"_s, u"x"_s));
+        EXPECT_TRUE(store.errorString().contains(u"enlace simbólico"_s)) << store.errorString().toStdString();
+        EXPECT_FALSE(store.createSection(u"Zorvel"_s));
+        EXPECT_FALSE(store.readable());
+        EXPECT_EQ(store.readString(u"Zorvel"_s, u"Servidor"_s, u"omision"_s), u"omision"_s);
+        EXPECT_TRUE(QFileInfo(m_path).isSymLink());
+        expectTargetUntouched();
+        EXPECT_FALSE(QFile::exists(dangling));
+    }
+}
+
+TEST_F(PlantedEntryTest, ALockFileThatIsNoRegularFileStopsTheWrite)
+{
+    writeFile("[Zorvel]\nServidor=uno\n");
+    const QString lock = m_path + u".lock"_s;
+    const QString dangling = m_dir.filePath(u"cron-job"_s);
+    const struct
+    {
+        const char *what;
+        std::function<void()> plant;
+    } cases[] = {
+        { "link to a file", [&] { ASSERT_TRUE(QFile::link(m_target, lock)); } },
+        { "dangling link", [&] { ASSERT_TRUE(QFile::link(dangling, lock)); } },
+        { "pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0666), 0); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(lock);
+        c.plant();
+        Settings::Store store(m_path);
+        EXPECT_FALSE(store.writeString(u"Zorvel"_s, u"Servidor"_s, u"dos"_s));
+        EXPECT_FALSE(store.errorString().isEmpty());
+        EXPECT_EQ(fileBytes(), QByteArray("[Zorvel]\nServidor=uno\n"));
+        expectTargetUntouched();
+        EXPECT_FALSE(QFile::exists(dangling));
+    }
+}
+
+TEST_F(StoreTest, AFileThatCannotBeUsedSaysWhyAndIsNeverReplaced)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void()> make;
+        const char16_t *why;
+    } cases[] = {
+        { "damaged", [&] { writeFile(QByteArray("[Zorvel]\nServidor=a\0\0\0\0", 22)); }, u"está dañado" },
+        { "a folder", [&] { ASSERT_TRUE(QDir().mkdir(m_path)); }, u"no es un archivo normal" },
+        { "a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(m_path).constData(), 0666), 0); },
+            u"no es un archivo normal" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(m_path);
+        QDir().rmdir(m_path);
+        c.make();
+        const QFileInfo before(m_path);
+        Settings::Store store(m_path);
+        EXPECT_FALSE(store.readable());
+        EXPECT_TRUE(store.errorString().contains(QString::fromUtf16(c.why))) << store.errorString().toStdString();
+        EXPECT_FALSE(store.writeString(u"Zorvel"_s, u"Servidor"_s, u"x"_s));
+        EXPECT_EQ(QFileInfo(m_path).lastModified(), before.lastModified());
+        EXPECT_EQ(QFileInfo(m_path).isFile(), before.isFile());
+    }
+    QFile::remove(m_path);
+    EXPECT_TRUE(Settings::Store(m_path).readable()) << "a missing file reads as empty";
+}
+
+TEST_F(StoreTest, WritingLeavesNoTemporaryFileBehind)
+{
+    Settings::Store store(m_path);
+    ASSERT_TRUE(store.writeString(u"Zorvel"_s, u"Servidor"_s, u"x"_s));
+    ASSERT_FALSE(store.writeString(u"Zorvel"_s, u"Servidor"_s, u"a\nb"_s));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        (QStringList { u"settings.ini"_s, u"settings.ini.lock"_s }));
+}
+
+TEST(StoreWriteFailure, AFullDiskIsReportedAsSuch)
+{
+    const struct
+    {
+        int error;
+        bool full;
+    } cases[] = { { ENOSPC, true }, { EDQUOT, true }, { EACCES, false }, { EROFS, false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        const QString message = Settings::Detail::writeFailure(u"/etc/zorvel/settings/settings.ini"_s, c.error);
+        EXPECT_EQ(message.contains(u"El disco está lleno"_s), c.full) << message.toStdString();
+        EXPECT_TRUE(message.contains(u"/etc/zorvel/settings/settings.ini"_s));
     }
 }
 

@@ -1,5 +1,7 @@
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -75,6 +77,28 @@ TEST_F(FakePrograms, CountsEveryCopyOfAProgramAndNoneOnceTheyEnd)
     first.waitForFinished();
     second.waitForFinished();
     EXPECT_EQ(Sys::countProcesses(name), 0);
+}
+
+TEST_F(FakePrograms, CountsOnlyTheCopiesOfTheGivenUser)
+{
+    const QString program = copyOfSleep(u"ZvCajero"_s);
+    QProcess first, second;
+    first.start(program, { u"30"_s });
+    second.start(program, { u"30"_s });
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(second.waitForStarted());
+
+    const QString name = unique(u"ZvCajero"_s);
+    EXPECT_EQ(Sys::countProcesses(name, ::getuid()), 2);
+    // The same copies seen from another user's side are none of theirs.
+    EXPECT_EQ(Sys::countProcesses(name, ::getuid() + 1), 0);
+    EXPECT_EQ(Sys::countProcesses(name), 2);
+
+    first.kill();
+    second.kill();
+    first.waitForFinished();
+    second.waitForFinished();
+    EXPECT_EQ(Sys::countProcesses(name, ::getuid()), 0);
 }
 
 TEST_F(FakePrograms, RunAndWaitReportsHowTheProgramEnded)

@@ -1,6 +1,11 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -126,15 +131,40 @@ TEST(ConfigureSerialPort, AMissingDeviceIsReported)
     QString error;
     EXPECT_FALSE(Sys::configureSerialPort(u"/dev/zv-no-such-port"_s, {}, &error));
     EXPECT_FALSE(error.isEmpty());
-    // A file that is no terminal is refused, not scribbled on.
+}
+
+TEST(ConfigureSerialPort, OnlyACharacterDeviceUnderDevIsOpened)
+{
+    // A settings value pointed at a file instead of a port: the file is neither changed nor
+    // opened for writing (its time of change stays), nor does a pipe block the program.
     QTemporaryDir dir;
-    const QString plain = dir.filePath(u"plain"_s);
+    const QString plain = dir.filePath(u"passwd"_s);
+    {
+        QFile file(plain);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("root:x:0:0\n");
+    }
+    const QString link = dir.filePath(u"ttyUSB9"_s);
+    ASSERT_TRUE(QFile::link(plain, link));
+    const QString pipe = dir.filePath(u"pipe"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    const QString shm = u"/dev/shm/zv-serial-%1"_s.arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QFile::copy(plain, shm));
+    const QString shmLink = shm + u"-link"_s;
+    ASSERT_TRUE(QFile::link(plain, shmLink));
+    const QDateTime before = QFileInfo(plain).lastModified();
+    for (const QString &device : { plain, link, pipe, shm, shmLink }) {
+        SCOPED_TRACE(device.toStdString());
+        QString error;
+        EXPECT_FALSE(Sys::configureSerialPort(device, {}, &error));
+        EXPECT_TRUE(error.contains(u"no es un puerto serie"_s)) << error.toStdString();
+    }
+    QFile::remove(shm);
+    QFile::remove(shmLink);
     QFile file(plain);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    error.clear();
-    EXPECT_FALSE(Sys::configureSerialPort(plain, {}, &error));
-    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("root:x:0:0\n"));
+    EXPECT_EQ(QFileInfo(plain).lastModified(), before);
 }
 
 } // namespace
