@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDialog>
 
+#include "core/gestionusuarios.h"
 #include "core/llaves.h"
 #include "core/rightstree.h"
 #include "core/services.h"
@@ -17,11 +18,6 @@ class TableModel;
 namespace Ui {
 class TFUsuarios;
 }
-
-/// A user's tree brought up to the template: the template's nodes in the template's order; each
-/// marked node (states 1 to 4) becomes a check box, granted when `usuario` grants the first node
-/// of that caption; headings stay without a mark.
-RightsTree ActualizaArbol(const RightsTree &plantilla, const RightsTree &usuario);
 
 /// Enter in `campo` moves the focus to the next control of its window instead of pressing the
 /// default button.
@@ -64,6 +60,8 @@ private:
     void cambioRegistro();
     void sincronizaVista();
     void refrescaRegistro();
+    /// The list read again on the current row (also after "Reintentar").
+    void recarga();
 
     std::unique_ptr<Ui::TFUsuarios> m_ui;
     Services m_services;

@@ -9,6 +9,7 @@
 #include "platform/fb/termination.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/logfile.h"
 #include "platform/ui/qtmessageservice.h"
 #include "core/acceso.h"
 #include "core/acercade.h"
@@ -57,6 +58,9 @@ int main(int argc, char *argv[])
 
     // A station shut down (SIGTERM, Ctrl+C) ends the program the normal way, whatever dialog is up.
     Fb::onTerminationSignal([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+
+    // What the user is not shown (server texts, codes) goes to the program's log.
+    Sys::LogFile log(Sys::LogFile::defaultFolder());
 
     Settings::Store settings;
     Gui::QtMessageService messages;

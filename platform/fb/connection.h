@@ -23,6 +23,9 @@ struct Login
     static Login fromDeployment();
 };
 
+/// How long opening a connection may take before it fails as Error::Kind::Unavailable.
+inline constexpr int CONNECT_TIMEOUT_SECONDS = 5;
+
 /// One attachment to a database on a Firebird server.
 ///
 /// Reads and single writes run in their own transactions with the house parameters (write,
@@ -40,6 +43,7 @@ public:
     static QString databaseString(const QString &server, const QString &directory, const QString &fileName);
 
     /// Attaches; throws Error (Login, Unavailable, Other). An open connection is closed first.
+    /// Gives up after CONNECT_TIMEOUT_SECONDS when the server does not answer.
     void open(const QString &database, const Login &login = Login::fromDeployment());
     /// Creates the database file and attaches to it (dialect 3, UTF8, page size 8192).
     void create(const QString &database, const Login &login = Login::fromDeployment());

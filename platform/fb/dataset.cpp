@@ -349,7 +349,7 @@ void Dataset::post(Transaction *transaction)
     const Params params = bindRecord(m_buffer, old);
     const int changed = transaction ? transaction->execute(sql, params) : m_connection->execute(sql, params);
     if (!inserting && changed == 0 && isPlainUpdate(sql))
-        throw Error(Error::Kind::NoData, u"The record was changed or deleted by another station; nothing was saved"_s);
+        throw Error(Error::Kind::Changed, u"The record was changed or deleted by another station; nothing was saved"_s);
 
     std::vector<Value> row = m_buffer;
     if (!m_refreshSql.isEmpty()) {

@@ -22,7 +22,7 @@ class Transaction;
 /// After a post the record is read again through the refresh statement (":COL"/":OLD_COL" both
 /// bound to the values just written) so that what the database keeps shows at once; without a
 /// refresh statement the written values stay. Moving to another record (or appending, locating)
-/// while editing posts the edit first. An UPDATE that changes no row throws Error(NoData): the
+/// while editing posts the edit first. An UPDATE that changes no row throws Error(Changed): the
 /// record was changed or deleted by another station and the edit stays open.
 class Dataset : public QObject
 {

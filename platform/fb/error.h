@@ -19,7 +19,8 @@ public:
         Login, ///< wrong or missing user name or password
         Unavailable, ///< server not reachable, database file missing
         NoData, ///< the data layer was asked for a record or column that is not there
-        InLimbo ///< a row held by a prepared two-database transaction
+        InLimbo, ///< a row held by a prepared two-database transaction
+        Changed ///< a guarded write found the row changed or deleted by another station
     };
 
     Error(Kind kind, const QString &message, int sqlCode = 0, std::vector<long> codes = {});

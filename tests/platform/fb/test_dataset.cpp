@@ -182,7 +182,7 @@ TEST_F(DatasetTest, RecordChangedByAnotherStationIsNotOverwritten)
         products.post();
         FAIL() << "post reported success without writing";
     } catch (const Fb::Error &e) {
-        EXPECT_EQ(e.kind(), Fb::Error::Kind::NoData);
+        EXPECT_EQ(e.kind(), Fb::Error::Kind::Changed);
     }
     EXPECT_EQ(products.state(), Dataset::State::Edit);
     EXPECT_EQ(products.value(u"NOMBRE"_s), Value(u"Mine"_s));
