@@ -1,4 +1,5 @@
 // The main program: builds the services, the main window and its windows, and runs the start-up.
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -57,7 +58,14 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(ZORVEL_VERSION));
 
     // A station shut down (SIGTERM, Ctrl+C) ends the program the normal way, whatever dialog is up.
-    Fb::onTerminationSignal([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+    // quit() does nothing before the main loop runs, so the login dialog would stay: exit() ends
+    // every running loop, modal dialogs included, and the start-up stops at the next step.
+    static std::atomic<bool> terminando = false;
+    Fb::onTerminationSignal([] {
+        terminando = true;
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
 
     // What the user is not shown (server texts, codes) goes to the program's log.
     Sys::LogFile log(Sys::LogFile::defaultFolder());
@@ -93,6 +101,8 @@ int main(int argc, char *argv[])
     case ResultadoArranque::SegundaCopia:
     case ResultadoArranque::SinServidor: return 1;
     }
+    if (terminando)
+        return 0;
     const int code = QApplication::exec();
     principal.reset();
     return code;
