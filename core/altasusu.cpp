@@ -3,7 +3,6 @@
 #include <QPushButton>
 
 #include "platform/fb/dataset.h"
-#include "platform/fb/error.h"
 #include "platform/ui/focuswatcher.h"
 #include "platform/ui/messageservice.h"
 #include "core/accion.h"

@@ -10,7 +10,6 @@
 
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
-#include "platform/fb/error.h"
 #include "platform/settings/store.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"

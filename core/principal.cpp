@@ -26,7 +26,6 @@
 #include <QWindowStateChangeEvent>
 
 #include "platform/fb/connection.h"
-#include "platform/fb/error.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/assistant.h"

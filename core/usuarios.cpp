@@ -9,9 +9,7 @@
 
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
-#include "platform/fb/error.h"
 #include "platform/fb/tablemodel.h"
-#include "platform/fb/transaction.h"
 #include "platform/settings/store.h"
 #include "platform/ui/messageservice.h"
 #include "core/accion.h"

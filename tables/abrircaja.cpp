@@ -8,7 +8,6 @@
 #include "core/caja.h"
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
-#include "platform/fb/error.h"
 #include "platform/ui/moneyedit.h"
 #include "platform/ui/messageservice.h"
 #include "tables/abrircaja_p.h"
