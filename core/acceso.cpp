@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 
+#include "core/accion.h"
 #include "core/acceso_p.h"
 #include "core/arranque.h"
 #include "core/menuderechos.h"
@@ -52,14 +53,13 @@ void TFAcceso::showEvent(QShowEvent *event)
 
 void TFAcceso::conecta()
 {
-    const ProgramValues *values = m_services.values;
-    auto conexion = std::make_unique<Fb::Connection>();
-    try {
+    const auto abre = [this] {
+        const ProgramValues *values = m_services.values;
+        auto conexion = std::make_unique<Fb::Connection>();
         conexion->open(NombreBaseDatos(values ? *values : ProgramValues(), QString::fromUtf16(ARCHIVO_CATALOGOS)));
         m_conexion = std::move(conexion);
-    } catch (const Fb::Error &error) {
-        m_services.messages->standardMessage(error.message(), Gui::Icon::Error);
-    }
+    };
+    EjecutaAccion(*m_services.messages, u"No se pudo conectar con la base de datos del catálogo"_s, abre, abre);
 }
 
 void TFAcceso::entraUsuario()
@@ -73,15 +73,18 @@ void TFAcceso::saleUsuario()
     const QString clave = m_ui->usuarioEdit->text();
     if (clave.trimmed().isEmpty())
         return;
-    AccesoUsuario::Nombre nombre = AccesoUsuario::Nombre::NoExiste;
-    try {
+    if (!m_conexion) {
+        // Not connected when the dialog came up: try again now; a failure has been told.
+        conecta();
         if (!m_conexion)
-            throw Fb::Error(Fb::Error::Kind::Unavailable, u"No hay conexión con la base de datos del catálogo"_s);
-        nombre = m_estado.saleNombre(*m_conexion, clave);
-    } catch (const Fb::Error &error) {
-        m_services.messages->standardMessage(error.message(), Gui::Icon::Error);
-        return;
+            return;
     }
+    AccesoUsuario::Nombre nombre = AccesoUsuario::Nombre::NoExiste;
+    const bool buscado = EjecutaAccion(
+        *m_services.messages, u"No se pudo buscar el usuario"_s,
+        [&] { nombre = m_estado.saleNombre(*m_conexion, clave); }, [this] { conecta(); });
+    if (!buscado)
+        return;
     if (nombre != AccesoUsuario::Nombre::Encontrado) {
         enfocaSinCampos(m_ui->usuarioEdit);
         m_services.messages->standardMessage(u"El nombre del usuario no existe"_s, Gui::Icon::Information);
@@ -101,7 +104,9 @@ void TFAcceso::saleUsuario()
 void TFAcceso::aceptar()
 {
     if (!m_estado.acepta(m_ui->contrasenaEdit->text())) {
-        // The name was looked up when it was left; this move must not look it up again.
+        // A wrong password is not left for the next try. The name was looked up when it was left;
+        // this move must not look it up again.
+        m_ui->contrasenaEdit->clear();
         enfocaSinCampos(m_ui->contrasenaEdit);
         m_services.messages->standardMessage(u"La contraseña del usuario no es correcta"_s, Gui::Icon::Information);
         return;

@@ -1,5 +1,6 @@
 #include "core/accusu.h"
 
+#include "core/accion.h"
 #include "core/acceso_p.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
@@ -53,14 +54,13 @@ void TFAccUsu::saleUsuario()
     m_treeUsu.clear();
     m_claveRevisada = clave;
     AccesoUsuario::Nombre nombre = AccesoUsuario::Nombre::NoExiste;
-    try {
+    const bool buscado = EjecutaAccion(m_services, u"No se pudo buscar el usuario"_s, [&] {
         if (!m_services.cataFIB)
-            throw Fb::Error(Fb::Error::Kind::Unavailable, u"No hay conexión con la base de datos del catálogo"_s);
+            throw Fb::Error(Fb::Error::Kind::Unavailable, u"No connection to the catalog database"_s);
         nombre = m_estado.saleNombre(*m_services.cataFIB, clave);
-    } catch (const Fb::Error &error) {
-        m_services.messages->message(error.message(), Gui::Icon::Error, { Gui::Button::Ok });
+    });
+    if (!buscado)
         return;
-    }
     if (nombre != AccesoUsuario::Nombre::Encontrado) {
         m_services.messages->information(u"El nombre del usuario no existe"_s);
         enfocaSinCampos(m_ui->usuarioEdit);
@@ -77,7 +77,9 @@ void TFAccUsu::aceptar()
     if (m_ui->usuarioEdit->hasFocus() && m_claveRevisada != m_ui->usuarioEdit->text())
         saleUsuario();
     if (!m_estado.acepta(m_ui->contrasenaEdit->text())) {
-        // The name was checked above or when it was left; this move must not check it again.
+        // A wrong password is not left for the next try. The name was checked above or when it
+        // was left; this move must not check it again.
+        m_ui->contrasenaEdit->clear();
         enfocaSinCampos(m_ui->contrasenaEdit);
         m_services.messages->standardMessage(u"La contraseña del usuario no es correcta"_s, Gui::Icon::Information);
         return;

@@ -3,11 +3,11 @@
 #include <QPushButton>
 
 #include "platform/fb/dataset.h"
-#include "platform/fb/error.h"
 #include "platform/ui/focuswatcher.h"
 #include "platform/ui/messageservice.h"
+#include "core/accion.h"
 #include "core/ayudasventanas.h"
-#include "core/password.h"
+#include "core/gestionusuarios.h"
 #include "core/rightstree.h"
 #include "core/usuarios.h"
 
@@ -65,13 +65,18 @@ bool TFAltasusu::nombreValido()
 {
     const QString nombre = m_ui->nombreEdit->text();
     QString mensaje;
-    try {
-        if (nombre.trimmed().isEmpty())
-            mensaje = u"Introduzca el nombre"_s;
-        else if (ExisteLlave(m_qryUsuarios, { nombre }))
+    if (nombre.trimmed().isEmpty()) {
+        mensaje = u"Introduzca el nombre"_s;
+    } else {
+        bool existe = false;
+        const bool revisado = EjecutaAccion(
+            m_services, u"No se pudo revisar el nombre"_s, [&] { existe = ExisteLlave(m_qryUsuarios, { nombre }); });
+        if (!revisado) {
+            m_ui->nombreEdit->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        if (existe)
             mensaje = u"Ya existe el nombre "_s + nombre;
-    } catch (const Fb::Error &error) {
-        mensaje = error.message();
     }
     if (mensaje.isEmpty())
         return true;
@@ -97,26 +102,19 @@ void TFAltasusu::anadir()
     if (!nombreValido())
         return;
 
-    m_qryUsuarios.disableControls();
-    try {
-        m_qryUsuarios.append();
-        m_qryUsuarios.setValue(u"CLAVE"_s, m_ui->nombreEdit->text());
-        m_qryUsuarios.setValue(u"PASSWD"_s, hashPassword(m_ui->contrasenaEdit->text()));
-        m_qryUsuarios.setValue(u"NOMBRE"_s, m_ui->usuarioEdit->text());
-        m_qryUsuarios.setValue(u"ACCESO"_s, GuardaArbol(m_ui->accesosTree->arbol(), m_clave));
-        m_qryUsuarios.post();
-    } catch (const Fb::Error &error) {
-        m_qryUsuarios.cancel();
-        m_qryUsuarios.enableControls();
-        MuestraError(m_services, error.message());
-        return;
-    }
-    m_qryUsuarios.enableControls();
-    m_ui->contrasenaEdit->clear();
-    try {
+    const QString nombre = m_ui->nombreEdit->text();
+    EjecutaAccion(m_services, u"No se pudo añadir el usuario"_s, [&] {
+        const DatosUsuario datos { nombre, m_ui->usuarioEdit->text(), m_ui->contrasenaEdit->text(),
+            m_ui->accesosTree->arbol() };
+        if (GestionUsuarios(*m_services.cataFIB, m_clave).alta(datos) == GestionUsuarios::Resultado::NombreExiste) {
+            // Another station added the name since it was checked.
+            m_services.messages->information(u"Ya existe el nombre "_s + nombre);
+            m_ui->nombreEdit->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        m_ui->contrasenaEdit->clear();
         ReabrePosicionaData(m_qryUsuarios, m_gRegusu);
-    } catch (const Fb::Error &error) {
-        MuestraError(m_services, error.message());
-    }
-    accept();
+        m_qryUsuarios.locate(u"CLAVE"_s, { nombre }, false);
+        accept();
+    });
 }

@@ -19,5 +19,6 @@ void EnterPasaAlSiguiente(QWidget *campo);
 /// without it a tree written now could never be read back.
 std::optional<QByteArray> ClaveParaDerechos(const Services &services);
 
-/// Shows a database or file failure of a user action in the program's error box.
+/// Shows a failure the window found itself (a file, a setting) in the program's error box;
+/// exceptions go through EjecutaAccion.
 void MuestraError(const Services &services, const QString &texto);

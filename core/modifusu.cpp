@@ -4,11 +4,11 @@
 #include <QPushButton>
 
 #include "platform/fb/dataset.h"
-#include "platform/fb/error.h"
 #include "platform/ui/focuswatcher.h"
 #include "platform/ui/messageservice.h"
+#include "core/accion.h"
 #include "core/ayudasventanas.h"
-#include "core/password.h"
+#include "core/gestionusuarios.h"
 #include "core/rightstree.h"
 #include "core/usuarios.h"
 
@@ -69,33 +69,28 @@ void TFModifusu::modificar()
     if (!clave)
         return;
 
-    m_qryUsuarios.disableControls();
-    try {
-        const std::uint8_t llave = VerificaLlave({ nombre }, m_qryUsuarios);
-        if (llave == LLAVE_OCUPADA) {
-            m_qryUsuarios.enableControls();
+    const QString leida = m_qryUsuarios.value(u"CLAVE"_s).toString();
+    EjecutaAccion(m_services, u"No se pudo modificar el usuario"_s, [&] {
+        const DatosUsuario datos { nombre, m_ui->usuarioEdit->text(), m_ui->contrasenaEdit->text(),
+            m_ui->accesosTree->arbol() };
+        switch (GestionUsuarios(*m_services.cataFIB, *clave).modifica(leida, datos)) {
+        case GestionUsuarios::Resultado::NombreExiste:
             m_services.messages->information(u"Ya existe el nombre "_s + nombre);
             m_ui->nombreEdit->setFocus(Qt::OtherFocusReason);
             return;
+        case GestionUsuarios::Resultado::SinAdministrador:
+            m_services.messages->information(
+                u"No es posible quitar a "_s + leida + u" el acceso a Usuarios, es el único usuario que lo tiene"_s);
+            return;
+        case GestionUsuarios::Resultado::Cambiado:
+            m_services.messages->information(u"Otra estación ya borró o cambió el nombre "_s + leida);
+            return;
+        case GestionUsuarios::Resultado::Hecho:
+        case GestionUsuarios::Resultado::UnicoUsuario: break;
         }
-        m_qryUsuarios.edit();
-        if (llave == LLAVE_LIBRE)
-            m_qryUsuarios.setValue(u"CLAVE"_s, nombre);
-        // A password is written only when one was typed; otherwise the stored hash stays as it is.
-        if (!m_ui->contrasenaEdit->text().trimmed().isEmpty())
-            m_qryUsuarios.setValue(u"PASSWD"_s, hashPassword(m_ui->contrasenaEdit->text()));
-        m_qryUsuarios.setValue(u"NOMBRE"_s, m_ui->usuarioEdit->text());
-        m_qryUsuarios.setValue(u"ACCESO"_s, GuardaArbol(m_ui->accesosTree->arbol(), *clave));
-        m_qryUsuarios.post();
-    } catch (const Fb::Error &error) {
-        if (m_qryUsuarios.state() == Fb::Dataset::State::Edit)
-            m_qryUsuarios.cancel();
-        m_qryUsuarios.enableControls();
-        MuestraError(m_services, error.message());
-        return;
-    }
-    m_ui->contrasenaEdit->clear();
-    m_gRegusu.reset();
-    m_qryUsuarios.enableControls();
-    accept();
+        m_ui->contrasenaEdit->clear();
+        ReabrePosicionaData(m_qryUsuarios, m_gRegusu);
+        m_qryUsuarios.locate(u"CLAVE"_s, { nombre }, false);
+        accept();
+    });
 }

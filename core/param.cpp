@@ -10,11 +10,11 @@
 
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
-#include "platform/fb/error.h"
 #include "platform/settings/store.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
 #include "core/arranque.h"
+#include "core/accion.h"
 #include "core/ayudasventanas.h"
 
 #include "ui_param.h"
@@ -172,11 +172,7 @@ void TFParam::carga()
     const QStringList impresoras = QPrinterInfo::availablePrinterNames();
     m_ui->impresoraCombo->addItems(impresoras);
 
-    try {
-        m_qryParametros->open();
-    } catch (const Fb::Error &error) {
-        MuestraError(m_services, error.message());
-    }
+    EjecutaAccion(m_services, u"No se pudieron leer los parámetros"_s, [this] { m_qryParametros->open(); });
     if (m_qryParametros->isOpen() && !m_qryParametros->isEmpty()) {
         const Fb::Dataset &q = *m_qryParametros;
         const bool cajaAbierta = q.value(u"CAJA_ABIERTA"_s).isFlagSet();
@@ -244,7 +240,17 @@ void TFParam::modificar()
     const QString empresa = m_ui->empresaEdit->text();
     const QString decimales = m_ui->quitarDecimalesCheck->isChecked() ? u"N"_s : u"S"_s;
     Fb::Dataset &q = *m_qryParametros;
-    try {
+    const bool guardado = EjecutaAccion(m_services, u"No se pudieron guardar los parámetros"_s, [&] {
+        // Whatever happens, the dataset is not left half-edited.
+        struct Cancela
+        {
+            Fb::Dataset &q;
+            ~Cancela()
+            {
+                if (q.state() == Fb::Dataset::State::Edit || q.state() == Fb::Dataset::State::Insert)
+                    q.cancel();
+            }
+        } cancela { q };
         if (!q.isOpen())
             q.open();
         if (q.isEmpty()) {
@@ -270,12 +276,9 @@ void TFParam::modificar()
         q.setValue(u"EMPRESA_SIS"_s, empresa.trimmed().isEmpty() ? EMPRESA_POR_OMISION : empresa);
         q.setValue(u"AGRUPA_TICKET"_s, flag(m_ui->agrupaTicketCheck->isChecked()));
         q.post();
-    } catch (const Fb::Error &error) {
-        if (q.state() == Fb::Dataset::State::Edit || q.state() == Fb::Dataset::State::Insert)
-            q.cancel();
-        MuestraError(m_services, error.message());
+    });
+    if (!guardado)
         return;
-    }
 
     // Every window opened from now on shows money in the new format.
     AplicaDecimales(*m_services.values, Fb::Value(decimales), locale);

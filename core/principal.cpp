@@ -26,11 +26,11 @@
 #include <QWindowStateChangeEvent>
 
 #include "platform/fb/connection.h"
-#include "platform/fb/error.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/assistant.h"
 #include "platform/ui/messageservice.h"
+#include "core/accion.h"
 #include "core/arranque.h"
 #include "core/caja.h"
 #include "core/pendientes.h"
@@ -320,6 +320,8 @@ TPrincipal::TPrincipal(Gui::MessageService &messages, Settings::Store &settings,
     m_services.clock = &clock;
     m_services.treeUsu = m_treeUsu.get();
     m_services.values = &m_values;
+    // "Reintentar" after a lost connection: both databases again, without a restart.
+    m_services.reconecta = [this] { conectaBasesDatos(); };
 
     m_ui->mdiArea->setBackground(QColor(0x4a, 0x5d, 0x73));
     m_ui->mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -587,6 +589,15 @@ void TPrincipal::abreItem(QAction *item)
     }
 }
 
+QWidget *TPrincipal::creaVentana(QAction *item, const FabricaVentana &fabrica, QWidget *padre)
+{
+    QWidget *ventana = nullptr;
+    // A window that cannot even be built leaves the main window as it was.
+    EjecutaAccion(m_services, u"No se pudo abrir la ventana "_s + item->text().remove(u'&'),
+        [&] { ventana = fabrica(padre, m_services); });
+    return ventana;
+}
+
 void TPrincipal::abreVentana(QAction *item)
 {
     const auto registro = m_ventanas.find(item->objectName());
@@ -597,7 +608,7 @@ void TPrincipal::abreVentana(QAction *item)
 
     if (modo == ModoVentana::Modal || modo == ModoVentana::ModalCajaCerrada
         || modo == ModoVentana::ModalSinOtrasVentanas) {
-        QWidget *ventana = fabrica(this, m_services);
+        QWidget *ventana = creaVentana(item, fabrica, this);
         if (ventana == nullptr)
             return;
         if (auto *dialogo = qobject_cast<QDialog *>(ventana)) {
@@ -611,7 +622,7 @@ void TPrincipal::abreVentana(QAction *item)
         return;
     }
 
-    QWidget *ventana = fabrica(nullptr, m_services);
+    QWidget *ventana = creaVentana(item, fabrica, nullptr);
     if (ventana == nullptr)
         return;
     if (item == m_ui->actionCatalogos)
@@ -621,13 +632,11 @@ void TPrincipal::abreVentana(QAction *item)
 
 std::optional<bool> TPrincipal::cajaAbierta()
 {
-    try {
-        // A missing parameter row counts as a closed cash.
-        return CajaAbierta(*m_cataFIB).value_or(false);
-    } catch (const Fb::Error &error) {
-        MuestraError(m_services, error.message());
-        return std::nullopt;
-    }
+    std::optional<bool> abierta;
+    // A missing parameter row counts as a closed cash.
+    EjecutaAccion(m_services, u"No se pudo revisar si la caja está abierta"_s,
+        [&] { abierta = CajaAbierta(*m_cataFIB).value_or(false); });
+    return abierta;
 }
 
 void TPrincipal::abreHijaProtegida(QAction *item)
@@ -641,7 +650,7 @@ void TPrincipal::abreHijaProtegida(QAction *item)
         m_services.messages->information(u"La caja no ha sido abierta"_s);
         return;
     }
-    QWidget *ventana = m_ventanas.at(item->objectName()).fabrica(nullptr, m_services);
+    QWidget *ventana = creaVentana(item, m_ventanas.at(item->objectName()).fabrica, nullptr);
     if (ventana != nullptr)
         AbreHija(item, ventana);
 }
@@ -835,14 +844,19 @@ void TPrincipal::primeraVista()
     m_paneles[5]->setText(m_values.gUsuario);
     deshabilitaSinVentana();
 
-    try {
-        conectaBasesDatos();
-    } catch (const Fb::Error &error) {
-        // The window stays open without data; every window that needs the databases fails alike.
-        MuestraError(m_services, error.message());
-        return;
-    }
+    // Without the databases the window stays open without data until "Reintentar" connects; every
+    // window that needs them fails alike meanwhile.
+    if (EjecutaAccion(
+            m_services, u"No se pudo conectar con las bases de datos"_s, [this] { conectaBasesDatos(); },
+            [this] { aplicaPreferencias(); }))
+        aplicaPreferencias();
+}
 
+void TPrincipal::aplicaPreferencias()
+{
+    if (m_preferenciasAplicadas)
+        return;
+    m_preferenciasAplicadas = true;
     const Settings::Store &settings = *m_services.settings;
     const bool barra = settings.readBool(SECCION, u"Barra"_s, true);
     const bool asistente = settings.readBool(SECCION, u"Asistente"_s, true);

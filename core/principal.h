@@ -137,6 +137,11 @@ protected:
 private:
     void primeraVista();
     void conectaBasesDatos();
+    /// The rest of the first showing, once the databases are connected (tool bar, assistant,
+    /// ports, background); runs once.
+    void aplicaPreferencias();
+    /// The item's window from its factory, or nullptr after telling the user why not.
+    QWidget *creaVentana(QAction *item, const FabricaVentana &fabrica, QWidget *padre);
     void preparaAsistente(bool mostrar, const QString &personaje);
     void colocaAsistente();
     void configuraPuertos();
@@ -183,5 +188,6 @@ private:
     QLabel *m_paneles[7] = {};
     QString m_empresaSis;
     bool m_lVez = false;
+    bool m_preferenciasAplicadas = false;
     int m_Contador = 0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 namespace Fb {
@@ -42,6 +44,9 @@ struct Services
     Sys::Clock *clock = nullptr;
     RightsTree *treeUsu = nullptr; ///< rights of the logged-in user
     ProgramValues *values = nullptr;
+    /// Closes and opens again both connections (after the server went away); throws Fb::Error.
+    /// Empty where nobody owns the connections.
+    std::function<void()> reconecta;
 };
 
 /// The section of the settings store that belongs to this program.

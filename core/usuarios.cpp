@@ -9,13 +9,13 @@
 
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
-#include "platform/fb/error.h"
 #include "platform/fb/tablemodel.h"
-#include "platform/fb/transaction.h"
 #include "platform/settings/store.h"
 #include "platform/ui/messageservice.h"
+#include "core/accion.h"
 #include "core/altasusu.h"
 #include "core/ayudasventanas.h"
+#include "core/gestionusuarios.h"
 #include "core/modifusu.h"
 
 #include "ui_usuarios.h"
@@ -32,18 +32,6 @@ bool empiezaCon(const Fb::Value &valor, const QString &texto)
 
 } // namespace
 
-RightsTree ActualizaArbol(const RightsTree &plantilla, const RightsTree &usuario)
-{
-    RightsTree resultado;
-    for (const RightsTree::Node &nodo : plantilla.nodes()) {
-        int estado = nodo.state;
-        if (estado != RightsTree::NoMark)
-            estado = TieneAcceso(usuario, nodo.caption) ? RightsTree::Checked : RightsTree::Unchecked;
-        resultado.append(nodo.level, nodo.caption, estado);
-    }
-    return resultado;
-}
-
 TFUsuarios::TFUsuarios(QWidget *parent, const Services &services)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::TFUsuarios>())
@@ -56,13 +44,7 @@ TFUsuarios::TFUsuarios(QWidget *parent, const Services &services)
     m_qryUsuarios = new Fb::Dataset(*m_services.cataFIB, this);
     m_qryUsuarios->setObjectName(u"QryUsuarios"_s);
     m_qryUsuarios->setSelectSql(u"select * from USUARIOS Order By Nombre"_s);
-    m_qryUsuarios->setInsertSql(
-        u"Insert Into USUARIOS (CLAVE, PASSWD, NOMBRE, ACCESO) Values (:CLAVE, :PASSWD, :NOMBRE, :ACCESO)"_s);
-    m_qryUsuarios->setUpdateSql(u"Update USUARIOS Set CLAVE = :CLAVE, PASSWD = :PASSWD, NOMBRE = :NOMBRE, "
-                                u"ACCESO = :ACCESO WHERE CLAVE = :OLD_CLAVE"_s);
-    // The last user is never deleted, not even by two stations at once: it would lock everybody out.
-    m_qryUsuarios->setDeleteSql(u"Delete From USUARIOS WHERE CLAVE = :OLD_CLAVE "
-                                u"And Exists (Select 1 From USUARIOS U Where U.CLAVE <> :OLD_CLAVE)"_s);
+    // Read only: the users' writes go through GestionUsuarios.
     m_qryUsuarios->setRefreshSql(u"select * from USUARIOS WHERE USUARIOS.CLAVE = :OLD_CLAVE"_s);
 
     m_modelo = new Fb::TableModel(m_qryUsuarios, { { u"CLAVE"_s, u"Nombre"_s }, { u"NOMBRE"_s, u"Usuario"_s } }, this);
@@ -74,11 +56,9 @@ TFUsuarios::TFUsuarios(QWidget *parent, const Services &services)
         [this](const QModelIndex &current) {
             if (m_sincronizando || !current.isValid() || current.row() == m_qryUsuarios->recNo())
                 return;
-            try {
-                m_qryUsuarios->setRecNo(current.row());
-            } catch (const Fb::Error &error) {
-                MuestraError(m_services, error.message());
-            }
+            EjecutaAccion(
+                m_services, u"No se pudo leer el usuario"_s, [&] { m_qryUsuarios->setRecNo(current.row()); },
+                [this] { recarga(); });
         });
     connect(m_qryUsuarios, &Fb::Dataset::currentChanged, this, [this] {
         sincronizaVista();
@@ -101,11 +81,9 @@ TFUsuarios::TFUsuarios(QWidget *parent, const Services &services)
     connect(m_ui->refrescarButton, &QPushButton::clicked, this, &TFUsuarios::refrescar);
     connect(m_ui->actualizarButton, &QPushButton::clicked, this, &TFUsuarios::actualizar);
 
-    try {
-        m_qryUsuarios->open();
-    } catch (const Fb::Error &error) {
-        MuestraError(m_services, error.message());
-    }
+    EjecutaAccion(
+        m_services, u"No se pudo leer la lista de usuarios"_s, [this] { m_qryUsuarios->open(); },
+        [this] { recarga(); });
 }
 
 TFUsuarios::~TFUsuarios() = default;
@@ -133,7 +111,7 @@ void TFUsuarios::cambioRegistro()
 {
     if (m_qryUsuarios->controlsDisabled() || !m_qryUsuarios->isOpen() || m_qryUsuarios->isEmpty())
         return;
-    try {
+    EjecutaAccion(m_services, u"No se pudieron mostrar los derechos del usuario"_s, [this] {
         if (MismaLlave(*m_qryUsuarios, m_gRegusu))
             return;
         RightsTree arbol;
@@ -142,18 +120,24 @@ void TFUsuarios::cambioRegistro()
         m_ui->accesosTree->hide();
         m_ui->accesosTree->setArbol(arbol);
         m_ui->accesosTree->show();
-    } catch (const Fb::Error &error) {
-        MuestraError(m_services, error.message());
-    }
+    });
 }
 
 void TFUsuarios::refrescaRegistro()
 {
-    try {
-        RefrescaRegistro(*m_qryUsuarios);
-    } catch (const Fb::Error &error) {
-        MuestraError(m_services, error.message());
-    }
+    EjecutaAccion(
+        m_services, u"No se pudo leer el usuario"_s, [this] { RefrescaRegistro(*m_qryUsuarios); },
+        [this] { recarga(); });
+}
+
+void TFUsuarios::recarga()
+{
+    if (m_qryUsuarios->isOpen())
+        ReconsultaPosicionaData(*m_qryUsuarios, m_gRegusu);
+    else
+        m_qryUsuarios->open();
+    sincronizaVista();
+    cambioRegistro();
 }
 
 void TFUsuarios::anadir()
@@ -176,32 +160,47 @@ void TFUsuarios::borrar()
 {
     if (!m_qryUsuarios->isOpen() || m_qryUsuarios->isEmpty())
         return;
-    try {
-        const QString clave = m_qryUsuarios->value(u"CLAVE"_s).toString();
-        const std::int64_t otros
-            = m_services.cataFIB
-                  ->selectValue(u"Select Count(*) From USUARIOS Where CLAVE <> :CLAVE"_s, { { u"CLAVE"_s, clave } })
-                  .toInt();
-        if (otros == 0) {
-            m_services.messages->information(
-                u"No es posible borrar el nombre "_s + clave + u", es el único usuario del sistema"_s);
-            return;
-        }
-        m_services.messages->setTitle(u"Usuarios [Borrar]"_s);
-        const Gui::Button respuesta = m_services.messages->message(
-            u"Desea borrar el nombre "_s + clave, Gui::Icon::Confirmation, { Gui::Button::Cancel, Gui::Button::Abort });
-        m_services.messages->clearTitle();
-        if (respuesta != Gui::Button::Abort)
-            return;
-        m_qryUsuarios->remove();
-        // What the database holds now: another station may have deleted users meanwhile.
-        ReabrePosicionaData(*m_qryUsuarios, m_gRegusu);
-        sincronizaVista();
-        cambioRegistro();
-    } catch (const Fb::Error &error) {
-        m_services.messages->clearTitle();
-        MuestraError(m_services, error.message());
-    }
+    EjecutaAccion(
+        m_services, u"No se pudo borrar el usuario"_s,
+        [this] {
+            const QString clave = m_qryUsuarios->value(u"CLAVE"_s).toString();
+            const QString unico = u"No es posible borrar el nombre "_s + clave + u", es el único usuario del sistema"_s;
+            const std::int64_t otros
+                = m_services.cataFIB
+                      ->selectValue(u"Select Count(*) From USUARIOS Where CLAVE <> :CLAVE"_s, { { u"CLAVE"_s, clave } })
+                      .toInt();
+            if (otros == 0) {
+                m_services.messages->information(unico);
+                return;
+            }
+            // The trees of the others must be read to know whether somebody keeps "Usuarios".
+            const std::optional<QByteArray> llave = ClaveParaDerechos(m_services);
+            if (!llave)
+                return;
+            m_services.messages->setTitle(u"Usuarios [Borrar]"_s);
+            const Gui::Button respuesta = m_services.messages->message(u"Desea borrar el nombre "_s + clave,
+                Gui::Icon::Confirmation, { Gui::Button::Cancel, Gui::Button::Abort });
+            m_services.messages->clearTitle();
+            if (respuesta != Gui::Button::Abort)
+                return;
+            switch (GestionUsuarios(*m_services.cataFIB, *llave).borra(clave)) {
+            case GestionUsuarios::Resultado::UnicoUsuario: m_services.messages->information(unico); break;
+            case GestionUsuarios::Resultado::SinAdministrador:
+                m_services.messages->information(u"No es posible borrar el nombre "_s + clave
+                    + u", es el único usuario que puede entrar a Usuarios"_s);
+                break;
+            case GestionUsuarios::Resultado::Cambiado:
+                m_services.messages->information(u"Otra estación ya borró o cambió el nombre "_s + clave);
+                break;
+            case GestionUsuarios::Resultado::Hecho:
+            case GestionUsuarios::Resultado::NombreExiste: break;
+            }
+            // What the database holds now: another station may have deleted users meanwhile.
+            ReabrePosicionaData(*m_qryUsuarios, m_gRegusu);
+            sincronizaVista();
+            cambioRegistro();
+        },
+        [this] { recarga(); });
 }
 
 void TFUsuarios::buscar()
@@ -223,13 +222,8 @@ void TFUsuarios::buscar()
 
 void TFUsuarios::refrescar()
 {
-    try {
-        ReconsultaPosicionaData(*m_qryUsuarios, m_gRegusu);
-        sincronizaVista();
-        cambioRegistro();
-    } catch (const Fb::Error &error) {
-        MuestraError(m_services, error.message());
-    }
+    EjecutaAccion(
+        m_services, u"No se pudo leer la lista de usuarios"_s, [this] { recarga(); }, [this] { recarga(); });
 }
 
 void TFUsuarios::actualizar()
@@ -245,34 +239,20 @@ void TFUsuarios::actualizar()
         MuestraError(m_services, error);
         return;
     }
-
     const int fila = m_qryUsuarios->recNo();
-    m_qryUsuarios->disableControls();
-    try {
-        // Every user or none: a failure half-way leaves nobody with a tree of the other template.
-        Fb::Transaction transaccion(*m_services.cataFIB);
-        for (int i = 0; i < m_qryUsuarios->recordCount(); ++i) {
-            m_qryUsuarios->setRecNo(i);
-            RightsTree usuario;
-            CargaArbol(usuario, m_qryUsuarios->value(u"ACCESO"_s).toBytes(), *clave);
-            m_qryUsuarios->edit();
-            m_qryUsuarios->setValue(u"ACCESO"_s, GuardaArbol(ActualizaArbol(plantilla, usuario), *clave));
-            m_qryUsuarios->post(&transaccion);
-        }
-        transaccion.commit();
-    } catch (const Fb::Error &failure) {
-        MuestraError(m_services, failure.message());
-        try {
-            if (m_qryUsuarios->state() != Fb::Dataset::State::Browse)
-                m_qryUsuarios->cancel();
-            // The rows in memory may hold trees that were rolled back.
+    EjecutaAccion(
+        m_services, u"No se pudieron actualizar los derechos de los usuarios"_s,
+        [&] {
+            if (GestionUsuarios(*m_services.cataFIB, *clave).actualizaTodos(plantilla)
+                == GestionUsuarios::Resultado::SinAdministrador)
+                m_services.messages->information(
+                    u"No es posible actualizar los derechos, ningún usuario podría entrar a Usuarios"_s);
             m_qryUsuarios->reopen();
-        } catch (const Fb::Error &again) {
-            MuestraError(m_services, again.message());
-        }
-    }
-    m_gRegusu.reset();
-    if (fila >= 0 && fila < m_qryUsuarios->recordCount())
-        m_qryUsuarios->setRecNo(fila);
-    m_qryUsuarios->enableControls();
+            m_gRegusu.reset();
+            if (fila >= 0 && fila < m_qryUsuarios->recordCount())
+                m_qryUsuarios->setRecNo(fila);
+            sincronizaVista();
+            cambioRegistro();
+        },
+        [this] { recarga(); });
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDialog>
 
+#include "core/gestionusuarios.h"
 #include "core/llaves.h"
 #include "core/rightstree.h"
 #include "core/services.h"
@@ -18,10 +19,6 @@ namespace Ui {
 class TFUsuarios;
 }
 
-/// A user's tree brought up to the template: the template's nodes in the template's order; each
-/// marked node (states 1 to 4) becomes a check box, granted when `usuario` grants the first node
-/// of that caption; headings stay without a mark.
-RightsTree ActualizaArbol(const RightsTree &plantilla, const RightsTree &usuario);
 
 /// "Usuarios": the users of the system with the rights of the current one; adds, modifies,
 /// deletes and searches users, and brings every user's rights up to the template.
@@ -53,6 +50,8 @@ private:
     void cambioRegistro();
     void sincronizaVista();
     void refrescaRegistro();
+    /// The list read again on the current row (also after "Reintentar").
+    void recarga();
 
     std::unique_ptr<Ui::TFUsuarios> m_ui;
     Services m_services;

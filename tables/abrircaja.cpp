@@ -4,10 +4,10 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include "core/accion.h"
 #include "core/caja.h"
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
-#include "platform/fb/error.h"
 #include "platform/ui/moneyedit.h"
 #include "platform/ui/messageservice.h"
 #include "tables/abrircaja_p.h"
@@ -76,12 +76,8 @@ TFAbrircaja::TFAbrircaja(QWidget *parent, const Services &services, std::functio
             ? m_services.values->gFormatoMoneda
             : MascaraMoneda(numDecimales(m_services) > 0 ? u"S"_s : u"N"_s, LocaleFormat::system()));
     m_ui->efectivoEdit->setValue(Fb::money(0));
-    try {
-        reabreCajeros();
-    } catch (const Fb::Error &e) {
-        m_services.messages->message(
-            u"No fue posible leer los cajeros: "_s + e.message(), Gui::Icon::Error, { Gui::Button::Ok });
-    }
+    EjecutaAccion(
+        m_services, u"No se pudieron leer los cajeros"_s, [this] { reabreCajeros(); }, [this] { reabreCajeros(); });
     m_ui->cajeroComboBox->setCurrentIndex(-1);
 }
 
@@ -120,7 +116,7 @@ void TFAbrircaja::abrirCaja()
         return;
     }
     const int cajero = static_cast<int>(m_cajeros->item(fila, 0)->text().toInt());
-    try {
+    EjecutaAccion(m_services, u"No se pudo abrir la caja"_s, [&] {
         switch (AbreCaja(*m_services.cataFIB, efectivo, cajero)) {
         case ResultadoApertura::Abierta: accept(); return;
         case ResultadoApertura::YaAbierta:
@@ -133,26 +129,20 @@ void TFAbrircaja::abrirCaja()
             mensajes.information(u"El efectivo inicial no puede ser negativo"_s);
             return;
         }
-    } catch (const Fb::Error &e) {
-        mensajes.message(u"No fue posible abrir la caja: "_s + e.message(), Gui::Icon::Error, { Gui::Button::Ok });
-    }
+    });
 }
 
 bool TFAbrircaja::abre(QWidget *parent, const Services &services, std::function<void()> muestraCatalogos)
 {
-    try {
-        const std::optional<bool> abierta = CajaAbierta(*services.cataFIB);
-        if (!abierta) {
-            services.messages->information(SIN_PARAMETROS);
-            return false;
-        }
-        if (*abierta) {
-            services.messages->information(YA_ABIERTA);
-            return false;
-        }
-    } catch (const Fb::Error &e) {
-        services.messages->message(
-            u"No fue posible abrir la caja: "_s + e.message(), Gui::Icon::Error, { Gui::Button::Ok });
+    std::optional<bool> abierta;
+    if (!EjecutaAccion(services, u"No se pudo abrir la caja"_s, [&] { abierta = CajaAbierta(*services.cataFIB); }))
+        return false;
+    if (!abierta) {
+        services.messages->information(SIN_PARAMETROS);
+        return false;
+    }
+    if (*abierta) {
+        services.messages->information(YA_ABIERTA);
         return false;
     }
     TFAbrircaja dialogo(parent, services, std::move(muestraCatalogos));

@@ -1,4 +1,5 @@
 // The main program: builds the services, the main window and its windows, and runs the start-up.
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/espanol.h"
+#include "platform/sys/logfile.h"
 #include "platform/ui/qtmessageservice.h"
 #include "core/acceso.h"
 #include "core/acercade.h"
@@ -71,7 +73,17 @@ int main(int argc, char *argv[])
     Gui::installSpanish(app);
 
     // A station shut down (SIGTERM, Ctrl+C) ends the program the normal way, whatever dialog is up.
-    Fb::onTerminationSignal([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+    // quit() does nothing before the main loop runs, so the login dialog would stay: exit() ends
+    // every running loop, modal dialogs included, and the start-up stops at the next step.
+    static std::atomic<bool> terminando = false;
+    Fb::onTerminationSignal([] {
+        terminando = true;
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+
+    // What the user is not shown (server texts, codes) goes to the program's log.
+    Sys::LogFile log(Sys::LogFile::defaultFolder());
 
     Settings::Store settings;
     Gui::QtMessageService messages;
@@ -106,6 +118,8 @@ int main(int argc, char *argv[])
     case ResultadoArranque::SinServidor:
     case ResultadoArranque::ConfiguracionIlegible: return 1;
     }
+    if (terminando)
+        return 0;
     const int code = QApplication::exec();
     principal.reset();
     return code;

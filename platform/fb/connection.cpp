@@ -61,6 +61,9 @@ IXpbBuilder *connectParameters(const Login &login, bool creating)
             dpb->insertString(&st, isc_dpb_sql_role_name, login.role.toUtf8().constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
         dpb->insertInt(&st, isc_dpb_sql_dialect, SQL_DIALECT_V6);
+        // Bounds the whole handshake, not only the TCP connect: a server that accepts and never
+        // answers would otherwise hold the window for minutes.
+        dpb->insertInt(&st, isc_dpb_connect_timeout, CONNECT_TIMEOUT_SECONDS);
         if (creating) {
             dpb->insertInt(&st, isc_dpb_page_size, 8192);
             dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");

@@ -35,6 +35,9 @@ struct Login
     static Login owner();
 };
 
+/// How long opening a connection may take before it fails as Error::Kind::Unavailable.
+inline constexpr int CONNECT_TIMEOUT_SECONDS = 5;
+
 /// One attachment to a database on a Firebird server.
 ///
 /// Reads and single writes run in their own transactions with the house parameters (write,
@@ -56,6 +59,7 @@ public:
     static QString directoryWithSeparator(const QString &directory);
 
     /// Attaches; throws Error (Login, Unavailable, Other). An open connection is closed first.
+    /// Gives up after CONNECT_TIMEOUT_SECONDS when the server does not answer.
     void open(const QString &database, const Login &login = Login::fromDeployment());
     /// Creates the database file and attaches to it (dialect 3, UTF8, page size 8192).
     void create(const QString &database, const Login &login = Login::fromDeployment());

@@ -486,7 +486,7 @@ Error errorFromStatus(const IStatus *status)
         kind = Error::Kind::Login;
     else if (has({ isc_network_error, isc_net_connect_err, isc_net_connect_listen_err, isc_net_lookup_err,
                  isc_net_read_err, isc_net_write_err, isc_io_error, isc_unavailable, isc_conn_lost, isc_att_shutdown,
-                 isc_shutdown }))
+                 isc_shutdown, isc_connect_reject }))
         kind = Error::Kind::Unavailable;
     if (message.isEmpty())
         message = u"Database error %1"_s.arg(codes.empty() ? 0 : codes.front());

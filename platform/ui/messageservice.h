@@ -18,7 +18,8 @@ enum class Icon
 
 /// Buttons of the assistant's message boxes, shown with their Spanish captions:
 /// "&Si", "&No", "&Aceptar", "Cancelar", "&Borrar" (Abort), "&Reinterar" (Retry), "&Ignorar",
-/// "Todo", "No a Todo", "Si a Todo", "&Ayuda".
+/// "Todo", "No a Todo", "Si a Todo", "&Ayuda"; "&Reintentar" (TryAgain) reconnects after a lost
+/// database connection.
 enum class Button
 {
     None,
@@ -32,7 +33,8 @@ enum class Button
     All,
     NoToAll,
     YesToAll,
-    Help
+    Help,
+    TryAgain
 };
 using Buttons = QList<Button>;
 

@@ -38,6 +38,7 @@ QMessageBox::ButtonRole buttonRole(Button button)
     case Button::Cancel: return QMessageBox::RejectRole;
     case Button::Abort: return QMessageBox::DestructiveRole;
     case Button::Retry:
+    case Button::TryAgain:
     case Button::Ignore: return QMessageBox::ActionRole;
     case Button::Help: return QMessageBox::HelpRole;
     case Button::None: break;
@@ -54,6 +55,7 @@ QString buttonObjectName(Button button)
     case Button::Cancel: return u"cancelButton"_s;
     case Button::Abort: return u"abortButton"_s;
     case Button::Retry: return u"retryButton"_s;
+    case Button::TryAgain: return u"tryAgainButton"_s;
     case Button::Ignore: return u"ignoreButton"_s;
     case Button::All: return u"allButton"_s;
     case Button::NoToAll: return u"noToAllButton"_s;
@@ -113,6 +115,7 @@ QString buttonCaption(Button button)
     case Button::Cancel: return u"Cancelar"_s;
     case Button::Abort: return u"&Borrar"_s;
     case Button::Retry: return u"&Reinterar"_s;
+    case Button::TryAgain: return u"&Reintentar"_s;
     case Button::Ignore: return u"&Ignorar"_s;
     case Button::All: return u"Todo"_s;
     case Button::NoToAll: return u"No a Todo"_s;

@@ -377,7 +377,7 @@ TEST_F(AccesoUi, EnterInTheSupervisorPromptAcceptsWithTheNameChecked)
     EXPECT_FALSE(m_messages.shown(CONTRASENA_MALA));
 }
 
-TEST_F(AccesoUi, AceptarShowsEachMessageOnceAndLeavesTheFocusOnThePassword)
+TEST_F(AccesoUi, AceptarShowsEachMessageOnceAndLeavesTheFocusOnAnEmptyPassword)
 {
     enum class Dialogo
     {
@@ -441,6 +441,7 @@ TEST_F(AccesoUi, AceptarShowsEachMessageOnceAndLeavesTheFocusOnThePassword)
         EXPECT_TRUE(campos.contrasena->hasFocus())
             << "focus on "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        EXPECT_TRUE(campos.contrasena->text().isEmpty()) << "a refused password stays for the next try";
         ASSERT_FALSE(m_messages.entries().isEmpty());
         EXPECT_EQ(m_messages.entries().back().kind, ::Test::ScriptedMessages::Kind::Standard);
     }

@@ -16,6 +16,8 @@
 #include "core/principal.h"
 #include "core/principal_p.h"
 #include "core/rutinas.h"
+#include "core/accion.h"
+#include "tests/support/gfix.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
 
@@ -222,6 +224,59 @@ TEST_F(PrincipalDbTest, MissingBackgroundPictureIsReportedAndSkipped)
     EXPECT_TRUE(m_messages.last().text.contains(u"no-hay.jpg"_s));
     EXPECT_TRUE(qobject_cast<FondoMdi *>(p.mdiArea())->picture().isNull());
     EXPECT_TRUE(p.CataFIB().isOpen());
+}
+
+TEST_F(PrincipalDbTest, ReintentarReconnectsBothDatabasesAfterAShutdownWithoutARestart)
+{
+    if (!::Test::hasGfix())
+        GTEST_SKIP() << "gfix (firebird3.0-utils) is not installed";
+    // A pair of its own: the suite's pair stays up for the other tests.
+    ::Test::TestDatabases pareja;
+    m_principal = std::make_unique<TPrincipal>(m_messages, *m_store, m_clock);
+    m_principal->values().gServidor = pareja.server();
+    m_principal->values().gDirectorioBD = pareja.directory();
+    m_principal->values().gRutaPrograma = QStringLiteral(ZORVEL_SOURCE_DIR "/resources/");
+    m_principal->show();
+    TPrincipal &p = *m_principal;
+    ASSERT_TRUE(p.CataFIB().isOpen());
+    m_messages.clearEntries();
+
+    int recargas = 0;
+    const auto lee = [&] {
+        return EjecutaAccion(
+            p.services(), u"No se pudo leer la caja"_s,
+            [&] {
+                p.CataFIB().selectValue(u"Select Count(*) From PARAMETROS"_s);
+                p.DatosFIB().selectValue(u"Select Count(*) From VENTAS"_s);
+            },
+            [&] { ++recargas; });
+    };
+    const QString perdida = u"No se pudo leer la caja: se perdió la conexión con el servidor de la base de datos o "
+                            u"no responde."_s;
+
+    for (const QString &base : { pareja.cataDatabase(), pareja.datosDatabase() })
+        ASSERT_TRUE(::Test::gfix({ u"-shut"_s, u"full"_s, u"-force"_s, u"0"_s, base }));
+    m_messages.answer(Gui::Button::Ok);
+    EXPECT_FALSE(lee());
+    ASSERT_EQ(m_messages.entries().size(), 1);
+    EXPECT_EQ(m_messages.last().text, perdida);
+    EXPECT_EQ(m_messages.last().buttons, Gui::Buttons({ Gui::Button::TryAgain, Gui::Button::Ok }));
+
+    for (const QString &base : { pareja.cataDatabase(), pareja.datosDatabase() })
+        ASSERT_TRUE(::Test::gfix({ u"-online"_s, u"normal"_s, base }));
+    // The attachments died with the shutdown; "Reintentar" opens both again and reloads the window.
+    m_messages.clearEntries();
+    m_messages.answer(Gui::Button::TryAgain);
+    EXPECT_FALSE(lee());
+    EXPECT_EQ(m_messages.texts(), QStringList { perdida });
+    EXPECT_EQ(recargas, 1);
+    m_messages.clearEntries();
+    EXPECT_TRUE(lee());
+    EXPECT_TRUE(m_messages.entries().isEmpty()) << m_messages.texts().join(u'\n').toStdString();
+
+    m_principal.reset();
+    pareja.cata().open(pareja.cataDatabase());
+    pareja.datos().open(pareja.datosDatabase());
 }
 
 } // namespace

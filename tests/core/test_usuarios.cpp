@@ -12,6 +12,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/error.h"
+#include "platform/fb/transaction.h"
 #include "platform/settings/store.h"
 #include "core/altasusu.h"
 #include "core/arbolderechos.h"
@@ -476,22 +477,52 @@ TEST_F(Usuarios, DeletingAsksFirstAndNeverRemovesTheLastUser)
     EXPECT_EQ(qry.recordCount(), 1);
 }
 
-TEST_F(Usuarios, TheDeleteStatementItselfKeepsTheLastUser)
+TEST_F(Usuarios, ADeleteWhileAnotherStationChangesUsersIsToldInSpanishAndTheWindowStaysUsable)
 {
-    // The window checked for other users, but another station deleted them meanwhile: the
-    // statement itself refuses to delete the last user.
-    usuario(u"ana"_s, u"Ana Ruiz"_s, {});
+    const RightsTree jefe = tree({ { 0, u"Usuarios"_s, 2 } });
+    usuario(u"ana"_s, u"Ana Ruiz"_s, jefe);
+    usuario(u"beto"_s, u"Beto Paz"_s, jefe);
     TFUsuarios ventana(nullptr, m_services);
-    Fb::Dataset &qry = ventana.QryUsuarios();
-    ASSERT_EQ(qry.recordCount(), 1);
-    try {
-        qry.remove();
-        ADD_FAILURE() << "a delete that deleted nothing was taken as done";
-    } catch (const Fb::Error &e) {
-        EXPECT_TRUE(e.isChangedElsewhere());
+    ASSERT_EQ(ventana.QryUsuarios().value(u"CLAVE"_s).toString(), u"ana"_s);
+
+    std::unique_ptr<Fb::Connection> otra = s_db->connectCata();
+    {
+        Fb::Transaction ajena(*otra);
+        ajena.execute(u"Update Usuarios Set Nombre = 'Beto' Where Clave = 'beto'"_s);
+        m_messages.answer(Gui::Button::Abort);
+        ventana.borrar();
+        EXPECT_EQ(m_messages.last().text,
+            u"No se pudo borrar el usuario: otra estación está modificando este registro, intente de nuevo."_s);
+        EXPECT_EQ(cuenta(), 2);
+        EXPECT_TRUE(ventana.isEnabled());
+        EXPECT_FALSE(ventana.QryUsuarios().controlsDisabled());
     }
+
+    // Once the other station is done, the same delete works; the last one who manages users stays.
+    m_messages.answer(Gui::Button::Abort);
+    ventana.borrar();
     EXPECT_EQ(cuenta(), 1);
-    EXPECT_EQ(qry.recordCount(), 1);
+    m_messages.clearEntries();
+    ventana.QryUsuarios().setRecNo(0);
+    const QString ultimo = ventana.QryUsuarios().value(u"CLAVE"_s).toString();
+    ventana.borrar();
+    EXPECT_TRUE(
+        m_messages.shown(u"No es posible borrar el nombre "_s + ultimo + u", es el único usuario del sistema"_s))
+        << m_messages.texts().join(u" / "_s).toStdString();
+    otra->close();
+}
+
+TEST_F(Usuarios, TheLastWhoManagesUsersCannotBeDeletedFromTheWindow)
+{
+    usuario(u"ana"_s, u"Ana Ruiz"_s, tree({ { 0, u"Usuarios"_s, 2 } }));
+    usuario(u"beto"_s, u"Beto Paz"_s, tree({ { 0, u"Usuarios"_s, 1 } }));
+    TFUsuarios ventana(nullptr, m_services);
+    ASSERT_EQ(ventana.QryUsuarios().value(u"CLAVE"_s).toString(), u"ana"_s);
+    m_messages.answer(Gui::Button::Abort);
+    ventana.borrar();
+    EXPECT_EQ(m_messages.last().text,
+        u"No es posible borrar el nombre ana, es el único usuario que puede entrar a Usuarios"_s);
+    EXPECT_EQ(cuenta(), 2);
 }
 
 } // namespace

@@ -16,6 +16,7 @@ QString toString(Gui::Button button)
     case Gui::Button::Cancel: return u"Cancel"_s;
     case Gui::Button::Abort: return u"Abort"_s;
     case Gui::Button::Retry: return u"Retry"_s;
+    case Gui::Button::TryAgain: return u"TryAgain"_s;
     case Gui::Button::Ignore: return u"Ignore"_s;
     case Gui::Button::All: return u"All"_s;
     case Gui::Button::NoToAll: return u"NoToAll"_s;
