@@ -106,8 +106,8 @@ public:
         dpb->insertString(&m_status, isc_dpb_password, login.password.toUtf8().constData());
         dpb->insertString(&m_status, isc_dpb_lc_ctype, "UTF8");
         IProvider *provider = m_master->getDispatcher();
-        m_attachment = provider->attachDatabase(&m_status, g_datos.toUtf8().constData(),
-            dpb->getBufferLength(&m_status), dpb->getBuffer(&m_status));
+        m_attachment = provider->attachDatabase(
+            &m_status, g_datos.toUtf8().constData(), dpb->getBufferLength(&m_status), dpb->getBuffer(&m_status));
         provider->release();
         dpb->dispose();
     }
@@ -134,8 +134,8 @@ public:
     ITransaction *start(bool readOnly)
     {
         const std::vector<unsigned char> tpb { isc_tpb_version3,
-            static_cast<unsigned char>(readOnly ? isc_tpb_read : isc_tpb_write), isc_tpb_nowait,
-            isc_tpb_read_committed, isc_tpb_rec_version };
+            static_cast<unsigned char>(readOnly ? isc_tpb_read : isc_tpb_write), isc_tpb_nowait, isc_tpb_read_committed,
+            isc_tpb_rec_version };
         return m_attachment->startTransaction(&m_status, static_cast<unsigned>(tpb.size()), tpb.data());
     }
 

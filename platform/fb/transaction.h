@@ -19,7 +19,9 @@ public:
     enum class Isolation
     {
         ReadCommitted,
-        Snapshot
+        Snapshot,
+        /// Read committed and read only: for reads; any write in it fails.
+        ReadOnly
     };
 
     explicit Transaction(Connection &connection, Isolation isolation = Isolation::ReadCommitted);
