@@ -9,6 +9,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/script.h"
+#include "platform/fb/statistics.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -51,8 +52,12 @@ void createDatabase(const QString &database, const std::vector<QString> &scripts
     Fb::Connection connection;
     connection.create(database);
     try {
-        for (const QString &script : scripts)
+        // Indexes made on empty tables say nothing to the optimizer until their statistics are
+        // computed again: after the schema, and after the demo rows.
+        for (const QString &script : scripts) {
             Fb::runScript(connection, script);
+            Fb::recomputeIndexStatistics(connection);
+        }
     } catch (...) {
         connection.drop();
         throw;

@@ -149,6 +149,15 @@ void ConnectionPrivate::forgetStatements() noexcept
     computedColumns.clear();
 }
 
+void ConnectionPrivate::checkDdl() noexcept
+{
+    const std::uint64_t now = Detail::ddlCount();
+    if (ddlSeen == now)
+        return;
+    forgetStatements();
+    ddlSeen = now;
+}
+
 void Connection::close()
 {
     // Live transactions first: detaching with one open would leave the attachment unusable.
@@ -241,6 +250,7 @@ QStringList firstColumn(const RowSet &rows)
 QStringList Connection::primaryKey(const QString &table)
 {
     const QString name = Detail::checkedIdentifier(table);
+    m_d->checkDdl();
     if (const auto known = m_d->primaryKeys.constFind(name); known != m_d->primaryKeys.constEnd())
         return *known;
     return m_d->primaryKeys[name]
@@ -254,6 +264,7 @@ QStringList Connection::primaryKey(const QString &table)
 QStringList Connection::computedColumns(const QString &table)
 {
     const QString name = Detail::checkedIdentifier(table);
+    m_d->checkDdl();
     if (const auto known = m_d->computedColumns.constFind(name); known != m_d->computedColumns.constEnd())
         return *known;
     return m_d->computedColumns[name]
@@ -267,6 +278,7 @@ QStringList Connection::computedColumns(const QString &table)
 QStringList Connection::columns(const QString &table)
 {
     const QString name = Detail::checkedIdentifier(table);
+    m_d->checkDdl();
     if (const auto known = m_d->columns.constFind(name); known != m_d->columns.constEnd())
         return *known;
     return m_d->columns[name]

@@ -1,5 +1,6 @@
 #include "fbclient_p.h"
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -588,13 +589,15 @@ bool containsWord(const QString &sql, const QString &pattern)
     return word.match(sql).hasMatch();
 }
 
-// A kept statement refused because the tables it was prepared against changed since (DDL on
-// another attachment): prepared again once.
+std::atomic<std::uint64_t> g_ddlCount { 0 };
+
+// A kept statement the server refuses as out of date: prepared again once. (Firebird 3.0.11 did
+// not refuse one after DDL on another attachment; it ran it on the table as it was prepared,
+// hence the DDL count as well.)
 bool isStale(const Error &error)
 {
     for (long code : error.codes()) {
-        if (code == isc_bad_req_handle || code == isc_req_sync || code == isc_obsolete_metadata
-            || code == isc_no_meta_update || code == isc_dsql_cursor_err || code == isc_req_no_trans)
+        if (code == isc_obsolete_metadata || code == isc_bad_req_handle || code == isc_req_sync)
             return true;
     }
     return false;
@@ -611,6 +614,7 @@ Outcome runOnce(ConnectionPrivate &connection, ITransaction *transaction, const 
     IAttachment *attachment = connection.attachment;
     if (!attachment)
         throw Error(Error::Kind::Other, u"The connection to the database is not open"_s);
+    connection.checkDdl();
 
     StatementCache::Entry *entry = named ? connection.statements.find(sql) : nullptr;
     const bool reused = entry != nullptr;
@@ -639,8 +643,11 @@ Outcome runOnce(ConnectionPrivate &connection, ITransaction *transaction, const 
             }
         }
         // Nothing prepared on this attachment may outlive a change of the tables it reads.
-        if (ddl)
+        if (ddl) {
             connection.forgetStatements();
+            noteDdl();
+            connection.ddlSeen = ddlCount();
+        }
     } catch (const FbException &e) {
         throw errorFromStatus(e.getStatus());
     }
@@ -727,6 +734,16 @@ Outcome runOnce(ConnectionPrivate &connection, ITransaction *transaction, const 
 }
 
 } // namespace
+
+void noteDdl() noexcept
+{
+    g_ddlCount.fetch_add(1);
+}
+
+std::uint64_t ddlCount() noexcept
+{
+    return g_ddlCount.load();
+}
 
 StatementCache::Entry *StatementCache::find(const QString &sql)
 {

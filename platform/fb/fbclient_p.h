@@ -76,8 +76,14 @@ struct ConnectionPrivate
     QHash<QString, QStringList> columns;
     QHash<QString, QStringList> computedColumns;
 
+    /// The process's DDL count when the kept statements were checked last.
+    std::uint64_t ddlSeen = 0;
+
     /// Frees the prepared statements and forgets the tables' metadata: after DDL, before detaching.
     void forgetStatements() noexcept;
+    /// Forgets them when any connection of this process ran DDL since they were kept: the server
+    /// keeps running a prepared statement on the table as it was when prepared, without an error.
+    void checkDdl() noexcept;
 };
 
 struct TransactionPrivate
@@ -177,6 +183,10 @@ struct Outcome
 /// text goes to the server as it is and is prepared for this run only (scripts, DDL).
 Outcome run(ConnectionPrivate &connection, Firebird::ITransaction *transaction, const QString &sql,
     const Params &params, bool named);
+
+/// Counts DDL run through any connection of this process (run, and the end of its transaction).
+void noteDdl() noexcept;
+std::uint64_t ddlCount() noexcept;
 
 /// The access plan the optimizer chooses for a statement ("PLAN (T INDEX (I))").
 QString plan(ConnectionPrivate &connection, Firebird::ITransaction *transaction, const QString &sql);

@@ -14,9 +14,13 @@ using Detail::Status;
 
 void TransactionPrivate::detachFromConnections()
 {
+    if (ranDdl)
+        Detail::noteDdl();
     for (Connection *c : connections) {
-        if (ranDdl)
+        if (ranDdl) {
             c->d()->forgetStatements();
+            c->d()->ddlSeen = Detail::ddlCount();
+        }
         auto &list = c->d()->transactions;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
