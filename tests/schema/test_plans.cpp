@@ -122,8 +122,8 @@ TEST_F(PlanTest, JoinOfOpenSalesLeavesTheScanOfClosedLinesAfterStatistics)
 
 TEST_F(PlanTest, EveryUserIndexGetsItsSelectivity)
 {
-    const Fb::Value userIndexes = s_db->datos().selectValue(
-        u"SELECT COUNT(*) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s);
+    const Fb::Value userIndexes
+        = s_db->datos().selectValue(u"SELECT COUNT(*) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s);
     EXPECT_EQ(s_recomputed, userIndexes.toInt());
     // Selectivity is 1 / distinct keys: two sale states (closed, open), 4,003 sales.
     const auto selectivity = [](const QString &index) {
