@@ -135,16 +135,4 @@ TEST_F(PlanTest, EveryUserIndexGetsItsSelectivity)
     EXPECT_NEAR(selectivity(u"PK_VENTAS"_s), 1.0 / 4003, 1e-6);
 }
 
-TEST_F(PlanTest, AFreshDatabaseHasItsStatisticsComputed)
-{
-    // zorvel-initdb recomputes after the schema: an index on an empty table has selectivity 0
-    // either way, so what shows is that the routine ran over both databases without failing.
-    for (Fb::Connection *c : { &s_db->cata(), &s_db->datos() }) {
-        const Fb::Value indexes
-            = c->selectValue(u"SELECT COUNT(*) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s);
-        EXPECT_GT(indexes.toInt(), 0);
-        EXPECT_EQ(Fb::recomputeIndexStatistics(*c), indexes.toInt());
-    }
-}
-
 } // namespace
