@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -124,7 +125,10 @@ void openSalesWithLines(benchmark::State &state, bool recompute)
         Fb::recomputeIndexStatistics(*datos);
     const QString sql = u"select V.FOLIO, V.MESA, P.CONSE, P.TOTAL from VENTAS V "
                         u"join PART_VENTAS P on P.FOLIO = V.FOLIO where V.FLG = 0"_s;
-    std::fprintf(stderr, "%s\n", qPrintable(datos->plan(sql)));
+    // Once per variant (the library calls a benchmark several times while it sizes the run).
+    static bool shown[2] = {};
+    if (!std::exchange(shown[recompute ? 1 : 0], true))
+        std::fprintf(stderr, "%s\n", qPrintable(datos->plan(sql)));
     for (auto _ : state) {
         const Fb::RowSet rows = datos->select(sql);
         if (rows.size() != 3)
