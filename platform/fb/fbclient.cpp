@@ -627,8 +627,8 @@ Outcome runOnce(ConnectionPrivate &connection, ITransaction *transaction, const 
         if (!entry) {
             TranslatedSql translated = named ? translateNamedParams(sql) : TranslatedSql { sql.toUtf8(), {} };
             Status st;
-            own.reset(attachment->prepare(
-                &st, transaction, 0, translated.sql.constData(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA));
+            own.reset(attachment->prepare(&st, transaction, 0, translated.sql.constData(), SQL_DIALECT_V6,
+                IStatement::PREPARE_PREFETCH_METADATA));
             ddl = own->getType(&st) == isc_info_sql_stmt_ddl;
             const QString verb = leadingWords(sql, 1);
             StatementCache::Entry prepared { sql, own.get(), std::move(translated.names), verb,

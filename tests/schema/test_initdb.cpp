@@ -88,8 +88,8 @@ TEST_F(InitDbDatabaseTest, DemoHallIsConsistent)
 
     // The demo rows are in the index statistics (selectivity 1 / distinct keys), not the 0 of
     // the indexes made on empty tables.
-    EXPECT_NEAR(cata.selectValue(u"select RDB$STATISTICS from RDB$INDICES where RDB$INDEX_NAME = 'PK_PRODUCTOS'"_s)
-                    .toDouble(),
+    EXPECT_NEAR(
+        cata.selectValue(u"select RDB$STATISTICS from RDB$INDICES where RDB$INDEX_NAME = 'PK_PRODUCTOS'"_s).toDouble(),
         1.0 / cata.selectValue(u"select count(*) from PRODUCTOS"_s).toDouble(), 1e-6);
 
     // Table lists: 45 two-character slots each followed by a comma, tables of the hall, no
