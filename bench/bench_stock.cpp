@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -18,6 +19,7 @@
 #include "core/lineasventa.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/fb/statistics.h"
 #include "tools/initdb.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -65,6 +67,16 @@ void seed(Fb::Connection &datos)
             end)"_s,
             { { u"FROM"_s, from }, { u"N"_s, SEED_CHUNK } });
     }
+    // Three sales still open at their tables.
+    datos.execute(uR"(execute block as
+        declare f integer = 900001;
+        begin
+          while (f <= 900003) do begin
+            insert into VENTAS (FOLIO, FLG, MESA, FEC_HORA) values (:f, 0, :f - 900000, current_timestamp);
+            insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) values (:f, 1, 'P001', 1, 25, 25);
+            f = f + 1;
+          end
+        end)"_s);
 }
 
 std::unique_ptr<Fb::Connection> openDatos()
@@ -116,6 +128,37 @@ void BM_StockBalances_PlainAggregate(benchmark::State &state)
         benchmark::DoNotOptimize(rows);
     }
     state.counters["products"] = PRODUCTS;
+}
+
+/// The open sales with their lines, as the table screen reads them, among 200,000 closed lines:
+/// first with the index statistics of an empty database, then recomputed.
+void openSalesWithLines(benchmark::State &state, bool recompute)
+{
+    const auto datos = openDatos();
+    if (recompute)
+        Fb::recomputeIndexStatistics(*datos);
+    const QString sql = u"select V.FOLIO, V.MESA, P.CONSE, P.TOTAL from VENTAS V "
+                        u"join PART_VENTAS P on P.FOLIO = V.FOLIO where V.FLG = 0"_s;
+    // Once per variant (the library calls a benchmark several times while it sizes the run).
+    static bool shown[2] = {};
+    if (!std::exchange(shown[recompute ? 1 : 0], true))
+        std::fprintf(stderr, "%s\n", qPrintable(datos->plan(sql)));
+    for (auto _ : state) {
+        const Fb::RowSet rows = datos->select(sql);
+        if (rows.size() != 3)
+            state.SkipWithError("wrong number of open sale lines");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+void BM_OpenSalesWithLines_StatisticsOfEmptyTables(benchmark::State &state)
+{
+    openSalesWithLines(state, false);
+}
+
+void BM_OpenSalesWithLines_StatisticsRecomputed(benchmark::State &state)
+{
+    openSalesWithLines(state, true);
 }
 
 std::atomic<int> g_nextFolio { 10000000 };
@@ -183,6 +226,10 @@ void BM_SaleLines_Numbered(benchmark::State &state)
 BENCHMARK(BM_StockBalances_Kept)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockBalances_OneView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockBalances_PlainAggregate)->Unit(benchmark::kMillisecond);
+// In this order: the second recomputes the statistics, and both run before the sale lines
+// below open sales of their own.
+BENCHMARK(BM_OpenSalesWithLines_StatisticsOfEmptyTables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSalesWithLines_StatisticsRecomputed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaleLines_TwoStations)->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaleLines_Numbered)->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

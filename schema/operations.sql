@@ -36,9 +36,11 @@ CREATE TABLE VENTAS (
     CORTE        VARCHAR(1),
     CONSTRAINT PK_VENTAS PRIMARY KEY (FOLIO)
 );
--- Open sales are looked up by state, and cuts and reports by their timestamp.
+-- Open sales are looked up by state, and cuts and reports by their timestamps (closing and
+-- start of the time charged).
 CREATE INDEX IDX_VENTAS_FLG ON VENTAS (FLG);
 CREATE INDEX IDX_VENTAS_FECHA_HORA ON VENTAS (FECHA_HORA);
+CREATE INDEX IDX_VENTAS_FEC_HORA ON VENTAS (FEC_HORA);
 
 CREATE TABLE PART_VENTAS (
     FOLIO       INTEGER NOT NULL,

@@ -92,6 +92,11 @@ if ! $SUDO test -e "$DATA_DIR/CATAZORVEL.FDB"; then
         "$BUILD_DIR/bin/zorvel-initdb" --demo localhost "$DATA_DIR/"
     echo "Demo hall created: log in as ADMIN with the password ${ZORVEL_ADMIN_PASSWORD:-demo}."
 fi
+# The installation's maintenance pass (limbo, index statistics), as the databases' owner; an
+# installation runs it daily.
+$SUDO env ZORVEL_SETTINGS="$SETTINGS" ZORVEL_DBLOGIN="$LOGIN_FILE" \
+    ZORVEL_DBOWNER="${ZORVEL_DBOWNER:-/etc/zorvel/dbowner.conf}" \
+    "$BUILD_DIR/bin/zorvel-initdb" --maintenance localhost "$DATA_DIR/"
 
 # Dates and numbers in the station's language; a machine left on the C locale shows Spanish.
 case "${LANG:-C}" in C | C.* | POSIX) export LANG=es_MX.UTF-8 ;; esac

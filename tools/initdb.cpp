@@ -8,7 +8,9 @@
 
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/fb/limbo.h"
 #include "platform/fb/script.h"
+#include "platform/fb/statistics.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -68,8 +70,12 @@ void createDatabase(
     Fb::Connection connection;
     connection.create(database, owner);
     try {
-        for (const QString &script : scripts)
+        // Indexes made on empty tables say nothing to the optimizer until their statistics are
+        // computed again: after the schema, and after the demo rows.
+        for (const QString &script : scripts) {
             Fb::runScript(connection, script);
+            Fb::recomputeIndexStatistics(connection);
+        }
         grantProgramRights(connection, programUser);
     } catch (...) {
         connection.drop();
@@ -218,6 +224,26 @@ void createDatabases(const QString &server, const QString &directory, bool withD
         }
         throw;
     }
+}
+
+std::vector<Maintenance> runMaintenance(const QString &server, const QString &directory)
+{
+    if (server.trimmed().isEmpty() || directory.trimmed().isEmpty())
+        throw Failure(u"Both the server and the directory are needed"_s);
+    const QString dir = normalizedDirectory(directory);
+    const Fb::Login owner = ownerLogin();
+    std::vector<Maintenance> done;
+    for (const QString &file : { CATALOG_FILE, OPERATIONS_FILE }) {
+        Maintenance pass;
+        pass.database = Fb::Connection::databaseString(server, dir, file);
+        Fb::Connection connection;
+        connection.open(pass.database, owner);
+        // Rows held in limbo would make the statistics scan fail.
+        pass.limboResolved = Fb::recoverLimbo(connection, owner);
+        pass.indexesRecomputed = Fb::recomputeIndexStatistics(connection);
+        done.push_back(pass);
+    }
+    return done;
 }
 
 } // namespace InitDb

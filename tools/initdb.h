@@ -54,4 +54,19 @@ void grantProgramRights(Fb::Connection &owner, const QString &programUser);
 /// when a step fails. Throws Failure or Fb::Error.
 void createDatabases(const QString &server, const QString &directory, bool withDemo, bool force = false);
 
+/// What one maintenance pass did on one database.
+struct Maintenance
+{
+    QString database;
+    int limboResolved = 0;
+    int indexesRecomputed = 0;
+};
+
+/// The installation's maintenance pass over both databases, as the owner login (the programs'
+/// login has data rights only): resolves transactions left in limbo by a station that died
+/// between the two commits, then recomputes the statistics of every index so the optimizer
+/// keeps choosing indexes as the sales pile up. Run daily and after loading data. Throws
+/// Failure or Fb::Error.
+std::vector<Maintenance> runMaintenance(const QString &server, const QString &directory);
+
 } // namespace InitDb

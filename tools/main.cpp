@@ -41,6 +41,10 @@ int main(int argc, char *argv[])
         u"Write NAME=VALUE into section Zorvel of the settings, replacing a value already there; repeatable."_s,
         u"NAME=VALUE"_s);
     parser.addOption(replaceSettingOption);
+    const QCommandLineOption maintenanceOption(u"maintenance"_s,
+        u"Only the maintenance pass over existing databases, as their owner: resolve transactions left in limbo "
+        u"and recompute the index statistics (run daily, and after loading data)."_s);
+    parser.addOption(maintenanceOption);
     parser.addPositionalArgument(u"SERVER"_s, u"Database server, e.g. localhost."_s);
     parser.addPositionalArgument(u"DIRECTORY"_s, u"Directory of the database files on the server."_s);
     parser.process(app);
@@ -76,6 +80,22 @@ int main(int argc, char *argv[])
         parser.showHelp(2);
     const QString server = args.at(0);
     const QString directory = args.at(1);
+
+    if (parser.isSet(maintenanceOption)) {
+        try {
+            for (const InitDb::Maintenance &pass : InitDb::runMaintenance(server, directory)) {
+                std::printf("%s: %d transactions in limbo resolved, statistics of %d indexes recomputed\n",
+                    qPrintable(pass.database), pass.limboResolved, pass.indexesRecomputed);
+            }
+        } catch (const Fb::Error &e) {
+            std::fprintf(stderr, "zorvel-initdb: %s\n", qPrintable(e.message()));
+            return 1;
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "zorvel-initdb: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
 
     try {
         const InitDb::AdminSetup admin = InitDb::prepareFirstAdmin(parser.value(adminOption), Settings::Store());

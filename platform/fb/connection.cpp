@@ -171,11 +171,29 @@ void Connection::create(const QString &database, const Login &login)
     attach(*m_d, database, login, true);
 }
 
+void ConnectionPrivate::forgetStatements() noexcept
+{
+    statements.clear();
+    primaryKeys.clear();
+    columns.clear();
+    computedColumns.clear();
+}
+
+void ConnectionPrivate::checkDdl() noexcept
+{
+    const std::uint64_t now = Detail::ddlCount();
+    if (ddlSeen == now)
+        return;
+    forgetStatements();
+    ddlSeen = now;
+}
+
 void Connection::close()
 {
     // Live transactions first: detaching with one open would leave the attachment unusable.
     while (!m_d->transactions.empty())
         m_d->transactions.back()->abandon();
+    m_d->forgetStatements();
     if (!m_d->attachment)
         return;
     IAttachment *attachment = m_d->attachment;
@@ -195,6 +213,7 @@ void Connection::drop()
         throw Error(Error::Kind::Other, u"The connection to the database is not open"_s);
     while (!m_d->transactions.empty())
         m_d->transactions.back()->abandon();
+    m_d->forgetStatements();
     try {
         Status st;
         m_d->attachment->dropDatabase(&st);
@@ -254,7 +273,9 @@ int Connection::execute(const QString &sql, const Params &params)
 RowSet Connection::select(const QString &sql, const Params &params)
 {
     return retriedAfterLimbo(*this, [&] {
-        Transaction transaction(*this);
+        // A read cannot write by mistake and costs the server no write transaction.
+        Transaction transaction(*this,
+            Detail::isPlainRead(sql) ? Transaction::Isolation::ReadOnly : Transaction::Isolation::ReadCommitted);
         RowSet rows = transaction.select(sql, params);
         transaction.commit();
         return rows;
@@ -290,29 +311,49 @@ QStringList firstColumn(const RowSet &rows)
 QStringList Connection::primaryKey(const QString &table)
 {
     const QString name = Detail::checkedIdentifier(table);
-    return firstColumn(select(u"SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS RC "
-                              "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME "
-                              "WHERE RC.RDB$RELATION_NAME = :TABLE_NAME AND RC.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
-                              "ORDER BY S.RDB$FIELD_POSITION"_s,
-        { { u"TABLE_NAME"_s, name } }));
+    m_d->checkDdl();
+    if (const auto known = m_d->primaryKeys.constFind(name); known != m_d->primaryKeys.constEnd())
+        return *known;
+    return m_d->primaryKeys[name]
+        = firstColumn(select(u"SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS RC "
+                             "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME "
+                             "WHERE RC.RDB$RELATION_NAME = :TABLE_NAME AND RC.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                             "ORDER BY S.RDB$FIELD_POSITION"_s,
+            { { u"TABLE_NAME"_s, name } }));
 }
 
 QStringList Connection::computedColumns(const QString &table)
 {
     const QString name = Detail::checkedIdentifier(table);
-    return firstColumn(select(u"SELECT TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF "
-                              "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                              "WHERE RF.RDB$RELATION_NAME = :TABLE_NAME AND F.RDB$COMPUTED_BLR IS NOT NULL "
-                              "ORDER BY RF.RDB$FIELD_POSITION"_s,
-        { { u"TABLE_NAME"_s, name } }));
+    m_d->checkDdl();
+    if (const auto known = m_d->computedColumns.constFind(name); known != m_d->computedColumns.constEnd())
+        return *known;
+    return m_d->computedColumns[name]
+        = firstColumn(select(u"SELECT TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF "
+                             "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                             "WHERE RF.RDB$RELATION_NAME = :TABLE_NAME AND F.RDB$COMPUTED_BLR IS NOT NULL "
+                             "ORDER BY RF.RDB$FIELD_POSITION"_s,
+            { { u"TABLE_NAME"_s, name } }));
 }
 
 QStringList Connection::columns(const QString &table)
 {
     const QString name = Detail::checkedIdentifier(table);
-    return firstColumn(select(u"SELECT TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF "
-                              "WHERE RF.RDB$RELATION_NAME = :TABLE_NAME ORDER BY RF.RDB$FIELD_POSITION"_s,
-        { { u"TABLE_NAME"_s, name } }));
+    m_d->checkDdl();
+    if (const auto known = m_d->columns.constFind(name); known != m_d->columns.constEnd())
+        return *known;
+    return m_d->columns[name]
+        = firstColumn(select(u"SELECT TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF "
+                             "WHERE RF.RDB$RELATION_NAME = :TABLE_NAME ORDER BY RF.RDB$FIELD_POSITION"_s,
+            { { u"TABLE_NAME"_s, name } }));
+}
+
+QString Connection::plan(const QString &sql)
+{
+    Transaction transaction(*this, Transaction::Isolation::ReadOnly);
+    const QString text = Detail::plan(*m_d, transaction.d()->transaction, sql);
+    transaction.commit();
+    return text;
 }
 
 } // namespace Fb

@@ -40,9 +40,16 @@ inline constexpr int CONNECT_TIMEOUT_SECONDS = 5;
 
 /// One attachment to a database on a Firebird server.
 ///
-/// Reads and single writes run in their own transactions with the house parameters (write,
-/// nowait, rec_version, read_committed): one statement, one commit. Several writes that must
-/// stand or fall together go through a Transaction.
+/// Reads and single writes run in their own transactions: one statement, one commit. Writes
+/// use the house parameters (write, nowait, rec_version, read_committed); plain selects a
+/// read-only read-committed transaction. Several writes that must stand or fall together go
+/// through a Transaction.
+///
+/// Each statement text is prepared once per attachment and kept (the 64 most recently used)
+/// until the connection closes; DDL run through the connection drops them all first, and a
+/// kept statement the server refuses is prepared afresh. Primary keys and columns read from
+/// the metadata are kept the same way. A kept statement holds its tables in use on the server,
+/// so DROP TABLE from another attachment fails until this one closes.
 class Connection
 {
 public:
@@ -69,10 +76,12 @@ public:
     bool isOpen() const;
     QString database() const;
 
-    /// Runs one statement in its own transaction and commits. Returns the rows it changed.
+    /// Runs one statement in its own transaction and commits. Returns the rows it changed
+    /// (UPDATE, DELETE, MERGE, INSERT; 0 for other statements).
     /// ":NAME" parameters are bound from `params` by name, without regard to case.
     int execute(const QString &sql, const Params &params = {});
     /// Runs a SELECT (or EXECUTE BLOCK / RETURNING) in its own transaction and returns every row.
+    /// A SELECT without WITH LOCK runs read-only; anything else in a write transaction.
     RowSet select(const QString &sql, const Params &params = {});
     /// The first column of the first row, or NULL when there is no row.
     Value selectValue(const QString &sql, const Params &params = {});
@@ -86,6 +95,10 @@ public:
     QStringList computedColumns(const QString &table);
     /// Column names of a table in their order.
     QStringList columns(const QString &table);
+
+    /// The optimizer's plan for a statement, e.g. "PLAN (VENTAS INDEX (IDX_VENTAS_FLG))",
+    /// prepared afresh so that it follows the index statistics of now. Nothing is run.
+    QString plan(const QString &sql);
 
     /// For the data layer itself.
     ConnectionPrivate *d() const { return m_d.get(); }

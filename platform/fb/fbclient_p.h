@@ -3,11 +3,13 @@
 // The data layer's private bridge to the Firebird client library. Not for use outside platform/fb.
 
 #include <cstdint>
+#include <list>
 #include <vector>
 
 #include <firebird/Interface.h>
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -19,18 +21,78 @@ namespace Fb {
 class Connection;
 struct TransactionPrivate;
 
+namespace Detail {
+
+/// Statements prepared on one attachment, by their text, the least recently used dropped first.
+/// A prepared statement outlives the transaction it was prepared in and runs in any later one.
+class StatementCache
+{
+public:
+    static constexpr size_t CAPACITY = 64;
+
+    struct Entry
+    {
+        QString sql;
+        Firebird::IStatement *statement = nullptr;
+        /// ":NAME" parameters in the order of the "?" the server sees.
+        QStringList names;
+        /// The first keyword (INSERT, UPDATE, ...): the server calls a write with RETURNING a procedure call.
+        QString verb;
+        /// An INSERT of a SELECT's rows, whose count the server must be asked for.
+        bool insertsSelected = false;
+    };
+
+    StatementCache() = default;
+    ~StatementCache() { clear(); }
+    StatementCache(const StatementCache &) = delete;
+    StatementCache &operator=(const StatementCache &) = delete;
+
+    /// The entry, now the most recently used; nullptr when the text was not prepared here.
+    Entry *find(const QString &sql);
+    /// Takes the statement over; the least recently used one is freed when the cache is full.
+    Entry *insert(Entry entry);
+    /// Frees the statement of that text (after it failed: it is prepared afresh next time).
+    void remove(const QString &sql) noexcept;
+    /// Frees every statement (before detaching, after DDL).
+    void clear() noexcept;
+    size_t size() const { return m_entries.size(); }
+
+private:
+    std::list<Entry> m_entries;
+    QHash<QString, std::list<Entry>::iterator> m_index;
+};
+
+} // namespace Detail
+
 struct ConnectionPrivate
 {
     Firebird::IAttachment *attachment = nullptr;
     QString database;
     /// Transactions still running on this attachment; rolled back before it closes.
     std::vector<TransactionPrivate *> transactions;
+    Detail::StatementCache statements;
+    /// Tables' primary keys, columns and computed columns as the metadata gave them.
+    QHash<QString, QStringList> primaryKeys;
+    QHash<QString, QStringList> columns;
+    QHash<QString, QStringList> computedColumns;
+
+    /// The process's DDL count when the kept statements were checked last.
+    std::uint64_t ddlSeen = 0;
+
+    /// Frees the prepared statements and forgets the tables' metadata: after DDL, before detaching.
+    void forgetStatements() noexcept;
+    /// Forgets them when any connection of this process ran DDL since they were kept: the server
+    /// keeps running a prepared statement on the table as it was when prepared, without an error.
+    void checkDdl() noexcept;
 };
 
 struct TransactionPrivate
 {
     Firebird::ITransaction *transaction = nullptr;
     std::vector<Connection *> connections;
+    /// DDL ran in it: statements prepared meanwhile may see a table that the end of the
+    /// transaction changes again, so they are dropped when it ends.
+    bool ranDdl = false;
 
     /// Forgets the transaction handle and leaves the connections' lists.
     void detachFromConnections();
@@ -109,16 +171,39 @@ QString checkedIdentifier(const QString &name);
 struct Outcome
 {
     RowSet rows;
+    /// Rows changed: counted by the server for UPDATE, DELETE, MERGE and INSERT ... SELECT; 1 for
+    /// any other INSERT; 0 for everything else.
     std::int64_t affected = 0;
+    /// The statement was DDL (the connection's prepared statements were dropped before it ran).
+    bool ddl = false;
 };
 
-/// Prepares and runs one statement in the given transaction. With `named`, ":NAME" parameters
-/// are bound from `params`; without, the text goes to the server as it is (scripts, DDL).
-Outcome run(Firebird::IAttachment *attachment, Firebird::ITransaction *transaction, const QString &sql,
+/// Runs one statement in the given transaction. With `named`, ":NAME" parameters are bound
+/// from `params` and the prepared statement is kept in the connection's cache; without, the
+/// text goes to the server as it is and is prepared for this run only (scripts, DDL).
+Outcome run(ConnectionPrivate &connection, Firebird::ITransaction *transaction, const QString &sql,
     const Params &params, bool named);
 
-/// The transaction parameter buffer of the house: write, nowait, read committed, rec_version (or a snapshot).
-std::vector<unsigned char> transactionParameters(bool snapshot);
+/// Counts DDL run through any connection of this process (run, and the end of its transaction).
+void noteDdl() noexcept;
+std::uint64_t ddlCount() noexcept;
+
+/// The access plan the optimizer chooses for a statement ("PLAN (T INDEX (I))").
+QString plan(ConnectionPrivate &connection, Firebird::ITransaction *transaction, const QString &sql);
+
+/// Whether a statement only reads, so that a read-only transaction can run it: a SELECT (or
+/// WITH ... SELECT) without WITH LOCK. Generators may still advance (they are not transactional).
+bool isPlainRead(const QString &sql);
+
+enum class TransactionKind
+{
+    ReadCommitted, ///< write, nowait, read committed, rec_version: the house default
+    Snapshot, ///< write, nowait, snapshot
+    ReadOnly ///< read only, read committed, rec_version: reads that never block and never write
+};
+
+/// The transaction parameter buffer of each kind.
+std::vector<unsigned char> transactionParameters(TransactionKind kind);
 
 } // namespace Detail
 

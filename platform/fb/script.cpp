@@ -57,7 +57,7 @@ void runScript(Connection &connection, const QString &script)
             return;
         try {
             Transaction transaction(connection);
-            Detail::run(connection.d()->attachment, transaction.d()->transaction, text, {}, false);
+            transaction.d()->ranDdl = Detail::run(*connection.d(), transaction.d()->transaction, text, {}, false).ddl;
             transaction.commit();
         } catch (const Error &e) {
             throw Error(e.kind(),

@@ -14,7 +14,13 @@ using Detail::Status;
 
 void TransactionPrivate::detachFromConnections()
 {
+    if (ranDdl)
+        Detail::noteDdl();
     for (Connection *c : connections) {
+        if (ranDdl) {
+            c->d()->forgetStatements();
+            c->d()->ddlSeen = Detail::ddlCount();
+        }
         auto &list = c->d()->transactions;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
@@ -58,7 +64,10 @@ Transaction::Transaction(Connection &connection, Isolation isolation)
     : m_d(std::make_unique<TransactionPrivate>())
 {
     IAttachment *attachment = attachmentOf(connection);
-    const std::vector<unsigned char> tpb = Detail::transactionParameters(isolation == Isolation::Snapshot);
+    const std::vector<unsigned char> tpb
+        = Detail::transactionParameters(isolation == Isolation::Snapshot ? Detail::TransactionKind::Snapshot
+                : isolation == Isolation::ReadOnly                       ? Detail::TransactionKind::ReadOnly
+                                                                         : Detail::TransactionKind::ReadCommitted);
     try {
         Status st;
         m_d->transaction = attachment->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
@@ -77,7 +86,7 @@ Transaction::Transaction(Connection &first, Connection &second)
     IAttachment *a = attachmentOf(first);
     IAttachment *b = attachmentOf(second);
     // Kept alive until start(): the builder keeps pointers to it.
-    const std::vector<unsigned char> tpb = Detail::transactionParameters(false);
+    const std::vector<unsigned char> tpb = Detail::transactionParameters(Detail::TransactionKind::ReadCommitted);
     Status st;
     IDtcStart *start = nullptr;
     try {
@@ -146,13 +155,17 @@ void checkTakesPart(const TransactionPrivate &d, const Connection &on)
 int Transaction::execute(Connection &on, const QString &sql, const Params &params)
 {
     checkTakesPart(*m_d, on);
-    return static_cast<int>(Detail::run(on.d()->attachment, m_d->transaction, sql, params, true).affected);
+    const Detail::Outcome outcome = Detail::run(*on.d(), m_d->transaction, sql, params, true);
+    m_d->ranDdl = m_d->ranDdl || outcome.ddl;
+    return static_cast<int>(outcome.affected);
 }
 
 RowSet Transaction::select(Connection &on, const QString &sql, const Params &params)
 {
     checkTakesPart(*m_d, on);
-    return Detail::run(on.d()->attachment, m_d->transaction, sql, params, true).rows;
+    Detail::Outcome outcome = Detail::run(*on.d(), m_d->transaction, sql, params, true);
+    m_d->ranDdl = m_d->ranDdl || outcome.ddl;
+    return std::move(outcome.rows);
 }
 
 Value Transaction::selectValue(Connection &on, const QString &sql, const Params &params)

@@ -13,7 +13,7 @@ struct TransactionPrivate;
 
 /// A transaction that stands or falls as a whole. Rolls back when destroyed uncommitted.
 ///
-/// One database: write, nowait, rec_version, read_committed (or a snapshot). Two databases:
+/// One database: write, nowait, rec_version, read_committed (or a snapshot, or read only). Two databases:
 /// one distributed transaction over both (two-phase commit).
 class Transaction
 {
@@ -21,7 +21,9 @@ public:
     enum class Isolation
     {
         ReadCommitted,
-        Snapshot
+        Snapshot,
+        /// Read committed and read only: for reads; any write in it fails.
+        ReadOnly
     };
 
     explicit Transaction(Connection &connection, Isolation isolation = Isolation::ReadCommitted);

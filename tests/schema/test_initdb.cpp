@@ -109,6 +109,37 @@ TEST_F(InitDbDatabaseTest, ExistingDatabasesAreKeptUnlessForced)
     EXPECT_GT(s_db->cata().selectValue(u"select count(*) from MESEROS"_s).toInt(), 0);
 }
 
+TEST_F(InitDbDatabaseTest, MaintenanceBringsTheIndexStatisticsUpToTheRowsAsTheOwner)
+{
+    // Sales written after the databases were made: the index still says "empty table".
+    Fb::Connection &datos = s_db->datos();
+    datos.execute(uR"(execute block as
+        declare i integer = 1;
+        begin
+          while (i <= 40) do begin
+            insert into VENTAS (FOLIO, FLG, MESA, FEC_HORA) values (900000 + :i, mod(:i, 4), 1, current_timestamp);
+            i = i + 1;
+          end
+        end)"_s);
+    const auto selectivity = [&] {
+        return datos.selectValue(u"select RDB$STATISTICS from RDB$INDICES where RDB$INDEX_NAME = 'IDX_VENTAS_FLG'"_s)
+            .toDouble();
+    };
+    const double before = selectivity();
+
+    const std::vector<InitDb::Maintenance> passes = InitDb::runMaintenance(s_db->server(), s_db->directory());
+    ASSERT_EQ(passes.size(), 2u);
+    for (const InitDb::Maintenance &pass : passes) {
+        SCOPED_TRACE(pass.database.toStdString());
+        EXPECT_EQ(pass.limboResolved, 0);
+        EXPECT_GT(pass.indexesRecomputed, 0);
+    }
+    EXPECT_NE(before, selectivity());
+    const double states = datos.selectValue(u"select count(distinct FLG) from VENTAS"_s).toDouble();
+    EXPECT_NEAR(selectivity(), 1.0 / states, 1e-6);
+    datos.execute(u"delete from VENTAS where FOLIO > 900000"_s);
+}
+
 TEST_F(InitDbDatabaseTest, TheProgramsLoginHasDataRightsOnlyThroughItsRole)
 {
     Fb::Connection &cata = s_db->cata();
@@ -173,6 +204,12 @@ TEST_F(InitDbDatabaseTest, DemoHallIsConsistent)
     Fb::Connection &datos = s_db->datos();
     cata.open(s_db->cataDatabase());
     datos.open(s_db->datosDatabase());
+
+    // The demo rows are in the index statistics (selectivity 1 / distinct keys), not the 0 of
+    // the indexes made on empty tables.
+    EXPECT_NEAR(
+        cata.selectValue(u"select RDB$STATISTICS from RDB$INDICES where RDB$INDEX_NAME = 'PK_PRODUCTOS'"_s).toDouble(),
+        1.0 / cata.selectValue(u"select count(*) from PRODUCTOS"_s).toDouble(), 1e-6);
 
     // Table lists: 45 two-character slots each followed by a comma, tables of the hall, no
     // table in two lists.
