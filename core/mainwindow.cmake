@@ -2,6 +2,8 @@
 list(APPEND ZV_CORE_SOURCES arranque.cpp arranque.h)
 list(APPEND ZV_CORE_UI_SOURCES principal.cpp principal.h principal_p.h principal.ui
     calculadora.cpp calculadora.h calculadora.ui)
+# The main window owns the program-wide key listener that the windows' key captures use.
+list(APPEND ZV_CORE_UI_LIBS zv_input)
 # The cash state in the parameter row, read by the main window and the cash opening.
 list(APPEND ZV_CORE_SOURCES caja.cpp caja.h)
 # Two-database transactions left half committed by a station that died, resolved at start-up.

@@ -26,6 +26,7 @@
 #include <QWindowStateChangeEvent>
 
 #include "platform/fb/connection.h"
+#include "platform/input/keylistener.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/assistant.h"
@@ -320,6 +321,7 @@ TPrincipal::TPrincipal(Gui::MessageService &messages, Settings::Store &settings,
     m_services.clock = &clock;
     m_services.treeUsu = m_treeUsu.get();
     m_services.values = &m_values;
+    m_services.teclado = new Input::KeyListener(this);
     // "Reintentar" after a lost connection: both databases again, without a restart.
     m_services.reconecta = [this] { conectaBasesDatos(); };
 

@@ -10,6 +10,9 @@ class Connection;
 namespace Gui {
 class MessageService;
 }
+namespace Input {
+class KeyListener;
+}
 namespace Settings {
 class Store;
 }
@@ -44,6 +47,10 @@ struct Services
     Sys::Clock *clock = nullptr;
     RightsTree *treeUsu = nullptr; ///< rights of the logged-in user
     ProgramValues *values = nullptr;
+    /// The program-wide key listener: a window pushes its key capture (table-number shortcut,
+    /// bar-code reader) with an `Input::CaptureGuard`, and a "nothing" guard around every dialog,
+    /// question or message it opens. Null where nobody listens (tests without one).
+    Input::KeyListener *teclado = nullptr;
     /// Closes and opens again both connections (after the server went away); throws Fb::Error.
     /// Empty where nobody owns the connections.
     std::function<void()> reconecta;

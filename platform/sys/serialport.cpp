@@ -93,6 +93,26 @@ struct Descriptor
 
 } // namespace
 
+QString serialCharacterDevice(const QString &device, QString *error)
+{
+    // A link to the device, as /dev/serial/by-id has, is followed first.
+    const QString resolved = QFileInfo(device).canonicalFilePath();
+    QString why;
+    struct stat info
+    {
+    };
+    if (resolved.isEmpty())
+        why = u"%1: no existe"_s.arg(device);
+    else if (!resolved.startsWith(u"/dev/"_s) || ::stat(QFile::encodeName(resolved).constData(), &info) != 0
+        || !S_ISCHR(info.st_mode))
+        why = u"%1: no es un puerto serie"_s.arg(device);
+    if (why.isEmpty())
+        return resolved;
+    if (error)
+        *error = why;
+    return {};
+}
+
 bool configureSerialPort(const QString &device, const SerialSettings &settings, QString *error)
 {
     QString failure;
@@ -108,14 +128,9 @@ bool configureSerialPort(const QString &device, const SerialSettings &settings, 
     if (size == ~tcflag_t(0))
         return fail(u"%1: bits de datos no admitidos: %2"_s.arg(device).arg(settings.dataBits));
 
-    // The path comes from a settings file the operators' group may write: only a character
-    // device under /dev is opened (a link to one, as /dev/serial/by-id has, is followed first),
-    // never a file the name was pointed at.
-    const QString resolved = QFileInfo(device).canonicalFilePath();
+    const QString resolved = serialCharacterDevice(device, &failure);
     if (resolved.isEmpty())
-        return fail(u"%1: no existe"_s.arg(device));
-    if (!resolved.startsWith(u"/dev/"_s))
-        return fail(u"%1: no es un puerto serie"_s.arg(device));
+        return fail(failure);
     // Non-blocking, so a port whose modem lines are down does not hang the open.
     Descriptor port;
     port.fd

@@ -14,6 +14,12 @@ namespace Sys {
 /// regard to case. Anything else ("Lpt1", "Com0") has no device: empty text.
 QString serialDevice(const Settings::Store &settings, const QString &section, const QString &portName);
 
+/// The device a serial-port path leads to, links followed, when it is a character device under
+/// /dev: the only thing a port path taken from settings may open (the operators' group may write
+/// the settings, so a path pointed at a file must never be written to). Empty otherwise, with
+/// *error saying why.
+QString serialCharacterDevice(const QString &device, QString *error = nullptr);
+
 /// Line settings of a serial port.
 struct SerialSettings
 {

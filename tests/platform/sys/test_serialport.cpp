@@ -112,6 +112,12 @@ TEST_F(PtyPair, SettingsStayOnTheDeviceAfterItIsClosed)
     }
 }
 
+TEST_F(PtyPair, ALinkToATerminalLeadsToItsDevice)
+{
+    const QString device = Sys::serialCharacterDevice(m_a);
+    EXPECT_TRUE(device.startsWith(u"/dev/pts/"_s)) << device.toStdString();
+}
+
 TEST(ConfigureSerialPort, WhatTheLineCannotTakeIsRefused)
 {
     const Sys::SerialSettings cases[] = {
@@ -157,6 +163,9 @@ TEST(ConfigureSerialPort, OnlyACharacterDeviceUnderDevIsOpened)
         SCOPED_TRACE(device.toStdString());
         QString error;
         EXPECT_FALSE(Sys::configureSerialPort(device, {}, &error));
+        EXPECT_TRUE(error.contains(u"no es un puerto serie"_s)) << error.toStdString();
+        error.clear();
+        EXPECT_TRUE(Sys::serialCharacterDevice(device, &error).isEmpty());
         EXPECT_TRUE(error.contains(u"no es un puerto serie"_s)) << error.toStdString();
     }
     QFile::remove(shm);
