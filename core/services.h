@@ -10,6 +10,9 @@ class Connection;
 namespace Gui {
 class MessageService;
 }
+namespace Print {
+class Printers;
+}
 namespace Settings {
 class Store;
 }
@@ -44,6 +47,8 @@ struct Services
     Sys::Clock *clock = nullptr;
     RightsTree *treeUsu = nullptr; ///< rights of the logged-in user
     ProgramValues *values = nullptr;
+    /// The printers tickets go to; null means the station's own (Print::systemPrinters()).
+    Print::Printers *printers = nullptr;
     /// Closes and opens again both connections (after the server went away); throws Fb::Error.
     /// Empty where nobody owns the connections.
     std::function<void()> reconecta;
