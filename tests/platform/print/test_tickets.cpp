@@ -353,4 +353,105 @@ TEST(TicketRender, SumsCountsAndConditionsOfTheFooter)
     EXPECT_FALSE(texto.contains(u"con orden"_s));
 }
 
+Print::TicketTable tabla(
+    const QString &nombre, const std::vector<std::pair<const char16_t *, Print::TicketValue>> &campos)
+{
+    Print::TicketTable t;
+    t.name = nombre;
+    std::vector<Print::TicketValue> fila;
+    for (const auto &[campo, valor] : campos) {
+        t.fields << QString::fromUtf16(campo);
+        fila.push_back(valor);
+    }
+    t.rows.push_back(fila);
+    return t;
+}
+
+/// Each shipped layout printed with exactly the fields its printout fills, on both papers.
+TEST(ShippedLayouts, EachPrintsWithTheFieldsItsPrintoutFills)
+{
+    using V = Print::TicketValue;
+    const QDateTime ahora = momento(22, 5);
+    Print::TicketTable conteo = tabla(u"PARTIDAS"_s,
+        { { u"FP", V(std::int64_t(1)) }, { u"Importe", dec("800") }, { u"Obs", u"4 Billete(s) De 200"_s },
+            { u"Cantidad", V(std::int64_t(4)) }, { u"Tipo", u"Billete"_s }, { u"Denominacion", dec("200") },
+            { u"Des_FP", u"EFECTIVO"_s } });
+    conteo.rows.push_back({ std::int64_t(2), dec("350"), u"Voucher 5521"_s, std::monostate {}, QString(),
+        std::monostate {}, u"TARJETA"_s });
+    Print::TicketTable formas = tabla(u"PARTIDAS"_s,
+        { { u"FP", V(std::int64_t(1)) }, { u"IMPORTE", dec("2500") }, { u"FORMA_DE_PAGO", u"EFECTIVO"_s } });
+    formas.rows.push_back({ std::int64_t(2), dec("640.50"), u"TARJETA"_s });
+    struct Caso
+    {
+        const char *formato;
+        Print::TicketData datos;
+        std::vector<const char16_t *> muestra;
+    };
+    const Caso casos[] = {
+        { "Ticket_salida.rep",
+            { { tabla(u"GENERALES"_s,
+                { { u"FOLIO", V(std::int64_t(1507)) }, { u"FEC_HORA", momento(19, 25) },
+                    { u"MESA", V(std::int64_t(7)) }, { u"ORDEN", QString() }, { u"TOTAL", dec("1234.50") },
+                    { u"FEC_HORA_SAL", ahora }, { u"PERSONAS", V(std::int64_t(3)) } }) } },
+            { u"PASE DE SALIDA", u"22:05", u"1507", u"3", u"1,234.50" } },
+        { "Ticket_inicial.rep",
+            { { tabla(u"GENERALES"_s, { { u"FEC_HORA", ahora }, { u"MESA", V(std::int64_t(12)) } }) } },
+            { u"APERTURA DE MESA", u"MESA 12", u"22:05", u"14/03/2026" } },
+        { "Ticket_barra.rep",
+            { { tabla(u"GENERALES"_s,
+                    { { u"FOLIO", V(std::int64_t(1510)) }, { u"FEC_HORA", ahora }, { u"MESA", V(std::int64_t(0)) },
+                        { u"ORDEN", u"Orden 3"_s } }),
+                tabla(u"PARTIDAS"_s,
+                    { { u"CANTIDAD", dec("2") }, { u"DES_PROD", u"MICHELADA PREPARADA"_s },
+                        { u"PRECIO", dec("45") } }) } },
+            { u"ORDEN DE BARRA", u"Orden 3", u"MICHELADA PREPARADA", u"$45.00" } },
+        { "Ticket_retiro.rep",
+            { { tabla(u"GENERALES"_s,
+                    { { u"FEC_HORA", ahora }, { u"TOTAL", dec("1150") }, { u"CAJERO", u"ROSA MARTINEZ"_s } }),
+                conteo } },
+            { u"RETIRO DE DINERO", u"ROSA MARTINEZ", u"EFECTIVO", u"4 Billete(s) De 200", u"TARJETA", u"$1,150.00" } },
+        { "Ticket_gastos.rep",
+            { { tabla(u"GENERALES"_s,
+                { { u"TIPO", u"Ingreso"_s }, { u"FEC_HORA", ahora }, { u"TOTAL", dec("50") },
+                    { u"CAJERO", u"ROSA MARTINEZ"_s }, { u"OBS", QString() }, { u"ENTREGA", u"Don Pepe"_s } }) } },
+            { u"COMPROBANTE DE INGRESO", u"Don Pepe", u"$50.00" } },
+        { "Ticket_dinero.rep",
+            { { tabla(u"GENERALES"_s,
+                { { u"FEC_HORA", ahora }, { u"INICIAL", dec("1000") }, { u"VENDIDO", dec("2500") },
+                    { u"PROPINAS", dec("100") }, { u"CORTES_Z", dec("1500") }, { u"GASTOS", dec("200") },
+                    { u"INGRESOS", dec("50") }, { u"TOTAL", dec("1950") }, { u"CONTEO", dec("500") } }) } },
+            { u"DINERO EN CAJA", u"Fondo inicial", u"Retiros de dinero (-)", u"$1,950.00", u"$500.00",
+                u"No incluye tiempos de zorvel" } },
+        { "Ticket_corte.rep",
+            { { tabla(u"GENERALES"_s,
+                    { { u"FEC_HORA", ahora }, { u"INICIAL", dec("1000") }, { u"VENDIDO", dec("3140.50") },
+                        { u"PROPINAS", dec("100") }, { u"GASTOS", dec("200") }, { u"INGRESOS", dec("50") },
+                        { u"TOTAL", dec("4090.50") }, { u"CONTEO", dec("2500") }, { u"CORTES_Z", dec("1500") },
+                        { u"SALDO", dec("-90.50") }, { u"DTOS", dec("12") }, { u"PORC_DTOS", dec("0.38") },
+                        { u"TOT_FOLIOS", V(std::int64_t(40)) }, { u"FOLIO_INI", V(std::int64_t(140)) },
+                        { u"FOLIO_FIN", V(std::int64_t(101)) }, { u"IMP_FP", true },
+                        { u"CAJERO", u"ROSA MARTINEZ"_s } }),
+                formas } },
+            { u"CORTE DE CAJA", u"101 al 140", u"Formas De Pago (Ventas)", u"$640.50", u"$3,140.50", u"-$90.50" } },
+    };
+    Print::TicketContext c;
+    c.company = u"BILLAR LA CARAMBOLA DE ORO"_s;
+    for (const int papel : { 80, 58 }) {
+        for (const Caso &k : casos) {
+            SCOPED_TRACE(k.formato);
+            SCOPED_TRACE(papel);
+            QTemporaryDir dir;
+            const QString nombre = QString::fromLatin1(k.formato).section(u'.', 0, 0) + QString::number(papel);
+            const Print::PdfPrinters impresoras(dir.path(), { nombre }, papel);
+            const std::unique_ptr<QPrinter> printer = impresoras.open(nombre);
+            ASSERT_NO_THROW(Print::renderTicket(Print::TicketLayout::load(formato(k.formato)), k.datos, c, *printer));
+            guardaParaVer(impresoras.fileFor(nombre));
+            const QString texto = textoDelPdf(impresoras.fileFor(nombre)).simplified();
+            for (const char16_t *m : k.muestra)
+                EXPECT_TRUE(texto.contains(QString::fromUtf16(m))) << QString::fromUtf16(m).toStdString() << "\n"
+                                                                   << texto.toStdString();
+        }
+    }
+}
+
 } // namespace
