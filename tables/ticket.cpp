@@ -308,7 +308,7 @@ void ConstruyeTicketCliente(
     lectura.commit();
 
     const Fb::RowSet parametros = services.cataFIB->select(u"Select AGRUPA_TICKET From PARAMETROS"_s);
-    const bool agrupa = parametros.size() > 0 && parametros.value(0, u"AGRUPA_TICKET"_s).toString() == u"S";
+    const bool agrupa = parametros.size() > 0 && parametros.value(0, u"AGRUPA_TICKET"_s).isFlagSet();
 
     std::vector<LineaTicket> lineas;
     QHash<QString, QString> descripciones;
