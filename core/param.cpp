@@ -4,12 +4,12 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QSpinBox>
 
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
+#include "platform/print/printers.h"
 #include "platform/settings/store.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
@@ -169,7 +169,8 @@ void TFParam::carga()
     const ProgramValues &values = *m_services.values;
     m_ui->montoPuntoEdit->setDecimals(values.gNumDecimales);
     m_ui->montoPuntoEdit->setDisplayFormat(values.gFormatoMoneda);
-    const QStringList impresoras = QPrinterInfo::availablePrinterNames();
+    // The same sorted list the tickets take "Imp_Win" from.
+    const QStringList impresoras = (m_services.printers ? *m_services.printers : Print::systemPrinters()).names();
     m_ui->impresoraCombo->addItems(impresoras);
 
     EjecutaAccion(m_services, u"No se pudieron leer los parámetros"_s, [this] { m_qryParametros->open(); });

@@ -13,6 +13,9 @@ class MessageService;
 namespace Input {
 class KeyListener;
 }
+namespace Print {
+class Printers;
+}
 namespace Settings {
 class Store;
 }
@@ -51,6 +54,8 @@ struct Services
     /// bar-code reader) with an `Input::CaptureGuard`, and a "nothing" guard around every dialog,
     /// question or message it opens. Null where nobody listens (tests without one).
     Input::KeyListener *teclado = nullptr;
+    /// The printers tickets go to; null means the station's own (Print::systemPrinters()).
+    Print::Printers *printers = nullptr;
     /// Closes and opens again both connections (after the server went away); throws Fb::Error.
     /// Empty where nobody owns the connections.
     std::function<void()> reconecta;

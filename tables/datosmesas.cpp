@@ -8,6 +8,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "tables/calculatiempo.h"
+#include "tables/ticket.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -106,45 +107,8 @@ DatosMesas::DatosMesas(const Services &services, Lado lado, QObject *parent)
     , Ordenes({ { u"Item"_s, MemTable::Tipo::Entero }, { u"Folio"_s, MemTable::Tipo::Entero } })
     , ControLuz({ { u"Mesa"_s, MemTable::Tipo::Entero }, { u"Puerto"_s, MemTable::Tipo::Texto, 4 },
           { u"Pin"_s, MemTable::Tipo::Entero } })
-    , General({
-          { u"Folio"_s, MemTable::Tipo::Entero },
-          { u"Fec_hora"_s, MemTable::Tipo::FechaHora },
-          { u"Mesa"_s, MemTable::Tipo::Entero },
-          { u"Orden"_s, MemTable::Tipo::Texto, 15 },
-          { u"Dtos"_s, MemTable::Tipo::Numero },
-          { u"Total"_s, MemTable::Tipo::Numero },
-          { u"Propina"_s, MemTable::Tipo::Numero },
-          { u"Sub_total"_s, MemTable::Tipo::Numero },
-          { u"Cant_letra"_s, MemTable::Tipo::Texto, 250 },
-          { u"Puntos"_s, MemTable::Tipo::Numero },
-          { u"Obs"_s, MemTable::Tipo::Memo },
-          { u"Cajero"_s, MemTable::Tipo::Texto, 120 },
-          { u"Tipo"_s, MemTable::Tipo::Texto, 7 },
-          { u"Entrega"_s, MemTable::Tipo::Texto, 75 },
-          { u"Fec_hora_sal"_s, MemTable::Tipo::FechaHora },
-          { u"Personas"_s, MemTable::Tipo::Entero },
-          { u"Inicial"_s, MemTable::Tipo::Numero },
-          { u"Vendido"_s, MemTable::Tipo::Numero },
-          { u"Propinas"_s, MemTable::Tipo::Numero },
-          { u"Cortes_z"_s, MemTable::Tipo::Numero },
-          { u"Gastos"_s, MemTable::Tipo::Numero },
-          { u"Ingresos"_s, MemTable::Tipo::Numero },
-          { u"Conteo"_s, MemTable::Tipo::Numero },
-      })
-    , Datos({
-          { u"Cantidad"_s, MemTable::Tipo::Numero },
-          { u"Des_Prod"_s, MemTable::Tipo::Texto, 20 },
-          { u"Total"_s, MemTable::Tipo::Numero },
-          { u"Precio"_s, MemTable::Tipo::Numero },
-          { u"Dtos"_s, MemTable::Tipo::Numero },
-          { u"Porc_Dtos"_s, MemTable::Tipo::Numero },
-          { u"Cve_Prod"_s, MemTable::Tipo::Texto, 15 },
-          { u"Fec_Ini"_s, MemTable::Tipo::FechaHora },
-          { u"Fec_Fin"_s, MemTable::Tipo::FechaHora },
-          { u"Cant_Sep"_s, MemTable::Tipo::Numero },
-          { u"Tot_Sep"_s, MemTable::Tipo::Numero },
-          { u"Conse"_s, MemTable::Tipo::Entero },
-      })
+    , General(CamposGeneral())
+    , Datos(CamposDatos())
     , FP({ { u"FP"_s, MemTable::Tipo::Entero }, { u"Importe"_s, MemTable::Tipo::Numero },
           { u"Obs"_s, MemTable::Tipo::Texto, 50 } })
     , m_services(services)
