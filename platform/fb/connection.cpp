@@ -274,8 +274,8 @@ RowSet Connection::select(const QString &sql, const Params &params)
 {
     return retriedAfterLimbo(*this, [&] {
         // A read cannot write by mistake and costs the server no write transaction.
-        Transaction transaction(*this,
-            Detail::isPlainRead(sql) ? Transaction::Isolation::ReadOnly : Transaction::Isolation::ReadCommitted);
+        Transaction transaction(
+            *this, Detail::isPlainRead(sql) ? Transaction::Isolation::ReadOnly : Transaction::Isolation::ReadCommitted);
         RowSet rows = transaction.select(sql, params);
         transaction.commit();
         return rows;
