@@ -97,6 +97,8 @@ int main(int argc, char *argv[])
     pasos.creaPrincipal = [&]() -> ProgramValues & {
         principal = std::make_unique<TPrincipal>(messages, settings, clock);
         registraVentanas(*principal);
+        // No screen's key capture sees what is typed into a message or the guide prompt.
+        messages.setKeyListener(principal->services().teclado);
         return principal->values();
     };
     pasos.ejecutaAcceso = [&] { return EjecutaAcceso(principal->services(), principal->MainMenu1()); };

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/input/keylistener.h"
 #include "platform/ui/guidedialog.h"
 #include "platform/ui/hintballoon.h"
 
@@ -159,8 +160,14 @@ QString QtMessageService::boxTitle() const
     return name.isEmpty() ? QApplication::applicationName() : name;
 }
 
+void QtMessageService::setKeyListener(Input::KeyListener *listener)
+{
+    m_listener = listener;
+}
+
 Button QtMessageService::message(const QString &text, Icon icon, const Buttons &buttons)
 {
+    const Input::CaptureGuard nothing(m_listener.data());
     QMessageBox box(dialogParent());
     box.setObjectName(u"messageBox"_s);
     box.setWindowTitle(boxTitle());
@@ -173,6 +180,7 @@ Button QtMessageService::message(const QString &text, Icon icon, const Buttons &
 std::optional<GuideAnswer> QtMessageService::guide(
     const QString &guideTitle, const QString &description, const QStringList &topics, const QString &request)
 {
+    const Input::CaptureGuard nothing(m_listener.data());
     GuideDialog dialog(guideTitle.isEmpty() ? boxTitle() : guideTitle, description, topics, request, dialogParent());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -195,6 +203,7 @@ void QtMessageService::hint(const QString &text)
 
 void QtMessageService::standardMessage(const QString &text, Icon icon)
 {
+    const Input::CaptureGuard nothing(m_listener.data());
     QMessageBox box(dialogParent());
     box.setObjectName(u"standardMessageBox"_s);
     const QString name = QApplication::applicationDisplayName();

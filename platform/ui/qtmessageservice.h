@@ -6,6 +6,10 @@
 
 class QWidget;
 
+namespace Input {
+class KeyListener;
+}
+
 namespace Gui {
 
 class HintBalloon;
@@ -26,6 +30,9 @@ public:
     /// The widget the hint balloons appear beside (the assistant's character); while it is
     /// hidden or none is set they appear at the bottom right of the screen.
     void setHintAnchor(QWidget *anchor);
+    /// While a box or the guide prompt is up, no key capture of a screen (table number, bar
+    /// codes) sees the keys typed into it. Null: nobody listens.
+    void setKeyListener(Input::KeyListener *listener);
 
     Button message(const QString &text, Icon icon, const Buttons &buttons) override;
     std::optional<GuideAnswer> guide(const QString &title, const QString &description, const QStringList &topics,
@@ -40,6 +47,7 @@ private:
     QPointer<QWidget> m_parent;
     QPointer<QWidget> m_anchor;
     QPointer<HintBalloon> m_balloon;
+    QPointer<Input::KeyListener> m_listener;
 };
 
 } // namespace Gui

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -7,6 +9,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "platform/input/keylistener.h"
 #include "platform/ui/qtmessageservice.h"
 #include "tests/platform/ui/modal.h"
 
@@ -195,6 +198,41 @@ TEST(QtMessageService, hintAppearsBesideTheAnchorWithoutWaitingAndGoesOnClick)
     EXPECT_LE(balloon->geometry().right(), character.geometry().left());
     QTest::mouseClick(balloon, Qt::LeftButton);
     EXPECT_FALSE(balloon->isVisible());
+}
+
+// A screen's capture (bar codes, table numbers) must not see what is typed into a box or the
+// guide prompt opened over it, and sees keys again once the box is gone.
+TEST(QtMessageService, noKeyCaptureSeesKeysWhileABoxOrTheGuideIsUp)
+{
+    struct Screen final : Input::KeyCapture
+    {
+        void keyReleased(const QKeyEvent &) override { }
+    } screen;
+    Input::KeyListener listener;
+    const Input::CaptureGuard guard(listener, screen);
+    Gui::QtMessageService service;
+    service.setKeyListener(&listener);
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> show;
+    } cases[] = {
+        { "message", [&] { service.message(u"Cobrar"_s, Icon::Information, { Button::Ok }); } },
+        { "standard message", [&] { service.standardMessage(u"Aviso"_s); } },
+        { "guide", [&] { service.guide(u"Ventas [Buscar]"_s, u"Folio"_s, {}); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Input::KeyCapture *whileUp = &screen;
+        ::Test::whenModal([&](QWidget *box) {
+            whileUp = listener.current();
+            box->close();
+        });
+        c.show();
+        EXPECT_EQ(whileUp, nullptr);
+        EXPECT_EQ(listener.current(), &screen);
+    }
 }
 
 } // namespace
