@@ -1,0 +1,2 @@
+# The catalogs: their rules and writes, the catalog window and its dialogs.
+list(APPEND ZV_BACKOFFICE_SOURCES catalogos.cpp catalogos.h)
