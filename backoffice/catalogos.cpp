@@ -262,8 +262,9 @@ GestionCatalogos::Borrado GestionCatalogos::borraCajero(std::int64_t clave)
         { { u"C"_s, clave } });
     if (borrados > 0)
         return Borrado::Hecho;
-    if (m_cata.selectValue(u"Select Count(*) From PARAMETROS Where CAJA_ABIERTA = 'S' And CAJERO = :C"_s,
-                  { { u"C"_s, clave } })
+    if (m_cata
+            .selectValue(
+                u"Select Count(*) From PARAMETROS Where CAJA_ABIERTA = 'S' And CAJERO = :C"_s, { { u"C"_s, clave } })
             .toIntOr(0)
         > 0)
         return Borrado::CajaAbierta;
@@ -369,4 +370,39 @@ bool GestionCatalogos::existeIdKey(const QString &id, const QString &key, std::o
                    { { u"ID"_s, id.trimmed() }, { u"K"_s, key.trimmed() }, { u"M"_s, excepto.value_or(-1) } })
                .toIntOr(0)
         > 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+MapaLucesSet::MapaLucesSet(QObject *parent)
+    : Fb::RecordSet(parent)
+{
+}
+
+void MapaLucesSet::carga(const std::vector<EntradaLuz> &entradas)
+{
+    std::vector<Fb::Column> columnas(3);
+    columnas[0].name = u"MESA"_s;
+    columnas[1].name = u"PUERTO"_s;
+    columnas[2].name = u"PIN"_s;
+    std::vector<std::vector<Fb::Value>> filas;
+    for (const EntradaLuz &e : entradas)
+        filas.push_back({ Fb::Value(e.mesa), Fb::Value(e.puerto), Fb::Value(e.pin) });
+    setRows(Fb::RowSet(std::move(columnas), std::move(filas)));
+}
+
+std::vector<EntradaLuz> MapaLucesSet::entradas() const
+{
+    std::vector<EntradaLuz> lista;
+    for (int i = 0; i < recordCount(); ++i) {
+        lista.push_back({ int(valueAt(i, u"MESA"_s).toIntOr(0)), valueAt(i, u"PUERTO"_s).toString(),
+            int(valueAt(i, u"PIN"_s).toIntOr(0)) });
+    }
+    return lista;
+}
+
+void MapaLucesSet::open()
+{
+    if (!isOpen())
+        carga({});
 }

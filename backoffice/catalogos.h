@@ -155,3 +155,20 @@ private:
     Fb::Connection &m_cata;
     Fb::Connection &m_datos;
 };
+
+#include "platform/fb/recordset.h"
+
+/// The serial light map as a record set (columns MESA, PUERTO, PIN) for the catalog's grid;
+/// nothing is written anywhere until the window stores it back (entradas()).
+class MapaLucesSet final : public Fb::RecordSet
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MapaLucesSet)
+
+public:
+    explicit MapaLucesSet(QObject *parent = nullptr);
+    /// The rows become `entradas`, the first one current.
+    void carga(const std::vector<EntradaLuz> &entradas);
+    std::vector<EntradaLuz> entradas() const;
+    void open() override;
+};

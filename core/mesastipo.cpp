@@ -69,9 +69,8 @@ std::vector<MesaTipo> MesasPorTipo(
         if (!yaEsta(mesa))
             todas.push_back({ mesa, QChar(TIPO_BILLAR) });
     }
-    std::sort(todas.begin(), todas.end(), [](const MesaTipo &a, const MesaTipo &b) {
-        return a.tipo != b.tipo ? a.tipo < b.tipo : a.mesa < b.mesa;
-    });
+    std::sort(todas.begin(), todas.end(),
+        [](const MesaTipo &a, const MesaTipo &b) { return a.tipo != b.tipo ? a.tipo < b.tipo : a.mesa < b.mesa; });
     return todas;
 }
 
