@@ -249,6 +249,8 @@ DialogoCatalogo::DialogoCatalogo(QWidget *parent, const Services &services, cons
     , m_modifica(modificar)
 {
     setWindowTitle(catalogo + (modificar ? u" [Modificar]"_s : u" [Añadir]"_s));
+    // Wide enough for the longest fields (names of 120 characters, the host list).
+    setMinimumWidth(480);
     auto *layout = new QVBoxLayout(this);
     m_forma = new QFormLayout;
     m_forma->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
@@ -284,6 +286,9 @@ void DialogoCatalogo::agregaLlave(const QString &titulo, QWidget *campo)
 
 void DialogoCatalogo::agrega(const QString &titulo, QWidget *campo)
 {
+    // Lists as wide as the text fields, also while empty.
+    if (qobject_cast<QComboBox *>(campo) != nullptr)
+        campo->setSizePolicy(QSizePolicy::Expanding, campo->sizePolicy().verticalPolicy());
     m_forma->addRow(titulo, campo);
     agregaFila(campo);
 }
