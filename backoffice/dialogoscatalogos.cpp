@@ -208,9 +208,9 @@ DialogoCatalogo *productos(TFCatalogos &v, bool mod)
             q.setValue(u"VENTA"_s, venta->isChecked() ? Fb::Value(u"S"_s) : mod ? Fb::Value(u"N"_s) : Fb::Value());
             motivo = v.gestion().guardaProducto(q);
             if (!motivo && (!mod || llave == LLAVE_LIBRE)) {
-                ReabrePosiciona(q);
+                // The list on the saved product, its materials and promotions under its key.
                 ReabrePosiciona(v.QryProductos2());
-                v.QryMat_Prod().reopen();
+                ReabrePosiciona(q);
                 v.QryPromociones().setParam(u"O_Clave"_s, k);
                 v.QryMat_Prod().setParam(u"O_Clave"_s, k);
                 v.QryMat_Prod().reopen();

@@ -275,6 +275,8 @@ DialogoCatalogo::~DialogoCatalogo() = default;
 
 void DialogoCatalogo::agregaLlave(const QString &titulo, QWidget *campo)
 {
+    if (qobject_cast<QComboBox *>(campo) != nullptr)
+        campo->setSizePolicy(QSizePolicy::Expanding, campo->sizePolicy().verticalPolicy());
     m_forma->addRow(titulo, campo);
     m_llaves.push_back(campo);
     campo->installEventFilter(this);

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QModelIndex>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -216,4 +217,222 @@ TEST_F(TFCatalogosTest, BandsRefuseOverlapsAndKeepTheirKeyChange)
     m->findChild<QTimeEdit *>(u"horaInicial"_s)->setTime(QTime(9, 0));
     m->acepta();
     EXPECT_EQ(cuenta(u"Select Count(*) From PRECIO_HORA Where HORA_INI = 900 And HORA_FIN = 1200"_s), 1);
+}
+
+namespace {
+
+/// Presses the dialog's button as a person would once a field changed.
+void acepta(DialogoCatalogo &d)
+{
+    d.habilitaPanel(true);
+    d.aceptarButton()->setEnabled(true);
+    d.acepta();
+}
+
+} // namespace
+
+TEST_F(TFCatalogosTest, WaiterAddedModifiedWithItsKeyAndDeleted)
+{
+    TFCatalogos ventana(nullptr, m_services);
+    ventana.show();
+    {
+        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Meseros, false));
+        EXPECT_EQ(d->findChild<QSpinBox *>(u"clave"_s)->value(), 1);
+        d->findChild<QLineEdit *>(u"nombre"_s)->setText(u"ANA"_s);
+        d->findChild<QLineEdit *>(u"rfc"_s)->setText(u"ABCD010203XY1"_s);
+        acepta(*d);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(
+        cuenta(u"Select Count(*) From MESEROS Where CLAVE = 1 And NOMBRE = 'ANA' And RFC = 'ABCD010203XY1'"_s), 1);
+    EXPECT_EQ(ventana.QryMeseros().value(u"CLAVE"_s).toInt(), 1);
+    {
+        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Meseros, true));
+        d->findChild<QSpinBox *>(u"clave"_s)->setValue(7);
+        acepta(*d);
+    }
+    EXPECT_EQ(cuenta(u"Select Count(*) From MESEROS Where CLAVE = 7 And NOMBRE = 'ANA'"_s), 1);
+    EXPECT_EQ(cuenta(u"Select Count(*) From MESEROS"_s), 1);
+
+    // With the cash open the key cannot change and the waiter cannot be deleted.
+    s_db->cata().execute(u"Update PARAMETROS Set CAJA_ABIERTA = 'S'"_s);
+    {
+        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Meseros, true));
+        EXPECT_FALSE(d->findChild<QSpinBox *>(u"clave"_s)->isEnabled());
+    }
+    ventana.borrar(Catalogo::Meseros);
+    EXPECT_TRUE(m_mensajes.shown(u"No es posible borrar un mesero cuando la caja esta abierta"_s));
+    s_db->cata().execute(u"Update PARAMETROS Set CAJA_ABIERTA = 'N'"_s);
+    m_mensajes.answer(Gui::Button::Abort);
+    ventana.borrar(Catalogo::Meseros);
+    EXPECT_EQ(m_mensajes.last().text, u"Desea borrar el mesero ANA"_s);
+    EXPECT_EQ(m_mensajes.last().title, u"Catálogo de meseros [Borrar]"_s);
+    EXPECT_EQ(cuenta(u"Select Count(*) From MESEROS"_s), 0);
+    EXPECT_TRUE(ventana.QryMeseros().isEmpty());
+}
+
+TEST_F(TFCatalogosTest, ProductKeyChangeCarriesItsDetailAndIsRefusedOnItsOwnMaterial)
+{
+    s_db->cata().execute(
+        u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values ('P1', 'AAA', 5, 'N', 'S')"_s);
+    s_db->cata().execute(
+        u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values ('M1', 'ZZZ', 1, 'S', 'N')"_s);
+    s_db->cata().execute(u"Insert Into MAT_PROD (CLAVE, CLAVE_PROD, CANTIDAD) Values ('P1', 'M1', 2)"_s);
+    s_db->cata().execute(
+        u"Insert Into PROMOCIONES (CLAVE, HORA_INI, HORA_FIN, PRECIO, DIAS_APLICA) Values ('P1', 900, 1000, 4, '1')"_s);
+    TFCatalogos ventana(nullptr, m_services);
+    ventana.show();
+    ASSERT_TRUE(ventana.QryProductos().locate(u"CLAVE"_s, { u"P1"_s }));
+    QApplication::processEvents();
+    EXPECT_EQ(ventana.QryMat_Prod().recordCount(), 1);
+    {
+        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Productos, true));
+        d->findChild<QLineEdit *>(u"clave"_s)->setText(u"m1"_s);
+        acepta(*d);
+        EXPECT_TRUE(m_mensajes.shown(u"La clave del producto m1, existe en la materia prima"_s));
+        d->findChild<QLineEdit *>(u"clave"_s)->setText(u"P2"_s);
+        acepta(*d);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(cuenta(u"Select Count(*) From MAT_PROD Where CLAVE = 'P2'"_s), 1);
+    EXPECT_EQ(cuenta(u"Select Count(*) From PROMOCIONES Where CLAVE = 'P2'"_s), 1);
+    EXPECT_EQ(ventana.QryProductos().value(u"CLAVE"_s).toString(), u"P2"_s);
+    EXPECT_EQ(ventana.QryMat_Prod().recordCount(), 1);
+    EXPECT_EQ(ventana.QryPromociones().recordCount(), 1);
+
+    // A material's quantity divides later: zero is refused.
+    {
+        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Materias, true));
+        d->findChild<Gui::MoneyEdit *>(u"cantidad"_s)->setValue(Fb::Decimal::fromInt(0));
+        acepta(*d);
+        EXPECT_TRUE(m_mensajes.shown(u"Introduzca la cantidad de materia prima del producto"_s));
+        EXPECT_NE(d->result(), QDialog::Accepted);
+    }
+
+    // Deleting takes materials and promotions with the product.
+    m_mensajes.answer(Gui::Button::Abort);
+    ventana.borrar(Catalogo::Productos);
+    EXPECT_EQ(m_mensajes.last().text, u"Desea borrar el producto AAA"_s);
+    EXPECT_EQ(cuenta(u"Select Count(*) From PRODUCTOS Where CLAVE = 'P2'"_s), 0);
+    EXPECT_EQ(cuenta(u"Select Count(*) From MAT_PROD Where CLAVE = 'P2'"_s), 0);
+    EXPECT_EQ(cuenta(u"Select Count(*) From PROMOCIONES Where CLAVE = 'P2'"_s), 0);
+}
+
+TEST_F(TFCatalogosTest, PromotionsOnOtherWeekdaysAtTheSameHours)
+{
+    s_db->cata().execute(
+        u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values ('P1', 'AAA', 5, 'N', 'S')"_s);
+    TFCatalogos ventana(nullptr, m_services);
+    ventana.show();
+    ASSERT_TRUE(ventana.QryProductos().locate(u"CLAVE"_s, { u"P1"_s }));
+    QApplication::processEvents();
+    const auto agrega = [&](const std::vector<int> &dias, QTime inicio = QTime(14, 0)) {
+        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Promociones, false));
+        d->findChild<QTimeEdit *>(u"horaInicial"_s)->setTime(inicio);
+        d->findChild<QTimeEdit *>(u"horaFinal"_s)->setTime(QTime(16, 0));
+        d->findChild<Gui::MoneyEdit *>(u"precio"_s)->setValue(Fb::Decimal::fromInt(3));
+        for (int dia : dias)
+            d->findChild<QCheckBox *>(u"dia%1"_s.arg(dia))->setChecked(true);
+        acepta(*d);
+        return d->result() == QDialog::Accepted;
+    };
+    EXPECT_TRUE(agrega({ 1, 2, 3, 4, 5 }));
+    EXPECT_EQ(s_db->cata().selectValue(u"Select DIAS_APLICA From PROMOCIONES"_s).toString(), u"12345"_s);
+    m_mensajes.clearEntries();
+    // Same hours on a weekday it already has: refused (the key test would not say why).
+    EXPECT_FALSE(agrega({ 5 }));
+    EXPECT_TRUE(m_mensajes.shown(u"La hora inicial o final ya esta incluida en el periodo 14:00 a las 16:00"_s));
+    // The weekend at the same hours collides with nothing, but the key (product, start) is taken.
+    m_mensajes.clearEntries();
+    EXPECT_FALSE(agrega({ 6, 7 }));
+    EXPECT_TRUE(m_mensajes.shown(u"Ya existe una hora inicial 14:00"_s));
+    // Enclosing the weekday promotion, on the weekend only: accepted.
+    EXPECT_TRUE(agrega({ 6, 7 }, QTime(13, 0)));
+    EXPECT_EQ(cuenta(u"Select Count(*) From PROMOCIONES Where HORA_INI = 1300 And DIAS_APLICA = '76'"_s), 1);
+}
+
+TEST_F(TFCatalogosTest, LightControllers)
+{
+    TFCatalogos ventana(nullptr, m_services);
+    ventana.show();
+    // Relay board: an address out of range is refused, one written with blanks is stored normalised.
+    {
+        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Sainsmart, false));
+        d->findChild<QSpinBox *>(u"mesa"_s)->setValue(3);
+        d->findChild<QLineEdit *>(u"ip"_s)->setText(u"10.0.0.256"_s);
+        acepta(*d);
+        EXPECT_NE(d->result(), QDialog::Accepted);
+        d->findChild<QLineEdit *>(u"ip"_s)->setText(u"10 .0 .0 .25"_s);
+        acepta(*d);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(s_db->cata().selectValue(u"Select IP From CTRL_LUCES Where MESA = 3"_s).toString(), u"10.0.0.25"_s);
+    // A plug for the same table is refused: one controller row per table.
+    {
+        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Wifi, false));
+        d->findChild<QSpinBox *>(u"mesa"_s)->setValue(3);
+        d->findChild<QLineEdit *>(u"id"_s)->setText(u"plug"_s);
+        d->findChild<QLineEdit *>(u"key"_s)->setText(u"k-1"_s);
+        acepta(*d);
+        EXPECT_TRUE(m_mensajes.shown(u"Ya existe un control de luces automatico para la mesa 3"_s));
+        EXPECT_EQ(d->findChild<QLineEdit *>(u"key"_s)->echoMode(), QLineEdit::Password);
+        d->findChild<QSpinBox *>(u"mesa"_s)->setValue(4);
+        acepta(*d);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+    }
+    // The key never shows in clear in the grid.
+    const QModelIndex celda = ventana.panel(Catalogo::Wifi)->grid()->model()->index(0, 2);
+    EXPECT_EQ(celda.data().toString(), u"***"_s);
+
+    // Serial map: a port is required; the entry lands in the settings value.
+    {
+        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Arduino, false));
+        d->findChild<QSpinBox *>(u"mesa"_s)->setValue(5);
+        auto *puerto = d->findChild<QComboBox *>(u"puerto"_s);
+        puerto->setCurrentIndex(-1);
+        acepta(*d);
+        EXPECT_TRUE(m_mensajes.shown(u"Seleccione el puerto serial"_s));
+        puerto->addItem(u"Com12"_s);
+        puerto->setCurrentText(u"Com12"_s);
+        d->findChild<QSpinBox *>(u"pin"_s)->setValue(7);
+        acepta(*d);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(m_store->readString(u"Zorvel"_s, u"ControlLuces"_s), u"5|Com12|7|"_s);
+    // The same port and pin, typed in another case, for another table.
+    {
+        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Arduino, false));
+        d->findChild<QSpinBox *>(u"mesa"_s)->setValue(6);
+        auto *puerto = d->findChild<QComboBox *>(u"puerto"_s);
+        puerto->addItem(u"COM12"_s);
+        puerto->setCurrentText(u"COM12"_s);
+        d->findChild<QSpinBox *>(u"pin"_s)->setValue(7);
+        acepta(*d);
+        EXPECT_TRUE(m_mensajes.shown(u"Ya existe una mesa con el puerto serial COM12 y pin 7"_s));
+    }
+    m_mensajes.answer(Gui::Button::Abort);
+    ventana.borrar(Catalogo::Arduino);
+    EXPECT_EQ(m_store->readString(u"Zorvel"_s, u"ControlLuces"_s), QString());
+}
+
+TEST_F(TFCatalogosTest, SearchFindsByBeginningAndKey)
+{
+    s_db->cata().execute(u"Insert Into CLIENTES (CLAVE, NOMBRE, ID_PUNTOS) Values (8, 'MARIA', 'X9')"_s);
+    s_db->cata().execute(u"Insert Into CLIENTES (CLAVE, NOMBRE) Values (9, 'MARTA')"_s);
+    TFCatalogos ventana(nullptr, m_services);
+    ventana.show();
+    PanelCatalogo *panel = ventana.panel(Catalogo::Clientes);
+    const struct
+    {
+        int tema;
+        QString texto;
+        std::int64_t clave;
+    } cases[] = { { 0, u"MART"_s, 9 }, { 0, u"mar"_s, 9 }, { 1, u"8"_s, 8 }, { 2, u"X9"_s, 8 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.texto.toStdString());
+        ASSERT_TRUE(ventana.QryClientes().locate(u"CLAVE"_s, { 9 }));
+        m_mensajes.answerGuide(c.tema, c.texto);
+        panel->buscar();
+        EXPECT_EQ(ventana.QryClientes().value(u"CLAVE"_s).toInt(), c.clave);
+    }
 }
