@@ -328,25 +328,78 @@ std::vector<Intervalo> intervalos(const Fb::RowSet &filas, bool conDias)
 } // namespace
 
 std::optional<Intervalo> GestionCatalogos::traslapeBanda(
-    const QString &tipo, int mesa, const Intervalo &nuevo, std::optional<int> sinHoraIni)
+    const Lectura &lee, const QString &tipo, int mesa, const Intervalo &nuevo, std::optional<int> sinHoraIni)
 {
-    const Fb::RowSet filas = m_cata.select(u"Select HORA_INI, HORA_FIN From PRECIO_HORA "
-                                           "Where TIPO_MESA = :T And MESA = :M And HORA_INI <> :SIN "
-                                           "Order By HORA_INI"_s,
+    const Fb::RowSet filas = lee(u"Select HORA_INI, HORA_FIN From PRECIO_HORA "
+                                 "Where TIPO_MESA = :T And MESA = :M And HORA_INI <> :SIN "
+                                 "Order By HORA_INI"_s,
         { { u"T"_s, tipo }, { u"M"_s, mesa }, { u"SIN"_s, sinHoraIni.value_or(-1) } });
     return Traslape(intervalos(filas, false), { nuevo.ini, nuevo.fin, {} });
 }
 
 std::optional<Intervalo> GestionCatalogos::traslapePromocion(
-    const QString &producto, const Intervalo &nuevo, std::optional<int> sinHoraIni)
+    const Lectura &lee, const QString &producto, const Intervalo &nuevo, std::optional<int> sinHoraIni)
 {
-    const Fb::RowSet filas = m_cata.select(u"Select HORA_INI, HORA_FIN, DIAS_APLICA From PROMOCIONES "
-                                           "Where CLAVE = :C And HORA_INI <> :SIN Order By HORA_INI"_s,
+    const Fb::RowSet filas = lee(u"Select HORA_INI, HORA_FIN, DIAS_APLICA From PROMOCIONES "
+                                 "Where CLAVE = :C And HORA_INI <> :SIN Order By HORA_INI"_s,
         { { u"C"_s, producto }, { u"SIN"_s, sinHoraIni.value_or(-1) } });
     // A promotion without days applies on none; it cannot collide.
     std::vector<Intervalo> lista = intervalos(filas, true);
     std::erase_if(lista, [](const Intervalo &i) { return i.dias.isEmpty(); });
     return Traslape(lista, nuevo);
+}
+
+std::optional<Intervalo> GestionCatalogos::traslapeBanda(
+    const QString &tipo, int mesa, const Intervalo &nuevo, std::optional<int> sinHoraIni)
+{
+    return traslapeBanda([this](const QString &sql, const Fb::Params &p) { return m_cata.select(sql, p); }, tipo, mesa,
+        nuevo, sinHoraIni);
+}
+
+std::optional<Intervalo> GestionCatalogos::traslapePromocion(
+    const QString &producto, const Intervalo &nuevo, std::optional<int> sinHoraIni)
+{
+    return traslapePromocion(
+        [this](const QString &sql, const Fb::Params &p) { return m_cata.select(sql, p); }, producto, nuevo, sinHoraIni);
+}
+
+namespace {
+
+/// Locks the parameter row for the rest of `t`: windows of the day are written one station at
+/// a time (another waits for nothing: it gets a lock conflict and is told to try again).
+void bloqueaVentanasDelDia(Fb::Transaction &t)
+{
+    t.select(u"Select CLAVE From PARAMETROS With Lock"_s);
+}
+
+} // namespace
+
+std::optional<Intervalo> GestionCatalogos::guardaBanda(
+    Fb::Dataset &q, const QString &tipo, int mesa, const Intervalo &nuevo, std::optional<int> sinHoraIni)
+{
+    Fb::Transaction t(m_cata);
+    bloqueaVentanasDelDia(t);
+    const std::optional<Intervalo> choca = traslapeBanda(
+        [&t](const QString &sql, const Fb::Params &p) { return t.select(sql, p); }, tipo, mesa, nuevo, sinHoraIni);
+    if (choca)
+        return choca;
+    q.post(&t);
+    t.commit();
+    return std::nullopt;
+}
+
+std::optional<Intervalo> GestionCatalogos::guardaPromocion(
+    Fb::Dataset &q, const QString &producto, const Intervalo &nuevo, std::optional<int> sinHoraIni)
+{
+    Fb::Transaction t(m_cata);
+    bloqueaVentanasDelDia(t);
+    const std::optional<Intervalo> choca = traslapePromocion(
+        [&t](const QString &sql, const Fb::Params &p) { return t.select(sql, p); }, producto, nuevo, sinHoraIni);
+    if (choca)
+        return choca;
+    q.post(&t);
+    t.commit();
+    return std::nullopt;
 }
 
 bool GestionCatalogos::existeIpPin(const QString &ip, int pin, std::optional<int> excepto)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include <QString>
 #include <QStringList>
 
+#include "platform/fb/rowset.h"
 #include "platform/fb/value.h"
 
 namespace Fb {
@@ -145,6 +147,15 @@ public:
     std::optional<Intervalo> traslapePromocion(
         const QString &producto, const Intervalo &nuevo, std::optional<int> sinHoraIni = {});
 
+    /// Posts the band or promotion being inserted or edited in `q` only when it still overlaps
+    /// nothing: the parameter row is locked and the overlap read again in the same transaction,
+    /// so two stations cannot both write colliding windows. Returns the window it collides
+    /// with (nothing written, the edit left open) or nullopt when it was saved.
+    std::optional<Intervalo> guardaBanda(
+        Fb::Dataset &q, const QString &tipo, int mesa, const Intervalo &nuevo, std::optional<int> sinHoraIni);
+    std::optional<Intervalo> guardaPromocion(
+        Fb::Dataset &q, const QString &producto, const Intervalo &nuevo, std::optional<int> sinHoraIni);
+
     /// Whether another relay board than table `excepto` has the address (compared normalised)
     /// and pin.
     bool existeIpPin(const QString &ip, int pin, std::optional<int> excepto);
@@ -152,6 +163,12 @@ public:
     bool existeIdKey(const QString &id, const QString &key, std::optional<int> excepto);
 
 private:
+    using Lectura = std::function<Fb::RowSet(const QString &sql, const Fb::Params &params)>;
+    static std::optional<Intervalo> traslapeBanda(
+        const Lectura &lee, const QString &tipo, int mesa, const Intervalo &nuevo, std::optional<int> sinHoraIni);
+    static std::optional<Intervalo> traslapePromocion(
+        const Lectura &lee, const QString &producto, const Intervalo &nuevo, std::optional<int> sinHoraIni);
+
     Fb::Connection &m_cata;
     Fb::Connection &m_datos;
 };

@@ -679,7 +679,7 @@ DialogoCatalogo *bandas(TFCatalogos &v, bool mod)
         }
         if (!revisaLlave())
             return false;
-        return guarda(*d, q, u"No se pudo guardar el precio x hora"_s, [&] {
+        const bool hecho = guarda(*d, q, u"No se pudo guardar el precio x hora"_s, [&] {
             if (mod)
                 q.edit();
             else
@@ -689,9 +689,18 @@ DialogoCatalogo *bandas(TFCatalogos &v, bool mod)
             q.setValue(u"HORA_INI"_s, hhmm(ini));
             q.setValue(u"HORA_FIN"_s, hhmm(fin));
             q.setValue(u"PRECIO"_s, precio->value());
-            q.post();
-            ReabrePosiciona(q);
+            // Read again under the lock: another station may have written a band meanwhile.
+            choca = v.gestion().guardaBanda(q, t, m, { hhmm(ini), hhmm(fin), {} }, sin);
+            if (!choca)
+                ReabrePosiciona(q);
         });
+        if (choca) {
+            d->rechaza(u"La hora inicial o final ya esta incluida en el periodo "_s + Hhmm(choca->ini) + u" a las "_s
+                    + Hhmm(choca->fin),
+                ini);
+            return false;
+        }
+        return hecho;
     };
     return d;
 }
@@ -786,7 +795,7 @@ DialogoCatalogo *promociones(TFCatalogos &v, bool mod)
         }
         if (!revisaLlave())
             return false;
-        return guarda(*d, q, u"No se pudo guardar la promoción"_s, [&] {
+        const bool hecho = guarda(*d, q, u"No se pudo guardar la promoción"_s, [&] {
             if (mod)
                 q.edit();
             else
@@ -797,9 +806,18 @@ DialogoCatalogo *promociones(TFCatalogos &v, bool mod)
             q.setValue(u"PRECIO"_s, precio->value());
             q.setValue(u"DESCUENTO"_s, descuento->value());
             q.setValue(u"DIAS_APLICA"_s, diasAplica);
-            q.post();
-            ReabrePosiciona(q);
+            choca = v.gestion().guardaPromocion(
+                q, producto, { hhmm(ini), hhmm(fin), diasAplica }, mod ? std::optional<int>(iniAnt) : std::nullopt);
+            if (!choca)
+                ReabrePosiciona(q);
         });
+        if (choca) {
+            d->rechaza(u"La hora inicial o final ya esta incluida en el periodo "_s + Hhmm(choca->ini) + u" a las "_s
+                    + Hhmm(choca->fin),
+                ini);
+            return false;
+        }
+        return hecho;
     };
     return d;
 }

@@ -6,6 +6,8 @@
 
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
+#include "platform/fb/error.h"
+#include "platform/fb/transaction.h"
 #include "core/mesastipo.h"
 #include "tests/support/testdatabases.h"
 
@@ -333,4 +335,48 @@ TEST_F(GestionCatalogosTest, ControllersAndPointsCompareNormalised)
     cata().execute(u"Insert Into CLIENTES (CLAVE, ID_PUNTOS) Values (7, 'ID7 ')"_s);
     EXPECT_TRUE(m_gestion->existeIdPuntos(u" ID7"_s, -1));
     EXPECT_FALSE(m_gestion->existeIdPuntos(u"ID7"_s, 7));
+}
+
+TEST_F(GestionCatalogosTest, BandWrittenOnlyWhenStillFreeUnderTheLock)
+{
+    Fb::Dataset q(cata());
+    q.setSelectSql(u"Select * From PRECIO_HORA Order By TIPO_MESA, MESA, HORA_INI"_s);
+    q.setInsertSql(u"Insert Into PRECIO_HORA (TIPO_MESA, MESA, HORA_INI, HORA_FIN, PRECIO) "
+                   "Values (:TIPO_MESA, :MESA, :HORA_INI, :HORA_FIN, :PRECIO)"_s);
+    q.open();
+    const auto empieza = [&] {
+        q.append();
+        q.setValue(u"TIPO_MESA"_s, u"1"_s);
+        q.setValue(u"MESA"_s, 0);
+        q.setValue(u"HORA_INI"_s, 800);
+        q.setValue(u"HORA_FIN"_s, 2000);
+        q.setValue(u"PRECIO"_s, Fb::Decimal::fromInt(40));
+    };
+
+    // Another station wrote a band inside after this one checked: nothing is written.
+    empieza();
+    cata().execute(
+        u"Insert Into PRECIO_HORA (TIPO_MESA, MESA, HORA_INI, HORA_FIN, PRECIO) Values ('1', 0, 1000, 1100, 9)"_s);
+    const std::optional<Intervalo> choca = m_gestion->guardaBanda(q, u"1"_s, 0, { 800, 2000, {} }, std::nullopt);
+    ASSERT_TRUE(choca.has_value());
+    EXPECT_EQ(choca->ini, 1000);
+    EXPECT_TRUE(q.isEditing());
+    q.cancel();
+    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRECIO_HORA Where HORA_INI = :C"_s, u"800"_s), 0);
+
+    // While another station is writing a window, this one is refused, not let through.
+    cata().execute(u"Delete From PRECIO_HORA"_s);
+    std::unique_ptr<Fb::Connection> otra = s_db->connectCata();
+    {
+        Fb::Transaction escribiendo(*otra);
+        escribiendo.select(u"Select CLAVE From PARAMETROS With Lock"_s);
+        empieza();
+        EXPECT_THROW(m_gestion->guardaBanda(q, u"1"_s, 0, { 800, 2000, {} }, std::nullopt), Fb::Error);
+        q.cancel();
+    }
+    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRECIO_HORA Where HORA_INI = :C"_s, u"800"_s), 0);
+    empieza();
+    EXPECT_EQ(m_gestion->guardaBanda(q, u"1"_s, 0, { 800, 2000, {} }, std::nullopt), std::nullopt);
+    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRECIO_HORA Where HORA_INI = :C"_s, u"800"_s), 1);
+    otra->close();
 }
