@@ -216,6 +216,8 @@ std::optional<QString> GestionCatalogos::guardaProducto(Fb::Dataset &qry)
         t.execute(m_cata, u"Update MAT_PROD Set CLAVE = :NUEVA Where CLAVE = :ANTERIOR"_s, claves);
         t.execute(m_cata, u"Update MAT_PROD Set CLAVE_PROD = :NUEVA Where CLAVE_PROD = :ANTERIOR"_s, claves);
         t.execute(m_cata, u"Update PROMOCIONES Set CLAVE = :NUEVA Where CLAVE = :ANTERIOR"_s, claves);
+        // Its stock row holds nothing (no history): it goes, and comes again under the new key.
+        t.execute(m_datos, u"Delete From INVENTARIO Where CLAVE = :ANTERIOR"_s, { { u"ANTERIOR"_s, anterior } });
     }
     qry.post(&t);
     if (qry.value(u"ALMACENABLE"_s).toString() == u"S") {
@@ -236,6 +238,7 @@ std::optional<QString> GestionCatalogos::borraProducto(const QString &clave)
     const Fb::Params p = { { u"C"_s, clave } };
     t.execute(m_cata, u"Delete From MAT_PROD Where CLAVE = :C"_s, p);
     t.execute(m_cata, u"Delete From PROMOCIONES Where CLAVE = :C"_s, p);
+    t.execute(m_datos, u"Delete From INVENTARIO Where CLAVE = :C"_s, p);
     if (t.execute(m_cata, u"Delete From PRODUCTOS Where CLAVE = :C"_s, p) == 0)
         return u"Otra estación ya borró el producto "_s + clave;
     t.commit();

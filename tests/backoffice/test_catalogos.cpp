@@ -188,6 +188,7 @@ TEST_F(GestionCatalogosTest, ProductRenameMovesMaterialsAndPromotionsInOneTransa
     cata().execute(u"Insert Into PROMOCIONES (CLAVE, HORA_INI, HORA_FIN, PRECIO, DESCUENTO, DIAS_APLICA) "
                    "Values ('CAFE', 800, 900, 5, 0, '1')"_s);
 
+    datos().execute(u"Insert Into INVENTARIO (CLAVE) Values ('CAFE')"_s);
     Fb::Dataset q(cata());
     q.setSelectSql(u"Select * From PRODUCTOS Where CLAVE = 'CAFE'"_s);
     q.setChangedOnlyUpdate(u"PRODUCTOS"_s, { u"CLAVE"_s }, { u"CLAVE"_s, u"DESCRIPCION"_s, u"ALMACENABLE"_s });
@@ -201,6 +202,7 @@ TEST_F(GestionCatalogosTest, ProductRenameMovesMaterialsAndPromotionsInOneTransa
     EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRODUCTOS Where CLAVE = :C"_s, u"CAFE2"_s), 1);
     // Storable: the stock row under the new key, once.
     EXPECT_EQ(cuenta(datos(), u"Select Count(*) From INVENTARIO Where CLAVE = :C"_s, u"CAFE2"_s), 1);
+    EXPECT_EQ(cuenta(datos(), u"Select Count(*) From INVENTARIO Where CLAVE = :C"_s, u"CAFE"_s), 0);
 
     // A product with stock movements keeps its key: nothing moves.
     datos().execute(u"Insert Into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, CANTIDAD) Values ('CAFE2', '1', 'X', 3)"_s);
@@ -237,6 +239,7 @@ TEST_F(GestionCatalogosTest, ProductDeleteTakesItsDetailOrIsRefusedWhenItHasHist
         datos().execute(u"Insert Into VENTAS (FOLIO, FLG) Values (1, 0)"_s);
         producto(u"P"_s);
         producto(u"M"_s);
+        datos().execute(u"Insert Into INVENTARIO (CLAVE) Values ('P')"_s);
         cata().execute(u"Insert Into MAT_PROD (CLAVE, CLAVE_PROD, CANTIDAD) Values ('P', 'M', 1)"_s);
         cata().execute(u"Insert Into PROMOCIONES (CLAVE, HORA_INI, HORA_FIN, PRECIO) Values ('P', 800, 900, 5)"_s);
         if (!c.sql.isEmpty())
@@ -247,6 +250,7 @@ TEST_F(GestionCatalogosTest, ProductDeleteTakesItsDetailOrIsRefusedWhenItHasHist
         EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRODUCTOS Where CLAVE = :C"_s, u"P"_s), quedan);
         EXPECT_EQ(cuenta(cata(), u"Select Count(*) From MAT_PROD Where CLAVE = :C"_s, u"P"_s), quedan);
         EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PROMOCIONES Where CLAVE = :C"_s, u"P"_s), quedan);
+        EXPECT_EQ(cuenta(datos(), u"Select Count(*) From INVENTARIO Where CLAVE = :C"_s, u"P"_s), quedan);
     }
 }
 
