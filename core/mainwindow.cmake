@@ -8,3 +8,5 @@ list(APPEND ZV_CORE_UI_LIBS zv_input)
 list(APPEND ZV_CORE_SOURCES caja.cpp caja.h)
 # Two-database transactions left half committed by a station that died, resolved at start-up.
 list(APPEND ZV_CORE_SOURCES pendientes.cpp pendientes.h)
+# The frame of the catalog windows: grid, buttons, search, and the add/modify dialog.
+list(APPEND ZV_CORE_UI_SOURCES ventanacatalogo.cpp ventanacatalogo.h)

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -32,6 +33,8 @@
 #include "platform/ui/assistant.h"
 #include "platform/ui/messageservice.h"
 #include "core/accion.h"
+#include "core/accusu.h"
+#include "core/rightstree.h"
 #include "core/arranque.h"
 #include "core/caja.h"
 #include "core/pendientes.h"
@@ -686,6 +689,17 @@ void TPrincipal::MuestraCatalogos()
     const auto registro = m_ventanas.find(m_ui->actionCatalogos->objectName());
     if (registro == m_ventanas.end())
         return;
+    const QString derecho = m_ui->actionCatalogos->text().remove(u'&');
+    if (!TieneAcceso(*m_treeUsu, derecho)) {
+        const std::optional<QString> supervisor
+            = m_autoriza ? m_autoriza({ derecho }) : AutorizaUsuario(m_services, { derecho }, this);
+        if (!supervisor)
+            return;
+    }
+    // However the dialog ends, the item follows the user's rights again.
+    const auto restauraItem = qScopeGuard([this, derecho] {
+        m_ui->actionCatalogos->setEnabled(TieneAcceso(*m_treeUsu, derecho) && tieneVentana(u"actionCatalogos"_s));
+    });
     if (m_catalogosHija) {
         // Its close gives the item "Catalogos" back.
         QWidget *hija = m_catalogosHija;

@@ -120,8 +120,13 @@ public:
     QMdiSubWindow *AbreHija(QAction *item, QWidget *ventana, bool maximizada = false);
 
     /// Shows the catalog window as a full-screen dialog (to add a missing entry from another
-    /// dialog), closing the catalog child window first. Returns when the dialog closes.
+    /// dialog), closing the catalog child window first. Returns when the dialog closes. The user
+    /// needs the right "Catalogos", or a supervisor's approval; afterwards the item "Catalogos"
+    /// is enabled only when the user has the right.
     void MuestraCatalogos();
+    /// Asks a supervisor for rights (AutorizaUsuario unless replaced, e.g. by tests).
+    using Autorizacion = std::function<std::optional<QString>(const QStringList &derechos)>;
+    void setAutorizacion(Autorizacion autoriza) { m_autoriza = std::move(autoriza); }
 
     /// Refreshes the clock panels from the clock (the timer calls it every second).
     void actualizaReloj();
@@ -180,6 +185,7 @@ private:
     /// The items the main window handles itself; every other item opens a registered window.
     QList<QAction *> m_propias;
     QPointer<QWidget> m_catalogosHija;
+    Autorizacion m_autoriza;
     Gui::Assistant *m_assistant = nullptr;
     QMenu *m_menuAsistente = nullptr;
     QSystemTrayIcon *m_RxTrayIcon1 = nullptr;

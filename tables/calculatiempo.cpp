@@ -30,15 +30,6 @@ template <typename ValueOf> ParametrosTiempo leeParametros(ValueOf valor)
     return p;
 }
 
-/// A field of a table list read as a number; blank, zero and unreadable fields count as no table.
-int numeroDeCampo(const QString &campo)
-{
-    const std::optional<Fb::Decimal> n = TextoANumero(campo, false, LocaleFormat::system());
-    if (!n || !(*n > Fb::Decimal::fromInt(0)))
-        return 0;
-    return static_cast<int>(n->rawAt(0, Fb::Rounding::Down));
-}
-
 } // namespace
 
 ParametrosTiempo ParametrosTiempo::deRenglon(const Fb::RowSet &rows, int row)
@@ -63,31 +54,7 @@ int ParametrosTiempo::minutosMinimos(QChar tipo) const
 
 std::vector<MesaTipo> ListaMesas(const ParametrosTiempo &parametros)
 {
-    const std::array<std::pair<QStringList, QChar>, 3> listas { {
-        { parametros.mesasCaram.split(u','), QChar(TIPO_CARAMBOLA) },
-        { parametros.mesasDomino.split(u','), QChar(TIPO_DOMINO) },
-        { parametros.mesasPlus.split(u','), QChar(TIPO_PLUS) },
-    } };
-    std::vector<MesaTipo> mesas;
-    for (int campo = 0; campo < CAMPOS_LISTA_MESAS; ++campo) {
-        for (const auto &[lista, tipo] : listas) {
-            if (campo >= lista.size())
-                continue;
-            const int mesa = numeroDeCampo(lista.at(campo));
-            if (mesa > 0)
-                mesas.push_back({ mesa, tipo });
-        }
-    }
-    return mesas;
-}
-
-QChar TipoMesa(const std::vector<MesaTipo> &mesas, int mesa)
-{
-    for (const MesaTipo &m : mesas) {
-        if (m.mesa == mesa)
-            return m.tipo;
-    }
-    return QChar(TIPO_BILLAR);
+    return ListaMesas(parametros.mesasCaram, parametros.mesasDomino, parametros.mesasPlus);
 }
 
 QChar TipoMesa(const ParametrosTiempo &parametros, int mesa)

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "core/mesastipo.h"
 #include "platform/fb/decimal.h"
 
 namespace Fb {
@@ -17,15 +18,6 @@ class RowSet;
 
 // The time rule of the billiard-side tables: table kinds, rate bands, minimum minutes and
 // rounding. Everything here is plain computation; the database side is ServicioTiempo.
-
-/// Table kinds.
-inline constexpr char16_t TIPO_BILLAR = u'1';
-inline constexpr char16_t TIPO_CARAMBOLA = u'2';
-inline constexpr char16_t TIPO_DOMINO = u'3';
-inline constexpr char16_t TIPO_PLUS = u'4';
-
-/// Only this many fields of each table list are read (the parameters window edits 45 slots).
-inline constexpr int CAMPOS_LISTA_MESAS = 45;
 
 /// The columns of PARAMETROS that the time rule reads.
 struct ParametrosTiempo
@@ -51,21 +43,10 @@ struct ParametrosTiempo
     friend bool operator==(const ParametrosTiempo &, const ParametrosTiempo &) = default;
 };
 
-/// One row of the memory table `Mesas`: a table that is not a billiard table, and its kind.
-struct MesaTipo
-{
-    int mesa = 0;
-    QChar tipo;
-
-    friend bool operator==(const MesaTipo &, const MesaTipo &) = default;
-};
-
-/// The non-billiard tables, read position by position (field 1 of the carambola, domino and plus
-/// lists, then field 2, ...); a number that stands in two lists keeps its first kind.
+/// The non-billiard tables of the parameter lists (see core/mesastipo.h).
 std::vector<MesaTipo> ListaMesas(const ParametrosTiempo &parametros);
 
 /// Kind code '1' to '4' of a table; a table in no list is '1'.
-QChar TipoMesa(const std::vector<MesaTipo> &mesas, int mesa);
 QChar TipoMesa(const ParametrosTiempo &parametros, int mesa);
 
 /// Product key of the time lines of a kind; an unknown code counts as billiard.

@@ -24,6 +24,7 @@
 #include "core/temas.h"
 #include "core/usuarios.h"
 #include "tables/abrircaja.h"
+#include "backoffice/fcatalogos.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -48,6 +49,7 @@ void registraVentanas(TPrincipal &principal)
                 return new TFAbrircaja(
                     parent, services, hayCatalogos ? std::function<void()>(muestraCatalogos) : nullptr);
             } },
+        { u"actionCatalogos"_s, ModoVentana::HijaMaximizada, ventana<TFCatalogos> },
         { u"actionUsuarios"_s, ModoVentana::Modal, ventana<TFUsuarios> },
         { u"actionParametros"_s, ModoVentana::Modal, ventana<TFParam> },
         { u"actionTemas"_s, ModoVentana::ModalSinOtrasVentanas,

@@ -519,6 +519,7 @@ TEST(SiguienteAnimacion, WrapsAndSkipsAnimationsWithoutExit)
 
 TEST_F(PrincipalTest, CatalogWindowAsDialogClosesTheChildFirst)
 {
+    m_principal->TreeUsu().append(0, u"Catalogos"_s, 2);
     m_principal->show();
     int dialogos = 0;
     bool enDialogo = false;
@@ -554,6 +555,62 @@ TEST_F(PrincipalTest, CatalogWindowAsDialogClosesTheChildFirst)
     EXPECT_EQ(dialogos, 2);
 }
 
+TEST_F(PrincipalTest, CatalogDialogNeedsTheRightOrASupervisor)
+{
+    m_principal->show();
+    int dialogos = 0;
+    m_principal->registraVentana(
+        { u"actionCatalogos"_s, ModoVentana::HijaMaximizada, [&](QWidget *parent, const Services &) {
+             auto *w = new QWidget(parent);
+             if (parent != nullptr) {
+                 ++dialogos;
+                 QTimer::singleShot(0, w, [w] { w->close(); });
+             }
+             return w;
+         } });
+    const struct
+    {
+        const char *name;
+        bool derecho;
+        std::optional<QString> supervisor;
+        int pedidas;
+        int dialogos;
+        bool itemDespues;
+    } cases[] = {
+        { "with the right nobody is asked", true, std::nullopt, 0, 1, true },
+        { "without it a refused supervisor stops", false, std::nullopt, 1, 0, false },
+        { "without it a supervisor lets it run; the item stays off", false, u"SUPER"_s, 1, 1, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_principal->TreeUsu() = RightsTree();
+        if (c.derecho)
+            m_principal->TreeUsu().append(0, u"Catalogos"_s, 2);
+        else
+            m_principal->TreeUsu().append(0, u"Catalogos"_s, 1);
+        // The menu's state before, whatever it is, must not leak through.
+        action(u"actionCatalogos"_s)->setEnabled(!c.itemDespues);
+        int pedidas = 0;
+        QStringList pedidos;
+        m_principal->setAutorizacion([&](const QStringList &derechos) {
+            ++pedidas;
+            pedidos = derechos;
+            return c.supervisor;
+        });
+        dialogos = 0;
+        m_principal->MuestraCatalogos();
+        entregaBorrados();
+        EXPECT_EQ(pedidas, c.pedidas);
+        if (c.pedidas > 0) {
+            EXPECT_EQ(pedidos, QStringList { u"Catalogos"_s });
+        }
+        EXPECT_EQ(dialogos, c.dialogos);
+        if (c.dialogos > 0) {
+            EXPECT_EQ(action(u"actionCatalogos"_s)->isEnabled(), c.itemDespues);
+        }
+    }
+}
+
 /// The ways a person ends a modal frame without the hosted window closing itself.
 const struct
 {
@@ -567,6 +624,7 @@ const struct
 
 TEST_F(PrincipalTest, CatalogFrameClosedByThePersonEndsCleanly)
 {
+    m_principal->TreeUsu().append(0, u"Catalogos"_s, 2);
     m_principal->show();
     for (const auto &c : CIERRES_DE_MARCO) {
         SCOPED_TRACE(c.name);

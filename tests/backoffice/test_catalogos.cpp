@@ -1,0 +1,386 @@
+#include "backoffice/catalogos.h"
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "platform/fb/connection.h"
+#include "platform/fb/dataset.h"
+#include "platform/fb/error.h"
+#include "platform/fb/transaction.h"
+#include "core/mesastipo.h"
+#include "tests/support/testdatabases.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+TEST(Traslape, IntervalsOfTheSameKindOrProduct)
+{
+    const struct
+    {
+        const char *name;
+        Intervalo existente;
+        Intervalo nuevo;
+        bool choca;
+    } cases[] = {
+        { "an end inside", { 1400, 1600, {} }, { 1500, 1800, {} }, true },
+        { "inside", { 800, 2000, {} }, { 1000, 1200, {} }, true },
+        { "enclosing", { 1000, 1200, {} }, { 800, 2000, {} }, true },
+        { "touching: both ends belong to the band", { 1200, 2359, {} }, { 0, 1200, {} }, true },
+        { "the next minute", { 1400, 1600, {} }, { 1601, 1800, {} }, false },
+        { "before", { 1400, 1600, {} }, { 900, 1359, {} }, false },
+        { "same hours, other weekdays", { 1400, 1600, u"12345"_s }, { 1400, 1600, u"76"_s }, false },
+        { "enclosing on a shared weekday", { 1400, 1600, u"135"_s }, { 1000, 2000, u"5"_s }, true },
+        { "inside on other weekdays", { 1000, 2000, u"71"_s }, { 1400, 1600, u"2"_s }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SeTraslapan(c.existente, c.nuevo), c.choca);
+        EXPECT_EQ(SeTraslapan(c.nuevo, c.existente), c.choca);
+        EXPECT_EQ(Traslape({ c.existente }, c.nuevo).has_value(), c.choca);
+    }
+}
+
+TEST(DiasAplica, StoredOrderAndNames)
+{
+    EXPECT_EQ(DiasDeMarcas({ true, true, true, true, true, true, true }), u"7123456"_s);
+    EXPECT_EQ(DiasDeMarcas({ false, false, false, false, false, true, true }), u"76"_s);
+    EXPECT_EQ(DiasDeMarcas({}), QString());
+    EXPECT_EQ(DescripcionDias(u"7123456"_s), u"Lu,Ma,Mi,Ju,Vi,Sa,Do"_s);
+    EXPECT_EQ(DescripcionDias(u"7135"_s), u"Lu,Mi,Vi,Do"_s);
+    EXPECT_EQ(DescripcionDias(u"7"_s), u"Do"_s);
+}
+
+TEST(MapaLuces, ReadsAndWritesTheSettingsValue)
+{
+    const struct
+    {
+        const char *name;
+        QString valor;
+        std::vector<EntradaLuz> entradas;
+    } cases[] = {
+        { "empty", QString(), {} },
+        { "one entry", u"3|COM3|2|"_s, { { 3, u"COM3"_s, 2 } } },
+        { "two, in order", u"3|COM3|2|5|COM3|4|"_s, { { 3, u"COM3"_s, 2 }, { 5, u"COM3"_s, 4 } } },
+        { "a Linux name is kept as written", u"1|Com12|7|"_s, { { 1, u"Com12"_s, 7 } } },
+        { "an incomplete group at the end is left out", u"3|COM3|2|5|COM3|"_s, { { 3, u"COM3"_s, 2 } } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LeeMapaLuces(c.valor), c.entradas);
+    }
+    EXPECT_EQ(EscribeMapaLuces({ { 3, u"COM3"_s, 2 }, { 5, u"Com10"_s, 4 } }), u"3|COM3|2|5|Com10|4|"_s);
+    // An entry without port is refused before it can end the map.
+    EXPECT_FALSE(PuertoValido(QString()));
+    EXPECT_FALSE(PuertoValido(u"  "_s));
+    EXPECT_FALSE(PuertoValido(u"Com1|"_s));
+    EXPECT_TRUE(PuertoValido(u"Com10"_s));
+}
+
+TEST(NormalizaIp, GroupsFrom0To255)
+{
+    const struct
+    {
+        QString texto;
+        std::optional<QString> ip;
+    } cases[] = {
+        { u"10.0.0.25"_s, u"10.0.0.25"_s },
+        { u"10 .0  .0  .25 "_s, u"10.0.0.25"_s },
+        { u"010.000.000.025"_s, u"10.0.0.25"_s },
+        { u"255.255.255.255"_s, u"255.255.255.255"_s },
+        { u"256.1.1.1"_s, std::nullopt },
+        { u"999.999.999.999"_s, std::nullopt },
+        { u"10.0.0"_s, std::nullopt },
+        { u"10.0..1"_s, std::nullopt },
+        { u"a.b.c.d"_s, std::nullopt },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.texto.toStdString());
+        EXPECT_EQ(NormalizaIp(c.texto), c.ip);
+    }
+}
+
+TEST(ContactoWifi, OnlyCharactersSafeInTheFlowFile)
+{
+    EXPECT_TRUE(TextoSeguroFlujo(u"abc-DEF_123"_s));
+    for (const QString &malo : { u""_s, u"a b"_s, u"a\"b"_s, u"a'b"_s, u"a;b"_s, u"a\nb"_s, u"a\\b"_s, u"ñ"_s })
+        EXPECT_FALSE(TextoSeguroFlujo(malo)) << malo.toStdString();
+    EXPECT_EQ(EnmascaraClave(u"secreto"_s), u"*******"_s);
+}
+
+TEST(MesasPorTipo, EveryTableOnceWithTheKindTheTimeServiceReads)
+{
+    // 8 stands in the carambola list's second field and the plus list's first: plus wins, as
+    // the lists are read field by field.
+    const std::vector<MesaTipo> mesas = MesasPorTipo(u"7,8"_s, u""_s, u"8,9"_s, 8);
+    const std::vector<MesaTipo> esperadas = { { 1, u'1' }, { 2, u'1' }, { 3, u'1' }, { 4, u'1' }, { 5, u'1' },
+        { 6, u'1' }, { 7, u'2' }, { 8, u'4' }, { 9, u'4' } };
+    EXPECT_EQ(mesas, esperadas);
+    const std::vector<MesaTipo> listadas = ListaMesas(u"7,8"_s, u""_s, u"8,9"_s);
+    for (const MesaTipo &m : mesas)
+        EXPECT_EQ(TipoMesa(listadas, m.mesa), m.tipo) << m.mesa;
+    // Only 45 fields of a list are read.
+    QStringList larga;
+    for (int i = 1; i <= 46; ++i)
+        larga << QString::number(100 + i);
+    const std::vector<MesaTipo> cortada = MesasPorTipo(larga.join(u','), {}, {}, 0);
+    EXPECT_EQ(cortada.size(), std::size_t(45));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class GestionCatalogosTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_db = std::make_unique<::Test::TestDatabases>(); }
+    static void TearDownTestSuite() { s_db.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_db) << "no test databases";
+        for (const char16_t *sql : { u"Delete From MAT_PROD", u"Delete From PROMOCIONES",
+                 u"Delete From PRODUCTOS Where CLAVE Not Starting 'TIEMPO'", u"Delete From MESEROS",
+                 u"Delete From CAJEROS", u"Delete From CLIENTES Where CLAVE <> 0", u"Delete From PRECIO_HORA",
+                 u"Delete From CTRL_LUCES", u"Delete From FORMAS_PAGO Where CLAVE > 3",
+                 u"Update PARAMETROS Set CAJA_ABIERTA = 'N', CAJERO = Null" })
+            cata().execute(QString::fromUtf16(sql));
+        for (const char16_t *sql :
+            { u"Delete From COBRANZA", u"Delete From CXC", u"Delete From FP_VENTAS", u"Delete From PART_VENTAS",
+                u"Delete From VENTAS", u"Delete From MOV_INVENTARIO", u"Delete From INVENTARIO" })
+            datos().execute(QString::fromUtf16(sql));
+        m_gestion = std::make_unique<GestionCatalogos>(cata(), datos());
+    }
+
+    static Fb::Connection &cata() { return s_db->cata(); }
+    static Fb::Connection &datos() { return s_db->datos(); }
+    static std::int64_t cuenta(Fb::Connection &base, const QString &sql, const QString &clave)
+    {
+        return base.selectValue(sql, { { u"C"_s, clave } }).toInt();
+    }
+
+    void producto(const QString &clave, const QString &almacenable = u"S"_s)
+    {
+        cata().execute(u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE) Values (:C, :C, 10, :A)"_s,
+            { { u"C"_s, clave }, { u"A"_s, almacenable } });
+    }
+
+    static std::unique_ptr<::Test::TestDatabases> s_db;
+    std::unique_ptr<GestionCatalogos> m_gestion;
+};
+
+std::unique_ptr<::Test::TestDatabases> GestionCatalogosTest::s_db;
+
+TEST_F(GestionCatalogosTest, ProposedKeyIsTheHighestPlusOne)
+{
+    EXPECT_EQ(m_gestion->claveSiguiente(u"MESEROS"_s), 1);
+    cata().execute(u"Insert Into MESEROS (CLAVE, NOMBRE) Values (41, 'A')"_s);
+    cata().execute(u"Insert Into MESEROS (CLAVE, NOMBRE) Values (3, 'B')"_s);
+    EXPECT_EQ(m_gestion->claveSiguiente(u"MESEROS"_s), 42);
+    EXPECT_EQ(m_gestion->claveSiguiente(u"FORMAS_PAGO"_s), 4);
+}
+
+TEST_F(GestionCatalogosTest, ProductRenameMovesMaterialsAndPromotionsInOneTransaction)
+{
+    producto(u"CAFE"_s);
+    producto(u"AZUCAR"_s);
+    producto(u"POSTRE"_s);
+    cata().execute(u"Insert Into MAT_PROD (CLAVE, CLAVE_PROD, CANTIDAD) Values ('CAFE', 'AZUCAR', 2)"_s);
+    cata().execute(u"Insert Into MAT_PROD (CLAVE, CLAVE_PROD, CANTIDAD) Values ('POSTRE', 'CAFE', 1)"_s);
+    cata().execute(u"Insert Into PROMOCIONES (CLAVE, HORA_INI, HORA_FIN, PRECIO, DESCUENTO, DIAS_APLICA) "
+                   "Values ('CAFE', 800, 900, 5, 0, '1')"_s);
+
+    datos().execute(u"Insert Into INVENTARIO (CLAVE) Values ('CAFE')"_s);
+    Fb::Dataset q(cata());
+    q.setSelectSql(u"Select * From PRODUCTOS Where CLAVE = 'CAFE'"_s);
+    q.setChangedOnlyUpdate(u"PRODUCTOS"_s, { u"CLAVE"_s }, { u"CLAVE"_s, u"DESCRIPCION"_s, u"ALMACENABLE"_s });
+    q.open();
+    q.edit();
+    q.setValue(u"CLAVE"_s, u"CAFE2"_s);
+    EXPECT_EQ(m_gestion->guardaProducto(q), std::nullopt);
+    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From MAT_PROD Where CLAVE = :C"_s, u"CAFE2"_s), 1);
+    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From MAT_PROD Where CLAVE_PROD = :C"_s, u"CAFE2"_s), 1);
+    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PROMOCIONES Where CLAVE = :C"_s, u"CAFE2"_s), 1);
+    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRODUCTOS Where CLAVE = :C"_s, u"CAFE2"_s), 1);
+    // Storable: the stock row under the new key, once.
+    EXPECT_EQ(cuenta(datos(), u"Select Count(*) From INVENTARIO Where CLAVE = :C"_s, u"CAFE2"_s), 1);
+    EXPECT_EQ(cuenta(datos(), u"Select Count(*) From INVENTARIO Where CLAVE = :C"_s, u"CAFE"_s), 0);
+
+    // A product with stock movements keeps its key: nothing moves.
+    datos().execute(u"Insert Into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, CANTIDAD) Values ('CAFE2', '1', 'X', 3)"_s);
+    Fb::Dataset r(cata());
+    r.setSelectSql(u"Select * From PRODUCTOS Where CLAVE = 'CAFE2'"_s);
+    r.setChangedOnlyUpdate(u"PRODUCTOS"_s, { u"CLAVE"_s }, { u"CLAVE"_s });
+    r.open();
+    r.edit();
+    r.setValue(u"CLAVE"_s, u"CAFE3"_s);
+    EXPECT_TRUE(m_gestion->guardaProducto(r).has_value());
+    r.cancel();
+    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From MAT_PROD Where CLAVE = :C"_s, u"CAFE2"_s), 1);
+    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PROMOCIONES Where CLAVE = :C"_s, u"CAFE2"_s), 1);
+    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRODUCTOS Where CLAVE = :C"_s, u"CAFE2"_s), 1);
+}
+
+TEST_F(GestionCatalogosTest, ProductDeleteTakesItsDetailOrIsRefusedWhenItHasHistory)
+{
+    const struct
+    {
+        const char *name;
+        QString sql;
+        bool refused;
+    } cases[] = {
+        { "no history", QString(), false },
+        { "stock movement", u"Insert Into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, CANTIDAD) Values ('P', '1', 'X', 1)"_s,
+            true },
+        { "sale line", u"Insert Into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO) Values (1, 1, 'P', 1, 1)"_s,
+            true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        datos().execute(u"Insert Into VENTAS (FOLIO, FLG) Values (1, 0)"_s);
+        producto(u"P"_s);
+        producto(u"M"_s);
+        datos().execute(u"Insert Into INVENTARIO (CLAVE) Values ('P')"_s);
+        cata().execute(u"Insert Into MAT_PROD (CLAVE, CLAVE_PROD, CANTIDAD) Values ('P', 'M', 1)"_s);
+        cata().execute(u"Insert Into PROMOCIONES (CLAVE, HORA_INI, HORA_FIN, PRECIO) Values ('P', 800, 900, 5)"_s);
+        if (!c.sql.isEmpty())
+            datos().execute(c.sql);
+        const std::optional<QString> motivo = m_gestion->borraProducto(u"P"_s);
+        EXPECT_EQ(motivo.has_value(), c.refused);
+        const std::int64_t quedan = c.refused ? 1 : 0;
+        EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRODUCTOS Where CLAVE = :C"_s, u"P"_s), quedan);
+        EXPECT_EQ(cuenta(cata(), u"Select Count(*) From MAT_PROD Where CLAVE = :C"_s, u"P"_s), quedan);
+        EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PROMOCIONES Where CLAVE = :C"_s, u"P"_s), quedan);
+        EXPECT_EQ(cuenta(datos(), u"Select Count(*) From INVENTARIO Where CLAVE = :C"_s, u"P"_s), quedan);
+    }
+}
+
+TEST_F(GestionCatalogosTest, DeletesRefusedWhileInUse)
+{
+    using B = GestionCatalogos::Borrado;
+    cata().execute(u"Insert Into MESEROS (CLAVE) Values (1)"_s);
+    cata().execute(u"Insert Into CAJEROS (CLAVE) Values (1)"_s);
+    cata().execute(u"Insert Into CAJEROS (CLAVE) Values (2)"_s);
+    cata().execute(u"Update PARAMETROS Set CAJA_ABIERTA = 'S', CAJERO = 1"_s);
+    EXPECT_EQ(m_gestion->borraMesero(1), B::CajaAbierta);
+    EXPECT_EQ(m_gestion->borraCajero(1), B::CajaAbierta);
+    EXPECT_EQ(m_gestion->borraCajero(2), B::Hecho);
+    cata().execute(u"Update PARAMETROS Set CAJA_ABIERTA = 'N'"_s);
+    EXPECT_EQ(m_gestion->borraMesero(1), B::Hecho);
+    EXPECT_EQ(m_gestion->borraCajero(1), B::Hecho);
+    EXPECT_EQ(m_gestion->borraCajero(1), B::NoExiste);
+
+    cata().execute(u"Insert Into FORMAS_PAGO (CLAVE, FORMA_DE_PAGO) Values (5, 'VALE')"_s);
+    cata().execute(u"Insert Into FORMAS_PAGO (CLAVE, FORMA_DE_PAGO) Values (6, 'CHEQUE')"_s);
+    datos().execute(u"Insert Into VENTAS (FOLIO, FLG) Values (1, 1)"_s);
+    datos().execute(u"Insert Into FP_VENTAS (FOLIO, ORDEN, FP, IMPORTE) Values (1, 1, 5, 10)"_s);
+    EXPECT_EQ(m_gestion->borraFormaPago(5), B::EnUso);
+    EXPECT_EQ(m_gestion->borraFormaPago(6), B::Hecho);
+    EXPECT_EQ(m_gestion->borraFormaPago(3), B::NoExiste);
+
+    cata().execute(u"Insert Into CLIENTES (CLAVE, NOMBRE) Values (10, 'DEUDOR')"_s);
+    cata().execute(u"Insert Into CLIENTES (CLAVE, NOMBRE) Values (11, 'HOST')"_s);
+    cata().execute(u"Insert Into CLIENTES (CLAVE, NOMBRE, ANFITRION) Values (12, 'INVITADO', 11)"_s);
+    datos().execute(u"Insert Into CXC (FOLIO, CVE_CLI, TOTAL) Values (1, 10, 50)"_s);
+    datos().execute(u"Insert Into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, IMPORTE) Values (1, 1, '1', 50)"_s);
+    EXPECT_EQ(m_gestion->borraCliente(10), B::ConSaldo);
+    EXPECT_EQ(m_gestion->borraCliente(11), B::Anfitrion);
+    EXPECT_EQ(m_gestion->borraCliente(12), B::Hecho);
+    EXPECT_EQ(m_gestion->borraCliente(11), B::Hecho);
+    datos().execute(u"Insert Into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, IMPORTE) Values (1, 5, '2', 50)"_s);
+    EXPECT_EQ(m_gestion->borraCliente(10), B::Hecho);
+}
+
+TEST_F(GestionCatalogosTest, OverlapQueriesLeaveOutOtherTablesAndTheEditedRow)
+{
+    cata().execute(
+        u"Insert Into PRECIO_HORA (TIPO_MESA, MESA, HORA_INI, HORA_FIN, PRECIO) Values ('1', 0, 1000, 1200, 50)"_s);
+    const struct
+    {
+        const char *name;
+        QString tipo;
+        int mesa;
+        Intervalo nuevo;
+        std::optional<int> sin;
+        bool choca;
+    } cases[] = {
+        { "enclosing", u"1"_s, 0, { 800, 2000, {} }, std::nullopt, true },
+        { "inside", u"1"_s, 0, { 1030, 1100, {} }, std::nullopt, true },
+        { "touching", u"1"_s, 0, { 1200, 1300, {} }, std::nullopt, true },
+        { "after", u"1"_s, 0, { 1201, 1300, {} }, std::nullopt, false },
+        { "another table of the kind", u"1"_s, 5, { 1030, 1100, {} }, std::nullopt, false },
+        { "another kind", u"2"_s, 0, { 1030, 1100, {} }, std::nullopt, false },
+        { "the band being modified", u"1"_s, 0, { 900, 1300, {} }, 1000, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(m_gestion->traslapeBanda(c.tipo, c.mesa, c.nuevo, c.sin).has_value(), c.choca);
+    }
+    cata().execute(u"Insert Into PROMOCIONES (CLAVE, HORA_INI, HORA_FIN, PRECIO, DIAS_APLICA) "
+                   "Values ('P', 1400, 1600, 5, '12345')"_s);
+    EXPECT_TRUE(m_gestion->traslapePromocion(u"P"_s, { 1000, 2000, u"5"_s }).has_value());
+    EXPECT_FALSE(m_gestion->traslapePromocion(u"P"_s, { 1400, 1600, u"76"_s }).has_value());
+    EXPECT_FALSE(m_gestion->traslapePromocion(u"Q"_s, { 1400, 1600, u"1"_s }).has_value());
+    EXPECT_FALSE(m_gestion->traslapePromocion(u"P"_s, { 1300, 1700, u"1"_s }, 1400).has_value());
+}
+
+TEST_F(GestionCatalogosTest, ControllersAndPointsCompareNormalised)
+{
+    cata().execute(
+        u"Insert Into CTRL_LUCES (MESA, TIPO, IP, PIN, CANALES) Values (1, 'S', '10 .0  .0  .25 ', 3, 16)"_s);
+    EXPECT_TRUE(m_gestion->existeIpPin(u"10.0.0.25"_s, 3, std::nullopt));
+    EXPECT_TRUE(m_gestion->existeIpPin(u"010.000.000.025"_s, 3, 2));
+    EXPECT_FALSE(m_gestion->existeIpPin(u"10.0.0.25"_s, 4, std::nullopt));
+    EXPECT_FALSE(m_gestion->existeIpPin(u"10.0.0.25"_s, 3, 1));
+
+    cata().execute(u"Insert Into CTRL_LUCES (MESA, TIPO, ID, \"KEY\") Values (2, 'W', 'abc', 'k1')"_s);
+    EXPECT_TRUE(m_gestion->existeIdKey(u" abc "_s, u"k1"_s, std::nullopt));
+    EXPECT_FALSE(m_gestion->existeIdKey(u"abc"_s, u"k1"_s, 2));
+
+    cata().execute(u"Insert Into CLIENTES (CLAVE, ID_PUNTOS) Values (7, 'ID7 ')"_s);
+    EXPECT_TRUE(m_gestion->existeIdPuntos(u" ID7"_s, -1));
+    EXPECT_FALSE(m_gestion->existeIdPuntos(u"ID7"_s, 7));
+}
+
+TEST_F(GestionCatalogosTest, BandWrittenOnlyWhenStillFreeUnderTheLock)
+{
+    Fb::Dataset q(cata());
+    q.setSelectSql(u"Select * From PRECIO_HORA Order By TIPO_MESA, MESA, HORA_INI"_s);
+    q.setInsertSql(u"Insert Into PRECIO_HORA (TIPO_MESA, MESA, HORA_INI, HORA_FIN, PRECIO) "
+                   "Values (:TIPO_MESA, :MESA, :HORA_INI, :HORA_FIN, :PRECIO)"_s);
+    q.open();
+    const auto empieza = [&] {
+        q.append();
+        q.setValue(u"TIPO_MESA"_s, u"1"_s);
+        q.setValue(u"MESA"_s, 0);
+        q.setValue(u"HORA_INI"_s, 800);
+        q.setValue(u"HORA_FIN"_s, 2000);
+        q.setValue(u"PRECIO"_s, Fb::Decimal::fromInt(40));
+    };
+
+    // Another station wrote a band inside after this one checked: nothing is written.
+    empieza();
+    cata().execute(
+        u"Insert Into PRECIO_HORA (TIPO_MESA, MESA, HORA_INI, HORA_FIN, PRECIO) Values ('1', 0, 1000, 1100, 9)"_s);
+    const std::optional<Intervalo> choca = m_gestion->guardaBanda(q, u"1"_s, 0, { 800, 2000, {} }, std::nullopt);
+    ASSERT_TRUE(choca.has_value());
+    EXPECT_EQ(choca->ini, 1000);
+    EXPECT_TRUE(q.isEditing());
+    q.cancel();
+    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRECIO_HORA Where HORA_INI = :C"_s, u"800"_s), 0);
+
+    // While another station is writing a window, this one is refused, not let through.
+    cata().execute(u"Delete From PRECIO_HORA"_s);
+    std::unique_ptr<Fb::Connection> otra = s_db->connectCata();
+    {
+        Fb::Transaction escribiendo(*otra);
+        escribiendo.select(u"Select CLAVE From PARAMETROS With Lock"_s);
+        empieza();
+        EXPECT_THROW(m_gestion->guardaBanda(q, u"1"_s, 0, { 800, 2000, {} }, std::nullopt), Fb::Error);
+        q.cancel();
+    }
+    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRECIO_HORA Where HORA_INI = :C"_s, u"800"_s), 0);
+    empieza();
+    EXPECT_EQ(m_gestion->guardaBanda(q, u"1"_s, 0, { 800, 2000, {} }, std::nullopt), std::nullopt);
+    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRECIO_HORA Where HORA_INI = :C"_s, u"800"_s), 1);
+    otra->close();
+}
