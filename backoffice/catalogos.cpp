@@ -11,6 +11,7 @@
 #include "platform/settings/store.h"
 #include "platform/sys/serialport.h"
 #include "core/services.h"
+#include "core/rutinas.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -121,25 +122,6 @@ QStringList PuertosSeriales(const Settings::Store &settings)
             puertos.append(nombre);
     }
     return puertos;
-}
-
-std::optional<QString> NormalizaIp(const QString &texto)
-{
-    const QStringList grupos = texto.split(u'.');
-    if (grupos.size() != 4)
-        return std::nullopt;
-    QStringList limpios;
-    for (const QString &grupo : grupos) {
-        const QString g = grupo.trimmed();
-        static const QRegularExpression DIGITOS(u"^[0-9]{1,3}$"_s);
-        if (!DIGITOS.match(g).hasMatch())
-            return std::nullopt;
-        const int n = g.toInt();
-        if (n > 255)
-            return std::nullopt;
-        limpios.append(QString::number(n));
-    }
-    return limpios.join(u'.');
 }
 
 bool TextoSeguroFlujo(const QString &texto)

@@ -81,11 +81,6 @@ std::vector<EntradaLuz> CargaMapaLuces(const Settings::Store &settings);
 /// (Sys::serialDevice), in their own spelling.
 QStringList PuertosSeriales(const Settings::Store &settings);
 
-/// An IPv4 address as four groups 0-255 separated by dots (blanks around a group, as a masked
-/// edit leaves them, are ignored), written back without blanks or leading zeros; nullopt when
-/// it is not one.
-std::optional<QString> NormalizaIp(const QString &texto);
-
 /// Whether a plug's ID or key is safe in the light flow file: letters, digits, '-' and '_'.
 bool TextoSeguroFlujo(const QString &texto);
 /// One mask character per character.

@@ -2,11 +2,29 @@
 
 #include <array>
 
+#include <QRegularExpression>
+
 using namespace Qt::Literals::StringLiterals;
 
 std::optional<Fb::Decimal> TextoANumero(const QString &texto, bool conSigno, const LocaleFormat &locale)
 {
     return Text::parseNumber(texto, conSigno, locale);
+}
+
+std::optional<QString> NormalizaIp(const QString &texto)
+{
+    const QStringList grupos = texto.split(u'.');
+    if (grupos.size() != 4)
+        return std::nullopt;
+    static const QRegularExpression DIGITOS(u"^[0-9]{1,3}$"_s);
+    QStringList limpios;
+    for (const QString &grupo : grupos) {
+        const QString g = grupo.trimmed();
+        if (!DIGITOS.match(g).hasMatch() || g.toInt() > 255)
+            return std::nullopt;
+        limpios.append(QString::number(g.toInt()));
+    }
+    return limpios.join(u'.');
 }
 
 int PosicionSeparador(const QString &texto, QChar separador, int n)

@@ -34,6 +34,12 @@ QString RecortaIzquierda(const QString &texto);
 /// `relleno` prepended (`ancho` - length of `texto`) times; `texto` as is when long enough.
 QString RellenaIzquierda(const QString &texto, int ancho, const QString &relleno);
 
+/// An IPv4 address as four groups 0-255 separated by dots, each read as decimal (so "010" is ten,
+/// never octal; shortened forms such as "10.1" are refused); blanks around a group, as a masked
+/// edit leaves them, are ignored. Written back without blanks or leading zeros; nullopt when it
+/// is not one. Relay boards are stored and reached by this form.
+std::optional<QString> NormalizaIp(const QString &texto);
+
 /// 0 to 99 in Spanish words ("Cero", "Quince", "Veintiun", "Treinta y Un"); empty outside.
 QString DecenasALetra(std::int64_t n);
 /// 100 to 999 in Spanish words ("Cien", "Ciento Un"); empty outside.

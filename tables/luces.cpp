@@ -14,6 +14,7 @@
 #include "platform/settings/store.h"
 #include "platform/sys/serialport.h"
 #include "platform/ui/messageservice.h"
+#include "core/rutinas.h"
 #include "tables/luces_p.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -87,24 +88,6 @@ QByteArray TramaSain(int pin, bool encendido)
         suma += static_cast<unsigned char>(trama[i]);
     trama[7] = char(suma & 0xFF);
     return trama;
-}
-
-std::optional<QString> HostSain(const QString &ip)
-{
-    // Read group by group as decimal: a general address parser would take "010" as octal
-    // and accept shortened forms such as "10.1".
-    const QStringList grupos = ip.split(u'.');
-    if (grupos.size() != 4)
-        return std::nullopt;
-    static const QRegularExpression decimal(u"^[0-9]{1,3}$"_s);
-    QStringList numeros;
-    for (const QString &grupo : grupos) {
-        const QString g = grupo.trimmed();
-        if (!decimal.match(g).hasMatch() || g.toInt() > 255)
-            return std::nullopt;
-        numeros.append(QString::number(g.toInt()));
-    }
-    return numeros.join(u'.');
 }
 
 QByteArray OrdenLuzSerie(int pin, bool encendido)
@@ -380,7 +363,7 @@ void ServicioLuces::LucesSain(const CtrlLuz &fila, bool Encendido)
         resultado.detalle = u"tablero de %1 canales no admitido"_s.arg(fila.canales);
         return termina(resultado);
     }
-    const std::optional<QString> host = HostSain(fila.ip);
+    const std::optional<QString> host = NormalizaIp(fila.ip);
     if (!host) {
         resultado.detalle = u"IP no válida: \"%1\""_s.arg(fila.ip);
         return termina(resultado);

@@ -80,9 +80,6 @@ ControlDeMesa EligeControlLuz(int mesa, const std::vector<ControLuz> &mapa, Fb::
 
 /// The relay board's 8-byte frame: 58 01 12|11 00 00 00 pin checksum (low byte of the sum).
 QByteArray TramaSain(int pin, bool encendido);
-/// The relay board's address from `CTRL_LUCES.IP`: four groups, each trimmed of blanks and read
-/// as a decimal number 0 to 255 ("010" is ten). nullopt for anything else.
-std::optional<QString> HostSain(const QString &ip);
 /// What the serial board is sent: "E" (on) or "A" (off) followed by the pin, no terminator.
 QByteArray OrdenLuzSerie(int pin, bool encendido);
 /// The text as the inside of a JSON string: quotes, backslashes and control characters escaped.

@@ -76,29 +76,6 @@ TEST(MapaLuces, ReadsAndWritesTheSettingsValue)
     EXPECT_TRUE(PuertoValido(u"Com10"_s));
 }
 
-TEST(NormalizaIp, GroupsFrom0To255)
-{
-    const struct
-    {
-        QString texto;
-        std::optional<QString> ip;
-    } cases[] = {
-        { u"10.0.0.25"_s, u"10.0.0.25"_s },
-        { u"10 .0  .0  .25 "_s, u"10.0.0.25"_s },
-        { u"010.000.000.025"_s, u"10.0.0.25"_s },
-        { u"255.255.255.255"_s, u"255.255.255.255"_s },
-        { u"256.1.1.1"_s, std::nullopt },
-        { u"999.999.999.999"_s, std::nullopt },
-        { u"10.0.0"_s, std::nullopt },
-        { u"10.0..1"_s, std::nullopt },
-        { u"a.b.c.d"_s, std::nullopt },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.texto.toStdString());
-        EXPECT_EQ(NormalizaIp(c.texto), c.ip);
-    }
-}
-
 TEST(ContactoWifi, OnlyCharactersSafeInTheFlowFile)
 {
     EXPECT_TRUE(TextoSeguroFlujo(u"abc-DEF_123"_s));

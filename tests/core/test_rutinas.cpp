@@ -298,3 +298,33 @@ TEST(LocaleFormat, ReadsSymbolPlacementFromQtLocales)
         EXPECT_EQ(format.currencyFormat, c.code);
     }
 }
+
+TEST(NormalizaIp, FourDecimalGroupsFrom0To255)
+{
+    const struct
+    {
+        QString texto;
+        std::optional<QString> ip;
+    } cases[] = {
+        { u"10.0.0.25"_s, u"10.0.0.25"_s },
+        { u"10 .0  .0  .25 "_s, u"10.0.0.25"_s },
+        { u"010.000.000.025"_s, u"10.0.0.25"_s },
+        { u"192.168.001.010"_s, u"192.168.1.10"_s }, // "010" is ten, not octal eight
+        { u"255.255.255.255"_s, u"255.255.255.255"_s },
+        { u"256.1.1.1"_s, std::nullopt },
+        { u"999.999.999.999"_s, std::nullopt },
+        { u"10.0.0"_s, std::nullopt },
+        { u"10.1"_s, std::nullopt },
+        { u"10.0..1"_s, std::nullopt },
+        { u"10 .0  .   .25 "_s, std::nullopt },
+        { u"a.b.c.d"_s, std::nullopt },
+        { u"0x1.0.0.1"_s, std::nullopt },
+        { u"1 2.0.0.1"_s, std::nullopt },
+        { u"-1.0.0.1"_s, std::nullopt },
+        { QString(), std::nullopt },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.texto.toStdString());
+        EXPECT_EQ(NormalizaIp(c.texto), c.ip);
+    }
+}

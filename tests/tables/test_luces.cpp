@@ -57,30 +57,6 @@ TEST(TramaSain, EightBytesWithTheChecksum)
     }
 }
 
-TEST(HostSain, FourDecimalGroupsOfTheTypedAddress)
-{
-    const struct
-    {
-        QString ip;
-        std::optional<QString> host;
-    } casos[] = {
-        { u"10 .0  .0  .25 "_s, u"10.0.0.25"_s },
-        { u"192.168.001.010"_s, u"192.168.1.10"_s }, // "010" is ten, not octal eight
-        { u"127.0.0.1"_s, u"127.0.0.1"_s },
-        { u"256.0  .0  .1  "_s, std::nullopt },
-        { u"10 .0  .   .25 "_s, std::nullopt },
-        { u"10.1"_s, std::nullopt },
-        { u"0x1.0.0.1"_s, std::nullopt },
-        { u"1 2.0.0.1"_s, std::nullopt },
-        { u"-1.0.0.1"_s, std::nullopt },
-        { QString(), std::nullopt },
-    };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.ip.toStdString());
-        EXPECT_EQ(HostSain(c.ip), c.host);
-    }
-}
-
 TEST(LeeControlLuces, RowsOfThreeFieldsUpToTheFirstBlank)
 {
     const struct
