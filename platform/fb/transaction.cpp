@@ -70,20 +70,26 @@ Transaction::Transaction(Connection &connection, Isolation isolation)
 }
 
 Transaction::Transaction(Connection &first, Connection &second)
+    : Transaction(first, Isolation::ReadCommitted, second, Isolation::ReadCommitted)
+{
+}
+
+Transaction::Transaction(Connection &first, Isolation firstIsolation, Connection &second, Isolation secondIsolation)
     : m_d(std::make_unique<TransactionPrivate>())
 {
     if (&first == &second)
         throw Error(Error::Kind::Other, u"A two-database transaction needs two different connections"_s);
     IAttachment *a = attachmentOf(first);
     IAttachment *b = attachmentOf(second);
-    // Kept alive until start(): the builder keeps pointers to it.
-    const std::vector<unsigned char> tpb = Detail::transactionParameters(false);
+    // Kept alive until start(): the builder keeps pointers to them.
+    const std::vector<unsigned char> tpbA = Detail::transactionParameters(firstIsolation == Isolation::Snapshot);
+    const std::vector<unsigned char> tpbB = Detail::transactionParameters(secondIsolation == Isolation::Snapshot);
     Status st;
     IDtcStart *start = nullptr;
     try {
         start = Detail::master()->getDtc()->startBuilder(&st);
-        start->addWithTpb(&st, a, static_cast<unsigned>(tpb.size()), tpb.data());
-        start->addWithTpb(&st, b, static_cast<unsigned>(tpb.size()), tpb.data());
+        start->addWithTpb(&st, a, static_cast<unsigned>(tpbA.size()), tpbA.data());
+        start->addWithTpb(&st, b, static_cast<unsigned>(tpbB.size()), tpbB.data());
         m_d->transaction = start->start(&st);
     } catch (const FbException &e) {
         if (start)
