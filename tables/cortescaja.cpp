@@ -38,7 +38,8 @@ QTableView *vistaDe(QWidget *parent, Fb::RecordSet *registros, std::vector<Fb::T
     auto *vista = new QTableView(parent);
     vista->setModel(new Fb::TableModel(registros, std::move(columnas), vista));
     vista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vista->horizontalHeader()->setStretchLastSection(true);
+    // Each column as wide as its caption and its values: amounts and dates never cut.
+    vista->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     EnlazaVista(vista, registros, services);
     return vista;
 }
@@ -94,7 +95,6 @@ TFCortescaja::TFCortescaja(QWidget *parent, const Services &services)
             { u"DTOS"_s, u"Descuentos"_s, dinero, DERECHA }, { u"PORC_DTOS"_s, u"% Descuentos"_s, porcentaje, DERECHA },
             { u"CAJERO"_s, u"Cajero"_s, cajero } },
         services);
-    m_vistaCortes->setColumnWidth(0, 150);
 
     // "Folios De Venta" with its search.
     auto *folios = new QWidget(m_pestanas);

@@ -222,10 +222,7 @@ TFGastosing::TFGastosing(QWidget *parent, const Services &services)
         this);
     m_vista->setModel(m_modelo);
     m_vista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_vista->horizontalHeader()->setStretchLastSection(true);
-    m_vista->setColumnWidth(0, 150);
-    m_vista->setColumnWidth(3, 220);
-    m_vista->setColumnWidth(4, 220);
+    m_vista->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     EnlazaVista(m_vista, &m_qry, m_services);
 
     auto *botones = new QHBoxLayout;
