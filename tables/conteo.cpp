@@ -172,6 +172,15 @@ void VistaConteo::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
+QModelIndex VistaConteo::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex actual = currentIndex();
+    if (cursorAction == MoveNext && model() && actual.isValid() && actual.row() == model()->rowCount() - 1
+        && actual.column() == model()->columnCount() - 1)
+        return actual;
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
 GridConteo::GridConteo(const Services &services, int tamObs, bool ordenPorNombre, QWidget *parent)
     : QWidget(parent)
     , m_services(services)

@@ -36,6 +36,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    /// Enter on the last cell stays there instead of going back to the first row.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 };
 
 /// The counting grid of the final cut and the withdrawals: the memory table FP (one row per
