@@ -24,6 +24,8 @@
 #include "core/temas.h"
 #include "core/usuarios.h"
 #include "tables/abrircaja.h"
+#include "tables/cortescaja.h"
+#include "tables/gastosing.h"
 #include "backoffice/fcatalogos.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -59,6 +61,8 @@ void registraVentanas(TPrincipal &principal)
                 return temas;
             } },
         { u"actionAcercaDe"_s, ModoVentana::Modal, ventana<TFAcercaDe> },
+        { u"actionCortesCaja"_s, ModoVentana::HijaMaximizada, ventana<TFCortescaja> },
+        { u"actionGastosIngresos"_s, ModoVentana::HijaMaximizada, ventana<TFGastosing> },
     };
     for (const Ventana &v : ventanas)
         principal.registraVentana(v);

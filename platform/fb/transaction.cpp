@@ -58,16 +58,23 @@ Connection &firstConnection(const TransactionPrivate &d)
     return *d.connections.front();
 }
 
+Detail::TransactionKind kindOf(Transaction::Isolation isolation)
+{
+    switch (isolation) {
+    case Transaction::Isolation::Snapshot: return Detail::TransactionKind::Snapshot;
+    case Transaction::Isolation::ReadOnly: return Detail::TransactionKind::ReadOnly;
+    case Transaction::Isolation::ReadCommitted: break;
+    }
+    return Detail::TransactionKind::ReadCommitted;
+}
+
 } // namespace
 
 Transaction::Transaction(Connection &connection, Isolation isolation)
     : m_d(std::make_unique<TransactionPrivate>())
 {
     IAttachment *attachment = attachmentOf(connection);
-    const std::vector<unsigned char> tpb
-        = Detail::transactionParameters(isolation == Isolation::Snapshot ? Detail::TransactionKind::Snapshot
-                : isolation == Isolation::ReadOnly                       ? Detail::TransactionKind::ReadOnly
-                                                                         : Detail::TransactionKind::ReadCommitted);
+    const std::vector<unsigned char> tpb = Detail::transactionParameters(kindOf(isolation));
     try {
         Status st;
         m_d->transaction = attachment->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
@@ -79,20 +86,26 @@ Transaction::Transaction(Connection &connection, Isolation isolation)
 }
 
 Transaction::Transaction(Connection &first, Connection &second)
+    : Transaction(first, Isolation::ReadCommitted, second, Isolation::ReadCommitted)
+{
+}
+
+Transaction::Transaction(Connection &first, Isolation firstIsolation, Connection &second, Isolation secondIsolation)
     : m_d(std::make_unique<TransactionPrivate>())
 {
     if (&first == &second)
         throw Error(Error::Kind::Other, u"A two-database transaction needs two different connections"_s);
     IAttachment *a = attachmentOf(first);
     IAttachment *b = attachmentOf(second);
-    // Kept alive until start(): the builder keeps pointers to it.
-    const std::vector<unsigned char> tpb = Detail::transactionParameters(Detail::TransactionKind::ReadCommitted);
+    // Kept alive until start(): the builder keeps pointers to them.
+    const std::vector<unsigned char> tpbA = Detail::transactionParameters(kindOf(firstIsolation));
+    const std::vector<unsigned char> tpbB = Detail::transactionParameters(kindOf(secondIsolation));
     Status st;
     IDtcStart *start = nullptr;
     try {
         start = Detail::master()->getDtc()->startBuilder(&st);
-        start->addWithTpb(&st, a, static_cast<unsigned>(tpb.size()), tpb.data());
-        start->addWithTpb(&st, b, static_cast<unsigned>(tpb.size()), tpb.data());
+        start->addWithTpb(&st, a, static_cast<unsigned>(tpbA.size()), tpbA.data());
+        start->addWithTpb(&st, b, static_cast<unsigned>(tpbB.size()), tpbB.data());
         m_d->transaction = start->start(&st);
     } catch (const FbException &e) {
         if (start)

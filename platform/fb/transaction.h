@@ -29,6 +29,9 @@ public:
     explicit Transaction(Connection &connection, Isolation isolation = Isolation::ReadCommitted);
     /// One transaction over two databases; statements name the connection they run on.
     Transaction(Connection &first, Connection &second);
+    /// The same, each database with its own isolation (e.g. sums and the writes that stamp the
+    /// summed rows in one snapshot, a flag on the other database read committed).
+    Transaction(Connection &first, Isolation firstIsolation, Connection &second, Isolation secondIsolation);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

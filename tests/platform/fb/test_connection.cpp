@@ -502,6 +502,31 @@ TEST(TwoDatabases, StandOrFallTogether)
     EXPECT_THROW(u.execute(stranger, u"DELETE FROM LOG"_s), Fb::Error);
 }
 
+TEST(TwoDatabases, EachSideKeepsItsOwnIsolation)
+{
+    ::Test::ScratchDatabase first;
+    ::Test::ScratchDatabase second;
+    for (::Test::ScratchDatabase *db : { &first, &second })
+        db->connection().execute(u"CREATE TABLE LOG (ID INTEGER NOT NULL PRIMARY KEY, NOTE VARCHAR(20))"_s);
+    second.connection().execute(u"INSERT INTO LOG VALUES (1, 'before')"_s);
+    const std::unique_ptr<Fb::Connection> otherFirst = first.connect();
+    const std::unique_ptr<Fb::Connection> otherSecond = second.connect();
+    using Isolation = Fb::Transaction::Isolation;
+    Fb::Transaction t(first.connection(), Isolation::ReadCommitted, second.connection(), Isolation::Snapshot);
+    auto count = [&](Fb::Connection &c) { return t.selectValue(c, u"SELECT COUNT(*) FROM LOG"_s).toInt(); };
+    EXPECT_EQ(count(second.connection()), 1);
+    otherFirst->execute(u"INSERT INTO LOG VALUES (1, 'later')"_s);
+    otherSecond->execute(u"INSERT INTO LOG VALUES (2, 'later')"_s);
+    otherSecond->execute(u"UPDATE LOG SET NOTE = 'changed' WHERE ID = 1"_s);
+    EXPECT_EQ(count(first.connection()), 1) << "read committed sees what others committed";
+    EXPECT_EQ(count(second.connection()), 1) << "the snapshot does not";
+    // A write by the snapshot's conditions takes only the rows it saw...
+    EXPECT_EQ(t.execute(second.connection(), u"UPDATE LOG SET NOTE = 'mine' WHERE ID = 2"_s), 0);
+    // ...and a row changed by another station since it began is refused.
+    EXPECT_THROW(t.execute(second.connection(), u"UPDATE LOG SET NOTE = 'mine' WHERE ID = 1"_s), Fb::Error);
+    t.rollback();
+}
+
 class Metadata : public ::testing::Test
 {
 protected:

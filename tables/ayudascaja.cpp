@@ -1,0 +1,78 @@
+#include "tables/ayudascaja.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include "core/accion.h"
+#include "core/accusu.h"
+#include "core/caja.h"
+#include "core/rightstree.h"
+#include "core/rutinas.h"
+#include "platform/fb/dataset.h"
+#include "platform/fb/value.h"
+#include "platform/settings/store.h"
+#include "platform/ui/messageservice.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+QString MensajeCajaCerrada()
+{
+    return u"La caja no ha sido abierta"_s;
+}
+
+bool PuedeUsarCaja(const Services &services, const QString &derecho, QWidget *parent)
+{
+    if (services.treeUsu && !TieneAcceso(*services.treeUsu, derecho) && !AutorizaUsuario(services, { derecho }, parent))
+        return false;
+    std::optional<bool> abierta;
+    if (!EjecutaAccion(
+            services, u"No se pudo leer el estado de la caja"_s, [&] { abierta = CajaAbierta(*services.cataFIB); }))
+        return false;
+    if (abierta != true) {
+        services.messages->information(MensajeCajaCerrada());
+        return false;
+    }
+    return true;
+}
+
+int NumDecimales(const Services &services)
+{
+    return services.values ? services.values->gNumDecimales : 2;
+}
+
+std::function<QString(const Fb::Value &)> FormatoDinero(const Services &services)
+{
+    const LocaleFormat locale = LocaleFormat::system();
+    const QString mascara = MascaraMoneda(services.values ? services.values->gDecimales : u"S"_s, locale);
+    return [mascara, locale](
+               const Fb::Value &v) { return v.isNull() ? QString() : MuestraImporte(v.toDecimal(), mascara, locale); };
+}
+
+QString TextoImporte(const Services &services, const Fb::Decimal &importe)
+{
+    return FormatoImporte(importe, NumDecimales(services), LocaleFormat::system());
+}
+
+void EnlazaVista(QTableView *vista, Fb::RecordSet *registros, const Services &services)
+{
+    vista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vista->setSelectionMode(QAbstractItemView::SingleSelection);
+    vista->verticalHeader()->hide();
+    const auto sincroniza = [vista, registros] {
+        if (!vista->model() || registros->recNo() < 0)
+            return;
+        const int columna = vista->currentIndex().isValid() ? vista->currentIndex().column() : 0;
+        const QModelIndex i = vista->model()->index(registros->recNo(), columna);
+        if (i.isValid() && vista->currentIndex().row() != i.row())
+            vista->setCurrentIndex(i);
+    };
+    QObject::connect(vista->selectionModel(), &QItemSelectionModel::currentRowChanged, vista,
+        [registros, services](const QModelIndex &actual) {
+            if (!actual.isValid() || actual.row() == registros->recNo() || registros->isEditing())
+                return;
+            EjecutaAccion(services, u"No se pudo leer el registro"_s, [&] { registros->setRecNo(actual.row()); });
+        });
+    QObject::connect(registros, &Fb::RecordSet::currentChanged, vista, sincroniza);
+    QObject::connect(registros, &Fb::RecordSet::reset, vista, sincroniza);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+#include "core/services.h"
+#include "platform/fb/decimal.h"
+
+class QTableView;
+class QWidget;
+
+namespace Fb {
+class RecordSet;
+class Value;
+} // namespace Fb
+
+/// What the cash-desk windows share.
+
+/// Where a dialog of the cash desk was opened from: the cuts window, or a table screen.
+enum class OrigenCaja
+{
+    CortesCaja,
+    Billar,
+    Bar
+};
+
+/// The rights of the menu items that the table screens' buttons stand for.
+inline constexpr char16_t DERECHO_CORTES[] = u"Cortes De Caja";
+inline constexpr char16_t DERECHO_GASTOS[] = u"Gastos/Ingresos";
+
+/// Before a dialog of the cash desk opens: the logged-in user holds `derecho` (or a supervisor who
+/// does approves it) and the cash is open ("La caja no ha sido abierta" otherwise).
+bool PuedeUsarCaja(const Services &services, const QString &derecho, QWidget *parent);
+/// "La caja no ha sido abierta".
+QString MensajeCajaCerrada();
+
+/// Money as the datasets show it (",0" or ",0.00" with the currency symbol); nothing for NULL.
+std::function<QString(const Fb::Value &)> FormatoDinero(const Services &services);
+/// A computed amount as the labels show it (gNumDecimales decimals).
+QString TextoImporte(const Services &services, const Fb::Decimal &importe);
+int NumDecimales(const Services &services);
+
+/// Keeps a view's current row and the record set's current record together.
+void EnlazaVista(QTableView *vista, Fb::RecordSet *registros, const Services &services);

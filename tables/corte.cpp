@@ -1,0 +1,77 @@
+#include "tables/corte.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/accion.h"
+#include "platform/ui/messageservice.h"
+#include "tables/ayudascaja.h"
+#include "tables/conteo.h"
+#include "tables/serviciocaja.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+QString MensajeVentasAbiertas()
+{
+    return u"No es posible hacer corte de caja, porque existen ventas abiertas ó x cobrar"_s;
+}
+
+TFCorte::TFCorte(QWidget *parent, const Services &services)
+    : QDialog(parent)
+    , m_services(services)
+    , m_grid(new GridConteo(services, 50, false, this))
+    , m_corte(new QPushButton(u"&Corte"_s, this))
+{
+    setWindowTitle(u"Cortes de caja [Corte]"_s);
+    resize(780, 420);
+    m_corte->setDefault(true);
+    // Enter belongs to the grid while counting; the cut is Alt+C or the button.
+    m_corte->setAutoDefault(false);
+    auto *botones = new QHBoxLayout;
+    botones->addStretch(1);
+    botones->addWidget(m_corte);
+    auto *caja = new QVBoxLayout(this);
+    caja->addWidget(m_grid, 1);
+    caja->addLayout(botones);
+    connect(m_corte, &QPushButton::clicked, this, &TFCorte::corte);
+    EjecutaAccion(m_services, u"No se pudieron leer las formas de pago"_s, [this] { m_grid->abre(); });
+    m_grid->setFocus();
+}
+
+TFCorte::~TFCorte() = default;
+
+void TFCorte::corte()
+{
+    EjecutaAccion(m_services, u"No se pudo hacer el corte de caja"_s, [this] {
+        const Corte c = HazCorte(*m_services.cataFIB, *m_services.datosFIB, *m_services.clock, m_grid->filas());
+        switch (c.resultado) {
+        case ResultadoCorte::Hecho:
+            m_hecho = c.fechaHora;
+            accept();
+            return;
+        case ResultadoCorte::CajaCerrada:
+            // Another station made the cut meanwhile.
+            m_services.messages->information(MensajeCajaCerrada());
+            reject();
+            return;
+        case ResultadoCorte::VentasAbiertas: m_services.messages->information(MensajeVentasAbiertas()); return;
+        }
+    });
+}
+
+std::optional<QDateTime> TFCorte::abre(QWidget *parent, const Services &services)
+{
+    std::optional<ResultadoCorte> rechazo;
+    if (!EjecutaAccion(services, u"No se pudo revisar la caja"_s,
+            [&] { rechazo = RechazoCorte(*services.cataFIB, *services.datosFIB); }))
+        return std::nullopt;
+    if (rechazo) {
+        services.messages->information(
+            *rechazo == ResultadoCorte::CajaCerrada ? MensajeCajaCerrada() : MensajeVentasAbiertas());
+        return std::nullopt;
+    }
+    TFCorte dialogo(parent, services);
+    dialogo.exec();
+    return dialogo.hecho();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QDialog>
+
+#include "core/services.h"
+
+class GridConteo;
+class QPushButton;
+
+/// The final cut, "Cortes de caja [Corte]": the cashier counts the drawer in the counting grid
+/// and "&Corte" closes the shift (HazCorte). Modal, opened by "Corte" of the cuts window.
+class TFCorte final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFCorte)
+
+public:
+    TFCorte(QWidget *parent, const Services &services);
+    ~TFCorte() override;
+
+    /// "Corte": "La caja no ha sido abierta" or the open-sales refusal, otherwise the dialog.
+    /// Returns the key of the cut made.
+    static std::optional<QDateTime> abre(QWidget *parent, const Services &services);
+
+    GridConteo *grid() const { return m_grid; }
+    /// "&Corte".
+    void corte();
+    /// The key of the cut once made.
+    std::optional<QDateTime> hecho() const { return m_hecho; }
+
+private:
+    Services m_services;
+    GridConteo *m_grid;
+    QPushButton *m_corte;
+    std::optional<QDateTime> m_hecho;
+};
+
+/// "No es posible hacer corte de caja, porque existen ventas abiertas ó x cobrar".
+QString MensajeVentasAbiertas();
