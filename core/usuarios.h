@@ -19,7 +19,6 @@ namespace Ui {
 class TFUsuarios;
 }
 
-
 /// "Usuarios": the users of the system with the rights of the current one; adds, modifies,
 /// deletes and searches users, and brings every user's rights up to the template.
 class TFUsuarios final : public QDialog

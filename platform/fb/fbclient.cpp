@@ -652,3 +652,97 @@ std::vector<unsigned char> transactionParameters(bool snapshot)
 }
 
 } // namespace Fb::Detail
+
+namespace Fb::Detail {
+
+std::int64_t forEachRow(IAttachment *attachment, const QString &sql, const Params &params, const RowCallback &callback)
+{
+    const TranslatedSql translated = translateNamedParams(sql);
+    std::vector<const Value *> values;
+    values.reserve(static_cast<size_t>(translated.names.size()));
+    for (const QString &name : translated.names) {
+        const Value *value = findParam(params, name);
+        if (!value)
+            throw Error(Error::Kind::NoData, u"No value given for parameter :%1"_s.arg(name));
+        values.push_back(value);
+    }
+
+    // Read only: a long report holds back no garbage collection of the rows it does not touch
+    // and can never take a lock.
+    static const unsigned char READ_ONLY[]
+        = { isc_tpb_version3, isc_tpb_read, isc_tpb_nowait, isc_tpb_read_committed, isc_tpb_rec_version };
+    ITransaction *transaction = nullptr;
+    try {
+        Status st;
+        transaction = attachment->startTransaction(&st, sizeof READ_ONLY, READ_ONLY);
+    } catch (const FbException &e) {
+        throw errorFromStatus(e.getStatus());
+    }
+    const auto rollBack = [&] {
+        try {
+            Status st;
+            transaction->rollback(&st);
+        } catch (const FbException &) {
+            transaction->release();
+        }
+    };
+
+    std::int64_t count = 0;
+    try {
+        Status st;
+        Ref<IStatement> statement(attachment->prepare(
+            &st, transaction, 0, translated.sql.constData(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA));
+        Ref<IMessageMetadata> statementIn(statement->getInputMetadata(&st));
+        const unsigned inCount = statementIn->getCount(&st);
+        if (inCount != values.size())
+            throw Error(Error::Kind::Other,
+                u"The statement has %1 parameters but %2 were named: %3"_s.arg(inCount)
+                    .arg(values.size())
+                    .arg(sql.left(200)));
+        if (!(statement->getFlags(&st) & IStatement::FLAG_HAS_CURSOR))
+            throw Error(Error::Kind::Other, u"Only a statement that returns rows can be read row by row"_s);
+
+        std::vector<QByteArray> texts(values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            const unsigned type = statementIn->getType(&st, static_cast<unsigned>(i)) & ~1u;
+            if ((type == SQL_TEXT || type == SQL_VARYING) && !values[i]->isNull())
+                texts[i] = textBytes(*values[i]);
+        }
+        Ref<IMessageMetadata> in(inCount ? inputMetadata(statementIn.get(), values, texts, translated.names) : nullptr);
+        std::vector<unsigned char> inBuffer;
+        if (in.get()) {
+            inBuffer.assign(in->getMessageLength(&st), 0);
+            const std::vector<Field> inFields = describe(in.get());
+            for (size_t i = 0; i < values.size(); ++i) {
+                bindValue(inFields[i], *values[i], texts[i], translated.names[static_cast<qsizetype>(i)],
+                    inBuffer.data(), attachment, transaction);
+            }
+        }
+
+        Ref<IMessageMetadata> out(statement->getOutputMetadata(&st));
+        const std::vector<Field> outFields = describe(out.get());
+        const std::vector<Column> columns = columnsOf(outFields);
+        std::vector<unsigned char> buffer(out->getMessageLength(&st));
+        Ref<IResultSet> cursor(statement->openCursor(&st, transaction, in.get(), inBuffer.data(), out.get(), 0));
+        std::vector<Value> row;
+        while (cursor->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
+            row = readRow(outFields, buffer.data(), attachment, transaction);
+            ++count;
+            if (!callback(RowView(columns, row)))
+                break;
+        }
+        cursor->close(&st);
+        cursor.take();
+        transaction->commit(&st);
+        return count;
+    } catch (const FbException &e) {
+        const Error error = errorFromStatus(e.getStatus());
+        rollBack();
+        throw error;
+    } catch (...) {
+        rollBack();
+        throw;
+    }
+}
+
+} // namespace Fb::Detail

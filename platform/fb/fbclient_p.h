@@ -13,6 +13,7 @@
 
 #include "platform/fb/error.h"
 #include "platform/fb/rowset.h"
+#include "platform/fb/rowview.h"
 
 namespace Fb {
 
@@ -116,6 +117,13 @@ struct Outcome
 /// are bound from `params`; without, the text goes to the server as it is (scripts, DDL).
 Outcome run(Firebird::IAttachment *attachment, Firebird::ITransaction *transaction, const QString &sql,
     const Params &params, bool named);
+
+/// Runs a select in a read-only, read-committed transaction of its own and hands each row to
+/// `callback` as it is fetched, without keeping the rows; the callback returning false stops the
+/// read. Returns the rows handed over. The transaction commits when the read ends (rolled back
+/// when the callback or the server throws).
+std::int64_t forEachRow(
+    Firebird::IAttachment *attachment, const QString &sql, const Params &params, const RowCallback &callback);
 
 /// The transaction parameter buffer of the house: write, nowait, read committed, rec_version (or a snapshot).
 std::vector<unsigned char> transactionParameters(bool snapshot);
