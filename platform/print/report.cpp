@@ -6,6 +6,26 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace Print {
 
+Cell textCell(int column, const QString &text, std::optional<Align> align, int span)
+{
+    Cell c;
+    c.column = column;
+    c.span = span;
+    c.text = text;
+    c.align = align;
+    return c;
+}
+
+Cell numberCell(int column, const QString &text, const Fb::Decimal &value, NumberKind kind)
+{
+    Cell c;
+    c.column = column;
+    c.text = text;
+    c.number = value;
+    c.kind = kind;
+    return c;
+}
+
 double Line::heightMm() const
 {
     double h = 4.0;

@@ -58,6 +58,11 @@ struct Cell
     bool ruleAbove = false; ///< a short rule over this cell (sums)
 };
 
+/// A text under `column` (spanning `span` columns).
+Cell textCell(int column, const QString &text, std::optional<Align> align = std::nullopt, int span = 1);
+/// A printed number with its exact value; exports write the value.
+Cell numberCell(int column, const QString &text, const Fb::Decimal &value, NumberKind kind = NumberKind::Number);
+
 /// One line of a band. Its height follows its style.
 struct Line
 {
