@@ -2,6 +2,7 @@
 
 #include <QDateEdit>
 #include <QEvent>
+#include <QLayout>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -91,6 +92,9 @@ void TFFiltroReporte::showEvent(QShowEvent *event)
     if (m_mostrado)
         return;
     m_mostrado = true;
+    // A fixed-size dialog: its form decides the size.
+    if (layout())
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
     if (m_fechaInicial && m_fechaFinal) {
         const QDate hoy = m_services.clock->now().date();
         m_fechaInicial->setDate(hoy);

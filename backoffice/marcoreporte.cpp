@@ -1,6 +1,7 @@
 #include "marcoreporte.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -39,7 +40,11 @@ QString TextoFechaReporte(const QDateTime &momento, bool conHora, const QLocale 
     const QString fecha = locale.toString(momento.date(), QLocale::ShortFormat);
     if (!conHora || momento.time() == QTime(0, 0))
         return fecha;
-    return fecha + u' ' + locale.toString(momento.time(), QLocale::LongFormat).section(u' ', 0, 0);
+    // The long time without its zone: report times are wall-clock readings of no zone.
+    static const QRegularExpression zona(u"\\s*\\(?t+\\)?"_s);
+    QString formato = locale.timeFormat(QLocale::LongFormat);
+    formato.remove(zona);
+    return fecha + u' ' + locale.toString(momento.time(), formato);
 }
 
 TextosDinero::TextosDinero(const QString &gDecimales, int gNumDecimales, const LocaleFormat &locale)

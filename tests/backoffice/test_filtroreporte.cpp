@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -48,6 +49,7 @@ public:
         mesero->setLista(&meseros, u"CLAVE"_s, u"NOMBRE"_s);
         usaFechas(fechaInicial, fechaFinal);
         usaHoras(horaInicial, horaFinal);
+        usaClaves(claveInicial, claveFinal);
         usaCombo(mesero);
         usaImprimir(imprimir);
     }
@@ -87,6 +89,8 @@ public:
     QDateEdit *fechaFinal = new QDateEdit(this);
     QTimeEdit *horaInicial = new QTimeEdit(this);
     QTimeEdit *horaFinal = new QTimeEdit(this);
+    QSpinBox *claveInicial = new QSpinBox(this);
+    QSpinBox *claveFinal = new QSpinBox(this);
     ComboLookup *mesero = new ComboLookup(this);
     QPushButton *imprimir = new QPushButton(this);
 };
@@ -194,6 +198,24 @@ TEST_F(TFFiltroReporteTest, DatesStartTodayAndTheEndCannotGoBeforeTheStartOnceIt
     for (int i = 0; i < 5; ++i)
         QTest::keyClick(d->fechaFinal, Qt::Key_Down);
     EXPECT_EQ(d->fechaFinal->date(), QDate(2026, 3, 7));
+}
+
+TEST_F(TFFiltroReporteTest, TheEndKeyCannotGoBelowTheStartKeyOnceItIsLeft)
+{
+    auto d = dialogo(FamiliaReporte::CuentasPorCobrar);
+    EXPECT_EQ(d->claveInicial->value(), 1);
+    EXPECT_EQ(d->claveFinal->value(), 1);
+    EXPECT_EQ(d->claveInicial->minimum(), 1);
+    d->claveInicial->setFocus();
+    d->claveInicial->selectAll();
+    QTest::keyClicks(d->claveInicial, u"25"_s);
+    EXPECT_EQ(d->claveInicial->value(), 25);
+    EXPECT_EQ(d->claveFinal->minimum(), 1);
+    QTest::keyClick(d->claveInicial, Qt::Key_Tab);
+    EXPECT_EQ(d->claveFinal->minimum(), 25);
+    EXPECT_EQ(d->claveFinal->value(), 25);
+    QTest::keyClick(d->claveFinal, Qt::Key_Down);
+    EXPECT_EQ(d->claveFinal->value(), 25);
 }
 
 TEST_F(TFFiltroReporteTest, ComboKeysChooseAndDeleteRemovesTheFilter)

@@ -168,3 +168,31 @@ TEST(RenglonesDeReporte, ADayRangeHoldsMidnightOfTheFirstDayAndFractionsOfTheLas
     EXPECT_FALSE(ExistenRenglones(trabajo));
     EXPECT_TRUE(folios().empty());
 }
+
+TEST(TextoFechaReporte, ShortDateAndLongTimeWithoutZoneNorMidnight)
+{
+    struct Caso
+    {
+        const char *nombre;
+        QLocale locale;
+        QDateTime momento;
+        bool conHora;
+        QString esperado;
+    };
+    const QLocale mexico(QLocale::Spanish, QLocale::Mexico);
+    const QLocale eeuu(QLocale::Spanish, QLocale::UnitedStates);
+    const Caso casos[] = {
+        { "fecha y hora", mexico, momento(9, QTime(14, 5, 9)), true, u"09/03/26 14:05:09"_s },
+        { "medianoche sin hora", mexico, momento(9, QTime(0, 0)), true, u"09/03/26"_s },
+        { "un segundo después", mexico, momento(9, QTime(0, 0, 1)), true, u"09/03/26 00:00:01"_s },
+        { "sólo fecha", mexico, momento(9, QTime(14, 5, 9)), false, u"09/03/26"_s },
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        EXPECT_EQ(TextoFechaReporte(caso.momento, caso.conHora, caso.locale), caso.esperado);
+    }
+    // A twelve-hour locale keeps its afternoon mark (its exact text is the locale data's) but no zone.
+    const QString tarde = TextoFechaReporte(momento(9, QTime(14, 5, 9)), true, eeuu);
+    EXPECT_TRUE(tarde.startsWith(u"9/3/2026 2:05:09 "_s)) << tarde.toStdString();
+    EXPECT_FALSE(tarde.contains(u"UTC"_s));
+}
