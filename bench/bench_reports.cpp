@@ -99,8 +99,8 @@ struct ByWaiter
             waiterSum += row.at(5).toMoneyOr(Fb::money(0));
             Line line;
             line.cells = { textCell(0, row.at(0).toString()),
-                textCell(1, row.at(1).toDateTime().toString(u"dd/MM/yyyy HH:mm:ss"_s)), textCell(2, row.at(2).toString()),
-                textCell(3, row.at(3).toString()), money.celdaCampo(4, row.at(5)) };
+                textCell(1, row.at(1).toDateTime().toString(u"dd/MM/yyyy HH:mm:ss"_s)),
+                textCell(2, row.at(2).toString()), textCell(3, row.at(3).toString()), money.celdaCampo(4, row.at(5)) };
             band.add(line);
         };
         report.summary.beforePrint = [this](BandContext &band) {
@@ -184,8 +184,8 @@ int main(int argc, char **argv)
             const double seconds = secondsSince(start);
             std::printf("PDF: %d rows, %d pages in %.2f s = %.0f rows/s; first page after %.3f s; file %.1f MB; "
                         "peak RSS %ld KB (before the report %ld KB)\n",
-                SALES, timed.pages(), seconds, SALES / seconds, timed.first(),
-                QFileInfo(pdf).size() / 1048576.0, peakKilobytes(), before);
+                SALES, timed.pages(), seconds, SALES / seconds, timed.first(), QFileInfo(pdf).size() / 1048576.0,
+                peakKilobytes(), before);
             if (report.total.isZero())
                 rc = 1;
         }
