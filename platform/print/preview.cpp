@@ -273,7 +273,10 @@ double PreviewDialog::zoom() const
 
 void PreviewDialog::fitWidth()
 {
-    const double available = m_scroll->viewport()->width() - 2 * PageView::DESK - 4;
+    // The page is taller than wide at any width, so the vertical scroll bar is always there.
+    const int scrollBar
+        = m_scroll->verticalScrollBar()->isVisible() ? 0 : m_scroll->verticalScrollBar()->sizeHint().width();
+    const double available = m_scroll->viewport()->width() - scrollBar - 2 * PageView::DESK - 4;
     const double atOne = m_report.pageWidthMm() * 72.0 / 25.4 * m_view->pixelsPerPoint();
     setZoom(available / atOne);
     m_fitWidth = true;
