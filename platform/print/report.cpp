@@ -95,11 +95,13 @@ public:
         m_footerHeight = Line { Style::PageFooter, {}, false, false }.heightMm() + 2;
     }
 
-    bool body(std::vector<Line> &lines)
+    /// `keepWithNext` is room to leave below the lines (a group header is not left alone at the
+    /// foot of a page).
+    bool body(std::vector<Line> &lines, double keepWithNext = 0)
     {
         if (lines.empty())
             return m_going;
-        double height = 0;
+        double height = keepWithNext;
         for (const Line &l : lines)
             height += l.heightMm();
         if (!m_open)
@@ -219,13 +221,13 @@ private:
 };
 
 // Runs a band's step and hands its lines on when the band is switched on.
-bool runBand(Band &band, BandContext &context, Paginator &pages)
+bool runBand(Band &band, BandContext &context, Paginator &pages, double keepWithNext = 0)
 {
     if (band.beforePrint)
         band.beforePrint(context);
     bool going = true;
     if (band.enabled)
-        going = pages.body(context.lines);
+        going = pages.body(context.lines, keepWithNext);
     if (band.afterPrint)
         band.afterPrint();
     return going;
@@ -270,7 +272,7 @@ int runReport(Report &report, const RowSource &source, PageSink &sink)
                 BandContext context;
                 context.row = &row;
                 context.groupKey = keys[g];
-                if (!runBand(report.groups[g].header, context, pages))
+                if (!runBand(report.groups[g].header, context, pages, Line {}.heightMm()))
                     return false;
             }
         }

@@ -295,3 +295,118 @@ TEST_F(ListReport, RtfHoldsTheReportLinesAsText)
     EXPECT_EQ(lines.filter(u"FOLIO\t"_s).size(), 1);
     EXPECT_FALSE(text->contains(u"Página"_s));
 }
+
+namespace {
+
+// The body lines of stored pages as "page: text|text|...".
+QStringList bodyLines(const Print::PageStore &store)
+{
+    QStringList lines;
+    for (int p = 0; p < store.count(); ++p) {
+        for (const Print::PlacedLine &l : store.at(p).lines) {
+            if (l.part != Print::Part::Body)
+                continue;
+            QStringList cells;
+            for (const Print::Cell &c : l.line.cells)
+                cells << c.text;
+            lines << QString::number(p + 1) + u": "_s + cells.join(u'|');
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(ListReport, SubDetailRowsFollowTheirMasterRowAndCountWhenSwitchedOff)
+{
+    // Three sales, each with its payments from a second set of rows.
+    ::Test::SalesReport few(3);
+    const std::vector<Fb::Column> payColumns = [] {
+        Fb::Column form, amount;
+        form.name = u"FORMA"_s;
+        amount.name = u"IMPORTE"_s;
+        return std::vector<Fb::Column> { form, amount };
+    }();
+    Fb::Decimal paid;
+    few.report.subRows = [&](const Fb::RowView &master, const Fb::RowCallback &callback) {
+        const std::int64_t folio = master.at(0).toInt();
+        if (folio == 1001)
+            return; // a sale without payments
+        for (const QString &form : { u"Efectivo"_s, u"Tarjeta"_s }) {
+            const std::vector<Fb::Value> row { Fb::Value(form), Fb::Value(Fb::money(folio)) };
+            if (!callback(Fb::RowView(payColumns, row)))
+                return;
+        }
+    };
+    few.report.subDetail.beforePrint = [&](Print::BandContext &band) {
+        paid += band.row->at(1).toDecimal();
+        Print::Line line;
+        line.cells.push_back(Print::textCell(
+            1, u"%1 %2 de %3"_s.arg(band.subIndex).arg(band.row->at(0).toString(), band.master->at(0).toString())));
+        band.add(line);
+    };
+    Print::PageStore store;
+    Print::runReport(few.report, Print::rowsInMemory(few.columns, few.rows), store);
+    const QStringList lines = bodyLines(store);
+    const auto at = [&](const QString &text) { return lines.indexOf(u"1: "_s + text); };
+    EXPECT_GE(at(u"1000|Café Americano|$1.01"_s), 0) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(at(u"0 Efectivo de 1000"_s), at(u"1000|Café Americano|$1.01"_s) + 1);
+    EXPECT_EQ(at(u"1 Tarjeta de 1000"_s), at(u"1000|Café Americano|$1.01"_s) + 2);
+    EXPECT_EQ(lines.filter(u"de 1001"_s).size(), 0);
+    EXPECT_EQ(at(u"0 Efectivo de 1002"_s), at(u"1002|Tiempo de mesa|$3.03"_s) + 1);
+    EXPECT_EQ(paid, Fb::money(2 * 1000 + 2 * 1002));
+
+    paid = {};
+    few.report.subDetail.enabled = false;
+    Print::PageStore off;
+    Print::runReport(few.report, Print::rowsInMemory(few.columns, few.rows), off);
+    EXPECT_EQ(bodyLines(off).filter(u" de 10"_s).size(), 0);
+    EXPECT_EQ(paid, Fb::money(2 * 1000 + 2 * 1002));
+}
+
+TEST_F(ListReport, AGroupHeaderIsNotLeftAloneAtTheFootOfAPage)
+{
+    // Groups of every size over a range, so that some header falls on the last line of a page.
+    for (int count = 100; count <= 200; ++count) {
+        ::Test::SalesReport report(count);
+        Print::PageStore store;
+        Print::runReport(report.report, Print::rowsInMemory(report.columns, report.rows), store);
+        for (int p = 0; p < store.count(); ++p) {
+            const Print::Page page = store.at(p);
+            std::optional<Print::Style> last;
+            for (const Print::PlacedLine &l : page.lines) {
+                if (l.part == Print::Part::Body)
+                    last = l.line.style;
+            }
+            EXPECT_NE(last, Print::Style::GroupHeader) << count << " rows, page " << p + 1;
+        }
+    }
+}
+
+TEST_F(ListReport, LetterPaperInEitherOrientation)
+{
+    struct Case
+    {
+        const char *name;
+        Print::Orientation orientation;
+        QString size;
+    };
+    const Case cases[] = {
+        { "portrait", Print::Orientation::Portrait, u"612 x 792 pts"_s },
+        { "landscape", Print::Orientation::Landscape, u"792 x 612 pts"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sales.report.orientation = c.orientation;
+        const QString pdf = dir.filePath(QString::fromLatin1(c.name) + u".pdf"_s);
+        Print::PdfPageSink sink(pdf, sales.report);
+        Print::runReport(sales.report, Print::rowsInMemory(sales.columns, sales.rows), sink);
+        ASSERT_TRUE(sink.finish());
+        const QString info = ::Test::programOutput(u"pdfinfo"_s, { pdf });
+        EXPECT_TRUE(info.contains(u"Page size:"_s) && lineWith(info, u"Page size:"_s).contains(c.size))
+            << info.toStdString();
+        // A landscape page is wider and shorter: the rows of the report need more pages.
+        const QString last = pdfPageText(pdf, c.orientation == Print::Orientation::Portrait ? 3 : 4);
+        EXPECT_TRUE(last.contains(u"TOTAL GENERAL"_s));
+    }
+}
