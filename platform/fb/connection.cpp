@@ -265,7 +265,7 @@ std::int64_t Connection::forEachRow(const QString &sql, const Params &params, co
 {
     if (!isOpen())
         throw Error(Error::Kind::Other, u"The connection to the database is not open"_s);
-    return Detail::forEachRow(m_d->attachment, sql, params, callback);
+    return Detail::forEachRow(*this, sql, params, callback);
 }
 
 Value Connection::selectValue(const QString &sql, const Params &params)

@@ -78,7 +78,8 @@ public:
     /// Runs a SELECT in a read-only, read-committed transaction of its own and hands each row to
     /// `callback` as it is fetched (forward only, nothing kept); the callback returning false ends
     /// the read early. Returns the number of rows handed over. The callback may run other
-    /// statements on this connection, but must not close it.
+    /// statements on this connection; closing the connection from it ends the read with
+    /// Error(Unavailable).
     std::int64_t forEachRow(const QString &sql, const Params &params, const RowCallback &callback);
     /// The first column of the first row, or NULL when there is no row.
     Value selectValue(const QString &sql, const Params &params = {});

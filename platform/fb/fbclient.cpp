@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+#include "platform/fb/connection.h"
 #include "platform/fb/value.h"
 
 using namespace Firebird;
@@ -655,8 +656,9 @@ std::vector<unsigned char> transactionParameters(bool snapshot)
 
 namespace Fb::Detail {
 
-std::int64_t forEachRow(IAttachment *attachment, const QString &sql, const Params &params, const RowCallback &callback)
+std::int64_t forEachRow(Connection &connection, const QString &sql, const Params &params, const RowCallback &callback)
 {
+    IAttachment *attachment = connection.d()->attachment;
     const TranslatedSql translated = translateNamedParams(sql);
     std::vector<const Value *> values;
     values.reserve(static_cast<size_t>(translated.names.size()));
@@ -667,28 +669,30 @@ std::int64_t forEachRow(IAttachment *attachment, const QString &sql, const Param
         values.push_back(value);
     }
 
-    // Read only: a long report holds back no garbage collection of the rows it does not touch
-    // and can never take a lock.
+    // Read only: a long report can never take a lock. Registered with the connection like any
+    // transaction, so that closing the connection from a callback (the preview processes events
+    // while it reads) ends it instead of leaving the attachment unusable.
     static const unsigned char READ_ONLY[]
         = { isc_tpb_version3, isc_tpb_read, isc_tpb_nowait, isc_tpb_read_committed, isc_tpb_rec_version };
-    ITransaction *transaction = nullptr;
+    TransactionPrivate reading;
     try {
         Status st;
-        transaction = attachment->startTransaction(&st, sizeof READ_ONLY, READ_ONLY);
+        reading.transaction = attachment->startTransaction(&st, sizeof READ_ONLY, READ_ONLY);
     } catch (const FbException &e) {
         throw errorFromStatus(e.getStatus());
     }
-    const auto rollBack = [&] {
-        try {
-            Status st;
-            transaction->rollback(&st);
-        } catch (const FbException &) {
-            transaction->release();
-        }
-    };
+    reading.connections = { &connection };
+    connection.d()->transactions.push_back(&reading);
+    // Declared before the statement and cursor so that they are released first.
+    struct EndOfRead
+    {
+        TransactionPrivate &reading;
+        ~EndOfRead() { reading.abandon(); }
+    } endOfRead { reading };
 
     std::int64_t count = 0;
     try {
+        ITransaction *transaction = reading.transaction;
         Status st;
         Ref<IStatement> statement(attachment->prepare(
             &st, transaction, 0, translated.sql.constData(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA));
@@ -728,20 +732,21 @@ std::int64_t forEachRow(IAttachment *attachment, const QString &sql, const Param
         while (cursor->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
             row = readRow(outFields, buffer.data(), attachment, transaction);
             ++count;
-            if (!callback(RowView(columns, row)))
+            const bool more = callback(RowView(columns, row));
+            if (!reading.transaction) {
+                // The connection was closed meanwhile: its transaction is gone.
+                throw Error(Error::Kind::Unavailable, u"The connection was closed while its rows were read"_s);
+            }
+            if (!more)
                 break;
         }
         cursor->close(&st);
         cursor.take();
-        transaction->commit(&st);
+        reading.transaction->commit(&st);
+        reading.transaction = nullptr;
         return count;
     } catch (const FbException &e) {
-        const Error error = errorFromStatus(e.getStatus());
-        rollBack();
-        throw error;
-    } catch (...) {
-        rollBack();
-        throw;
+        throw errorFromStatus(e.getStatus());
     }
 }
 

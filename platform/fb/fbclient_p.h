@@ -122,8 +122,7 @@ Outcome run(Firebird::IAttachment *attachment, Firebird::ITransaction *transacti
 /// `callback` as it is fetched, without keeping the rows; the callback returning false stops the
 /// read. Returns the rows handed over. The transaction commits when the read ends (rolled back
 /// when the callback or the server throws).
-std::int64_t forEachRow(
-    Firebird::IAttachment *attachment, const QString &sql, const Params &params, const RowCallback &callback);
+std::int64_t forEachRow(Connection &connection, const QString &sql, const Params &params, const RowCallback &callback);
 
 /// The transaction parameter buffer of the house: write, nowait, read committed, rec_version (or a snapshot).
 std::vector<unsigned char> transactionParameters(bool snapshot);

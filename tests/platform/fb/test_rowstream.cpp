@@ -1,3 +1,4 @@
+#include <memory>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -106,4 +107,24 @@ TEST_F(RowStream, RefusesStatementsWithoutRowsAndMissingParameters)
     } catch (const Fb::Error &e) {
         EXPECT_EQ(e.kind(), Fb::Error::Kind::NoData);
     }
+}
+
+TEST_F(RowStream, ClosingTheConnectionFromTheCallbackEndsTheRead)
+{
+    std::unique_ptr<Fb::Connection> station = db.connect();
+    int seen = 0;
+    try {
+        station->forEachRow(u"SELECT ID FROM R ORDER BY ID"_s, {}, [&](const Fb::RowView &) {
+            if (++seen == 3)
+                station->close();
+            return true;
+        });
+        ADD_FAILURE() << "the read must end with an error";
+    } catch (const Fb::Error &e) {
+        EXPECT_EQ(e.kind(), Fb::Error::Kind::Unavailable);
+    }
+    EXPECT_EQ(seen, 3);
+    EXPECT_FALSE(station->isOpen());
+    station->open(db.database());
+    EXPECT_EQ(station->selectValue(u"SELECT COUNT(*) FROM R"_s).toInt(), 500);
 }
