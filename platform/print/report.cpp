@@ -244,6 +244,8 @@ int runReport(Report &report, const RowSource &source, PageSink &sink)
     Paginator pages(report, sink);
     std::vector<QString> keys(report.groups.size());
     bool first = true;
+    BandContext heading;
+    runBand(report.titleBand, heading, pages);
 
     const auto closeGroups = [&](size_t from) {
         for (size_t g = report.groups.size(); g-- > from;) {

@@ -144,8 +144,8 @@ struct Group
 /// Rows pushed into the report one at a time (a forward-only read); see Connection::forEachRow.
 using RowSource = std::function<void(const Fb::RowCallback &)>;
 
-/// A banded list report: page header ("ZORVEL", company line, title line), column header,
-/// groups, detail, sub-detail over a second set of rows per master row, summary and page footer
+/// A banded list report: page header ("ZORVEL", company line, title line), column header, a title
+/// band on the first page, groups, detail, sub-detail over a second set of rows per master row, summary and page footer
 /// (date and time of printing, page number), on Letter paper.
 struct Report
 {
@@ -161,6 +161,7 @@ struct Report
     std::function<void()> onStart; ///< before the first row (sums to 0)
     Band pageHeader; ///< its step may change `company` and `title` before each page header prints
     Band columnHeader;
+    Band titleBand; ///< once, under the first page's column header (a report's own heading lines)
     std::vector<Group> groups; ///< outermost first
     Band detail;
     /// The sub-rows of a master row, pushed to the callback; empty for none.

@@ -410,3 +410,19 @@ TEST_F(ListReport, LetterPaperInEitherOrientation)
         EXPECT_TRUE(last.contains(u"TOTAL GENERAL"_s));
     }
 }
+
+TEST_F(ListReport, TheTitleBandPrintsOnceBeforeTheRows)
+{
+    sales.report.titleBand.beforePrint = [](Print::BandContext &band) {
+        Print::Line line;
+        line.style = Print::Style::Total;
+        line.cells.push_back(Print::textCell(0, u"CONSECUTIVO 7"_s, std::nullopt, 3));
+        band.add(line);
+    };
+    Print::PageStore store;
+    ASSERT_EQ(Print::runReport(sales.report, Print::rowsInMemory(sales.columns, sales.rows), store), 3);
+    const QStringList lines = bodyLines(store);
+    EXPECT_EQ(lines.value(0), u"1: CONSECUTIVO 7"_s);
+    EXPECT_EQ(lines.value(1), u"1: Producto: Café Americano"_s);
+    EXPECT_EQ(lines.filter(u"CONSECUTIVO"_s).size(), 1);
+}
