@@ -10,6 +10,7 @@
 
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
+#include "platform/fb/recordset.h"
 #include "platform/print/report.h"
 
 // The common frame of the list reports: the statement each print composes afresh, the bounds of a
@@ -91,6 +92,10 @@ struct TrabajoReporte
 
 /// The rows of a print, read one at a time in a read-only transaction while the report lays out.
 Print::RowSource RenglonesDe(const TrabajoReporte &trabajo);
+
+/// The rows of a window's own list (the catalog and stock reports print what the window lists, in
+/// its order): its columns and then its lookup fields, resolved as the list shows them.
+Print::RowSource RenglonesDeLista(const Fb::RecordSet &lista);
 
 /// Whether the print's statement has a row.
 bool ExistenRenglones(const TrabajoReporte &trabajo);

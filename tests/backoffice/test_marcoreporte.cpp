@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "backoffice/marcoreporte.h"
+#include "platform/fb/dataset.h"
 #include "tests/support/testdatabases.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -195,4 +196,29 @@ TEST(TextoFechaReporte, ShortDateAndLongTimeWithoutZoneNorMidnight)
     const QString tarde = TextoFechaReporte(momento(9, QTime(14, 5, 9)), true, eeuu);
     EXPECT_TRUE(tarde.startsWith(u"9/3/2026 2:05:09 "_s)) << tarde.toStdString();
     EXPECT_FALSE(tarde.contains(u"UTC"_s));
+}
+
+TEST(RenglonesDeReporte, AWindowListIsPrintedInItsOrderWithItsLookups)
+{
+    ::Test::TestDatabases db;
+    db.cata().execute(u"Insert Into Meseros (CLAVE, NOMBRE) Values (4, 'DIANA')"_s);
+    for (int folio : { 30, 10, 20 }) {
+        db.datos().execute(u"Insert Into Ventas (FOLIO, FLG, MESERO) Values (:F, 1, :M)"_s,
+            { { u"F"_s, folio }, { u"M"_s, folio == 20 ? 9 : 4 } });
+    }
+    Fb::Dataset meseros(db.cata());
+    meseros.setSelectSql(u"Select CLAVE, NOMBRE From Meseros"_s);
+    meseros.open();
+    Fb::Dataset ventas(db.datos());
+    ventas.setSelectSql(u"Select FOLIO, MESERO From Ventas Order By FOLIO Desc"_s);
+    ventas.addLookup({ u"Des_Mesero"_s, &meseros, u"MESERO"_s, u"CLAVE"_s, u"NOMBRE"_s });
+    ventas.open();
+
+    QStringList impresos;
+    RenglonesDeLista(ventas)([&](const Fb::RowView &renglon) {
+        impresos << renglon.value(u"FOLIO"_s).toString() + u' ' + renglon.value(u"DES_MESERO"_s).toString();
+        return true;
+    });
+    // A waiter missing from the catalog leaves the lookup empty.
+    EXPECT_EQ(impresos, (QStringList { u"30 DIANA"_s, u"20 "_s, u"10 DIANA"_s }));
 }
