@@ -282,6 +282,13 @@ RowSet Connection::select(const QString &sql, const Params &params)
     });
 }
 
+std::int64_t Connection::forEachRow(const QString &sql, const Params &params, const RowCallback &callback)
+{
+    if (!isOpen())
+        throw Error(Error::Kind::Other, u"The connection to the database is not open"_s);
+    return Detail::forEachRow(*this, sql, params, callback);
+}
+
 Value Connection::selectValue(const QString &sql, const Params &params)
 {
     const RowSet rows = select(sql, params);

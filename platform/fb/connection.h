@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "platform/fb/rowset.h"
+#include "platform/fb/rowview.h"
 #include "platform/fb/value.h"
 
 namespace Fb {
@@ -83,6 +84,12 @@ public:
     /// Runs a SELECT (or EXECUTE BLOCK / RETURNING) in its own transaction and returns every row.
     /// A SELECT without WITH LOCK runs read-only; anything else in a write transaction.
     RowSet select(const QString &sql, const Params &params = {});
+    /// Runs a SELECT in a read-only, read-committed transaction of its own and hands each row to
+    /// `callback` as it is fetched (forward only, nothing kept); the callback returning false ends
+    /// the read early. Returns the number of rows handed over. The callback may run other
+    /// statements on this connection; closing the connection from it ends the read with
+    /// Error(Unavailable).
+    std::int64_t forEachRow(const QString &sql, const Params &params, const RowCallback &callback);
     /// The first column of the first row, or NULL when there is no row.
     Value selectValue(const QString &sql, const Params &params = {});
 

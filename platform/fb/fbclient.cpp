@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include "platform/fb/connection.h"
 #include "platform/fb/value.h"
 
 using namespace Firebird;
@@ -829,6 +830,102 @@ std::vector<unsigned char> transactionParameters(TransactionKind kind)
     case TransactionKind::ReadCommitted: break;
     }
     return { isc_tpb_version3, isc_tpb_write, isc_tpb_nowait, isc_tpb_read_committed, isc_tpb_rec_version };
+}
+
+std::int64_t forEachRow(Connection &connection, const QString &sql, const Params &params, const RowCallback &callback)
+{
+    IAttachment *attachment = connection.d()->attachment;
+    const TranslatedSql translated = translateNamedParams(sql);
+    std::vector<const Value *> values;
+    values.reserve(static_cast<size_t>(translated.names.size()));
+    for (const QString &name : translated.names) {
+        const Value *value = findParam(params, name);
+        if (!value)
+            throw Error(Error::Kind::NoData, u"No value given for parameter :%1"_s.arg(name));
+        values.push_back(value);
+    }
+
+    // Read only: a long report can never take a lock. Registered with the connection like any
+    // transaction, so that closing the connection from a callback (the preview processes events
+    // while it reads) ends it instead of leaving the attachment unusable.
+    // Prepared for this read only, not kept: closing the connection from a callback frees the
+    // kept statements, and this one has a cursor open.
+    const std::vector<unsigned char> readOnly = transactionParameters(TransactionKind::ReadOnly);
+    TransactionPrivate reading;
+    try {
+        Status st;
+        reading.transaction
+            = attachment->startTransaction(&st, static_cast<unsigned>(readOnly.size()), readOnly.data());
+    } catch (const FbException &e) {
+        throw errorFromStatus(e.getStatus());
+    }
+    reading.connections = { &connection };
+    connection.d()->transactions.push_back(&reading);
+    // Declared before the statement and cursor so that they are released first.
+    struct EndOfRead
+    {
+        TransactionPrivate &reading;
+        ~EndOfRead() { reading.abandon(); }
+    } endOfRead { reading };
+
+    std::int64_t count = 0;
+    try {
+        ITransaction *transaction = reading.transaction;
+        Status st;
+        Ref<IStatement> statement(attachment->prepare(
+            &st, transaction, 0, translated.sql.constData(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA));
+        Ref<IMessageMetadata> statementIn(statement->getInputMetadata(&st));
+        const unsigned inCount = statementIn->getCount(&st);
+        if (inCount != values.size())
+            throw Error(Error::Kind::Other,
+                u"The statement has %1 parameters but %2 were named: %3"_s.arg(inCount)
+                    .arg(values.size())
+                    .arg(sql.left(200)));
+        if (!(statement->getFlags(&st) & IStatement::FLAG_HAS_CURSOR))
+            throw Error(Error::Kind::Other, u"Only a statement that returns rows can be read row by row"_s);
+
+        std::vector<QByteArray> texts(values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            const unsigned type = statementIn->getType(&st, static_cast<unsigned>(i)) & ~1u;
+            if ((type == SQL_TEXT || type == SQL_VARYING) && !values[i]->isNull())
+                texts[i] = textBytes(*values[i]);
+        }
+        Ref<IMessageMetadata> in(inCount ? inputMetadata(statementIn.get(), values, texts, translated.names) : nullptr);
+        std::vector<unsigned char> inBuffer;
+        if (in.get()) {
+            inBuffer.assign(in->getMessageLength(&st), 0);
+            const std::vector<Field> inFields = describe(in.get());
+            for (size_t i = 0; i < values.size(); ++i) {
+                bindValue(inFields[i], *values[i], texts[i], translated.names[static_cast<qsizetype>(i)],
+                    inBuffer.data(), attachment, transaction);
+            }
+        }
+
+        Ref<IMessageMetadata> out(statement->getOutputMetadata(&st));
+        const std::vector<Field> outFields = describe(out.get());
+        const std::vector<Column> columns = columnsOf(outFields);
+        std::vector<unsigned char> buffer(out->getMessageLength(&st));
+        Ref<IResultSet> cursor(statement->openCursor(&st, transaction, in.get(), inBuffer.data(), out.get(), 0));
+        std::vector<Value> row;
+        while (cursor->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
+            row = readRow(outFields, buffer.data(), attachment, transaction);
+            ++count;
+            const bool more = callback(RowView(columns, row));
+            if (!reading.transaction) {
+                // The connection was closed meanwhile: its transaction is gone.
+                throw Error(Error::Kind::Unavailable, u"The connection was closed while its rows were read"_s);
+            }
+            if (!more)
+                break;
+        }
+        cursor->close(&st);
+        cursor.take();
+        reading.transaction->commit(&st);
+        reading.transaction = nullptr;
+        return count;
+    } catch (const FbException &e) {
+        throw errorFromStatus(e.getStatus());
+    }
 }
 
 } // namespace Fb::Detail

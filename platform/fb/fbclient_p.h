@@ -15,6 +15,7 @@
 
 #include "platform/fb/error.h"
 #include "platform/fb/rowset.h"
+#include "platform/fb/rowview.h"
 
 namespace Fb {
 
@@ -204,6 +205,12 @@ enum class TransactionKind
 
 /// The transaction parameter buffer of each kind.
 std::vector<unsigned char> transactionParameters(TransactionKind kind);
+
+/// Runs a select in a read-only, read-committed transaction of its own and hands each row to
+/// `callback` as it is fetched, without keeping the rows; the callback returning false stops the
+/// read. Returns the rows handed over. The transaction commits when the read ends (rolled back
+/// when the callback or the server throws).
+std::int64_t forEachRow(Connection &connection, const QString &sql, const Params &params, const RowCallback &callback);
 
 } // namespace Detail
 

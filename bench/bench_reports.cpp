@@ -1,0 +1,221 @@
+// A list report of 100,000 sales read from the server and written to PDF: rows per second, the
+// time until the first page is ready (what the preview shows first) and the peak memory.
+// Creates its own pair of databases, seeds it on the server and drops it afterwards.
+
+#include <chrono>
+#include <cstdio>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QUuid>
+
+#include "backoffice/marcoreporte.h"
+#include "platform/fb/connection.h"
+#include "platform/fb/error.h"
+#include "platform/print/exportpdf.h"
+#include "platform/print/reportstore.h"
+#include "tools/initdb.h"
+
+using namespace Qt::Literals::StringLiterals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int SALES = 100000;
+constexpr int WAITERS = 20;
+
+long peakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void seed(Fb::Connection &datos)
+{
+    constexpr int CHUNK = 5000;
+    for (int from = 1; from <= SALES; from += CHUNK) {
+        datos.execute(uR"(execute block (FROM_FOLIO integer = :FROM, N integer = :N) as
+            declare i integer = 0;
+            begin
+              while (i < n) do begin
+                insert into VENTAS (FOLIO, FLG, MESA, ORDEN, MESERO, FEC_HORA, PROPINA)
+                  values (:from_folio + :i, 3, mod(:i, 12) + 1, 'ORD-' || (:from_folio + :i), mod(:i * 7, 20) + 1,
+                          dateadd(:from_folio + :i second to timestamp '2026-03-01 08:00:00'), mod(:i * 37, 5000) / 100.00);
+                i = i + 1;
+              end
+            end)"_s,
+            { { u"FROM"_s, from }, { u"N"_s, std::min(CHUNK, SALES - from + 1) } });
+    }
+}
+
+// Sales by waiter: detail lines, a sum per waiter and a grand total, money through the frame.
+struct ByWaiter
+{
+    Print::Report report;
+    TextosDinero money { u"S"_s, 2, LocaleFormat() };
+    Fb::Decimal waiterSum;
+    Fb::Decimal total;
+
+    ByWaiter()
+    {
+        using namespace Print;
+        report.documentTitle = u"Reporte De Ventas x Mesero"_s;
+        report.company = u"Billares de Prueba"_s;
+        report.title = u"Reporte De Ventas x Mesero Del 01/03/2026 Al 31/03/2026"_s;
+        report.printedAtText = u"01/04/2026 09:00:00"_s;
+        report.columns = { { u"FOLIO"_s, 22, Align::Left }, { u"FECHA/HORA"_s, 40, Align::Left },
+            { u"MESA"_s, 16, Align::Center }, { u"ORDEN"_s, 40, Align::Left }, { u"PROPINA"_s, 35, Align::Right } };
+        Group byWaiter;
+        byWaiter.key = [](const Fb::RowView &row) { return row.at(4).toString(); };
+        byWaiter.header.beforePrint = [](BandContext &band) {
+            Line line;
+            line.style = Style::GroupHeader;
+            line.cells.push_back(textCell(0, u"Mesero: "_s + band.groupKey, std::nullopt, 5));
+            band.add(line);
+        };
+        byWaiter.footer.beforePrint = [this](BandContext &band) {
+            Line line;
+            line.style = Style::Total;
+            Cell sum = money.celdaCalculada(4, waiterSum);
+            sum.ruleAbove = true;
+            line.cells.push_back(sum);
+            band.add(line);
+            total += waiterSum;
+        };
+        byWaiter.footer.afterPrint = [this] { waiterSum = {}; };
+        report.groups.push_back(byWaiter);
+        report.detail.beforePrint = [this](BandContext &band) {
+            const Fb::RowView &row = *band.row;
+            waiterSum += row.at(5).toMoneyOr(Fb::money(0));
+            Line line;
+            line.cells = { textCell(0, row.at(0).toString()),
+                textCell(1, row.at(1).toDateTime().toString(u"dd/MM/yyyy HH:mm:ss"_s)),
+                textCell(2, row.at(2).toString()), textCell(3, row.at(3).toString()), money.celdaCampo(4, row.at(5)) };
+            band.add(line);
+        };
+        report.summary.beforePrint = [this](BandContext &band) {
+            Line line;
+            line.style = Style::Total;
+            line.ruleAbove = true;
+            line.cells = { textCell(3, u"TOTAL"_s, Align::Right), money.celdaCalculada(4, total) };
+            band.add(line);
+        };
+    }
+};
+
+// Times the first page and counts the pages handed on.
+class TimedSink final : public Print::PageSink
+{
+public:
+    TimedSink(Print::PageSink &next, Clock::time_point start)
+        : m_next(next)
+        , m_start(start)
+    {
+    }
+    bool page(const Print::Page &page) override
+    {
+        if (m_pages++ == 0)
+            m_first = secondsSince(m_start);
+        return m_next.page(page);
+    }
+    double first() const { return m_first; }
+    int pages() const { return m_pages; }
+
+private:
+    Print::PageSink &m_next;
+    Clock::time_point m_start;
+    double m_first = 0;
+    int m_pages = 0;
+};
+
+TrabajoReporte salesOfMarch(Fb::Connection &datos)
+{
+    TrabajoReporte work;
+    work.base = &datos;
+    work.consulta = { u"Select FOLIO, FEC_HORA, MESA, ORDEN, MESERO, PROPINA From Ventas"_s,
+        u"Where FEC_HORA >= :O_Fecini And FEC_HORA < :O_Fecfin And Flg <> 2"_s, u"Order By MESERO, FOLIO"_s };
+    const LimitesPeriodo period = LimitesDias(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    work.parametros = { { u"O_FECINI"_s, period.desde }, { u"O_FECFIN"_s, period.hasta } };
+    return work;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    const QString root = u"/tmp/zorvel-tests"_s;
+    QDir().mkpath(root);
+    ::chmod(root.toLocal8Bit().constData(), 01777);
+    const QString directory = root + u"/bench-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(13) + u'/';
+    QDir().mkpath(directory);
+    ::chmod(directory.toLocal8Bit().constData(), 0777);
+
+    int rc = 0;
+    try {
+        InitDb::createDatabases(u"localhost"_s, directory, false);
+        Fb::Connection datos;
+        datos.open(Fb::Connection::databaseString(u"localhost"_s, directory, InitDb::OPERATIONS_FILE));
+        std::fprintf(stderr, "Seeding %d sales...\n", SALES);
+        seed(datos);
+        const TrabajoReporte work = salesOfMarch(datos);
+        const long before = peakKilobytes();
+
+        {
+            ByWaiter report;
+            const QString pdf = directory + u"ventas.pdf"_s;
+            const Clock::time_point start = Clock::now();
+            Print::PdfPageSink file(pdf, report.report);
+            TimedSink timed(file, start);
+            Print::runReport(report.report, RenglonesDe(work), timed);
+            file.finish();
+            const double seconds = secondsSince(start);
+            std::printf("PDF: %d rows, %d pages in %.2f s = %.0f rows/s; first page after %.3f s; file %.1f MB; "
+                        "peak RSS %ld KB (before the report %ld KB)\n",
+                SALES, timed.pages(), seconds, SALES / seconds, timed.first(), QFileInfo(pdf).size() / 1048576.0,
+                peakKilobytes(), before);
+            if (report.total.isZero())
+                rc = 1;
+        }
+        {
+            // What the preview keeps: every page, compressed.
+            ByWaiter report;
+            Print::PageStore store;
+            const Clock::time_point start = Clock::now();
+            TimedSink timed(store, start);
+            Print::runReport(report.report, RenglonesDe(work), timed);
+            const double seconds = secondsSince(start);
+            std::printf("Preview pages: %d rows, %d pages in %.2f s = %.0f rows/s; first page after %.3f s; "
+                        "pages kept %.1f MB; peak RSS %ld KB\n",
+                SALES, store.count(), seconds, SALES / seconds, timed.first(), store.bytes() / 1048576.0,
+                peakKilobytes());
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_reports: %s\n", e.what());
+        rc = 1;
+    }
+
+    for (const QString &file : { InitDb::CATALOG_FILE, InitDb::OPERATIONS_FILE }) {
+        try {
+            Fb::Connection c;
+            c.open(Fb::Connection::databaseString(u"localhost"_s, directory, file));
+            c.drop();
+        } catch (const Fb::Error &) {
+        }
+    }
+    QFile::remove(directory + u"ventas.pdf"_s);
+    QDir().rmdir(directory);
+    return rc;
+}

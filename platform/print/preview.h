@@ -1,0 +1,80 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+
+#include <QDialog>
+
+#include "platform/print/report.h"
+#include "platform/print/reportstore.h"
+
+class QLabel;
+class QPrinter;
+class QScrollArea;
+
+namespace Gui {
+class MessageService;
+}
+
+namespace Print {
+
+class PageView;
+
+/// The modal report preview: opens maximized at the page width, lays the report out while it is
+/// on screen (the first page shows as soon as it is laid out, the rest follow), pages, zooms,
+/// prints, sets the printer up and saves as PDF, Excel or RTF.
+class PreviewDialog final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PreviewDialog)
+
+public:
+    PreviewDialog(QWidget *parent, Report &report, RowSource source, Gui::MessageService &messages);
+    ~PreviewDialog() override;
+
+    /// Shows the preview modally and runs the report in it. A failure while reading the rows
+    /// closes the preview and is thrown from here, for the caller's action guard.
+    int run();
+
+    const PageStore &pages() const { return m_pages; }
+    bool laidOut() const { return m_done; }
+    int currentPage() const { return m_current; }
+    void showPage(int index);
+    void setZoom(double zoom);
+    double zoom() const;
+    void fitWidth();
+    /// Writes the pages shown into a file; its ending chooses PDF, Excel (.xlsx) or RTF.
+    bool save(const QString &path);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+
+private:
+    void layOut();
+    void updateCaption();
+    void printPages();
+    void setUpPrinter();
+    void askAndSave();
+
+    Report &m_report;
+    RowSource m_source;
+    Gui::MessageService &m_messages;
+    PageStore m_pages;
+    std::unique_ptr<QPrinter> m_printer;
+    QScrollArea *m_scroll = nullptr;
+    PageView *m_view = nullptr;
+    QLabel *m_pageLabel = nullptr;
+    int m_current = 0;
+    bool m_started = false;
+    bool m_done = false;
+    bool m_closing = false;
+    bool m_fitWidth = true;
+    std::exception_ptr m_failure;
+};
+
+/// Writes stored pages into a file; its ending chooses PDF, Excel (.xlsx) or RTF. False when the
+/// file could not be written or the ending is none of those.
+bool exportPages(const PageStore &pages, const Report &report, const QString &path);
+
+} // namespace Print

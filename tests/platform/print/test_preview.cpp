@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/print/preview.h"
+#include "tests/platform/print/reportfixture.h"
+#include "tests/support/scriptedmessages.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+TEST(ReportPreview, ShowsTheFirstPageBeforeTheLastRowIsRead)
+{
+    ::Test::SalesReport sales(3000);
+    ::Test::ScriptedMessages messages;
+    Print::PreviewDialog *seen = nullptr;
+    int pagesWhenHalfRead = -1;
+    bool laidOutWhenHalfRead = true;
+    const Print::RowSource all = Print::rowsInMemory(sales.columns, sales.rows);
+    Print::PreviewDialog preview(
+        nullptr, sales.report,
+        [&](const Fb::RowCallback &callback) {
+            int n = 0;
+            all([&](const Fb::RowView &row) {
+                if (++n == 1500 && seen) {
+                    pagesWhenHalfRead = seen->pages().count();
+                    laidOutWhenHalfRead = seen->laidOut();
+                }
+                return callback(row);
+            });
+        },
+        messages);
+    seen = &preview;
+    int pages = 0;
+    std::vector<int> visited;
+    double fitted = 0;
+    QTimer::singleShot(0, &preview, [&] {
+        // Runs inside the preview while rows are laid out; once they are, the keys page through.
+        QTimer *poll = new QTimer(&preview);
+        QObject::connect(poll, &QTimer::timeout, &preview, [&, poll] {
+            if (!preview.laidOut())
+                return;
+            poll->stop();
+            pages = preview.pages().count();
+            preview.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&preview));
+            visited.push_back(preview.currentPage());
+            QTest::keyClick(&preview, Qt::Key_PageDown);
+            QTest::keyClick(&preview, Qt::Key_PageDown);
+            visited.push_back(preview.currentPage());
+            QTest::keyClick(&preview, Qt::Key_End, Qt::ControlModifier);
+            visited.push_back(preview.currentPage());
+            QTest::keyClick(&preview, Qt::Key_PageUp);
+            visited.push_back(preview.currentPage());
+            fitted = preview.zoom();
+            preview.accept();
+        });
+        poll->start(5);
+    });
+    EXPECT_EQ(preview.run(), QDialog::Accepted);
+
+    EXPECT_GT(pagesWhenHalfRead, 10);
+    EXPECT_FALSE(laidOutWhenHalfRead);
+    EXPECT_TRUE(preview.windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_GT(pages, 40);
+    EXPECT_EQ(visited, (std::vector<int> { 0, 2, pages - 1, pages - 2 }));
+    // Fitted to the page width of the maximized window: wider than the page at 100 %.
+    EXPECT_GT(fitted, 0.5);
+    preview.setZoom(fitted * 2);
+    EXPECT_DOUBLE_EQ(preview.zoom(), fitted * 2);
+
+    QTemporaryDir dir;
+    for (const QString &name : { u"r.pdf"_s, u"r.xlsx"_s, u"r.rtf"_s }) {
+        EXPECT_TRUE(preview.save(dir.filePath(name))) << name.toStdString();
+        EXPECT_GT(QFileInfo(dir.filePath(name)).size(), 1000) << name.toStdString();
+    }
+    EXPECT_FALSE(preview.save(dir.filePath(u"r.doc"_s)));
+}
+
+TEST(ReportPreview, ClosingWhileRowsAreLaidOutStopsReadingThem)
+{
+    ::Test::SalesReport sales(3000);
+    ::Test::ScriptedMessages messages;
+    Print::PreviewDialog preview(nullptr, sales.report, Print::rowsInMemory(sales.columns, sales.rows), messages);
+    QTimer::singleShot(0, &preview, [&] {
+        QTimer *poll = new QTimer(&preview);
+        QObject::connect(poll, &QTimer::timeout, &preview, [&] {
+            if (preview.pages().count() > 0)
+                preview.reject();
+        });
+        poll->start(0);
+    });
+    EXPECT_EQ(preview.run(), QDialog::Rejected);
+    EXPECT_LT(sales.detailSteps, 3000);
+}
+
+TEST(ReportPreview, AFailureWhileReadingClosesThePreviewAndReachesTheCaller)
+{
+    ::Test::SalesReport sales(10);
+    ::Test::ScriptedMessages messages;
+    Print::PreviewDialog preview(
+        nullptr, sales.report, [](const Fb::RowCallback &) { throw std::runtime_error("se perdió la conexión"); },
+        messages);
+    EXPECT_THROW(preview.run(), std::runtime_error);
+    EXPECT_FALSE(preview.isVisible());
+}
