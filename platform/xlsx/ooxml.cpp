@@ -148,8 +148,7 @@ QHash<QString, Relationship> readRelationships(const Package &package, const QSt
             continue;
         QString target = QUrl::fromPercentEncoding(attributes.value("Target"_L1).toUtf8());
         target = target.startsWith(u'/') ? target.mid(1) : QDir::cleanPath(base + target);
-        relationships.insert(
-            attributes.value("Id"_L1).toString(), { attributes.value("Type"_L1).toString(), target });
+        relationships.insert(attributes.value("Id"_L1).toString(), { attributes.value("Type"_L1).toString(), target });
     }
     checkXml(xml, relsName);
     return relationships;

@@ -12,8 +12,7 @@ namespace Test {
 
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts...
+template <class... Ts> struct Overloaded : Ts...
 {
     using Ts::operator()...;
 };
@@ -63,7 +62,7 @@ bool writeXlsx(
                 const auto row = static_cast<lxw_row_t>(r);
                 const auto col = static_cast<lxw_col_t>(c);
                 std::visit(Overloaded {
-                               [](std::monostate) { },
+                               [](std::monostate) {},
                                [&](const QString &text) {
                                    check(worksheet_write_string(sheet, row, col, text.toUtf8().constData(), nullptr));
                                },
@@ -73,8 +72,8 @@ bool writeXlsx(
                                        sheet, row, col, f.expression.toUtf8().constData(), nullptr, f.result));
                                },
                                [&](const TextFormula &f) {
-                                   check(worksheet_write_formula_str(sheet, row, col,
-                                       f.expression.toUtf8().constData(), nullptr, f.result.toUtf8().constData()));
+                                   check(worksheet_write_formula_str(sheet, row, col, f.expression.toUtf8().constData(),
+                                       nullptr, f.result.toUtf8().constData()));
                                },
                                [&](QDate date) {
                                    lxw_datetime value = toLxw(QDateTime(date, QTime(0, 0)));

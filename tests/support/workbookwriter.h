@@ -44,8 +44,8 @@ struct WorkbookOptions
 
 /// Writes an .xlsx with libxlsxwriter: the sheets in order, each with its name. Fails the
 /// running test (and returns false) when the library reports an error.
-bool writeXlsx(const QString &path, const std::vector<std::pair<QString, SheetRows>> &sheets,
-    const WorkbookOptions &options = {});
+bool writeXlsx(
+    const QString &path, const std::vector<std::pair<QString, SheetRows>> &sheets, const WorkbookOptions &options = {});
 /// One sheet, "Productos".
 bool writeXlsx(const QString &path, const SheetRows &rows);
 

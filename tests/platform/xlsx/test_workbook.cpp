@@ -27,7 +27,8 @@ void writeZip(const QString &path, const std::vector<std::pair<QString, QByteArr
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(zip, nullptr);
     for (const auto &[name, content] : parts) {
-        zip_source_t *source = zip_source_buffer(zip, content.constData(), static_cast<zip_uint64_t>(content.size()), 0);
+        zip_source_t *source
+            = zip_source_buffer(zip, content.constData(), static_cast<zip_uint64_t>(content.size()), 0);
         ASSERT_GE(zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE), 0);
     }
     ASSERT_EQ(zip_close(zip), 0);
@@ -76,8 +77,8 @@ const QByteArray SHEET = R"(<?xml version="1.0" encoding="UTF-8"?>
 </x:sheetData>
 </x:worksheet>)";
 
-Xlsx::Cell cellOf(CellKind kind, double number, const QString &text = {}, const QDateTime &dateTime = {},
-    bool formula = false)
+Xlsx::Cell cellOf(
+    CellKind kind, double number, const QString &text = {}, const QDateTime &dateTime = {}, bool formula = false)
 {
     Xlsx::Cell cell;
     cell.kind = kind;
@@ -106,12 +107,12 @@ TEST_F(WorkbookTest, ReadsEveryKindOfCellOfAWorkbookWrittenByLibxlsxwriter)
         const QString file = path(u"tipos.xlsx"_s);
         ASSERT_TRUE(::Test::writeXlsx(file,
             { { u"Productos"_s,
-                  {
-                      { u"Clave"_s, u"Descripción"_s },
-                      { u"A-1"_s, 1001.0, u"12.50"_s, ::Test::Formula { u"=B2*2"_s, 2002 }, QDate(2024, 3, 15) },
-                      { true, ::Test::TextFormula { u"=A2&\"Z\""_s, u"A-1Z"_s }, QDateTime(QDate(2024, 3, 15), QTime(18, 45)),
-                          -0.5 },
-                  } } },
+                {
+                    { u"Clave"_s, u"Descripción"_s },
+                    { u"A-1"_s, 1001.0, u"12.50"_s, ::Test::Formula { u"=B2*2"_s, 2002 }, QDate(2024, 3, 15) },
+                    { true, ::Test::TextFormula { u"=A2&\"Z\""_s, u"A-1Z"_s },
+                        QDateTime(QDate(2024, 3, 15), QTime(18, 45)), -0.5 },
+                } } },
             { inlineStrings, 0 }));
         const Xlsx::Workbook book = Xlsx::Workbook::open(file);
         EXPECT_EQ(book.sheetName(), u"Productos"_s);
@@ -138,7 +139,8 @@ TEST_F(WorkbookTest, TakesTheFirstSheetAndCountsRowsUpToTheLastCellWithAValue)
     const QString file = path(u"hojas.xlsx"_s);
     ASSERT_TRUE(::Test::writeXlsx(file,
         {
-            { u"Productos"_s, { { u"Clave"_s }, {}, {}, { u"P1"_s }, {}, { ::Test::FormatOnly {} }, { {}, ::Test::FormatOnly {} } } },
+            { u"Productos"_s,
+                { { u"Clave"_s }, {}, {}, { u"P1"_s }, {}, { ::Test::FormatOnly {} }, { {}, ::Test::FormatOnly {} } } },
             { u"Otra"_s, { {}, {}, {}, {}, {}, {}, {}, {}, { u"no"_s } } },
         },
         { false, 1 }));
@@ -255,7 +257,8 @@ TEST_F(WorkbookTest, FilesThatAreNoReadableWorkbookSayWhy)
 TEST(WorkbookConversionTest, AsTextAndAsNumber)
 {
     const Xlsx::Cell dateOnly = cellOf(CellKind::Date, 45366, {}, QDateTime(QDate(2024, 3, 15), QTime(0, 0), Qt::UTC));
-    const Xlsx::Cell dateTime = cellOf(CellKind::Date, 45366.75, {}, QDateTime(QDate(2024, 3, 15), QTime(18, 0), Qt::UTC));
+    const Xlsx::Cell dateTime
+        = cellOf(CellKind::Date, 45366.75, {}, QDateTime(QDate(2024, 3, 15), QTime(18, 0), Qt::UTC));
     const Xlsx::Cell timeOnly = cellOf(CellKind::Date, 0.5, {}, QDateTime(QDate(1899, 12, 30), QTime(12, 0), Qt::UTC));
     const struct
     {
