@@ -28,9 +28,10 @@ constexpr int LARGO_CODIGO = 13;
 // PRODUCTOS.PRECIO is NUMERIC(15,2), MOV_INVENTARIO.CANTIDAD NUMERIC(18,4).
 constexpr double LIMITE_PRECIO = 1e13;
 constexpr double LIMITE_CANTIDAD = 1e14;
-/// Rows written per statement on each database: one round trip per 50 rows instead of three
-/// per row. The statement's text stays far below the server's 64 KB.
-constexpr int RENGLONES_POR_BLOQUE = 50;
+/// Rows written per statement on each database: one round trip per 25 rows instead of three
+/// per row. A row takes up to five of the 256 contexts a statement may have (50 rows came near,
+/// 100 went beyond), and the text stays far below the server's 64 KB.
+constexpr int RENGLONES_POR_BLOQUE = 25;
 
 struct Renglon
 {
