@@ -336,7 +336,7 @@ ResultadoImportacion ImportacionProductos::importa(const QString &archivo, const
     t.commit();
     qCInfo(lcCargaExcel).noquote() << archivo << u"| created"_s << resultado.creados << u"updated"_s
                                    << resultado.actualizados << u"initial stock"_s << resultado.entradas;
-    if (avance)
+    if (avance && !renglones.empty())
         avance(resultado.renglones, resultado.renglones);
     return resultado;
 }

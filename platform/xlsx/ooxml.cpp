@@ -45,7 +45,7 @@ public:
     explicit Package(const QString &path)
     {
         int code = 0;
-        m_zip.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+        m_zip.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code));
         if (m_zip)
             return;
         switch (code) {

@@ -105,8 +105,8 @@ TEST_F(TFCargaexcelTest, LoadsTheTypedFileShowsProgressAndReopensTheProductList)
     dialogo.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialogo));
     pintadas.textos.clear();
-    archivo->setText(u"\""_s + ruta + u"\""_s); // pasted between quotes
-    cargar->click();
+    QTest::keyClicks(archivo, u"\""_s + ruta + u"\""_s); // typed between quotes, as a pasted path comes
+    QTest::keyClick(archivo, Qt::Key_Return); // the default button
 
     EXPECT_EQ(m_mensajes.texts(), QStringList { u"Se ha cargado exitosamente el archivo de excel"_s });
     EXPECT_EQ(m_mensajes.last().icon, Gui::Icon::Information);

@@ -305,6 +305,13 @@ TEST_F(ImportacionProductosTest, AFileThatIsNoReadableWorkbookGetsItsOwnMessage)
     QFile bueno(libro({ { u"A"_s, u"X"_s, 1.0 } }));
     ASSERT_TRUE(bueno.open(QIODevice::ReadOnly));
     const QByteArray bytes = bueno.readAll();
+    // What a password-protected .xlsx is: a compound file holding the encrypted package.
+    QByteArray protegido("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    protegido.append(QByteArray(504, '\0'));
+    for (const char c : QByteArrayLiteral("EncryptedPackage")) {
+        protegido.append(c);
+        protegido.append('\0');
+    }
 
     const struct
     {
@@ -317,6 +324,9 @@ TEST_F(ImportacionProductosTest, AFileThatIsNoReadableWorkbookGetsItsOwnMessage)
             u"El archivo lista.xls no es un libro de Excel (.xlsx o .xls)"_s },
         { "damaged", escribe(u"cortado.xlsx"_s, bytes.left(bytes.size() - 200)),
             u"El archivo de excel cortado.xlsx está dañado y no se pudo leer"_s },
+        { "password", escribe(u"protegido.xlsx"_s, protegido),
+            u"El archivo de excel protegido.xlsx está protegido con contraseña; guárdelo sin contraseña y cárguelo de "
+            "nuevo"_s },
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.caso);
