@@ -131,6 +131,12 @@ void readBiff(const QString &path, Workbook &book)
             book.setCell(static_cast<int>(r) + 1, c + 1, std::move(cell));
         }
     }
+    try {
+        readBiffResults(path, book);
+    } catch (const Error &) {
+        // FreeXL read the file; what it leaves out stays empty rather than refusing a workbook
+        // that the second reading does not understand.
+    }
 }
 
 } // namespace Xlsx::Detail

@@ -17,6 +17,11 @@ void readOoxml(const QString &path, Workbook &book);
 /// Reads the first worksheet of an Excel 97-2003 file into `book`; throws Xlsx::Error.
 void readBiff(const QString &path, Workbook &book);
 
+/// Adds what FreeXL leaves out of the first worksheet of an .xls: the results stored with
+/// formulas (numbers, texts, booleans, errors), and booleans and errors typed as such. Throws
+/// Xlsx::Error for a damaged container.
+void readBiffResults(const QString &path, Workbook &book);
+
 /// Whether a number format shows its number as a date or a time: the built-in date formats
 /// (14-22, 27-36, 45-47, 50-58) or a format code with day, month, year, hour or second
 /// placeholders outside quoted text, escapes and colours.

@@ -337,15 +337,21 @@ TEST_F(ImportacionProductosTest, AFileThatIsNoReadableWorkbookGetsItsOwnMessage)
     }
 }
 
-TEST_F(ImportacionProductosTest, AnExcel97WorkbookIsCheckedLikeAnyOther)
+TEST_F(ImportacionProductosTest, LoadsAnExcel97Workbook)
 {
-    // FreeXL gives no result for the fixture's formulas: the price of row 4 is missing, and the
-    // workbook is refused instead of loading a product without its price.
     const ResultadoImportacion r
         = importa(QStringLiteral(ZORVEL_TEST_DATA_DIR) + u"/ProductsSheetWithTextNumbersFormulasDateAndBlankKey.xls"_s);
-    EXPECT_EQ(r.renglones, 7);
-    EXPECT_EQ(r.fallas, (std::vector<FallaRenglon> { { 4, u"falta el precio"_s } }));
-    nadaEscrito();
+    ASSERT_TRUE(r.cargado()) << ImportacionProductos::mensajeFallas(r.fallas).toStdString();
+    EXPECT_EQ(r.renglones, 8);
+    EXPECT_EQ(r.creados, 6);
+    EXPECT_EQ(producto(u"1001"_s).value(0, u"CODIGO"_s).toString(), u"7501055363057"_s);
+    EXPECT_EQ(producto(u"1001"_s).value(0, u"PRECIO"_s).toDecimal(), dec("12.5"));
+    EXPECT_EQ(producto(u"PAPAS"_s).value(0, u"PRECIO"_s).toDecimal(), dec("19.5")) << "a formula's result";
+    EXPECT_EQ(entrada(u"PAPAS"_s).value(0, u"CANTIDAD"_s).toDecimal(), dec("24"));
+    EXPECT_EQ(producto(u"CAFE"_s).value(0, u"DESCRIPCION"_s).toString(), u"15/03/2024"_s);
+    EXPECT_EQ(producto(u"LIMON"_s).value(0, u"DESCRIPCION"_s).toString(), u"VERDADERO"_s);
+    EXPECT_EQ(producto(u"FORMULA"_s).value(0, u"DESCRIPCION"_s).toString(), u"CLAVE POR FORMULA"_s);
+    EXPECT_EQ(entrada(u"X100"_s).value(0, u"CANTIDAD"_s).toDecimal(), dec("24"));
 }
 
 TEST_F(ImportacionProductosTest, ADatabaseFailureHalfWayLeavesBothDatabasesAsTheyWere)

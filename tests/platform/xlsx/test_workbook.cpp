@@ -177,7 +177,7 @@ TEST_F(WorkbookTest, ReadsTheFirstSheetOfAnExcel97Workbook)
 {
     const Xlsx::Workbook book = Xlsx::Workbook::open(XLS_FIXTURE);
     EXPECT_EQ(book.sheetName(), u"Productos"_s) << "the first sheet, although the second was active";
-    EXPECT_EQ(book.rowCount(), 7);
+    EXPECT_EQ(book.rowCount(), 8);
     EXPECT_EQ(Xlsx::asText(book.cell(2, 1)), u"X100"_s);
     EXPECT_EQ(Xlsx::asNumber(book.cell(2, 3)), 15.5);
     EXPECT_EQ(Xlsx::asText(book.cell(2, 4)), u"7501055300075"_s);
@@ -189,9 +189,13 @@ TEST_F(WorkbookTest, ReadsTheFirstSheetOfAnExcel97Workbook)
     EXPECT_EQ(Xlsx::asText(book.cell(6, 2)), u"15/03/2024"_s);
     EXPECT_EQ(Xlsx::asNumber(book.cell(6, 2)), 45366);
     EXPECT_EQ(Xlsx::asNumber(book.cell(6, 5)), 2.5);
-    // FreeXL 1.0.6 does not read the results stored for formulas, nor booleans as such.
-    EXPECT_EQ(book.cell(4, 3).kind, CellKind::Empty);
-    EXPECT_EQ(book.cell(7, 2), (cellOf(CellKind::Number, 1, {}, {}, false)));
+    // What FreeXL leaves out, read from the records themselves.
+    EXPECT_EQ(book.cell(4, 3), cellOf(CellKind::Number, 19.5, {}, {}, true));
+    EXPECT_EQ(book.cell(4, 5), cellOf(CellKind::Number, 24, {}, {}, true));
+    EXPECT_EQ(book.cell(7, 2), cellOf(CellKind::Boolean, 1));
+    EXPECT_EQ(book.cell(8, 1), cellOf(CellKind::Text, 0, u"FORMULA"_s, {}, true));
+    EXPECT_EQ(book.cell(8, 6), cellOf(CellKind::Error, 0, u"#DIV/0!"_s, {}, true));
+    EXPECT_EQ(book.cell(8, 7), cellOf(CellKind::Boolean, 1, {}, {}, true));
 }
 
 TEST_F(WorkbookTest, FilesThatAreNoReadableWorkbookSayWhy)
@@ -341,5 +345,27 @@ TEST(WorkbookFormatTest, DateFormatsAndSerialDays)
     for (const auto &s : serials) {
         SCOPED_TRACE(s.serial);
         EXPECT_EQ(Xlsx::Detail::dateFromSerial(s.serial, s.date1904), s.expected);
+    }
+}
+
+TEST_F(WorkbookTest, EveryCutOfAWorkbookOpensOrSaysWhyNeverAnythingElse)
+{
+    const QString xlsx = path(u"entero.xlsx"_s);
+    ASSERT_TRUE(::Test::writeXlsx(xlsx, { { u"Clave"_s }, { u"A"_s, u"X"_s, 1.0, ::Test::Formula { u"=1+1"_s, 2 } } }));
+    for (const QString &source : { xlsx, XLS_FIXTURE }) {
+        QFile in(source);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        for (qsizetype length = 8; length < bytes.size(); length += 61) {
+            SCOPED_TRACE(length);
+            QFile out(path(u"cortado"_s));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes.left(length));
+            out.close();
+            try {
+                Xlsx::Workbook::open(out.fileName());
+            } catch (const Xlsx::Error &) {
+            }
+        }
     }
 }
