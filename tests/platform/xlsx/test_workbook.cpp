@@ -348,7 +348,7 @@ TEST(WorkbookFormatTest, DateFormatsAndSerialDays)
     }
 }
 
-TEST_F(WorkbookTest, EveryCutOfAWorkbookOpensOrSaysWhyNeverAnythingElse)
+TEST_F(WorkbookTest, EveryCutOrAlteredByteOfAWorkbookOpensOrSaysWhyNeverAnythingElse)
 {
     const QString xlsx = path(u"entero.xlsx"_s);
     ASSERT_TRUE(::Test::writeXlsx(xlsx, { { u"Clave"_s }, { u"A"_s, u"X"_s, 1.0, ::Test::Formula { u"=1+1"_s, 2 } } }));
@@ -356,16 +356,25 @@ TEST_F(WorkbookTest, EveryCutOfAWorkbookOpensOrSaysWhyNeverAnythingElse)
         QFile in(source);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         const QByteArray bytes = in.readAll();
-        for (qsizetype length = 8; length < bytes.size(); length += 61) {
-            SCOPED_TRACE(length);
+        auto opens = [this](const QByteArray &content) {
             QFile out(path(u"cortado"_s));
             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            out.write(bytes.left(length));
+            out.write(content);
             out.close();
             try {
                 Xlsx::Workbook::open(out.fileName());
             } catch (const Xlsx::Error &) {
             }
+        };
+        for (qsizetype length = 8; length < bytes.size(); length += 61) {
+            SCOPED_TRACE(length);
+            opens(bytes.left(length));
+        }
+        for (qsizetype at = 8; at < bytes.size(); at += 37) {
+            SCOPED_TRACE(at);
+            QByteArray altered = bytes;
+            altered[at] = static_cast<char>(altered[at] ^ 0xFF);
+            opens(altered);
         }
     }
 }
