@@ -198,6 +198,27 @@ TEST_F(WorkbookTest, ReadsTheFirstSheetOfAnExcel97Workbook)
     EXPECT_EQ(book.cell(8, 7), cellOf(CellKind::Boolean, 1, {}, {}, true));
 }
 
+TEST_F(WorkbookTest, TheSameWorkbookSavedInBothFormatsReadsTheSame)
+{
+    QString xlsx = XLS_FIXTURE;
+    xlsx.append(u'x');
+    const Xlsx::Workbook fromXls = Xlsx::Workbook::open(XLS_FIXTURE);
+    const Xlsx::Workbook fromXlsx = Xlsx::Workbook::open(xlsx);
+    EXPECT_EQ(fromXlsx.sheetName(), u"Productos"_s);
+    ASSERT_EQ(fromXlsx.rowCount(), fromXls.rowCount());
+    for (int row = 1; row <= fromXls.rowCount(); ++row) {
+        for (int column = 1; column <= 8; ++column) {
+            SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
+            const Xlsx::Cell a = fromXls.cell(row, column);
+            const Xlsx::Cell b = fromXlsx.cell(row, column);
+            EXPECT_EQ(a.kind, b.kind);
+            EXPECT_EQ(a.formula, b.formula);
+            EXPECT_EQ(Xlsx::asText(a), Xlsx::asText(b));
+            EXPECT_EQ(Xlsx::asNumber(a), Xlsx::asNumber(b));
+        }
+    }
+}
+
 TEST_F(WorkbookTest, FilesThatAreNoReadableWorkbookSayWhy)
 {
     // A valid package to damage.
