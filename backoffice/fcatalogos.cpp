@@ -17,6 +17,7 @@
 #include "core/caja.h"
 #include "core/mesastipo.h"
 #include "core/rutinas.h"
+#include "backoffice/cargaexcel.h"
 #include "backoffice/dialogoscatalogos.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -178,6 +179,16 @@ TFCatalogos::TFCatalogos(QWidget *parent, const Services &services)
         ReconsultaPosicionaData(*m_qryProductos, m_gRegprod);
         cambioProducto();
     };
+    auto *cargaExcel = new QPushButton(u"Carga Excel"_s, pp);
+    cargaExcel->setObjectName(u"cargaExcelButton"_s);
+    pp->agregaBoton(cargaExcel);
+    connect(cargaExcel, &QPushButton::clicked, this, [this] {
+        TFCargaexcel dialogo(this, m_services, [this] {
+            ReconsultaPosicionaData(*m_qryProductos, m_gRegprod);
+            cambioProducto();
+        });
+        dialogo.exec();
+    });
     lp->addWidget(pp, 3);
     m_detalle = new QTabWidget(productos);
     m_detalle->setObjectName(u"detalleProductos"_s);

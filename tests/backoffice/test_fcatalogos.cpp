@@ -25,6 +25,7 @@
 #include "core/ventanacatalogo.h"
 #include "backoffice/dialogoscatalogos.h"
 #include "tests/support/scriptedmessages.h"
+#include "tests/support/workbookwriter.h"
 #include "tests/support/testdatabases.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -90,6 +91,32 @@ TEST_F(TFCatalogosTest, TabsFollowTheCatalogs)
     // The printing button is there but waits for the reports.
     ASSERT_NE(ventana.panel(Catalogo::Productos)->imprimirButton(), nullptr);
     EXPECT_FALSE(ventana.panel(Catalogo::Productos)->imprimirButton()->isEnabled());
+}
+
+TEST_F(TFCatalogosTest, CargaExcelLoadsAWorkbookAndTheProductListShowsIt)
+{
+    const QString libro = m_dir.filePath(u"productos.xlsx"_s);
+    ASSERT_TRUE(::Test::writeXlsx(libro,
+        { { u"Clave"_s, u"Descripcion"_s, u"Precio"_s, u"Codigo"_s, u"Existencia"_s },
+            { u"REFRESCO"_s, u"REFRESCO DE COLA"_s, 25.0, u"7501055300075"_s, 12.0 } }));
+    TFCatalogos ventana(nullptr, m_services);
+    auto *boton = ventana.panel(Catalogo::Productos)->findChild<QPushButton *>(u"cargaExcelButton"_s);
+    ASSERT_NE(boton, nullptr);
+    EXPECT_EQ(boton->text(), u"Carga Excel"_s);
+    QString titulo;
+    QTimer::singleShot(0, [&] {
+        QWidget *dialogo = QApplication::activeModalWidget();
+        ASSERT_NE(dialogo, nullptr);
+        titulo = dialogo->windowTitle();
+        dialogo->findChild<QLineEdit *>(u"archivoEdit"_s)->setText(libro);
+        dialogo->findChild<QPushButton *>(u"cargarButton"_s)->click();
+    });
+    boton->click();
+    EXPECT_EQ(titulo, u"Catálogo de productos [Carga excel]"_s);
+    EXPECT_TRUE(m_mensajes.shown(u"Se ha cargado exitosamente el archivo de excel"_s))
+        << m_mensajes.texts().join(u" / "_s).toStdString();
+    // The list was read again after the import.
+    EXPECT_TRUE(ventana.QryProductos().locate(u"CLAVE"_s, { Fb::Value(u"REFRESCO"_s) }));
 }
 
 TEST_F(TFCatalogosTest, ProductAddedWithTheKeyboardOnly)
