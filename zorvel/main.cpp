@@ -24,6 +24,7 @@
 #include "core/temas.h"
 #include "core/usuarios.h"
 #include "tables/abrircaja.h"
+#include "backoffice/cobranza.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -57,6 +58,7 @@ void registraVentanas(TPrincipal &principal)
                 return temas;
             } },
         { u"actionAcercaDe"_s, ModoVentana::Modal, ventana<TFAcercaDe> },
+        { u"actionCobranza"_s, ModoVentana::HijaMaximizada, ventana<TFCobranza> },
     };
     for (const Ventana &v : ventanas)
         principal.registraVentana(v);
