@@ -41,6 +41,7 @@ QTableView *vista(const QString &nombre, QWidget *parent)
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setTabKeyNavigation(false);
     v->verticalHeader()->hide();
     v->horizontalHeader()->setStretchLastSection(true);
     v->installEventFilter(parent);

@@ -76,6 +76,7 @@ TFPagofact::TFPagofact(QWidget *parent, const Services &services, UsoPagoNotas u
     m_vista->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_vista->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_vista->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_vista->setTabKeyNavigation(false);
     m_vista->verticalHeader()->hide();
     m_vista->horizontalHeader()->setStretchLastSection(true);
     m_vista->setColumnWidth(2, 260);
