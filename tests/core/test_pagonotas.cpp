@@ -103,8 +103,9 @@ protected:
             }
             visto = true;
             dialogo->activateWindow();
-            if (!QTest::qWaitForWindowActive(dialogo))
-                ADD_FAILURE() << "the dialog did not become active";
+            for (int i = 0; i < 100 && QApplication::activeWindow() != dialogo; ++i)
+                QTest::qWait(10);
+            EXPECT_EQ(QApplication::activeWindow(), dialogo);
             pasos(*dialogo);
             if (dialogo->isVisible())
                 dialogo->reject();
