@@ -111,7 +111,8 @@ TFCobranza::TFCobranza(QWidget *parent, const Services &services)
 
     m_cxcView = vista(u"cxcView"_s, this);
     m_cxcView->setModel(modeloCxc);
-    m_cxcView->setColumnWidth(2, 240);
+    m_cxcView->horizontalHeader()->setDefaultSectionSize(92);
+    m_cxcView->setColumnWidth(2, 220);
     m_movView = vista(u"movimientosView"_s, this);
     m_movView->setModel(modeloMov);
     m_movView->setColumnWidth(0, 200);

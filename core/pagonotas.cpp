@@ -62,7 +62,10 @@ TFPagofact::TFPagofact(QWidget *parent, const Services &services, UsoPagoNotas u
 
     const QString mascara = mascaraLista(services);
     m_modelo = new Fb::TableModel(&m_notas,
-        { { u"FOLIO"_s, u"Folio"_s }, { u"FECHA"_s, u"Fecha"_s }, { u"DES_CLI"_s, u"Cliente"_s },
+        { { u"FOLIO"_s, u"Folio"_s },
+            { u"FECHA"_s, u"Fecha"_s,
+                [](const Fb::Value &v) { return v.isNull() ? QString() : v.toDate().toString(u"dd/MM/yyyy"_s); } },
+            { u"DES_CLI"_s, u"Cliente"_s },
             { u"SALDO"_s, u"Saldo"_s,
                 [mascara](const Fb::Value &v) {
                     return MuestraImporte(
