@@ -26,6 +26,7 @@
 #include "tables/abrircaja.h"
 #include "tables/cortescaja.h"
 #include "tables/gastosing.h"
+#include "backoffice/cobranza.h"
 #include "backoffice/fcatalogos.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -63,6 +64,7 @@ void registraVentanas(TPrincipal &principal)
         { u"actionAcercaDe"_s, ModoVentana::Modal, ventana<TFAcercaDe> },
         { u"actionCortesCaja"_s, ModoVentana::HijaMaximizada, ventana<TFCortescaja> },
         { u"actionGastosIngresos"_s, ModoVentana::HijaMaximizada, ventana<TFGastosing> },
+        { u"actionCobranza"_s, ModoVentana::HijaMaximizada, ventana<TFCobranza> },
     };
     for (const Ventana &v : ventanas)
         principal.registraVentana(v);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include "platform/fb/decimal.h"
+#include "core/cobranza.h"
+
+namespace Fb {
+class Connection;
+}
+
+/// A movement of a receivable as the window adds it.
+struct MovimientoCxc
+{
+    int folio = 0;
+    int movimiento = MOV_CARGO_NOTA; ///< 1 to 8
+    QString documento;
+    QDate fecha;
+    Fb::Decimal importe;
+    QString obs; ///< empty is stored as NULL
+};
+
+/// What a write of the receivables window came to.
+struct ResultadoCxc
+{
+    enum class Estado
+    {
+        Hecho,
+        DocumentoExiste, ///< the note already has that document under that kind
+        SaldoNegativo, ///< the write would leave the note's balance below zero: nothing written
+        ImporteNegativo, ///< a payment below zero
+        NoExiste ///< the note (or the movement to delete) is gone or was changed by another station
+    };
+    Estado estado = Estado::Hecho;
+    Fb::Decimal saldo; ///< the note's balance read under the lock, before the write
+};
+
+/// Whether a movement kind needs the right "Especiales" (or a supervisor) to be added or deleted:
+/// the charge of the sale note, which the charging wrote and which must not be taken away or
+/// counted twice.
+inline bool RequiereEspeciales(int movimiento)
+{
+    return movimiento == MOV_CARGO_NOTA;
+}
+
+/// Adds a movement in one transaction: locks the note's CXC row, checks the key and the amount,
+/// inserts, and reads the balance the database now keeps; a write that takes the balance below
+/// zero is rolled back. Rights are the caller's (RequiereEspeciales).
+ResultadoCxc AnadeMovimientoCxc(
+    Fb::Connection &datosFIB, const MovimientoCxc &movimiento, const ReintentosBloqueo &reintentos = {});
+
+/// Deletes the movement read as (folio, movimiento, documento, importe) the same way: guarded on
+/// the amount as read, so a movement changed or deleted by another station meanwhile is left
+/// alone (NoExiste).
+ResultadoCxc BorraMovimientoCxc(Fb::Connection &datosFIB, int folio, int movimiento, const QString &documento,
+    const Fb::Decimal &importeLeido, const ReintentosBloqueo &reintentos = {});
