@@ -1,0 +1,2 @@
+# Charging, discount and tip: the writes (database) and their dialogs (offscreen, PDF tickets).
+list(APPEND ZV_TEST_TABLES_SOURCES test_cobro.cpp test_descuento.cpp)
