@@ -93,8 +93,7 @@ CobroHecho cobraUnaVez(const Services &services, const Cobro &cobro)
     if (hecho.puntos > Fb::money(0)) {
         const QString suma = u"Update CLIENTES Set PUNTOS = Coalesce(PUNTOS, 0) + :PUNTOS Where CLAVE = :CLAVE"_s;
         t.execute(cata, suma, { { u"PUNTOS"_s, hecho.puntos }, { u"CLAVE"_s, cobro.cliente } });
-        const int anfitrion
-            = cliente.size() > 0 ? static_cast<int>(cliente.value(0, u"ANFITRION"_s).toIntOr(0)) : 0;
+        const int anfitrion = cliente.size() > 0 ? static_cast<int>(cliente.value(0, u"ANFITRION"_s).toIntOr(0)) : 0;
         if (anfitrion > 0)
             t.execute(cata, suma, { { u"PUNTOS"_s, hecho.puntos }, { u"CLAVE"_s, anfitrion } });
     }

@@ -22,7 +22,8 @@ std::vector<LineaDescuento> leeLineas(Fb::RowSet filas)
     return lineas;
 }
 
-const QString SELECT_LINEAS = u"Select CONSE, CVE_PROD, TOTAL, DTOS From PART_VENTAS Where FOLIO = :FOLIO Order By CONSE"_s;
+const QString SELECT_LINEAS
+    = u"Select CONSE, CVE_PROD, TOTAL, DTOS From PART_VENTAS Where FOLIO = :FOLIO Order By CONSE"_s;
 
 } // namespace
 

@@ -66,8 +66,7 @@ std::vector<LineaDescuento> LineasDeVenta(Fb::Connection &datosFIB, int folio);
 
 /// Applies the discount to sale `folio` in one transaction that first locks the sale while it
 /// still has FLG 1, then writes only PORC_DTOS, DTOS and TOTAL of each line as it was read.
-ResultadoEscritura AplicaDescuento(
-    const Services &services, int folio, TipoDescuento tipo, const Fb::Decimal &valor);
+ResultadoEscritura AplicaDescuento(const Services &services, int folio, TipoDescuento tipo, const Fb::Decimal &valor);
 
 /// Tip as a percentage of TOTAL: TOTAL × p ÷ 100 to cents, halves away from zero; 0 for p ≤ 0.
 Fb::Decimal PropinaDePorcentaje(const Fb::Decimal &total, const Fb::Decimal &porcentaje);

@@ -106,7 +106,8 @@ TEST_F(CobroEnBase, CreditOf150With15DaysOnFirstOfMarch)
     EXPECT_EQ(ventaCol(100, "PUNTOS").toDecimal(), dec("2.50"));
     EXPECT_EQ(ventaCol(100, "TOTAL").toDecimal(), dec("250"));
 
-    const Fb::RowSet fp = s_db->datos().select(u"Select ORDEN, FP, IMPORTE From FP_VENTAS Where FOLIO = 100 Order By ORDEN"_s);
+    const Fb::RowSet fp
+        = s_db->datos().select(u"Select ORDEN, FP, IMPORTE From FP_VENTAS Where FOLIO = 100 Order By ORDEN"_s);
     ASSERT_EQ(fp.size(), 2) << "the row of 0 is not written";
     EXPECT_EQ(fp.value(0, u"FP"_s).toInt(), 1);
     EXPECT_EQ(fp.value(1, u"ORDEN"_s).toInt(), 2);
@@ -176,8 +177,9 @@ TEST_F(CobroEnBase, ASaleChangedElsewhereIsRefusedAndNothingWritten)
         { "charged at another station", u"Update VENTAS Set FLG = 3 Where FOLIO = :F" },
         { "cancelled", u"Update VENTAS Set FLG = 2 Where FOLIO = :F" },
         { "joined into another sale (its lines moved)", u"Update PART_VENTAS Set FOLIO = 999 Where FOLIO = :F" },
-        { "a line added", u"Insert Into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL, DTOS) "
-                          u"Values (:F, 9, 'CERV01', 1, 20, 20, 0)" },
+        { "a line added",
+            u"Insert Into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL, DTOS) "
+            u"Values (:F, 9, 'CERV01', 1, 20, 20, 0)" },
         { "deleted", u"Delete From VENTAS Where FOLIO = :F" },
     };
     int folio = 400;
@@ -188,7 +190,8 @@ TEST_F(CobroEnBase, ASaleChangedElsewhereIsRefusedAndNothingWritten)
             venta(999, {});
         s_db->datos().execute(QString::fromUtf16(c.otraEstacion), { { u"F"_s, folio } });
         const Fb::Value flg = ventaCol(folio, "FLG");
-        const CobroHecho hecho = Cobra(m_services, cobro(folio, "250", 3, { { 1, dec("100"), {} }, { 3, dec("150"), {} } }));
+        const CobroHecho hecho
+            = Cobra(m_services, cobro(folio, "250", 3, { { 1, dec("100"), {} }, { 3, dec("150"), {} } }));
         EXPECT_EQ(hecho.resultado, ResultadoCobro::YaCobrado);
         EXPECT_EQ(ventaCol(folio, "FLG"), flg);
         EXPECT_EQ(cuenta("FP_VENTAS", folio), 0);
@@ -244,8 +247,10 @@ TEST_F(CobroEnBase, TwoStationsChargingOneSaleRecordOneCharge)
         EXPECT_EQ((ra.resultado == ResultadoCobro::YaCobrado) + (rb.resultado == ResultadoCobro::YaCobrado), 1);
         const int pagos = ra.resultado == ResultadoCobro::Cobrado ? 1 : 2;
         EXPECT_EQ(cuenta("FP_VENTAS", folio), pagos);
-        EXPECT_EQ(puntos(3), dec("2.50") + Fb::Decimal::mulDiv(dec("2.50"), Fb::Decimal::fromInt(vuelta),
-                                                  Fb::Decimal::fromInt(1), 2, Fb::Rounding::HalfUp));
+        EXPECT_EQ(puntos(3),
+            dec("2.50")
+                + Fb::Decimal::mulDiv(
+                    dec("2.50"), Fb::Decimal::fromInt(vuelta), Fb::Decimal::fromInt(1), 2, Fb::Rounding::HalfUp));
     }
 }
 
@@ -307,7 +312,8 @@ TEST_F(CobroEnBase, AFailureAfterThePaymentsLeavesTheSaleUntouched)
 TEST_F(CobroEnBase, RefusedPaymentsWriteNothing)
 {
     venta(800, { { "100", false } });
-    const CobroHecho negativo = Cobra(m_services, cobro(800, "100", 1, { { 1, dec("150"), {} }, { 4, dec("-50"), {} } }));
+    const CobroHecho negativo
+        = Cobra(m_services, cobro(800, "100", 1, { { 1, dec("150"), {} }, { 4, dec("-50"), {} } }));
     EXPECT_EQ(negativo.resultado, ResultadoCobro::ImporteNegativo);
     const CobroHecho sinObs = Cobra(m_services, cobro(800, "100", 1, { { 2, dec("100"), {} } }));
     EXPECT_EQ(sinObs.resultado, ResultadoCobro::FaltaObservacion);

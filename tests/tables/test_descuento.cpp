@@ -87,8 +87,8 @@ TEST_F(DescuentoEnBase, PercentageAndAmountOverTimeAndProductLines)
         for (const auto &[bruto, tiempo] : c.venta) {
             s_db->datos().execute(u"Insert Into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL, DTOS, "
                                   u"PORC_DTOS) Values (:F, :C, :P, 1, :T, :T, 0, 0)"_s,
-                { { u"F"_s, folio }, { u"C"_s, ++conse },
-                    { u"P"_s, tiempo ? u"TIEMPODEZORVEL"_s : u"CERV01"_s }, { u"T"_s, dec(bruto) } });
+                { { u"F"_s, folio }, { u"C"_s, ++conse }, { u"P"_s, tiempo ? u"TIEMPODEZORVEL"_s : u"CERV01"_s },
+                    { u"T"_s, dec(bruto) } });
         }
         for (const Paso &p : c.pasos)
             EXPECT_EQ(AplicaDescuento(m_services, folio, p.tipo, dec(p.valor)), ResultadoEscritura::Hecho);

@@ -63,7 +63,8 @@ protected:
         c.execute(QStringLiteral("Insert Into MESEROS (CLAVE, NOMBRE) Values (1, 'JUAN PEREZ')"));
         c.execute(QStringLiteral("Insert Into MESEROS (CLAVE, NOMBRE) Values (2, 'MARIA GONZALEZ')"));
         c.execute(QStringLiteral("Delete From FORMAS_PAGO Where CLAVE > 3"));
-        c.execute(QStringLiteral("Insert Into FORMAS_PAGO (CLAVE, FORMA_DE_PAGO, OBS, DEVO) Values (4, 'VALES', 'N', 'S')"));
+        c.execute(
+            QStringLiteral("Insert Into FORMAS_PAGO (CLAVE, FORMA_DE_PAGO, OBS, DEVO) Values (4, 'VALES', 'N', 'S')"));
         c.execute(QStringLiteral("Delete From PRODUCTOS Where CLAVE Not Starting With 'TIEMPO'"));
         c.execute(QStringLiteral("Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values "
                                  "('CERV01', 'CERVEZA CLARA', 20, 'N', 'S')"));
@@ -99,15 +100,16 @@ protected:
     int cuenta(const char *tabla, int folio)
     {
         return static_cast<int>(s_db->datos()
-                .selectValue(QStringLiteral("Select Count(*) From ") + QString::fromLatin1(tabla)
-                        + QStringLiteral(" Where FOLIO = :F"),
-                    { { QStringLiteral("F"), folio } })
-                .toInt());
+                                    .selectValue(QStringLiteral("Select Count(*) From ") + QString::fromLatin1(tabla)
+                                            + QStringLiteral(" Where FOLIO = :F"),
+                                        { { QStringLiteral("F"), folio } })
+                                    .toInt());
     }
     Fb::Decimal puntos(int cliente)
     {
         return s_db->cata()
-            .selectValue(QStringLiteral("Select PUNTOS From CLIENTES Where CLAVE = :C"), { { QStringLiteral("C"), cliente } })
+            .selectValue(
+                QStringLiteral("Select PUNTOS From CLIENTES Where CLAVE = :C"), { { QStringLiteral("C"), cliente } })
             .toMoneyOr(Fb::money(0));
     }
 
