@@ -9,6 +9,7 @@
 #include "platform/fb/error.h"
 #include "platform/fb/tablemodel.h"
 #include "platform/sys/clock.h"
+#include "platform/text/moneyformat.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
 #include "tables/cobrar_p.h"
@@ -60,6 +61,23 @@ private:
 
 } // namespace
 
+VistaPagos::VistaPagos(QWidget *parent)
+    : QTableView(parent)
+{
+}
+
+bool VistaPagos::confirmaEdicion()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return false;
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor)
+        return false;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
 PagosProxy::PagosProxy(int columnaImporte, int columnaObs, QObject *parent)
     : QIdentityProxyModel(parent)
     , m_importe(columnaImporte)
@@ -77,8 +95,11 @@ Qt::ItemFlags PagosProxy::flags(const QModelIndex &index) const
 
 QVariant PagosProxy::data(const QModelIndex &index, int role) const
 {
-    if (role == Qt::EditRole && index.column() == m_importe)
-        return QIdentityProxyModel::data(index, Qt::DisplayRole).toString().remove(u'$').trimmed();
+    if (role == Qt::EditRole && index.column() == m_importe && importe) {
+        // The amount as typed: the station's decimal point, no symbol and no grouping.
+        return Text::formatMask(
+            importe(index.row()), Text::maskWithPlaces(QString(), decimales), LocaleFormat::system());
+    }
     return QIdentityProxyModel::data(index, role);
 }
 
@@ -86,11 +107,11 @@ bool PagosProxy::setData(const QModelIndex &index, const QVariant &value, int ro
 {
     if (role == Qt::EditRole && index.column() == m_importe) {
         const QString texto = value.toString().trimmed();
-        const std::optional<Fb::Decimal> importe
+        const std::optional<Fb::Decimal> tecleado
             = texto.isEmpty() ? Fb::money(0) : TextoANumero(texto, true, LocaleFormat::system());
-        if (!importe)
+        if (!tecleado)
             return false;
-        return QIdentityProxyModel::setData(index, importe->toString(), role);
+        return QIdentityProxyModel::setData(index, tecleado->toString(), role);
     }
     return QIdentityProxyModel::setData(index, value, role);
 }
@@ -133,9 +154,15 @@ TFCobrar::TFCobrar(QWidget *parent, DatosMesas &datos, int folio, std::function<
     proxy->pideObs = [this](int fila) {
         return fila >= 0 && fila < m_datos.FP.recordCount() && m_datos.FP.valueAt(fila, u"Req_Obs"_s).isFlagSet();
     };
+    proxy->importe = [this](int fila) {
+        return fila >= 0 && fila < m_datos.FP.recordCount()
+            ? m_datos.FP.valueAt(fila, u"Importe"_s).toDecimalOr(Fb::money(0))
+            : Fb::money(0);
+    };
+    proxy->decimales = numDecimales(m_services);
     proxy->setSourceModel(m_pagos);
     m_ui->pagosTableView->setModel(proxy);
-    m_ui->pagosTableView->horizontalHeader()->setSectionResizeMode(COL_FORMA, QHeaderView::ResizeToContents);
+    m_ui->pagosTableView->setColumnWidth(COL_FORMA, 180);
     m_ui->pagosTableView->horizontalHeader()->setStretchLastSection(true);
     m_ui->pagosTableView->verticalHeader()->hide();
     connect(m_pagos, &Fb::TableModel::writeFailed, this,
@@ -205,6 +232,8 @@ TFCobrar::~TFCobrar()
     m_datos.setCobro(0, {}, {});
     m_datos.gAlta = false;
     m_datos.FP.close();
+    m_datos.QryMeseros.close();
+    m_datos.QryClientes.close();
     m_datos.QryFormas_Pago.close();
     m_datos.QryFormas_Pago.setSelectSql(FORMAS_TODAS);
 }
@@ -323,8 +352,17 @@ void TFCobrar::propinaCambio()
 
 void TFCobrar::efectivoCambio()
 {
-    const Fb::Decimal debido = ImporteDebido(m_total, propina(), m_datos.conDecimales());
-    m_ui->cambioLabel->setText(m_datos.muestraImporte(m_ui->efectivoEdit->value() - debido));
+    // The change is of the cash handed over against what is left to pay in cash: the amount due
+    // less what the other forms pay (all of it when everything is paid in cash).
+    Fb::Decimal otras = Fb::money(0);
+    if (m_datos.FP.isActive()) {
+        for (const PagoCobro &p : PagosDe(m_datos.FP)) {
+            if (p.fp != FP_EFECTIVO)
+                otras += p.importe;
+        }
+    }
+    const Fb::Decimal enEfectivo = ImporteDebido(m_total, propina() - otras, m_datos.conDecimales());
+    m_ui->cambioLabel->setText(m_datos.muestraImporte(m_ui->efectivoEdit->value() - enEfectivo));
 }
 
 void TFCobrar::evaluaCobro()
@@ -333,6 +371,7 @@ void TFCobrar::evaluaCobro()
     for (const PagoCobro &p : PagosDe(m_datos.FP))
         pagado += p.importe;
     m_ui->pagadoLabel->setText(m_datos.muestraImporte(pagado));
+    efectivoCambio();
     const bool cuadra = m_datos.FP.isActive() && PagosCuadran(m_datos.FP, m_total, propina(), m_datos.conDecimales());
     m_ui->cobrarButton->setEnabled(cuadra && !m_cobrando && !m_cobrado);
 }
@@ -343,6 +382,11 @@ void TFCobrar::cobrar()
         return;
     Gui::MessageService &mensajes = *m_services.messages;
     MemTable &fp = m_datos.FP;
+    if (m_ui->pagosTableView->confirmaEdicion()) {
+        // An amount was still in the grid's editor: it is posted, and its post decides whether
+        // the next click charges.
+        return;
+    }
     if (fp.isEditing()) {
         // A pending amount is posted first; its post decides whether the next click charges.
         fp.post();

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -128,6 +129,7 @@ TEST_F(CobrarDialogo, ChargedByKeyboardWithCreditAndTheTicketInPdf)
     EXPECT_EQ(mesero->currentText(), u"JUAN PEREZ"_s);
     auto *cobrar = hijo<QPushButton>(dialogo, "cobrarButton");
     EXPECT_TRUE(cobrar->isEnabled()) << "cash holds the whole amount";
+    EXPECT_EQ(hijo<QLabel>(dialogo, "cambioLabel")->text(), m_datos->muestraImporte(dec("0")));
 
     dialogo.eligeCliente(2);
     auto *vista = hijo<QTableView>(dialogo, "pagosTableView");
@@ -139,8 +141,9 @@ TEST_F(CobrarDialogo, ChargedByKeyboardWithCreditAndTheTicketInPdf)
     EXPECT_EQ(hijo<QLabel>(dialogo, "pagadoLabel")->text(), m_datos->muestraImporte(dec("250")));
 
     auto *efectivo = hijo<QLineEdit>(dialogo, "efectivoEdit");
+    // 150 on credit: 100 is left to pay in cash, so 300 handed over gives 200 back.
     teclea(efectivo, u"300"_s);
-    EXPECT_EQ(hijo<QLabel>(dialogo, "cambioLabel")->text(), m_datos->muestraImporte(dec("50")));
+    EXPECT_EQ(hijo<QLabel>(dialogo, "cambioLabel")->text(), m_datos->muestraImporte(dec("200")));
 
     QTest::keyClick(cobrar, Qt::Key_Space);
     EXPECT_TRUE(dialogo.cobrado());
@@ -156,6 +159,28 @@ TEST_F(CobrarDialogo, ChargedByKeyboardWithCreditAndTheTicketInPdf)
     EXPECT_TRUE(texto.contains(u"CERVEZA CLARA"_s));
     EXPECT_TRUE(texto.contains(u"DOSCIENTOS CINCUENTA 00/100"_s));
     EXPECT_TRUE(m_mensajes.entries().isEmpty());
+}
+
+TEST_F(CobrarDialogo, CobrarWhileAnAmountIsTypedOnlyPostsIt)
+{
+    venta(50, { { "250", false } });
+    TFCobrar d(nullptr, *m_datos, 50);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto *vista = hijo<QTableView>(d, "pagosTableView");
+    const QModelIndex celda = vista->model()->index(filaDe(FP_EFECTIVO), 1);
+    vista->setCurrentIndex(celda);
+    vista->edit(celda);
+    QLineEdit *editor = vista->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, u"200"_s);
+    d.cobrar();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(d.cobrado());
+    EXPECT_EQ(pagos()[static_cast<size_t>(filaDe(FP_EFECTIVO))].second, dec("200"));
+    EXPECT_FALSE(hijo<QPushButton>(d, "cobrarButton")->isEnabled());
+    EXPECT_EQ(ventaCol(50, "FLG").toInt(), 1);
 }
 
 TEST_F(CobrarDialogo, OpeningCustomerAndTip)
@@ -182,13 +207,17 @@ TEST_F(CobrarDialogo, OpeningCustomerAndTip)
         m_datos->FP.setRecNo(filaDe(4));
         m_datos->FP.setValue(u"Importe"_s, dec("20"));
         m_datos->FP.post();
+        auto *vista = hijo<QTableView>(d, "pagosTableView");
+        EXPECT_EQ(vista->verticalHeader()->count(), 3) << "the grid shows the rows there are";
         d.eligeCliente(1);
         ASSERT_EQ(pagos().size(), 4u);
+        EXPECT_EQ(vista->verticalHeader()->count(), 4);
         EXPECT_EQ(pagos().back().first, FP_CREDITO) << "appended at the end";
         EXPECT_TRUE(pagos().back().second.isZero());
         d.eligeCliente(3);
         EXPECT_EQ(pagos().size(), 3u);
         EXPECT_EQ(filaDe(FP_CREDITO), -1);
+        EXPECT_EQ(vista->verticalHeader()->count(), 3);
         EXPECT_EQ(pagos()[static_cast<size_t>(filaDe(4))].second, dec("20")) << "typed amounts stay";
         EXPECT_EQ(hijo<QLabel>(d, "puntosLabel")->text(), u"0.00"_s);
 
