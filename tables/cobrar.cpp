@@ -185,11 +185,15 @@ TFCobrar::TFCobrar(QWidget *parent, DatosMesas &datos, int folio, std::function<
     bool noEsta = false;
     m_valido = EjecutaAccion(m_services, u"No se pudo leer la venta por cobrar"_s, [&] {
         Fb::Dataset &ventas = m_datos.QryVentas2;
+        // The sale as it is now, not as the caller's list read it: the charge is guarded on it.
         if (!ventas.isOpen())
             ventas.open();
-        else if (!m_datos.tieneVenta(m_folio, DatosMesas::Ventas::PorCobrar))
+        else if (m_datos.tieneVenta(m_folio, DatosMesas::Ventas::PorCobrar))
+            m_datos.refrescaVenta(m_folio, DatosMesas::Ventas::PorCobrar);
+        else
             ventas.reopen();
-        if (!m_datos.tieneVenta(m_folio, DatosMesas::Ventas::PorCobrar)) {
+        if (!m_datos.tieneVenta(m_folio, DatosMesas::Ventas::PorCobrar)
+            || m_datos.venta(m_folio, u"FLG"_s, DatosMesas::Ventas::PorCobrar).toIntOr(0) != 1) {
             noEsta = true;
             return;
         }

@@ -300,10 +300,28 @@ TEST_F(CobrarDialogo, ASaleChargedElsewhereAfterOpeningIsRefused)
     EXPECT_EQ(ventaCol(30, "CORTE").toString(), u"N"_s);
     EXPECT_EQ(cuenta("FP_VENTAS", 30), 0);
 
-    // Opening a sale no longer waiting shows the same and no dialog.
+    // Opening a sale no longer waiting shows the same and no dialog, also when the caller's
+    // list still holds it as it read it.
     m_mensajes.clearEntries();
-    EXPECT_FALSE(TFCobrar::cobra(nullptr, *m_datos, 30));
-    EXPECT_TRUE(m_mensajes.texts().join(u' ').contains(u"ya fue cobrado"_s));
+    venta(31, { { "100", false } });
+    m_datos->QryVentas2.reopen();
+    s_db->datos().execute(u"Update VENTAS Set FLG = 2 Where FOLIO = 31"_s);
+    for (int folio : { 30, 31 }) {
+        SCOPED_TRACE(folio);
+        EXPECT_FALSE(TFCobrar::cobra(nullptr, *m_datos, folio));
+        EXPECT_TRUE(m_mensajes.shown(MensajeFolioCobrado(folio)));
+    }
+
+    // A line added at another station after the list was read: the dialog shows the sale as it is.
+    venta(32, { { "100", false } });
+    m_datos->QryVentas2.reopen();
+    s_db->datos().execute(u"Insert Into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL, DTOS) "
+                          u"Values (32, 2, 'CERV01', 1, 20, 20, 0)"_s);
+    TFCobrar otro(nullptr, *m_datos, 32);
+    EXPECT_EQ(hijo<QLabel>(otro, "subtotalLabel")->text(), m_datos->muestraImporte(dec("120")));
+    otro.cobrar();
+    EXPECT_TRUE(otro.cobrado());
+    EXPECT_EQ(ventaCol(32, "FLG").toInt(), 3);
 }
 
 TEST_F(CobrarDialogo, DiscountAndTipDialogs)
