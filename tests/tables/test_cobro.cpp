@@ -1,0 +1,326 @@
+#include "tables/cobro.h"
+
+#include <barrier>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/fb/error.h"
+#include "platform/fb/transaction.h"
+#include "tests/tables/ventacobro.h"
+
+using namespace Qt::Literals::StringLiterals;
+using TestCobro::dec;
+
+namespace {
+
+TEST(CobroReglas, ChargeConditionAndRefusals)
+{
+    struct Caso
+    {
+        const char *nombre;
+        const char *total;
+        const char *propina;
+        std::vector<PagoCobro> pagos;
+        bool conDecimales;
+        ResultadoCobro resultado;
+        int fila;
+    };
+    const Caso casos[] = {
+        { "total 0, every row at 0", "0", "0", { { 1, dec("0"), {} }, { 2, dec("0"), {} } }, true,
+            ResultadoCobro::Cobrado, -1 },
+        { "10.10 + 20.20 is 30.30 exactly", "30.30", "0", { { 1, dec("10.10"), {} }, { 4, dec("20.20"), {} } }, true,
+            ResultadoCobro::Cobrado, -1 },
+        { "with decimals 99.99 for 100.00", "100", "0", { { 1, dec("99.99"), {} } }, true, ResultadoCobro::NoCuadra,
+            -1 },
+        { "without decimals 100 for 100.40", "100.40", "0", { { 1, dec("100"), {} } }, false, ResultadoCobro::Cobrado,
+            -1 },
+        { "without decimals 100 for 100.50 (rounds to 101)", "100.50", "0", { { 1, dec("100"), {} } }, false,
+            ResultadoCobro::NoCuadra, -1 },
+        { "without decimals 100.40 for 100", "100", "0", { { 1, dec("100.40"), {} } }, false, ResultadoCobro::Cobrado,
+            -1 },
+        { "the tip is due too", "200", "20", { { 1, dec("200"), {} } }, true, ResultadoCobro::NoCuadra, -1 },
+        { "tip paid", "200", "20", { { 1, dec("150"), {} }, { 3, dec("70"), {} } }, true, ResultadoCobro::Cobrado, -1 },
+        { "a negative amount", "100", "0", { { 1, dec("150"), {} }, { 4, dec("-50"), {} } }, true,
+            ResultadoCobro::ImporteNegativo, 1 },
+        { "a card payment without its observation", "100", "0", { { 1, dec("50"), {} }, { 2, dec("50"), u"  "_s } },
+            true, ResultadoCobro::FaltaObservacion, 1 },
+        { "a card row of 0 needs none", "100", "0", { { 1, dec("100"), {} }, { 2, dec("0"), {} } }, true,
+            ResultadoCobro::Cobrado, -1 },
+        { "a card payment with its observation", "100", "0", { { 2, dec("100"), u"VISA 1234"_s } }, true,
+            ResultadoCobro::Cobrado, -1 },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Cobro cobro;
+        cobro.folio = 7;
+        cobro.totalMostrado = dec(c.total);
+        cobro.propina = dec(c.propina);
+        cobro.pagos = c.pagos;
+        const CobroHecho hecho = RevisaCobro(cobro, { 2 }, c.conDecimales);
+        EXPECT_EQ(hecho.resultado, c.resultado);
+        EXPECT_EQ(hecho.fila, c.fila);
+    }
+}
+
+TEST(CobroReglas, PointsAndAmountDue)
+{
+    EXPECT_EQ(PuntosDeVenta(dec("250"), dec("100")), dec("2.50"));
+    EXPECT_EQ(PuntosDeVenta(dec("250"), dec("0")), dec("0"));
+    EXPECT_EQ(PuntosDeVenta(dec("100"), dec("30")), dec("3.33")); // a fraction, not truncated to whole points
+    EXPECT_EQ(ImporteDebido(dec("100.40"), dec("0"), false), dec("100"));
+    EXPECT_EQ(ImporteDebido(dec("100.50"), dec("0"), false), dec("101"));
+    EXPECT_EQ(ImporteDebido(dec("100.49"), dec("0.01"), true), dec("100.50"));
+    EXPECT_EQ(MensajeFolioCobrado(12), u"El folio 12 ya fue cobrado ó cancelado, verifique por favor"_s);
+}
+
+class CobroEnBase : public TestCobro::VentaPorCobrar
+{
+protected:
+    Cobro cobro(int folio, const char *total, int cliente, std::vector<PagoCobro> pagos, const char *propina = "0")
+    {
+        Cobro c;
+        c.folio = folio;
+        c.totalMostrado = dec(total);
+        c.cliente = cliente;
+        c.mesero = 1;
+        c.propina = dec(propina);
+        c.personas = 2;
+        c.pagos = std::move(pagos);
+        return c;
+    }
+};
+
+TEST_F(CobroEnBase, CreditOf150With15DaysOnFirstOfMarch)
+{
+    venta(100, { { "200", true }, { "50", false } });
+    const CobroHecho hecho = Cobra(
+        m_services, cobro(100, "250", 2, { { 1, dec("100"), {} }, { 2, dec("0"), {} }, { 3, dec("150"), {} } }, "0"));
+    ASSERT_EQ(hecho.resultado, ResultadoCobro::Cobrado);
+    EXPECT_EQ(hecho.credito, dec("150"));
+    EXPECT_EQ(ventaCol(100, "FLG").toInt(), 3);
+    EXPECT_EQ(ventaCol(100, "CORTE").toString(), u"S"_s);
+    EXPECT_EQ(ventaCol(100, "CVE_CLI").toInt(), 2);
+    EXPECT_EQ(ventaCol(100, "MESERO").toInt(), 1);
+    EXPECT_EQ(ventaCol(100, "PERSONAS").toInt(), 2);
+    EXPECT_EQ(ventaCol(100, "PUNTOS").toDecimal(), dec("2.50"));
+    EXPECT_EQ(ventaCol(100, "TOTAL").toDecimal(), dec("250"));
+
+    const Fb::RowSet fp
+        = s_db->datos().select(u"Select ORDEN, FP, IMPORTE From FP_VENTAS Where FOLIO = 100 Order By ORDEN"_s);
+    ASSERT_EQ(fp.size(), 2) << "the row of 0 is not written";
+    EXPECT_EQ(fp.value(0, u"FP"_s).toInt(), 1);
+    EXPECT_EQ(fp.value(1, u"ORDEN"_s).toInt(), 2);
+    EXPECT_EQ(fp.value(1, u"FP"_s).toInt(), 3);
+
+    const Fb::RowSet cxc = s_db->datos().select(u"Select * From CXC Where FOLIO = 100"_s);
+    ASSERT_EQ(cxc.size(), 1);
+    EXPECT_EQ(cxc.value(0, u"TOTAL"_s).toDecimal(), dec("150"));
+    EXPECT_EQ(cxc.value(0, u"FECHA"_s).toDate(), QDate(2026, 3, 1));
+    EXPECT_EQ(cxc.value(0, u"FEC_VENC"_s).toDate(), QDate(2026, 3, 16));
+    EXPECT_EQ(cxc.value(0, u"SALDO"_s).toDecimal(), dec("150")) << "kept by the database from COBRANZA";
+    const Fb::RowSet cob = s_db->datos().select(u"Select * From COBRANZA Where FOLIO = 100"_s);
+    ASSERT_EQ(cob.size(), 1);
+    EXPECT_EQ(cob.value(0, u"MOVIMIENTO"_s).toInt(), 1);
+    EXPECT_EQ(cob.value(0, u"DOCUMENTO"_s).toString(), u"100"_s);
+    EXPECT_EQ(cob.value(0, u"IMPORTE"_s).toDecimal(), dec("150"));
+    EXPECT_EQ(puntos(2), dec("2.50"));
+}
+
+TEST_F(CobroEnBase, PointsToCustomerAndHostOrNone)
+{
+    struct Caso
+    {
+        const char *nombre;
+        const char *montoPunto;
+        int cliente;
+        const char *cliente_;
+        const char *anfitrion;
+    };
+    const Caso casos[] = {
+        { "250 at 100 a point: 2.50 each to customer 3 and its host 1", "100", 3, "2.50", "122.50" },
+        { "MONTO_PUNTO 0: none", "0", 3, "0", "120" },
+        { "the general public earns points too", "100", 0, "2.50", "120" },
+    };
+    int folio = 200;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        s_db->cata().execute(u"Update PARAMETROS Set MONTO_PUNTO = :M"_s, { { u"M"_s, dec(c.montoPunto) } });
+        s_db->cata().execute(u"Update CLIENTES Set PUNTOS = Iif(CLAVE = 1, 120, 0)"_s);
+        venta(++folio, { { "250", false } });
+        const CobroHecho hecho = Cobra(m_services, cobro(folio, "250", c.cliente, { { 1, dec("250"), {} } }));
+        ASSERT_EQ(hecho.resultado, ResultadoCobro::Cobrado);
+        EXPECT_EQ(puntos(c.cliente), dec(c.cliente_));
+        EXPECT_EQ(puntos(1), c.cliente == 1 ? dec(c.cliente_) : dec(c.anfitrion));
+    }
+}
+
+TEST_F(CobroEnBase, ZeroTotalWritesNoPaymentAndNoPoints)
+{
+    venta(300, {});
+    const CobroHecho hecho = Cobra(m_services, cobro(300, "0", 1, { { 1, dec("0"), {} }, { 3, dec("0"), {} } }));
+    ASSERT_EQ(hecho.resultado, ResultadoCobro::Cobrado);
+    EXPECT_EQ(ventaCol(300, "FLG").toInt(), 3);
+    EXPECT_EQ(cuenta("FP_VENTAS", 300), 0);
+    EXPECT_EQ(cuenta("CXC", 300), 0);
+    EXPECT_EQ(puntos(1), dec("120"));
+}
+
+TEST_F(CobroEnBase, ASaleChangedElsewhereIsRefusedAndNothingWritten)
+{
+    struct Caso
+    {
+        const char *nombre;
+        const char16_t *otraEstacion; ///< run on the sale after the dialog read TOTAL 250
+    };
+    const Caso casos[] = {
+        { "charged at another station", u"Update VENTAS Set FLG = 3 Where FOLIO = :F" },
+        { "cancelled", u"Update VENTAS Set FLG = 2 Where FOLIO = :F" },
+        { "joined into another sale (its lines moved)", u"Update PART_VENTAS Set FOLIO = 999 Where FOLIO = :F" },
+        { "a line added",
+            u"Insert Into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL, DTOS) "
+            u"Values (:F, 9, 'CERV01', 1, 20, 20, 0)" },
+        { "deleted", u"Delete From VENTAS Where FOLIO = :F" },
+    };
+    int folio = 400;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        venta(++folio, { { "250", false } });
+        if (QString::fromUtf16(c.otraEstacion).contains(u"999"_s))
+            venta(999, {});
+        s_db->datos().execute(QString::fromUtf16(c.otraEstacion), { { u"F"_s, folio } });
+        const Fb::Value flg = ventaCol(folio, "FLG");
+        const CobroHecho hecho
+            = Cobra(m_services, cobro(folio, "250", 3, { { 1, dec("100"), {} }, { 3, dec("150"), {} } }));
+        EXPECT_EQ(hecho.resultado, ResultadoCobro::YaCobrado);
+        EXPECT_EQ(ventaCol(folio, "FLG"), flg);
+        EXPECT_EQ(cuenta("FP_VENTAS", folio), 0);
+        EXPECT_EQ(cuenta("CXC", folio), 0);
+        EXPECT_EQ(cuenta("COBRANZA", folio), 0);
+        EXPECT_EQ(puntos(3), dec("0"));
+        EXPECT_EQ(puntos(1), dec("120"));
+        s_db->datos().execute(u"Delete From PART_VENTAS Where FOLIO = 999"_s);
+        s_db->datos().execute(u"Delete From VENTAS Where FOLIO = 999"_s);
+    }
+}
+
+/// Two stations, each with its own attachments, charging at the same moment.
+struct Estacion
+{
+    explicit Estacion(const ::Test::TestDatabases &db, Services base)
+        : cata(db.connectCata())
+        , datos(db.connectDatos())
+        , services(base)
+    {
+        services.cataFIB = cata.get();
+        services.datosFIB = datos.get();
+        services.messages = nullptr;
+    }
+    std::unique_ptr<Fb::Connection> cata;
+    std::unique_ptr<Fb::Connection> datos;
+    Services services;
+};
+
+TEST_F(CobroEnBase, TwoStationsChargingOneSaleRecordOneCharge)
+{
+    for (int vuelta = 0; vuelta < 5; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        const int folio = 500 + vuelta;
+        venta(folio, { { "250", false } });
+        Estacion a(*s_db, m_services);
+        Estacion b(*s_db, m_services);
+        std::barrier salida(2);
+        CobroHecho ra;
+        CobroHecho rb;
+        const ReintentosBloqueo paciencia { 12, std::chrono::milliseconds(5) };
+        std::thread ta([&] {
+            salida.arrive_and_wait();
+            ra = Cobra(a.services, cobro(folio, "250", 3, { { 1, dec("250"), {} } }), paciencia);
+        });
+        std::thread tb([&] {
+            salida.arrive_and_wait();
+            rb = Cobra(b.services, cobro(folio, "250", 3, { { 1, dec("200"), {} }, { 4, dec("50"), {} } }), paciencia);
+        });
+        ta.join();
+        tb.join();
+        EXPECT_EQ((ra.resultado == ResultadoCobro::Cobrado) + (rb.resultado == ResultadoCobro::Cobrado), 1);
+        EXPECT_EQ((ra.resultado == ResultadoCobro::YaCobrado) + (rb.resultado == ResultadoCobro::YaCobrado), 1);
+        const int pagos = ra.resultado == ResultadoCobro::Cobrado ? 1 : 2;
+        EXPECT_EQ(cuenta("FP_VENTAS", folio), pagos);
+        EXPECT_EQ(puntos(3),
+            dec("2.50")
+                + Fb::Decimal::mulDiv(
+                    dec("2.50"), Fb::Decimal::fromInt(vuelta), Fb::Decimal::fromInt(1), 2, Fb::Rounding::HalfUp));
+    }
+}
+
+TEST_F(CobroEnBase, TwoStationsChargingOneCustomerAddTheirPoints)
+{
+    venta(601, { { "250", false } });
+    venta(602, { { "400", false } });
+    Estacion a(*s_db, m_services);
+    Estacion b(*s_db, m_services);
+    std::barrier salida(2);
+    CobroHecho ra;
+    CobroHecho rb;
+    const ReintentosBloqueo paciencia { 12, std::chrono::milliseconds(5) };
+    std::thread ta([&] {
+        salida.arrive_and_wait();
+        ra = Cobra(a.services, cobro(601, "250", 3, { { 1, dec("250"), {} } }), paciencia);
+    });
+    std::thread tb([&] {
+        salida.arrive_and_wait();
+        rb = Cobra(b.services, cobro(602, "400", 3, { { 1, dec("400"), {} } }), paciencia);
+    });
+    ta.join();
+    tb.join();
+    ASSERT_EQ(ra.resultado, ResultadoCobro::Cobrado);
+    ASSERT_EQ(rb.resultado, ResultadoCobro::Cobrado);
+    EXPECT_EQ(puntos(3), dec("6.50"));
+    EXPECT_EQ(puntos(1), dec("126.50"));
+}
+
+TEST_F(CobroEnBase, AFailureAfterThePaymentsLeavesTheSaleUntouched)
+{
+    // The host's row is held by another station's open transaction: the points are the last write.
+    venta(700, { { "250", false } });
+    auto otra = s_db->connectCata();
+    Fb::Transaction retiene(*otra);
+    retiene.execute(u"Update CLIENTES Set NOMBRE = NOMBRE Where CLAVE = 1"_s);
+    try {
+        Cobra(m_services, cobro(700, "250", 3, { { 1, dec("100"), {} }, { 3, dec("150"), {} } }),
+            ReintentosBloqueo { 2, std::chrono::milliseconds(1) });
+        ADD_FAILURE() << "the charge went through a locked row";
+    } catch (const Fb::Error &e) {
+        EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
+    }
+    retiene.rollback();
+    EXPECT_EQ(ventaCol(700, "FLG").toInt(), 1);
+    EXPECT_TRUE(ventaCol(700, "CORTE").isNull());
+    EXPECT_EQ(cuenta("FP_VENTAS", 700), 0);
+    EXPECT_EQ(cuenta("CXC", 700), 0);
+    EXPECT_EQ(cuenta("COBRANZA", 700), 0);
+    EXPECT_EQ(puntos(3), dec("0"));
+    EXPECT_EQ(puntos(1), dec("120"));
+
+    // Once the row is free the same charge goes through.
+    EXPECT_EQ(Cobra(m_services, cobro(700, "250", 3, { { 1, dec("100"), {} }, { 3, dec("150"), {} } })).resultado,
+        ResultadoCobro::Cobrado);
+    EXPECT_EQ(puntos(1), dec("122.50"));
+}
+
+TEST_F(CobroEnBase, RefusedPaymentsWriteNothing)
+{
+    venta(800, { { "100", false } });
+    const CobroHecho negativo
+        = Cobra(m_services, cobro(800, "100", 1, { { 1, dec("150"), {} }, { 4, dec("-50"), {} } }));
+    EXPECT_EQ(negativo.resultado, ResultadoCobro::ImporteNegativo);
+    const CobroHecho sinObs = Cobra(m_services, cobro(800, "100", 1, { { 2, dec("100"), {} } }));
+    EXPECT_EQ(sinObs.resultado, ResultadoCobro::FaltaObservacion);
+    EXPECT_EQ(MensajeCobro(cobro(800, "100", 1, {}), sinObs, u"TARJETA"_s),
+        u"La forma de pago TARJETA requiere una observación"_s);
+    EXPECT_EQ(ventaCol(800, "FLG").toInt(), 1);
+    EXPECT_EQ(cuenta("FP_VENTAS", 800), 0);
+}
+
+} // namespace
