@@ -26,6 +26,7 @@
 #include "platform/print/printers.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/moneyedit.h"
+#include "tables/calculatiempo.h"
 #include "tables/datosmesas.h"
 #include "tables/luces.h"
 #include "tables/ordenconsumo.h"
@@ -691,4 +692,35 @@ TEST_F(Consumesa, NamedOrdersAreCreatedAndRenamedOnlyWhileOpen)
             s_db->datos().selectValue(u"Select ORDEN From Ventas Where FOLIO = :F"_s, { { u"F"_s, folio } }).toString(),
             u"Terraza 2"_s);
     }
+}
+
+TEST_F(Consumesa, TheMinuteTickSplitsAtABandChangeAndTheLineShowsInTheGrid)
+{
+    s_db->cata().execute(u"Insert Into Precio_Hora (TIPO_MESA, MESA, HORA_INI, HORA_FIN, PRECIO) "
+                         u"Values ('1', 0, 1400, 2359, 120)"_s);
+    s_db->cata().execute(u"Update Parametros Set CORTE_TIEMPO = 'S'"_s);
+    const int folio = abreVenta(3, 90); // since 13:00; the 14:00 band is dearer
+    TFConsumesa &w = abrePantalla(folio, 3);
+    EXPECT_EQ(m_datos->QryPart_Ventas.recordCount(), 0);
+    w.tickCorte();
+    s_db->cata().execute(u"Update Parametros Set CORTE_TIEMPO = 'N'"_s);
+    s_db->cata().execute(u"Delete From Precio_Hora Where HORA_INI = 1400"_s);
+    const Fb::RowSet r = lineas(folio);
+    ASSERT_EQ(r.size(), 1);
+    // The stretch of the first band, as the split rule charges it (its own tests hold the minutes).
+    EXPECT_EQ(r.value(0, u"CVE_PROD"_s).toString(), u"TIEMPODEZORVEL"_s);
+    const std::int64_t minutos = MinutosDeHMM(r.value(0, u"CANTIDAD"_s).toDecimal());
+    EXPECT_GE(minutos, 59);
+    EXPECT_EQ(r.value(0, u"TOTAL"_s).toDecimal(), Fb::Decimal::fromInt(minutos).rescaled(2));
+    EXPECT_EQ(m_datos->QryPart_Ventas.recordCount(), 1) << "the new line shows in the grid";
+    EXPECT_EQ(w.fin(), FinConsumo::Abierta);
+    EXPECT_TRUE(w.relojesActivos());
+    // The live time now counts from the band boundary.
+    w.tickTiempo();
+    const QDateTime desde = s_db->datos()
+                                .selectValue(u"Select FEC_HORA From Ventas Where FOLIO = :F"_s, { { u"F"_s, folio } })
+                                .toDateTime();
+    EXPECT_GT(desde, AHORA.addSecs(-90 * 60));
+    const std::int64_t corridos = desde.secsTo(AHORA) / 60;
+    EXPECT_EQ(w.findChild<QLabel *>(u"tiempoLabel"_s)->text(), TextoTiempo(corridos / 60, int(corridos % 60)));
 }
