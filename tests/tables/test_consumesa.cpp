@@ -17,11 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/accion.h"
 #include "core/codigobarras.h"
 #include "core/reglaslinea.h"
 #include "core/rightstree.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/rowset.h"
+#include "platform/fb/transaction.h"
 #include "platform/input/keylistener.h"
 #include "platform/print/printers.h"
 #include "platform/sys/clock.h"
@@ -723,4 +725,29 @@ TEST_F(Consumesa, TheMinuteTickSplitsAtABandChangeAndTheLineShowsInTheGrid)
     EXPECT_GT(desde, AHORA.addSecs(-90 * 60));
     const std::int64_t corridos = desde.secsTo(AHORA) / 60;
     EXPECT_EQ(w.findChild<QLabel *>(u"tiempoLabel"_s)->text(), TextoTiempo(corridos / 60, int(corridos % 60)));
+}
+
+TEST_F(Consumesa, AnotherStationHoldingTheSaleIsWaitedOutThenReportedInSpanish)
+{
+    const int folio = abreVenta(0);
+    TFConsumesa &w = abrePantalla(folio, 0);
+    std::unique_ptr<Fb::Connection> otra = s_db->connectDatos();
+    {
+        // The other station writes a line of this sale and keeps its transaction open throughout.
+        Fb::Transaction retiene(*otra);
+        retiene.execute(u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, TOTAL) Values (:F, 1, 'MICHE', 50)"_s,
+            { { u"F"_s, folio } });
+        w.codigoLeido(u"7501234567890"_s);
+        EXPECT_EQ(
+            m_mensajes.texts(), QStringList { MensajeFalla(u"No se pudo añadir el producto"_s, CausaFalla::Bloqueo) });
+        retiene.commit();
+    }
+    EXPECT_EQ(lineas(folio).size(), 1) << "only the other station's line";
+    EXPECT_TRUE(s_db->datos().select(u"Select * From Inventario Where CLAVE = 'REFRESCO'"_s).isEmpty());
+    m_mensajes.clearEntries();
+    w.codigoLeido(u"7501234567890"_s);
+    EXPECT_TRUE(m_mensajes.texts().isEmpty());
+    EXPECT_EQ(lineas(folio).size(), 2);
+    EXPECT_EQ(m_datos->QryPart_Ventas.recordCount(), 2);
+    otra->close();
 }
