@@ -506,23 +506,19 @@ void TFConsumesa::tickTiempo()
     if (!m_tiempo || !esMesaBillar())
         return;
     const Services &services = m_datos.services();
-    bool fallo = false;
-    {
-        Pausa pausa(*this);
-        fallo = !EjecutaAccion(services, u"No se pudo calcular el tiempo de la mesa"_s, [&] {
-            const EstadoVenta e = LeeEstadoVenta(*services.datosFIB, m_apertura.folio);
-            if (!e.abierta || !e.fecHora.isValid())
-                return;
-            const ResultadoTiempo t = m_tiempo->CalculaTiempo(
-                m_tipo, m_apertura.mesa, e.fecHora, e.fechaHora.isValid() ? e.fechaHora : e.fecHora);
-            m_importeTiempo = t.importe;
-            m_tiempoLabel->setText(TextoTiempo(t.horas, t.minutosHora));
-            m_importeTiempoLabel->setText(m_datos.muestraImporte(Fb::Value(t.importe)));
-            m_consumoLabel->setText(m_datos.muestraImporte(Fb::Value(e.total)));
-            m_totalLabel->setText(m_datos.muestraImporte(Fb::Value(e.total + t.importe)));
-        });
-    }
-    (void)fallo;
+    Pausa pausa(*this);
+    EjecutaAccion(services, u"No se pudo calcular el tiempo de la mesa"_s, [&] {
+        const EstadoVenta e = LeeEstadoVenta(*services.datosFIB, m_apertura.folio);
+        if (!e.abierta || !e.fecHora.isValid())
+            return;
+        const ResultadoTiempo t = m_tiempo->CalculaTiempo(
+            m_tipo, m_apertura.mesa, e.fecHora, e.fechaHora.isValid() ? e.fechaHora : e.fecHora);
+        m_importeTiempo = t.importe;
+        m_tiempoLabel->setText(TextoTiempo(t.horas, t.minutosHora));
+        m_importeTiempoLabel->setText(m_datos.muestraImporte(Fb::Value(t.importe)));
+        m_consumoLabel->setText(m_datos.muestraImporte(Fb::Value(e.total)));
+        m_totalLabel->setText(m_datos.muestraImporte(Fb::Value(e.total + t.importe)));
+    });
 }
 
 void TFConsumesa::tickCorte()
