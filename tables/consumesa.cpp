@@ -140,6 +140,10 @@ TFConsumesa::TFConsumesa(QWidget *parent, DatosMesas &datos, const AperturaConsu
         if (actual.isValid() && actual.row() != m_datos.QryPart_Ventas.recNo())
             m_datos.QryPart_Ventas.setRecNo(actual.row());
     });
+    // A click re-reads the lines (another station may have changed them) and the totals. Not on
+    // every key, as a reader types 14 keys a code.
+    connect(m_grid, &QTableView::clicked, this, [this] { Refrescar(); });
+    connect(m_grid, &QTableView::doubleClicked, this, [this] { Refrescar(); });
     connect(&m_datos.QryPart_Ventas, &Fb::RecordSet::currentChanged, this, [this](int fila) {
         if (fila >= 0 && m_grid->currentIndex().row() != fila)
             m_grid->setCurrentIndex(m_modelo->index(fila, 0));

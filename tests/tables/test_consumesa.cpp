@@ -751,3 +751,20 @@ TEST_F(Consumesa, AnotherStationHoldingTheSaleIsWaitedOutThenReportedInSpanish)
     EXPECT_EQ(m_datos->QryPart_Ventas.recordCount(), 2);
     otra->close();
 }
+
+TEST_F(Consumesa, AClickOnTheGridShowsWhatAnotherStationWrote)
+{
+    const int folio = abreVenta(0);
+    s_db->datos().execute(u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) "
+                          u"Values (:F, 1, 'MICHE', 1, 50, 50)"_s,
+        { { u"F"_s, folio } });
+    TFConsumesa &w = abrePantalla(folio, 0);
+    muestra();
+    ASSERT_TRUE(AgregaLineaProducto(s_db->cata(), s_db->datos(), folio,
+        { u"REFRESCO"_s, dec("2"), PrecioMostrado(dec("12.50"), dec("2"), dec("0"), 2) }, AHORA.date()));
+    auto *grid = w.findChild<QTableView *>(u"lineasGrid"_s);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    EXPECT_EQ(m_datos->QryPart_Ventas.recordCount(), 2);
+    EXPECT_EQ(m_datos->QryPart_Ventas.value(u"CONSE"_s).toInt(), 1) << "the clicked line stays current";
+    EXPECT_EQ(w.findChild<QLabel *>(u"totalLabel"_s)->text(), m_datos->muestraImporte(Fb::Value(dec("75"))));
+}
