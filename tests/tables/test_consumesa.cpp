@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -767,4 +769,29 @@ TEST_F(Consumesa, AClickOnTheGridShowsWhatAnotherStationWrote)
     EXPECT_EQ(m_datos->QryPart_Ventas.recordCount(), 2);
     EXPECT_EQ(m_datos->QryPart_Ventas.value(u"CONSE"_s).toInt(), 1) << "the clicked line stays current";
     EXPECT_EQ(w.findChild<QLabel *>(u"totalLabel"_s)->text(), m_datos->muestraImporte(Fb::Value(dec("75"))));
+}
+
+TEST_F(Consumesa, BarTicketGoesToThePrinterChosenAmongTheStationsPrinters)
+{
+    const int folio = abreVenta(0);
+    s_db->datos().execute(u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) "
+                          u"Values (:F, 1, 'MICHE', 2, 50, 100)"_s,
+        { { u"F"_s, folio } });
+    TFConsumesa &w = abrePantalla(folio, 0, DatosMesas::Lado::Bar);
+    QStringList ofrecidas;
+    QTimer::singleShot(0, [&] {
+        auto *dialogo = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialogo);
+        ofrecidas = dialogo->comboBoxItems();
+        EXPECT_EQ(m_teclado.current(), nullptr) << "the reader sees the print dialog's keys";
+        dialogo->setTextValue(u"Caja"_s);
+        dialogo->accept();
+    });
+    w.ImprimeTicketBarra();
+    EXPECT_EQ(ofrecidas, m_impresoras.names());
+    ASSERT_TRUE(QFile::exists(m_impresoras.fileFor(u"Caja"_s)));
+    EXPECT_FALSE(QFile::exists(m_impresoras.fileFor(u"Barra"_s)));
+    const QString texto = textoPdf(m_impresoras.fileFor(u"Caja"_s));
+    EXPECT_TRUE(texto.contains(u"Orden 1"_s)) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(u"Michelada"_s)) << texto.toStdString();
 }
