@@ -109,7 +109,8 @@ TFConsumesa::TFConsumesa(QWidget *parent, DatosMesas &datos, const AperturaConsu
     }
 
     // The lines of the sale, with their product descriptions.
-    if (!m_datos.QryProductos.isOpen())
+    m_abrioProductos = !m_datos.QryProductos.isOpen();
+    if (m_abrioProductos)
         m_datos.QryProductos.open();
     m_datos.QryPart_Ventas.close();
     m_datos.QryPart_Ventas.setParam(u"O_Folio"_s, m_apertura.folio);
@@ -235,6 +236,11 @@ TFConsumesa::~TFConsumesa()
     m_reloj.stop();
     m_corte.stop();
     m_guardaCaptura.reset();
+    // What was opened for this window is closed with it, as the opener did.
+    delete m_modelo;
+    m_datos.QryPart_Ventas.close();
+    if (m_abrioProductos)
+        m_datos.QryProductos.close();
 }
 
 bool TFConsumesa::billar() const

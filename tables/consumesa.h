@@ -65,6 +65,8 @@ public:
     /// The printer of the bar ticket: nullptr when the user cancelled the print dialog.
     using EligeImpresora = std::function<std::unique_ptr<QPrinter>(QWidget *parent)>;
 
+    /// Opens the screen's QryPart_Ventas on the folio (and QryProductos for the descriptions when
+    /// closed); both are closed with the window. Throws Fb::Error when they cannot be read.
     TFConsumesa(QWidget *parent, DatosMesas &datos, const AperturaConsumo &apertura, Cobro cobro = {});
     ~TFConsumesa() override;
 
@@ -126,6 +128,7 @@ private:
     std::function<int(QDialog &)> m_abreDialogo;
     std::unique_ptr<ServicioTiempo> m_tiempo;
     QChar m_tipo;
+    bool m_abrioProductos = false;
     bool m_abierta = true;
     FinConsumo m_fin = FinConsumo::Abierta;
     int m_pausas = 0;
