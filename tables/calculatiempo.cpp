@@ -72,15 +72,6 @@ QString ProductoTiempo(QChar tipo)
     }
 }
 
-bool EsProductoTiempo(const QString &cveProd)
-{
-    for (const char16_t tipo : { TIPO_BILLAR, TIPO_CARAMBOLA, TIPO_DOMINO, TIPO_PLUS }) {
-        if (cveProd.trimmed().compare(ProductoTiempo(QChar(tipo)), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 int HoraHHMM(const QDateTime &momento)
 {
     const QTime hora = momento.time();

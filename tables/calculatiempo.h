@@ -52,9 +52,6 @@ QChar TipoMesa(const ParametrosTiempo &parametros, int mesa);
 /// Product key of the time lines of a kind; an unknown code counts as billiard.
 QString ProductoTiempo(QChar tipo);
 
-/// True for the four time-line product keys (compared without regard to case).
-bool EsProductoTiempo(const QString &cveProd);
-
 /// An hourly rate band of PRECIO_HORA.
 struct BandaPrecio
 {

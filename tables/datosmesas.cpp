@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "core/rutinas.h"
+#include "core/reglaslinea.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "tables/calculatiempo.h"
@@ -402,7 +403,7 @@ void DatosMesas::datosBeforePost()
         Datos.setValue(u"Cant_Sep"_s, separada);
     }
     const Fb::Decimal total = Datos.value(u"Total"_s).toDecimalOr(Fb::money(0));
-    const bool lineaTiempo = m_lado == Lado::Billar && EsProductoTiempo(Datos.value(u"Cve_Prod"_s).toString());
+    const bool lineaTiempo = m_lado == Lado::Billar && isTimeKey(Datos.value(u"Cve_Prod"_s).toString());
     if (!lineaTiempo) {
         // Total × Cant_Sep ÷ Cantidad to two places, halves to even; nothing of an empty line.
         const Fb::Decimal tot = cantidad.isZero()

@@ -3,6 +3,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
+#include "core/reglaslinea.h"
 #include "tables/calculatiempo.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,7 +32,7 @@ BrutoVenta BrutoDe(const std::vector<LineaDescuento> &lineas)
 {
     BrutoVenta b { Fb::money(0), Fb::money(0) };
     for (const LineaDescuento &l : lineas)
-        (EsProductoTiempo(l.cveProd) ? b.tiempo : b.consumo) += l.bruto();
+        (isTimeKey(l.cveProd) ? b.tiempo : b.consumo) += l.bruto();
     return b;
 }
 
@@ -48,7 +49,7 @@ std::vector<LineaDescontada> CalculaDescuento(
     if (tipo == TipoDescuento::TiempoImporte && gTiempo.isZero())
         return cambios;
     for (const LineaDescuento &l : lineas) {
-        if (tipo != TipoDescuento::General && !EsProductoTiempo(l.cveProd))
+        if (tipo != TipoDescuento::General && !isTimeKey(l.cveProd))
             continue;
         const Fb::Decimal bruto = l.bruto();
         LineaDescontada d { l.conse, {}, {}, {} };

@@ -5,6 +5,7 @@
 #include <QPrinter>
 
 #include "core/rutinas.h"
+#include "core/reglaslinea.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/recordset.h"
@@ -117,7 +118,7 @@ bool mismaClave(const LineaTicket &a, const LineaTicket &b)
 {
     if (a.cveProd.trimmed().compare(b.cveProd.trimmed(), Qt::CaseInsensitive) != 0 || a.porcDtos != b.porcDtos)
         return false;
-    if (EsProductoTiempo(a.cveProd)) {
+    if (isTimeKey(a.cveProd)) {
         // Each time line is its own stretch of play: one start, one row. Without a start nothing
         // says two lines are the same stretch.
         return tieneInicio(a.fecIni) && tieneInicio(b.fecIni) && a.fecIni == b.fecIni;
@@ -271,7 +272,7 @@ std::vector<LineaTicket> AgrupaLineas(const std::vector<LineaTicket> &lineas, bo
             filas.push_back(std::move(nueva));
             continue;
         }
-        if (EsProductoTiempo(linea.cveProd)) {
+        if (isTimeKey(linea.cveProd)) {
             // H.MM quantities: 0.45 and 0.30 are 1:15, not 0.75.
             igual->cantidad = hhmmDeMinutos(minutosDeHHMM(igual->cantidad) + minutosDeHHMM(linea.cantidad));
         } else

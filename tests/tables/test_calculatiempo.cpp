@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/reglaslinea.h"
 #include "tests/support/zonahoraria.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -211,10 +212,10 @@ TEST(TipoMesa, KindsFromTheParameterLists)
         EXPECT_EQ(TipoMesa(p, c.mesa), QChar(c.tipo));
         EXPECT_EQ(ProductoTiempo(tipo), QString::fromUtf16(c.producto));
         EXPECT_EQ(p.minutosMinimos(tipo), c.minimo);
-        EXPECT_TRUE(EsProductoTiempo(ProductoTiempo(tipo).toLower()));
+        EXPECT_TRUE(isTimeKey(ProductoTiempo(tipo).toLower()));
     }
     EXPECT_EQ(ProductoTiempo(u'9'), u"TIEMPODEZORVEL"_s);
-    EXPECT_FALSE(EsProductoTiempo(u"REFRESCO"_s));
+    EXPECT_FALSE(isTimeKey(u"REFRESCO"_s));
 }
 
 TEST(TipoMesa, EmptyListsMakeEveryTableBilliard)
