@@ -123,6 +123,7 @@ TFCobranza::TFCobranza(QWidget *parent, const Services &services)
     auto *refrescarMov = boton(u"refrescarMovimientosButton"_s, u" "_s, this);
     refrescarMov->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     auto *anadir = boton(u"anadirButton"_s, u"Añadir"_s, this);
+    auto *modificar = boton(u"modificarButton"_s, u"Modificar"_s, this);
     auto *borrar = boton(u"borrarButton"_s, u"Borrar"_s, this);
     auto *pago = boton(u"pagoGlobalButton"_s, u"Pago Global"_s, this);
 
@@ -133,6 +134,7 @@ TFCobranza::TFCobranza(QWidget *parent, const Services &services)
     auto *barraMov = new QHBoxLayout;
     barraMov->addWidget(refrescarMov);
     barraMov->addWidget(anadir);
+    barraMov->addWidget(modificar);
     barraMov->addWidget(borrar);
     barraMov->addWidget(pago);
     barraMov->addStretch();
@@ -147,6 +149,7 @@ TFCobranza::TFCobranza(QWidget *parent, const Services &services)
     connect(refrescar, &QPushButton::clicked, this, &TFCobranza::refrescar);
     connect(refrescarMov, &QPushButton::clicked, this, &TFCobranza::refrescarMovimientos);
     connect(anadir, &QPushButton::clicked, this, &TFCobranza::anadir);
+    connect(modificar, &QPushButton::clicked, this, &TFCobranza::modificar);
     connect(borrar, &QPushButton::clicked, this, &TFCobranza::borrar);
     connect(pago, &QPushButton::clicked, this, &TFCobranza::pagoGlobal);
 
@@ -307,6 +310,38 @@ void TFCobranza::anadir()
         m_services, u"No se pudieron leer los movimientos"_s,
         [this] {
             ReabrePosiciona(*m_qryCobranza);
+            RefrescaRegistro(*m_qryCxc);
+            sincronizaVistas();
+        },
+        [this] { recarga(); });
+}
+
+void TFCobranza::modificar()
+{
+    if (!m_qryCobranza->isOpen() || m_qryCobranza->isEmpty())
+        return;
+    MovimientoCxc leido;
+    leido.folio = static_cast<int>(m_qryCobranza->value(u"FOLIO"_s).toInt());
+    leido.movimiento = static_cast<int>(m_qryCobranza->value(u"MOVIMIENTO"_s).toInt());
+    leido.documento = m_qryCobranza->value(u"DOCUMENTO"_s).toString();
+    const Fb::Value fechaLeida = m_qryCobranza->value(u"FECHA"_s);
+    leido.fecha = fechaLeida.isNull() ? QDate() : fechaLeida.toDate();
+    leido.importe = m_qryCobranza->value(u"IMPORTE"_s).toMoneyOr(Fb::money(0));
+    leido.obs = m_qryCobranza->value(u"OBS"_s).toString();
+    TFAlcob dialogo(this, m_services, leido, m_autorizaCargo);
+    const bool escrito = dialogo.exec() == QDialog::Accepted;
+    // Written here or found changed elsewhere: the movements and the balances as they are now,
+    // on the movement under its new key.
+    EjecutaAccion(
+        m_services, u"No se pudieron leer los movimientos"_s,
+        [&] {
+            if (escrito) {
+                m_qryCobranza->reopen();
+                m_qryCobranza->locate(u"MOVIMIENTO;DOCUMENTO"_s,
+                    { Fb::Value(dialogo.escrito().movimiento), Fb::Value(dialogo.escrito().documento) }, false);
+            } else {
+                ReabrePosiciona(*m_qryCobranza);
+            }
             RefrescaRegistro(*m_qryCxc);
             sincronizaVistas();
         },

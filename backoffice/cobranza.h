@@ -15,7 +15,7 @@ class TableModel;
 } // namespace Fb
 
 /// "Cobranza": the receivables, newest first, with the balances the database keeps, and the
-/// movements of the current one; adds and deletes movements and records one payment on several
+/// movements of the current one; adds, changes and deletes movements and records one payment on several
 /// notes ("Pago Global"). Writes only COBRANZA, through movimientoscxc.h and AplicaPagoNotas.
 class TFCobranza final : public QWidget
 {
@@ -33,11 +33,12 @@ public:
     void refrescar();
     void refrescarMovimientos();
     void anadir();
+    void modificar();
     void borrar();
     void pagoGlobal();
 
-    /// Who may add or delete the charge of a sale note: by default the user's "Especiales" right,
-    /// else a supervisor (AutorizaUsuario). Replaced by tests.
+    /// Who may add or delete the charge of a sale note, or change a movement into or out of it: by default the user's
+    /// "Especiales" right, else a supervisor (AutorizaUsuario). Replaced by tests.
     void setAutorizaCargo(std::function<bool()> autoriza) { m_autorizaCargo = std::move(autoriza); }
 
 protected:

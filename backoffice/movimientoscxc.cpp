@@ -76,3 +76,66 @@ ResultadoCxc BorraMovimientoCxc(Fb::Connection &datosFIB, int folio, int movimie
     transaction.commit();
     return r;
 }
+
+ResultadoCxc ModificaMovimientoCxc(Fb::Connection &datosFIB, const MovimientoCxc &leido, const MovimientoCxc &nuevo,
+    const ReintentosBloqueo &reintentos)
+{
+    ResultadoCxc r;
+    if (EsAbono(nuevo.movimiento) && nuevo.importe < Fb::money(0)) {
+        r.estado = Estado::ImporteNegativo;
+        return r;
+    }
+    Fb::Transaction transaction(datosFIB);
+    const std::optional<Fb::Decimal> saldo = BloqueaSaldoNota(transaction, leido.folio, reintentos);
+    if (!saldo) {
+        r.estado = Estado::NoExiste;
+        return r;
+    }
+    r.saldo = *saldo;
+    const QString guarda = u" Where FOLIO = :OLD_FOLIO And MOVIMIENTO = :OLD_MOVIMIENTO And DOCUMENTO = :OLD_DOCUMENTO"
+                           " And IMPORTE Is Not Distinct From :OLD_IMPORTE"_s;
+    Fb::Params params { { u"OLD_FOLIO"_s, leido.folio }, { u"OLD_MOVIMIENTO"_s, leido.movimiento },
+        { u"OLD_DOCUMENTO"_s, leido.documento }, { u"OLD_IMPORTE"_s, leido.importe } };
+    if (nuevo.movimiento != leido.movimiento || nuevo.documento != leido.documento) {
+        // The row itself does not count: a document that differs only in what the database
+        // ignores (trailing blanks) is still this movement's key.
+        const bool ocupada
+            = !transaction
+                   .select(u"Select 1 From COBRANZA Where FOLIO = :FOLIO And MOVIMIENTO = :MOVIMIENTO"
+                           " And DOCUMENTO = :DOCUMENTO"
+                           " And Not (MOVIMIENTO = :OLD_MOVIMIENTO And DOCUMENTO = :OLD_DOCUMENTO)"_s,
+                       { { u"FOLIO"_s, leido.folio }, { u"MOVIMIENTO"_s, nuevo.movimiento },
+                           { u"DOCUMENTO"_s, nuevo.documento }, { u"OLD_MOVIMIENTO"_s, leido.movimiento },
+                           { u"OLD_DOCUMENTO"_s, leido.documento } })
+                   .isEmpty();
+        if (ocupada) {
+            r.estado = Estado::DocumentoExiste;
+            return r;
+        }
+    }
+    QStringList columnas;
+    const auto cambia = [&](const QString &columna, bool distinto, const Fb::Value &valor) {
+        if (!distinto)
+            return;
+        columnas << columna + u" = :"_s + columna;
+        params.emplace_back(columna, valor);
+    };
+    cambia(u"MOVIMIENTO"_s, nuevo.movimiento != leido.movimiento, nuevo.movimiento);
+    cambia(u"DOCUMENTO"_s, nuevo.documento != leido.documento, nuevo.documento);
+    cambia(u"FECHA"_s, nuevo.fecha != leido.fecha, nuevo.fecha);
+    cambia(u"IMPORTE"_s, nuevo.importe != leido.importe, nuevo.importe);
+    cambia(u"OBS"_s, nuevo.obs != leido.obs, nuevo.obs);
+    const int cambiados = columnas.isEmpty()
+        ? transaction.select(u"Select 1 From COBRANZA"_s + guarda, params).size()
+        : transaction.execute(u"Update COBRANZA Set "_s + columnas.join(u", "_s) + guarda, params);
+    if (cambiados == 0) {
+        r.estado = Estado::NoExiste;
+        return r;
+    }
+    if (quedaNegativo(transaction, leido.folio, *saldo)) {
+        r.estado = Estado::SaldoNegativo;
+        return r;
+    }
+    transaction.commit();
+    return r;
+}

@@ -30,7 +30,7 @@ struct ResultadoCxc
         DocumentoExiste, ///< the note already has that document under that kind
         SaldoNegativo, ///< the write would leave the note's balance below zero: nothing written
         ImporteNegativo, ///< a payment below zero
-        NoExiste ///< the note (or the movement to delete) is gone or was changed by another station
+        NoExiste ///< the note (or the movement to delete or change) is gone or was changed by another station
     };
     Estado estado = Estado::Hecho;
     Fb::Decimal saldo; ///< the note's balance read under the lock, before the write
@@ -42,6 +42,12 @@ struct ResultadoCxc
 inline bool RequiereEspeciales(int movimiento)
 {
     return movimiento == MOV_CARGO_NOTA;
+}
+/// A change of kind into or out of the sale note's charge adds or takes away that charge, so it
+/// needs the same right as adding or deleting it.
+inline bool CambioRequiereEspeciales(int antes, int despues)
+{
+    return RequiereEspeciales(antes) != RequiereEspeciales(despues);
 }
 
 /// Adds a movement in one transaction: locks the note's CXC row, checks the key and the amount,
@@ -55,3 +61,10 @@ ResultadoCxc AnadeMovimientoCxc(
 /// alone (NoExiste).
 ResultadoCxc BorraMovimientoCxc(Fb::Connection &datosFIB, int folio, int movimiento, const QString &documento,
     const Fb::Decimal &importeLeido, const ReintentosBloqueo &reintentos = {});
+
+/// Changes the movement read as `leido` into `nuevo` (same note) the same way: a changed key is
+/// checked free under the lock, only the columns whose value differs from what was read are
+/// written, guarded on the movement as read (key and amount), so one changed or deleted by another
+/// station meanwhile is left alone (NoExiste). Rights are the caller's (CambioRequiereEspeciales).
+ResultadoCxc ModificaMovimientoCxc(Fb::Connection &datosFIB, const MovimientoCxc &leido, const MovimientoCxc &nuevo,
+    const ReintentosBloqueo &reintentos = {});

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -332,6 +333,190 @@ TEST_F(CobranzaVentana, SearchAndThePaymentOverSeveralNotesReopenTheList)
     EXPECT_EQ(celda(cxc, 1, 4), dinero(0));
     EXPECT_EQ(ventana->QryCxc().value(u"FOLIO"_s).toInt(), 1) << "the list reopened on its row";
     EXPECT_EQ(ventana->QryCobranza().recordCount(), 2) << "the movements of note 1 with the new payment";
+}
+
+/// "Cobranza [Modificar]" on movement `fila` of the current note, driven by `pasos`.
+static void conModificar(TFCobranza &ventana, int fila, const std::function<void(QDialog &)> &pasos)
+{
+    auto *mov = ventana.findChild<QTableView *>(u"movimientosView"_s);
+    mov->setFocus();
+    for (int i = 0; i < 8 && ventana.QryCobranza().recNo() != fila; ++i)
+        QTest::keyClick(mov, ventana.QryCobranza().recNo() < fila ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(ventana.QryCobranza().recNo(), fila);
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d) {
+            ADD_FAILURE() << "no dialog on screen";
+            return;
+        }
+        visto = true;
+        d->activateWindow();
+        for (int i = 0; i < 100 && QApplication::activeWindow() != d; ++i)
+            QTest::qWait(10);
+        EXPECT_EQ(d->windowTitle(), u"Cobranza [Modificar]"_s);
+        pasos(*d);
+        if (d->isVisible())
+            d->reject();
+    });
+    auto *boton = ventana.findChild<QPushButton *>(u"modificarButton"_s);
+    boton->setFocus();
+    QTest::keyClick(boton, Qt::Key_Space);
+    EXPECT_TRUE(visto);
+}
+
+static void tecleaImporte(QDialog &d, const QString &importe)
+{
+    auto *edit = d.findChild<Gui::MoneyEdit *>(u"importeEdit"_s);
+    for (int i = 0; i < 8 && QApplication::focusWidget() != edit; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, importe);
+}
+
+TEST_F(CobranzaVentana, KeyboardChangesAMovementOnceAFieldChanged)
+{
+    const auto ventana = abreVentana();
+    conModificar(*ventana, 1, [&](QDialog &d) {
+        // Filled from the cash payment of note 2.
+        auto *modificar = d.findChild<QPushButton *>(u"modificarButton"_s);
+        EXPECT_EQ(modificar->text(), u"&Modificar"_s);
+        EXPECT_TRUE(d.findChild<QRadioButton *>(u"movimiento6Radio"_s)->isChecked());
+        EXPECT_EQ(QApplication::focusWidget(), d.findChild<QRadioButton *>(u"movimiento6Radio"_s));
+        EXPECT_EQ(d.findChild<QLineEdit *>(u"documentoEdit"_s)->text(), u"E1"_s);
+        EXPECT_EQ(d.findChild<QDateEdit *>(u"fechaEdit"_s)->date(), QDate(2026, 12, 2));
+        EXPECT_EQ(d.findChild<Gui::MoneyEdit *>(u"importeEdit"_s)->value(), Fb::money(5000));
+        EXPECT_TRUE(d.findChild<QWidget *>(u"importePanel"_s)->isEnabled());
+        EXPECT_FALSE(modificar->isEnabled()) << "nothing changed yet";
+        alt(Qt::Key_M);
+        EXPECT_TRUE(d.isVisible());
+
+        tecleaImporte(d, u"80"_s);
+        EXPECT_TRUE(modificar->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), u"corregido"_s);
+        alt(Qt::Key_M);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_TRUE(m_mensajes.texts().isEmpty()) << m_mensajes.texts().join(u'\n').toStdString();
+    const Fb::RowSet r = datos().select(u"Select IMPORTE, OBS, FECHA From COBRANZA Where FOLIO = 2 And MOVIMIENTO = 6"
+                                        " And DOCUMENTO = 'E1'"_s);
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.value(0, u"IMPORTE"_s).toMoney(), Fb::money(8000));
+    EXPECT_EQ(r.value(0, u"OBS"_s).toString(), u"corregido"_s);
+    EXPECT_EQ(r.value(0, u"FECHA"_s).toDate(), QDate(2026, 12, 2));
+    EXPECT_EQ(saldo(2), Fb::money(17000));
+    auto *cxc = ventana->findChild<QTableView *>(u"cxcView"_s);
+    auto *mov = ventana->findChild<QTableView *>(u"movimientosView"_s);
+    EXPECT_EQ(celda(cxc, 0, 4), dinero(17000)) << "the balance the database keeps, at once";
+    EXPECT_EQ(celda(mov, 1, 4), dinero(8000));
+    EXPECT_EQ(ventana->QryCobranza().recNo(), 1);
+
+    // The kind and the document: the movement moves to its new key and stays current.
+    conModificar(*ventana, 1, [&](QDialog &d) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // "Abono en nota de crédito"
+        EXPECT_TRUE(d.findChild<QPushButton *>(u"modificarButton"_s)->isEnabled());
+        auto *doc = d.findChild<QLineEdit *>(u"documentoEdit"_s);
+        tabHasta(doc);
+        QTest::keyClick(doc, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(doc, u"NC-1"_s);
+        alt(Qt::Key_M);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(datos()
+                  .selectValue(u"Select Count(*) From COBRANZA Where FOLIO = 2 And MOVIMIENTO = 7"
+                               " And DOCUMENTO = 'NC-1' And IMPORTE = 80"_s)
+                  .toInt(),
+        1);
+    EXPECT_EQ(movimientos(2), 2);
+    EXPECT_EQ(ventana->QryCobranza().value(u"DOCUMENTO"_s).toString(), u"NC-1"_s);
+    EXPECT_EQ(celda(mov, ventana->QryCobranza().recNo(), 0), u"Abono En Nota De Credito"_s);
+}
+
+TEST_F(CobranzaVentana, ChangingIsRefusedWithTheReasonAndNothingWritten)
+{
+    mueve(2, 5, u"CH"_s, 1000); // note 2: V2 (charge), CH (cheque), E1 (cash)
+    struct Caso
+    {
+        const char *nombre;
+        int fila;
+        std::vector<Qt::Key> teclas; // on the kinds, from the movement's own
+        const char16_t *documento; // nullptr keeps it
+        const char16_t *importe; // nullptr keeps it
+        const char16_t *mensaje;
+    };
+    const Caso casos[] = {
+        { "key taken", 2, { Qt::Key_Up }, u"CH", nullptr, u"Ya existe un documento CH con movimiento Abono en cheque" },
+        { "balance would go below zero", 2, {}, nullptr, u"240.01",
+            u"No es posible modificar el movimiento, el saldo del folio 2 quedaría por debajo de cero" },
+        { "negative payment", 2, {}, nullptr, u"-1", u"El importe del cobro no puede ser negativo" },
+        { "amount 0", 2, {}, nullptr, u"0", u"Introduzca el importe del cobro" },
+        { "empty document", 2, {}, u" ", nullptr, u"Introduzca el documento del cobro" },
+        { "a payment into the note's charge without the right", 2, { Qt::Key_Up, Qt::Key_Left }, u"E1", nullptr,
+            u"Usted no esta autorizado a duplicar el cargo de la nota de venta" },
+        { "the note's charge into another charge without the right", 0, { Qt::Key_Down }, nullptr, nullptr,
+            u"Usted no esta autorizado a borrar el cargo de la nota de venta" },
+    };
+    const auto ventana = abreVentana();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        m_mensajes.clearEntries();
+        conModificar(*ventana, c.fila, [&](QDialog &d) {
+            for (Qt::Key tecla : c.teclas)
+                QTest::keyClick(QApplication::focusWidget(), tecla);
+            if (c.documento) {
+                auto *doc = d.findChild<QLineEdit *>(u"documentoEdit"_s);
+                tabHasta(doc);
+                QTest::keyClick(doc, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(doc, QString::fromUtf16(c.documento));
+            }
+            if (c.importe)
+                tecleaImporte(d, QString::fromUtf16(c.importe));
+            alt(Qt::Key_M);
+            EXPECT_TRUE(d.isVisible());
+        });
+        EXPECT_EQ(m_mensajes.texts(), QStringList { QString::fromUtf16(c.mensaje) });
+        EXPECT_EQ(datos()
+                      .selectValue(u"Select Count(*) From COBRANZA Where FOLIO = 2 And (MOVIMIENTO = 1"
+                                   " And DOCUMENTO = 'V2' And IMPORTE = 250 Or MOVIMIENTO = 5 And DOCUMENTO = 'CH'"
+                                   " And IMPORTE = 10 Or MOVIMIENTO = 6 And DOCUMENTO = 'E1' And IMPORTE = 50)"_s)
+                      .toInt(),
+            3);
+        EXPECT_EQ(movimientos(2), 3);
+        EXPECT_EQ(saldo(2), Fb::money(19000));
+    }
+}
+
+TEST_F(CobranzaVentana, TheNotesChargeChangesKindWithTheRightAndAChangeElsewhereIsSaid)
+{
+    m_autorizado = true;
+    const auto ventana = abreVentana();
+    conModificar(*ventana, 0, [&](QDialog &d) {
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // "Cargo en otros"
+        alt(Qt::Key_M);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_TRUE(m_mensajes.texts().isEmpty()) << m_mensajes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(
+        datos().selectValue(u"Select MOVIMIENTO From COBRANZA Where FOLIO = 2 And DOCUMENTO = 'V2'"_s).toInt(), 4);
+    EXPECT_EQ(saldo(2), Fb::money(20000));
+
+    // Another station changes the cash payment while the dialog is open: nothing is written here.
+    const int fila
+        = ventana->QryCobranza().locate(u"DOCUMENTO"_s, { Fb::Value(u"E1"_s) }) ? ventana->QryCobranza().recNo() : -1;
+    conModificar(*ventana, fila, [&](QDialog &d) {
+        datos().execute(u"Update COBRANZA Set IMPORTE = 60 Where FOLIO = 2 And DOCUMENTO = 'E1'"_s);
+        tecleaImporte(d, u"70"_s);
+        alt(Qt::Key_M);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(m_mensajes.texts(),
+        QStringList { u"Otra estación ya borró o cambió el movimiento con documento E1 del folio 2"_s });
+    EXPECT_EQ(saldo(2), Fb::money(19000));
+    auto *cxc = ventana->findChild<QTableView *>(u"cxcView"_s);
+    EXPECT_EQ(celda(cxc, 0, 4), dinero(19000)) << "the list shows what the other station wrote";
 }
 
 } // namespace

@@ -154,4 +154,116 @@ TEST_F(MovimientosCxc, TheBalanceIsReadUnderTheNotesLock)
     otra->close();
 }
 
+TEST_F(MovimientosCxc, ChangingAMovementWritesOnlyWhatChangedAndKeepsTheBalanceAtOrAboveZero)
+{
+    // Note 100: the sale note's charge, a charge for a bounced cheque, a payment by cheque and one
+    // in cash; balance 1100 - 250 = 850. Each case reads one movement, lets "another station" act,
+    // then changes it, and looks at the balance and at the row under the key it should have.
+    struct Caso
+    {
+        const char *nombre;
+        int movLeido;
+        const char16_t *docLeido;
+        const char16_t *otraEstacion; // run between the read and the change, or nullptr
+        int movimiento;
+        const char16_t *documento;
+        int dia; // of December 2026
+        std::int64_t importe;
+        const char16_t *obs;
+        Estado estado;
+        std::int64_t saldo;
+        int filaMov; // the row expected afterwards
+        const char16_t *filaDoc;
+        int filaDia;
+        std::int64_t filaImporte;
+        const char16_t *filaObs;
+    };
+    const Caso casos[] = {
+        { "amount changed", 6, u"E1", nullptr, 6, u"E1", 2, 30000, u"caja", Estado::Hecho, 75000, 6, u"E1", 2, 30000,
+            u"caja" },
+        { "date and remarks changed", 6, u"E1", nullptr, 6, u"E1", 10, 20000, u"mostrador", Estado::Hecho, 85000, 6,
+            u"E1", 10, 20000, u"mostrador" },
+        { "remarks cleared", 6, u"E1", nullptr, 6, u"E1", 2, 20000, u"", Estado::Hecho, 85000, 6, u"E1", 2, 20000,
+            u"" },
+        { "nothing changed", 6, u"E1", nullptr, 6, u"E1", 2, 20000, u"caja", Estado::Hecho, 85000, 6, u"E1", 2, 20000,
+            u"caja" },
+        { "kind changed to a free key", 6, u"E1", nullptr, 8, u"E1", 2, 20000, u"caja", Estado::Hecho, 85000, 8, u"E1",
+            2, 20000, u"caja" },
+        { "document changed to a free key, with the amount", 6, u"E1", nullptr, 6, u"E2", 3, 25000, u"caja",
+            Estado::Hecho, 80000, 6, u"E2", 3, 25000, u"caja" },
+        { "key taken", 6, u"E1", nullptr, 5, u"CH1", 2, 20000, u"caja", Estado::DocumentoExiste, 85000, 6, u"E1", 2,
+            20000, u"caja" },
+        { "a trailing blank is still the same key", 6, u"E1", nullptr, 6, u"E1 ", 2, 25000, u"caja", Estado::Hecho,
+            80000, 6, u"E1", 2, 25000, u"caja" },
+        { "balance would go negative", 6, u"E1", nullptr, 6, u"E1", 2, 105001, u"caja", Estado::SaldoNegativo, 85000, 6,
+            u"E1", 2, 20000, u"caja" },
+        { "balance down to exactly zero", 6, u"E1", nullptr, 6, u"E1", 2, 105000, u"caja", Estado::Hecho, 0, 6, u"E1",
+            2, 105000, u"caja" },
+        { "negative payment", 6, u"E1", nullptr, 6, u"E1", 2, -100, u"caja", Estado::ImporteNegativo, 85000, 6, u"E1",
+            2, 20000, u"caja" },
+        { "the note's charge into a payment would go below zero", 1, u"V100", nullptr, 7, u"V100", 1, 100000, u"",
+            Estado::SaldoNegativo, 85000, 1, u"V100", 1, 100000, u"" },
+        { "a charge into another charge", 3, u"CH1", nullptr, 2, u"CH1", 2, 10000, u"", Estado::Hecho, 85000, 2, u"CH1",
+            2, 10000, u"" },
+        { "a payment into the note's charge", 5, u"CH1", nullptr, 1, u"CH1", 2, 5000, u"", Estado::Hecho, 95000, 1,
+            u"CH1", 2, 5000, u"" },
+        { "amount changed meanwhile by another station", 6, u"E1",
+            u"Update COBRANZA Set IMPORTE = 210 Where MOVIMIENTO = 6", 6, u"E1", 2, 30000, u"caja", Estado::NoExiste,
+            84000, 6, u"E1", 2, 21000, u"caja" },
+        { "key changed meanwhile by another station", 6, u"E1",
+            u"Update COBRANZA Set DOCUMENTO = 'E9' Where MOVIMIENTO = 6", 6, u"E1", 2, 30000, u"caja", Estado::NoExiste,
+            85000, 6, u"E9", 2, 20000, u"caja" },
+        { "remarks changed meanwhile are kept when only the amount changes here", 6, u"E1",
+            u"Update COBRANZA Set OBS = 'otra' Where MOVIMIENTO = 6", 6, u"E1", 2, 30000, u"caja", Estado::Hecho, 75000,
+            6, u"E1", 2, 30000, u"otra" },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        datos().execute(u"Delete From COBRANZA"_s);
+        datos().execute(u"Delete From CXC"_s);
+        datos().execute(u"Insert Into CXC (FOLIO, FECHA, CVE_CLI, TOTAL) Values (100, '2026-12-01', 1, 1000)"_s);
+        datos().execute(u"Insert Into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, FECHA, IMPORTE, OBS) Values"
+                        " (100, 1, 'V100', '2026-12-01', 1000, Null)"_s);
+        for (const char16_t *fila : { u"3, 'CH1', '2026-12-02', 100, Null", u"5, 'CH1', '2026-12-02', 50, Null",
+                 u"6, 'E1', '2026-12-02', 200, 'caja'" })
+            datos().execute(u"Insert Into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, FECHA, IMPORTE, OBS) Values (100, "_s
+                + QString::fromUtf16(fila) + u")"_s);
+        ASSERT_EQ(saldos(100).saldo, Fb::money(85000));
+
+        const Fb::RowSet r = datos().select(u"Select * From COBRANZA Where FOLIO = 100 And MOVIMIENTO = :M"
+                                            " And DOCUMENTO = :D"_s,
+            { { u"M"_s, c.movLeido }, { u"D"_s, QString::fromUtf16(c.docLeido) } });
+        ASSERT_EQ(r.size(), 1);
+        MovimientoCxc leido;
+        leido.folio = 100;
+        leido.movimiento = c.movLeido;
+        leido.documento = r.value(0, u"DOCUMENTO"_s).toString();
+        leido.fecha = r.value(0, u"FECHA"_s).toDate();
+        leido.importe = r.value(0, u"IMPORTE"_s).toMoney();
+        leido.obs = r.value(0, u"OBS"_s).toString();
+        if (c.otraEstacion)
+            datos().execute(QString::fromUtf16(c.otraEstacion));
+
+        MovimientoCxc nuevo;
+        nuevo.folio = 100;
+        nuevo.movimiento = c.movimiento;
+        nuevo.documento = QString::fromUtf16(c.documento);
+        nuevo.fecha = QDate(2026, 12, c.dia);
+        nuevo.importe = Fb::money(c.importe);
+        nuevo.obs = QString::fromUtf16(c.obs);
+        EXPECT_EQ(ModificaMovimientoCxc(datos(), leido, nuevo).estado, c.estado);
+
+        EXPECT_EQ(saldos(100).saldo, Fb::money(c.saldo));
+        EXPECT_EQ(datos().selectValue(u"Select Count(*) From COBRANZA"_s).toInt(), 4) << "no row added or lost";
+        const Fb::RowSet f = datos().select(u"Select FECHA, IMPORTE, OBS From COBRANZA Where FOLIO = 100"
+                                            " And MOVIMIENTO = :M And DOCUMENTO = :D"_s,
+            { { u"M"_s, c.filaMov }, { u"D"_s, QString::fromUtf16(c.filaDoc) } });
+        ASSERT_EQ(f.size(), 1);
+        EXPECT_EQ(f.value(0, u"FECHA"_s).toDate(), QDate(2026, 12, c.filaDia));
+        EXPECT_EQ(f.value(0, u"IMPORTE"_s).toMoney(), Fb::money(c.filaImporte));
+        EXPECT_EQ(f.value(0, u"OBS"_s).toString(), QString::fromUtf16(c.filaObs));
+        EXPECT_EQ(f.value(0, u"OBS"_s).isNull(), *c.filaObs == u'\0') << "empty remarks are stored as NULL";
+    }
+}
+
 } // namespace
