@@ -146,11 +146,11 @@ TrabajoReporte TrabajoFormasPago(const ContextoReporte &contexto, const QDate &i
             OBS
         };
         auto r = NuevoReporte(u"Reporte Por Formas De Pago"_s, titulo, Print::Orientation::Landscape,
-            { { u"FOLIO"_s, 16, Align::Left }, { u"FECHA/HORA"_s, 32, Align::Left }, { u"MESA"_s, 12, Align::Right },
-                { u"ORDEN"_s, 16, Align::Left }, { u"CLIENTE"_s, 40, Align::Left },
-                { u"SUB-TOTAL"_s, 23, Align::Right }, { u"PROPINA"_s, 21, Align::Right },
-                { u"TOTAL"_s, 23, Align::Right }, { u"FORMA DE PAGO"_s, 31, Align::Left },
-                { u"IMPORTE"_s, 22, Align::Right }, { u"OBSERVACIONES"_s, 23.4, Align::Left } });
+            { { u"FOLIO"_s, 15, Align::Left }, { u"FECHA/HORA"_s, 30, Align::Left }, { u"MESA"_s, 14, Align::Right },
+                { u"ORDEN"_s, 17, Align::Left }, { u"CLIENTE"_s, 24.4, Align::Left },
+                { u"SUB-TOTAL"_s, 27, Align::Right }, { u"PROPINA"_s, 19, Align::Right },
+                { u"TOTAL"_s, 19, Align::Right }, { u"FORMA DE PAGO"_s, 36, Align::Left },
+                { u"IMPORTE"_s, 23, Align::Right }, { u"OBSERVACIONES"_s, 35, Align::Left } });
         struct Estado
         {
             Fb::Decimal sub, prop, tot;
@@ -370,10 +370,10 @@ std::unique_ptr<Print::Report> ReporteMovimientos(const ContextoReporte &context
         OBS
     };
     auto r = NuevoReporte(documento, titulo, Print::Orientation::Portrait,
-        { { u"FOLIO"_s, 14, Align::Left }, { porTipo ? u"CLIENTE"_s : u"FECHA"_s, porTipo ? 40.0 : 18.0, Align::Left },
-            { u"DOCUMENTO"_s, porTipo ? 20.0 : 24.0, Align::Left }, { u"MOVIMIENTO"_s, 40, Align::Left },
-            { u"CARGO"_s, 22, Align::Right }, { u"ABONO"_s, 22, Align::Right }, { u"SALDO"_s, 22, Align::Right },
-            { porTipo ? u"OBS."_s : u"OBSERVACIONES"_s, porTipo ? 15.9 : 33.9, Align::Left } });
+        { { u"FOLIO"_s, 15, Align::Left }, { porTipo ? u"CLIENTE"_s : u"FECHA"_s, porTipo ? 38.9 : 17.0, Align::Left },
+            { u"DOCUMENTO"_s, 30, Align::Left }, { u"MOVIMIENTO"_s, 44, Align::Left }, { u"CARGO"_s, 18, Align::Right },
+            { u"ABONO"_s, 18, Align::Right }, { u"SALDO"_s, 18, Align::Right },
+            { porTipo ? u"OBS."_s : u"OBSERVACIONES"_s, porTipo ? 14.0 : 35.9, Align::Left } });
     struct Estado
     {
         Fb::Decimal cargo = Fb::money(0), abono = Fb::money(0), totCargo = Fb::money(0), totAbono = Fb::money(0);
@@ -550,10 +550,12 @@ TrabajoReporte TrabajoAntiguedad(const ContextoReporte &contexto, const QDate &c
             FECHA,
             DIA1
         };
-        std::vector<Print::ReportColumn> columnas { { u"NOTA"_s, 16, Align::Left }, { u"FECHA"_s, 33, Align::Right } };
+        std::vector<Print::ReportColumn> columnas { { u"NOTA"_s, 14, Align::Left }, { u"FECHA"_s, 27.4, Align::Right } };
         for (const QString &c : { u"1 A 7 DIAS"_s, u"8 A 15 DIAS"_s, u"16 A 30 DIAS"_s, u"31 A 60 DIAS"_s,
-                 u"61 A 90 DIAS"_s, u"91 A 120 DIAS"_s, u"MAS DE 120 DIAS"_s })
-            columnas.push_back({ c, 30, Align::Right });
+                 u"61 A 90 DIAS"_s })
+            columnas.push_back({ c, 29, Align::Right });
+        columnas.push_back({ u"91 A 120 DIAS"_s, 32, Align::Right });
+        columnas.push_back({ u"MAS DE 120 DIAS"_s, 41, Align::Right });
         auto r = NuevoReporte(u"Reporte De Antiguedad De Saldos"_s, titulo, Print::Orientation::Landscape,
             std::move(columnas));
         struct Sumas
