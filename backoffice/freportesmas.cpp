@@ -119,8 +119,8 @@ void TFRepogastosing::showEvent(QShowEvent *event)
 
 std::optional<TrabajoReporte> TFRepogastosing::trabajo()
 {
-    return TrabajoGastosIngresos(ContextoDe(m_services), fechaInicial->date(), horaInicial->time(),
-        fechaFinal->date(), horaFinal->time(), TipoGastos(tipo->currentData().toInt()));
+    return TrabajoGastosIngresos(ContextoDe(m_services), fechaInicial->date(), horaInicial->time(), fechaFinal->date(),
+        horaFinal->time(), TipoGastos(tipo->currentData().toInt()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -156,7 +156,8 @@ TFRepoedocta::TFRepoedocta(QWidget *parent, const Services &services)
 
 std::optional<TrabajoReporte> TFRepoedocta::trabajo()
 {
-    return TrabajoEstadoCuenta(ContextoDe(m_services), fechaCorte->date(), clienteInicial->value(), clienteFinal->value());
+    return TrabajoEstadoCuenta(
+        ContextoDe(m_services), fechaCorte->date(), clienteInicial->value(), clienteFinal->value());
 }
 
 TFRepoant::TFRepoant(QWidget *parent, const Services &services)
@@ -167,7 +168,8 @@ TFRepoant::TFRepoant(QWidget *parent, const Services &services)
 
 std::optional<TrabajoReporte> TFRepoant::trabajo()
 {
-    return TrabajoAntiguedad(ContextoDe(m_services), fechaCorte->date(), clienteInicial->value(), clienteFinal->value());
+    return TrabajoAntiguedad(
+        ContextoDe(m_services), fechaCorte->date(), clienteInicial->value(), clienteFinal->value());
 }
 
 // ---------------------------------------------------------------------------------------------

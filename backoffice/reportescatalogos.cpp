@@ -45,9 +45,9 @@ std::unique_ptr<Print::Report> Productos(Fb::Connection &cata, const LocaleForma
     r->title = u"Catalogo De Productos"_s;
     r->orientation = Print::Orientation::Portrait;
     // Four columns under the description leave room for the materials' and promotions' lines.
-    r->columns = { { u"CLAVE"_s, 24, Align::Left }, { u"DESCRIPCIÓN"_s, 26, Align::Left }, { QString(), 30 },
-        { QString(), 30 }, { u"PRECIO"_s, 28, Align::Right }, { u"ALMACENABLE"_s, 29, Align::Center },
-        { u"A LA VENTA"_s, 28.9, Align::Center } };
+    r->columns = { { u"CLAVE"_s, 24, Align::Left }, { u"DESCRIPCIÓN"_s, 32, Align::Left }, { QString(), 22 },
+        { QString(), 34 }, { u"PRECIO"_s, 22, Align::Right }, { u"ALMACENABLE"_s, 34, Align::Center },
+        { u"A LA VENTA"_s, 27.9, Align::Center } };
     auto promocionesVistas = std::make_shared<bool>(false);
     r->detail.beforePrint = [formato, promocionesVistas](Print::BandContext &b) {
         const Fb::RowView &p = *b.row;
@@ -55,7 +55,8 @@ std::unique_ptr<Print::Report> Productos(Fb::Connection &cata, const LocaleForma
         b.add(Renglon(Style::Detail,
             { Texto(0, Campo(p, u"CLAVE"_s)), Texto(1, Campo(p, u"DESCRIPCION"_s), std::nullopt, 3),
                 ConMascara(4, p.value(u"PRECIO"_s), u",0.00"_s, formato),
-                Texto(5, DescripcionSiNo(p.value(u"ALMACENABLE"_s))), Texto(6, DescripcionSiNo(p.value(u"VENTA"_s))) }));
+                Texto(5, DescripcionSiNo(p.value(u"ALMACENABLE"_s))),
+                Texto(6, DescripcionSiNo(p.value(u"VENTA"_s))) }));
     };
     // Materials first, then promotions, both read by the product's key.
     Fb::Connection *base = &cata;
@@ -121,7 +122,8 @@ std::unique_ptr<Print::Report> Personas(bool meseros)
         r->columns[i].align = Align::Left;
     r->columnHeader.beforePrint = [](Print::BandContext &b) {
         Line l = Renglon(Style::ColumnHeader,
-            { Texto(1, u"CURP"_s), Texto(2, u"TELEFONO"_s), Texto(3, u"FAX"_s), Texto(4, u"E-MAIL"_s, std::nullopt, 2) });
+            { Texto(1, u"CURP"_s), Texto(2, u"TELEFONO"_s), Texto(3, u"FAX"_s),
+                Texto(4, u"E-MAIL"_s, std::nullopt, 2) });
         l.ruleBelow = true;
         b.add(l);
     };
@@ -143,8 +145,8 @@ std::unique_ptr<Print::Report> FormasPago()
     r->documentTitle = u"Reporte De Catalogo De Formas De Pago"_s;
     r->title = u"Catalogo De Formas De Pago"_s;
     r->orientation = Print::Orientation::Portrait;
-    r->columns = { { u"CLAVE"_s, 20, Align::Right }, { u"FORMA DE PAGO"_s, 80, Align::Left },
-        { u"PERMITIR DEVOLUCIÓN"_s, 48, Align::Center }, { u"REQUIERE OBSERVACIÓN"_s, 47.9, Align::Center } };
+    r->columns = { { u"CLAVE"_s, 18, Align::Right }, { u"FORMA DE PAGO"_s, 68.9, Align::Left },
+        { u"PERMITIR DEVOLUCIÓN"_s, 53, Align::Center }, { u"REQUIERE OBSERVACIÓN"_s, 56, Align::Center } };
     r->detail.beforePrint = [](Print::BandContext &b) {
         const Fb::RowView &f = *b.row;
         b.add(Renglon(Style::Detail,
@@ -161,9 +163,9 @@ std::unique_ptr<Print::Report> Clientes(const LocaleFormat &formato)
     r->title = u"Catalogo De Clientes"_s;
     r->orientation = Print::Orientation::Landscape;
     // The second line's eight fields need the four columns after "R.F.C.".
-    r->columns = { { u"CLAVE"_s, 14, Align::Right }, { u"NOMBRE"_s, 46 }, { u"CALLE"_s, 40 }, { u"CIUDAD"_s, 32 },
-        { u"C.P."_s, 16 }, { u"R.F.C."_s, 27 }, { QString(), 32 }, { QString(), 18, Align::Right },
-        { QString(), 16, Align::Right }, { QString(), 18.4, Align::Right } };
+    r->columns = { { u"CLAVE"_s, 16, Align::Right }, { u"NOMBRE"_s, 39 }, { u"CALLE"_s, 35.4 }, { u"CIUDAD"_s, 32 },
+        { u"C.P."_s, 16 }, { u"R.F.C."_s, 27 }, { QString(), 29 }, { QString(), 27, Align::Right },
+        { QString(), 18, Align::Right }, { QString(), 20, Align::Right } };
     r->columnHeader.beforePrint = [](Print::BandContext &b) {
         Line l = Renglon(Style::ColumnHeader,
             { Texto(1, u"CONTACTO"_s), Texto(2, u"TELEFONO"_s), Texto(3, u"FAX"_s),

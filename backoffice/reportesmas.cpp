@@ -128,8 +128,8 @@ TrabajoReporte TrabajoFormasPago(const ContextoReporte &contexto, const QDate &i
     pagos += u" Order By Orden"_s;
     t.mensajeVacio = u"No existen ventas del "_s + desde + u" al "_s + hasta;
 
-    const QString titulo = u"Reporte Por Formas De Pago "_s + textoForma.trimmed() + u" Del "_s + desde + u" Al "_s
-        + hasta;
+    const QString titulo
+        = u"Reporte Por Formas De Pago "_s + textoForma.trimmed() + u" Del "_s + desde + u" Al "_s + hasta;
     t.creaReporte = [contexto, formaPago, pagos, titulo]() {
         enum
         {
@@ -146,11 +146,11 @@ TrabajoReporte TrabajoFormasPago(const ContextoReporte &contexto, const QDate &i
             OBS
         };
         auto r = NuevoReporte(u"Reporte Por Formas De Pago"_s, titulo, Print::Orientation::Landscape,
-            { { u"FOLIO"_s, 15, Align::Left }, { u"FECHA/HORA"_s, 30, Align::Left }, { u"MESA"_s, 14, Align::Right },
-                { u"ORDEN"_s, 17, Align::Left }, { u"CLIENTE"_s, 24.4, Align::Left },
-                { u"SUB-TOTAL"_s, 27, Align::Right }, { u"PROPINA"_s, 19, Align::Right },
-                { u"TOTAL"_s, 19, Align::Right }, { u"FORMA DE PAGO"_s, 36, Align::Left },
-                { u"IMPORTE"_s, 23, Align::Right }, { u"OBSERVACIONES"_s, 35, Align::Left } });
+            { { u"FOLIO"_s, 15, Align::Left }, { u"FECHA/HORA"_s, 29.5, Align::Left }, { u"MESA"_s, 14, Align::Right },
+                { u"ORDEN"_s, 17, Align::Left }, { u"CLIENTE"_s, 21.9, Align::Left },
+                { u"SUB-TOTAL"_s, 26, Align::Right }, { u"PROPINA"_s, 21, Align::Right },
+                { u"TOTAL"_s, 18, Align::Right }, { u"FORMA DE PAGO"_s, 37, Align::Left },
+                { u"IMPORTE"_s, 22, Align::Right }, { u"OBSERVACIONES"_s, 38, Align::Left } });
         struct Estado
         {
             Fb::Decimal sub, prop, tot;
@@ -202,10 +202,10 @@ TrabajoReporte TrabajoFormasPago(const ContextoReporte &contexto, const QDate &i
                 celdas = std::move(e->venta);
             celdas.push_back(Texto(FORMA, nombreForma(clave)));
             const Fb::Value &v = pago.value(u"IMPORTE"_s);
-            celdas.push_back(v.isNull() ? Texto(IMPORTE, QString())
-                                        : Print::numberCell(IMPORTE,
-                                              FormateaMascara(importe, u",0.00"_s, contexto.formato), importe,
-                                              Print::NumberKind::Money));
+            celdas.push_back(v.isNull()
+                    ? Texto(IMPORTE, QString())
+                    : Print::numberCell(IMPORTE, FormateaMascara(importe, u",0.00"_s, contexto.formato), importe,
+                        Print::NumberKind::Money));
             celdas.push_back(Texto(OBS, pago.value(u"OBS"_s).toString()));
             b.add(Renglon(Style::Detail, std::move(celdas)));
         };
@@ -352,8 +352,8 @@ const QString SELECCION_MOVIMIENTOS = u"Select C.FOLIO, C.MOVIMIENTO, C.DOCUMENT
                                       "N.CVE_CLI From Cobranza C Join Cxc N On N.Folio = C.Folio"_s;
 
 /// The three movement reports share their columns, sums and charge/credit rule.
-std::unique_ptr<Print::Report> ReporteMovimientos(const ContextoReporte &contexto, const QString &documento,
-    const QString &titulo, Agrupa agrupa)
+std::unique_ptr<Print::Report> ReporteMovimientos(
+    const ContextoReporte &contexto, const QString &documento, const QString &titulo, Agrupa agrupa)
 {
     const bool porTipo = agrupa == Agrupa::Ninguno;
     // Statement and by folio: FOLIO, FECHA, DOCUMENTO, MOVIMIENTO, CARGO, ABONO, SALDO, OBSERVACIONES;
@@ -370,19 +370,18 @@ std::unique_ptr<Print::Report> ReporteMovimientos(const ContextoReporte &context
         OBS
     };
     auto r = NuevoReporte(documento, titulo, Print::Orientation::Portrait,
-        { { u"FOLIO"_s, 15, Align::Left }, { porTipo ? u"CLIENTE"_s : u"FECHA"_s, porTipo ? 38.9 : 17.0, Align::Left },
+        { { u"FOLIO"_s, 15, Align::Left }, { porTipo ? u"CLIENTE"_s : u"FECHA"_s, porTipo ? 38.9 : 15.0, Align::Left },
             { u"DOCUMENTO"_s, 30, Align::Left }, { u"MOVIMIENTO"_s, 44, Align::Left }, { u"CARGO"_s, 18, Align::Right },
             { u"ABONO"_s, 18, Align::Right }, { u"SALDO"_s, 18, Align::Right },
-            { porTipo ? u"OBS."_s : u"OBSERVACIONES"_s, porTipo ? 14.0 : 35.9, Align::Left } });
+            { porTipo ? u"OBS."_s : u"OBSERVACIONES"_s, porTipo ? 14.0 : 37.9, Align::Left } });
     struct Estado
     {
         Fb::Decimal cargo = Fb::money(0), abono = Fb::money(0), totCargo = Fb::money(0), totAbono = Fb::money(0);
     };
     auto e = std::make_shared<Estado>();
     auto clientes = LeeClientes(contexto);
-    const auto nombre = [clientes](const Fb::Value &cli) {
-        return cli.isNull() ? QString() : clientes->value(cli.toIntOr(0));
-    };
+    const auto nombre
+        = [clientes](const Fb::Value &cli) { return cli.isNull() ? QString() : clientes->value(cli.toIntOr(0)); };
     const auto sumas = [contexto](Print::BandContext &b, const Fb::Decimal &cargo, const Fb::Decimal &abono,
                            const QString &etiqueta) {
         b.add(Renglon(Style::Total,
@@ -397,8 +396,8 @@ std::unique_ptr<Print::Report> ReporteMovimientos(const ContextoReporte &context
         g.key = [campo](const Fb::RowView &row) { return row.value(campo).toString(); };
         g.header.beforePrint = [agrupa, nombre](Print::BandContext &b) {
             const QString cliente = nombre(b.row->value(u"CVE_CLI"_s));
-            const QString texto = agrupa == Agrupa::Cliente ? cliente
-                                                            : b.row->value(u"FOLIO"_s).toString() + u"  "_s + cliente;
+            const QString texto
+                = agrupa == Agrupa::Cliente ? cliente : b.row->value(u"FOLIO"_s).toString() + u"  "_s + cliente;
             b.add(Renglon(Style::GroupHeader, { Texto(-1, texto) }));
         };
         g.footer.beforePrint = [e, sumas](Print::BandContext &b) {
@@ -442,8 +441,8 @@ std::unique_ptr<Print::Report> ReporteMovimientos(const ContextoReporte &context
 
 } // namespace
 
-TrabajoReporte TrabajoEstadoCuenta(const ContextoReporte &contexto, const QDate &corte, int clienteInicial,
-    int clienteFinal)
+TrabajoReporte TrabajoEstadoCuenta(
+    const ContextoReporte &contexto, const QDate &corte, int clienteInicial, int clienteFinal)
 {
     const LimitesPeriodo limites = LimitesDias(corte, corte);
     const QString fecha = FechaCorta(contexto.locale, corte);
@@ -479,8 +478,8 @@ TrabajoReporte TrabajoMovimientosFolio(const ContextoReporte &contexto, int foli
     return t;
 }
 
-TrabajoReporte TrabajoMovimientosTipo(const ContextoReporte &contexto, const QDate &inicial, const QDate &final,
-    int item)
+TrabajoReporte TrabajoMovimientosTipo(
+    const ContextoReporte &contexto, const QDate &inicial, const QDate &final, int item)
 {
     const LimitesPeriodo limites = LimitesDias(inicial, final);
     const auto [movIni, movFin] = RangoMovimiento(item);
@@ -524,8 +523,8 @@ int ColumnaAntiguedad(const QDate &fecha, const QDate &corte)
     return 6;
 }
 
-TrabajoReporte TrabajoAntiguedad(const ContextoReporte &contexto, const QDate &corte, int clienteInicial,
-    int clienteFinal)
+TrabajoReporte TrabajoAntiguedad(
+    const ContextoReporte &contexto, const QDate &corte, int clienteInicial, int clienteFinal)
 {
     const LimitesPeriodo limites = LimitesDias(corte, corte);
     const QString fecha = FechaCorta(contexto.locale, corte);
@@ -550,14 +549,15 @@ TrabajoReporte TrabajoAntiguedad(const ContextoReporte &contexto, const QDate &c
             FECHA,
             DIA1
         };
-        std::vector<Print::ReportColumn> columnas { { u"NOTA"_s, 14, Align::Left }, { u"FECHA"_s, 27.4, Align::Right } };
-        for (const QString &c : { u"1 A 7 DIAS"_s, u"8 A 15 DIAS"_s, u"16 A 30 DIAS"_s, u"31 A 60 DIAS"_s,
-                 u"61 A 90 DIAS"_s })
+        std::vector<Print::ReportColumn> columnas { { u"NOTA"_s, 14, Align::Left },
+            { u"FECHA"_s, 27.4, Align::Right } };
+        for (const QString &c :
+            { u"1 A 7 DIAS"_s, u"8 A 15 DIAS"_s, u"16 A 30 DIAS"_s, u"31 A 60 DIAS"_s, u"61 A 90 DIAS"_s })
             columnas.push_back({ c, 29, Align::Right });
         columnas.push_back({ u"91 A 120 DIAS"_s, 32, Align::Right });
         columnas.push_back({ u"MAS DE 120 DIAS"_s, 41, Align::Right });
-        auto r = NuevoReporte(u"Reporte De Antiguedad De Saldos"_s, titulo, Print::Orientation::Landscape,
-            std::move(columnas));
+        auto r = NuevoReporte(
+            u"Reporte De Antiguedad De Saldos"_s, titulo, Print::Orientation::Landscape, std::move(columnas));
         struct Sumas
         {
             std::array<Fb::Decimal, 7> dia;

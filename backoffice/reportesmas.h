@@ -50,11 +50,11 @@ QStringList ItemsMovimiento();
 /// The kind range of item `item` (0-based) of ItemsMovimiento().
 std::pair<int, int> RangoMovimiento(int item);
 
-TrabajoReporte TrabajoEstadoCuenta(const ContextoReporte &contexto, const QDate &corte, int clienteInicial,
-    int clienteFinal);
+TrabajoReporte TrabajoEstadoCuenta(
+    const ContextoReporte &contexto, const QDate &corte, int clienteInicial, int clienteFinal);
 TrabajoReporte TrabajoMovimientosFolio(const ContextoReporte &contexto, int folioInicial, int folioFinal);
-TrabajoReporte TrabajoMovimientosTipo(const ContextoReporte &contexto, const QDate &inicial, const QDate &final,
-    int item);
+TrabajoReporte TrabajoMovimientosTipo(
+    const ContextoReporte &contexto, const QDate &inicial, const QDate &final, int item);
 
 /// The age column (0 = "1 A 7 DIAS" … 6 = "MAS DE 120 DIAS") of a note dated `fecha` at `corte`.
 int ColumnaAntiguedad(const QDate &fecha, const QDate &corte);
@@ -62,5 +62,5 @@ int ColumnaAntiguedad(const QDate &fecha, const QDate &corte);
 /// Aging at the cut date: each note of the customer range dated up to the cut whose balance
 /// (charges minus credits dated up to the cut, summed by the server) is not 0.00, under the column
 /// of its age, grouped by customer.
-TrabajoReporte TrabajoAntiguedad(const ContextoReporte &contexto, const QDate &corte, int clienteInicial,
-    int clienteFinal);
+TrabajoReporte TrabajoAntiguedad(
+    const ContextoReporte &contexto, const QDate &corte, int clienteInicial, int clienteFinal);

@@ -28,7 +28,7 @@ void ReportesMasTest::SetUpTestSuite()
     Fb::Connection &datos = s_db->datos();
     cata.execute(u"Update Parametros Set EMPRESA_SIS = 'Billares del Centro'"_s);
     cata.execute(u"Delete From Clientes Where CLAVE <> 0"_s);
-    cata.execute(u"Update Clientes Set NOMBRE = 'PUBLICO EN GENERAL' Where CLAVE = 0"_s);
+    cata.execute(u"Update Clientes Set NOMBRE = 'MOSTRADOR' Where CLAVE = 0"_s);
     cata.execute(u"Insert Into Clientes (CLAVE, NOMBRE) Values (5, 'ANA RUIZ')"_s);
     cata.execute(u"Insert Into Clientes (CLAVE, NOMBRE) Values (7, 'BETO SOLIS')"_s);
     cata.execute(u"Delete From Formas_Pago"_s);
@@ -53,8 +53,7 @@ void ReportesMasTest::SetUpTestSuite()
     const auto pago = [&](int folio, int orden, int fp, const char *importe, const char *obs) {
         datos.execute(u"Insert Into Fp_Ventas (FOLIO, ORDEN, FP, IMPORTE, OBS) Values (:F, :O, :FP, :I, :OBS)"_s,
             { { u"F"_s, folio }, { u"O"_s, orden }, { u"FP"_s, fp },
-                { u"I"_s, *Fb::Decimal::parse(QString::fromLatin1(importe)) },
-                { u"OBS"_s, QString::fromUtf8(obs) } });
+                { u"I"_s, *Fb::Decimal::parse(QString::fromLatin1(importe)) }, { u"OBS"_s, QString::fromUtf8(obs) } });
     };
     venta(101, 1, momento(3, 9, QTime(0, 0)), 5, "500", "50");
     pago(101, 1, 1, "300", "");
@@ -79,7 +78,7 @@ void ReportesMasTest::SetUpTestSuite()
     gasto(momento(3, 10, QTime(23, 59, 59, 500)), "G", "40.50", "Papelería");
     gasto(momento(3, 11, QTime(0, 0)), "G", "999", "Fuera del periodo");
 
-    // Receivables: 201 (general public) charged 500 on 1 March, 200 paid on 10 March; 202 fully
+    // Receivables: 201 (the counter customer) charged 500 on 1 March, 200 paid on 10 March; 202 fully
     // paid; 203 dated on the end of March; 204 overpaid, of a customer missing from the catalog;
     // 205 with every other kind of movement.
     const auto nota = [&](int folio, QDate fecha, int cliente) {

@@ -99,11 +99,12 @@ TEST_F(ReportesCajaTest, PaymentFormsListEachChargedSaleWithItsPaymentsAndSumWha
         { "todas las formas", std::nullopt, QString(),
             u"Reporte Por Formas De Pago  Del 09/03/26 00:00:01 Al 10/03/26 23:59:59"_s,
             { u"101 09/03/26 00:00:00 3 A1 ANA RUIZ $500.00 $50.00 $550.00 1 EFECTIVO 300.00"_s,
-                u"2 TARJETA 250.00 VISA 1234"_s, u"102 10/03/26 23:59:59 3 A1 PUBLICO EN… $100.00 $100.00 8 100.00"_s,
+                u"2 TARJETA 250.00 VISA 1234"_s, u"102 10/03/26 23:59:59 3 A1 MOSTRADOR $100.00 $100.00 8 100.00"_s,
                 u"TOTAL $600.00 $50.00 $650.00"_s, u"Total por forma de pago 1 EFECTIVO $300.00"_s,
                 u"2 TARJETA $250.00"_s, u"8 $100.00"_s } },
         // With the card only the card payment prints, but the sale's whole amounts are summed.
-        { "tarjeta", 2, u"TARJETA "_s, u"Reporte Por Formas De Pago TARJETA Del 09/03/26 00:00:01 Al 10/03/26 23:59:59"_s,
+        { "tarjeta", 2, u"TARJETA "_s,
+            u"Reporte Por Formas De Pago TARJETA Del 09/03/26 00:00:01 Al 10/03/26 23:59:59"_s,
             { u"101 09/03/26 00:00:00 3 A1 ANA RUIZ $500.00 $50.00 $550.00 2 TARJETA 250.00 VISA 1234"_s,
                 u"TOTAL $500.00 $50.00 $550.00"_s, u"Total por forma de pago 2 TARJETA $250.00"_s } },
     };
@@ -150,7 +151,8 @@ TEST_F(ReportesCajaTest, ExpensesAndIncomeOfTheWholeDaysByKindWithBothTotals)
         const qsizetype desde = m_lineas.indexOf(caso.renglones.first());
         ASSERT_GE(desde, 0) << m_lineas.join(u'\n').toStdString();
         EXPECT_EQ(Texto(m_lineas.mid(desde, caso.renglones.size() + 2)),
-            Texto(caso.renglones + QStringList { u"Total Gastos "_s + caso.gastos, u"Total Ingresos "_s + caso.ingresos }));
+            Texto(caso.renglones
+                + QStringList { u"Total Gastos "_s + caso.gastos, u"Total Ingresos "_s + caso.ingresos }));
     }
     const TrabajoReporte vacio
         = TrabajoGastosIngresos(contexto(), marzo(9), INICIO, marzo(9), FIN, TipoGastos::Ingresos);
@@ -177,27 +179,27 @@ TEST_F(ReportesCobranzaTest, MovementReportsGroupAndSumChargesAndCredits)
         // not in the catalog, so its header is empty.
         { "estado de cuenta", TrabajoEstadoCuenta(c, marzo(5), 0, 9),
             u"Reporte de estado de cuenta con fecha de corte 05/03/26"_s,
-            { u"PUBLICO EN GENERAL"_s, u"201 01/03/26 N201 1 Cargo En Nota De Venta $500.00 o"_s,
+            { u"MOSTRADOR"_s, u"201 01/03/26 N201 1 Cargo En Nota De Venta $500.00 o"_s,
                 u"$500.00 $0.00 $500.00"_s, u"204 01/02/26 N204 1 Cargo En Nota De Venta $50.00 o"_s,
                 u"204 05/02/26 NC1 7 Abono En Nota De Credito $70.00 o"_s, u"$50.00 $70.00 -$20.00"_s,
                 u"TOTAL $550.00 $70.00 $480.00"_s } },
         // A movement dated on the cut date is in.
         { "estado de cuenta al día del abono", TrabajoEstadoCuenta(c, marzo(10), 0, 0),
             u"Reporte de estado de cuenta con fecha de corte 10/03/26"_s,
-            { u"PUBLICO EN GENERAL"_s, u"201 01/03/26 N201 1 Cargo En Nota De Venta $500.00 o"_s,
+            { u"MOSTRADOR"_s, u"201 01/03/26 N201 1 Cargo En Nota De Venta $500.00 o"_s,
                 u"201 10/03/26 REC1 6 Abono En Efectivo $200.00 o"_s, u"$500.00 $200.00 $300.00"_s,
                 u"TOTAL $500.00 $200.00 $300.00"_s } },
         { "por folio", TrabajoMovimientosFolio(c, 201, 202),
             u"Reporte de movimientos por folio, del folio 201 al folio 202"_s,
-            { u"201 PUBLICO EN GENERAL"_s, u"201 01/03/26 N201 1 Cargo En Nota De Venta $500.00 o"_s,
-                u"201 10/03/26 REC1 6 Abono En Efectivo $200.00 o"_s, u"$500.00 $200.00 $300.00"_s,
-                u"202 ANA RUIZ"_s, u"202 20/03/26 N202 1 Cargo En Nota De Venta $100.00 o"_s,
+            { u"201 MOSTRADOR"_s, u"201 01/03/26 N201 1 Cargo En Nota De Venta $500.00 o"_s,
+                u"201 10/03/26 REC1 6 Abono En Efectivo $200.00 o"_s, u"$500.00 $200.00 $300.00"_s, u"202 ANA RUIZ"_s,
+                u"202 20/03/26 N202 1 Cargo En Nota De Venta $100.00 o"_s,
                 u"202 25/03/26 R2 6 Abono En Efectivo $100.00 o"_s, u"$100.00 $100.00 $0.00"_s,
                 u"TOTAL $600.00 $300.00 $300.00"_s } },
         // Both ends of the range are whole days: the credits of the 10th and the 18th are in.
         { "todos los abonos", TrabajoMovimientosTipo(c, marzo(10), marzo(18), 9),
             u"Reporte de movimientos x tipo del 10/03/26 al 18/03/26 y movimiento(s) Todos Los Abonos"_s,
-            { u"201 0 PUBLICO EN GENER… REC1 6 Abono En Efectivo $200.00 o"_s,
+            { u"201 0 MOSTRADOR REC1 6 Abono En Efectivo $200.00 o"_s,
                 u"205 7 BETO SOLIS CHQ2 5 Abono En Cheque $15.00 o"_s, u"TOTAL $0.00 $215.00 -$215.00"_s } },
         { "todos los cargos", TrabajoMovimientosTipo(c, marzo(15), marzo(17), 8),
             u"Reporte de movimientos x tipo del 15/03/26 al 17/03/26 y movimiento(s) Todos Los Cargos"_s,
@@ -291,7 +293,7 @@ TEST_F(ReportesCobranzaTest, AgingPutsEachNotesBalanceAtTheCutUnderItsAge)
     }
     // Group headers: key and name, the key alone when the customer is not in the catalog.
     ASSERT_TRUE(imprime(TrabajoAntiguedad(contexto(), marzo(31), 0, 9)));
-    for (const QString &cabeza : { u"0 PUBLICO EN GENERAL"_s, u"5 ANA RUIZ"_s, u"7 BETO SOLIS"_s, u"9"_s })
+    for (const QString &cabeza : { u"0 MOSTRADOR"_s, u"5 ANA RUIZ"_s, u"7 BETO SOLIS"_s, u"9"_s })
         EXPECT_TRUE(m_lineas.contains(cabeza)) << cabeza.toStdString();
     EXPECT_EQ(linea(u"201 "_s), u"201 01/03/26 $300.00"_s);
 }
@@ -321,8 +323,8 @@ TEST_F(ReportesCobranzaTest, AgingExportedToExcelKeepsTheAmountsAsNumbers)
         QString columna;
         QString valor;
     };
-    const Caso casos[] = { { u"201"_s, u"E"_s, u"300"_s }, { u"203"_s, u"C"_s, u"80"_s },
-        { u"205"_s, u"E"_s, u"40"_s }, { u"204"_s, u"F"_s, u"-20"_s } };
+    const Caso casos[] = { { u"201"_s, u"E"_s, u"300"_s }, { u"203"_s, u"C"_s, u"80"_s }, { u"205"_s, u"E"_s, u"40"_s },
+        { u"204"_s, u"F"_s, u"-20"_s } };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.folio.toStdString());
         ASSERT_TRUE(porFolio.contains(caso.folio));
