@@ -179,8 +179,8 @@ TEST_F(ReportesCobranzaTest, MovementReportsGroupAndSumChargesAndCredits)
         // not in the catalog, so its header is empty.
         { "estado de cuenta", TrabajoEstadoCuenta(c, marzo(5), 0, 9),
             u"Reporte de estado de cuenta con fecha de corte 05/03/26"_s,
-            { u"MOSTRADOR"_s, u"201 01/03/26 N201 1 Cargo En Nota De Venta $500.00 o"_s,
-                u"$500.00 $0.00 $500.00"_s, u"204 01/02/26 N204 1 Cargo En Nota De Venta $50.00 o"_s,
+            { u"MOSTRADOR"_s, u"201 01/03/26 N201 1 Cargo En Nota De Venta $500.00 o"_s, u"$500.00 $0.00 $500.00"_s,
+                u"204 01/02/26 N204 1 Cargo En Nota De Venta $50.00 o"_s,
                 u"204 05/02/26 NC1 7 Abono En Nota De Credito $70.00 o"_s, u"$50.00 $70.00 -$20.00"_s,
                 u"TOTAL $550.00 $70.00 $480.00"_s } },
         // A movement dated on the cut date is in.
