@@ -19,6 +19,10 @@
 #include "core/rutinas.h"
 #include "backoffice/cargaexcel.h"
 #include "backoffice/dialogoscatalogos.h"
+#include "backoffice/marcoreporte.h"
+#include "backoffice/reportescatalogos.h"
+#include "platform/print/preview.h"
+#include "platform/sys/clock.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -296,10 +300,41 @@ PanelCatalogo *TFCatalogos::creaPanel(Catalogo catalogo, Fb::RecordSet *datos,
     panel->alAnadir = [this, catalogo] { anadir(catalogo); };
     panel->alModificar = [this, catalogo] { modificar(catalogo); };
     panel->alBorrar = [this, catalogo] { borrar(catalogo); };
+    panel->alImprimir = [this, catalogo] { this->imprimir(catalogo); };
     panel->grid()->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     panel->grid()->horizontalHeader()->setStretchLastSection(true);
     m_paneles.at(std::size_t(catalogo)) = panel;
     return panel;
+}
+
+void TFCatalogos::imprimir(Catalogo catalogo)
+{
+    std::optional<ReporteCatalogo> cual;
+    Fb::Dataset *lista = nullptr;
+    switch (catalogo) {
+    case Catalogo::Productos: cual = ReporteCatalogo::Productos, lista = m_qryProductos; break;
+    case Catalogo::Meseros: cual = ReporteCatalogo::Meseros, lista = m_qryMeseros; break;
+    case Catalogo::Cajeros: cual = ReporteCatalogo::Cajeros, lista = m_qryCajeros; break;
+    case Catalogo::FormasPago: cual = ReporteCatalogo::FormasPago, lista = m_qryFormasPago; break;
+    case Catalogo::Clientes: cual = ReporteCatalogo::Clientes, lista = m_qryClientes; break;
+    default: return;
+    }
+    if (!lista->isOpen() || lista->recordCount() == 0)
+        return;
+    EjecutaAccion(m_services, u"No se pudo imprimir el catálogo"_s, [&] {
+        std::unique_ptr<Print::Report> reporte
+            = CreaReporteCatalogo(*cual, *m_services.cataFIB, LocaleFormat::system());
+        reporte->company = EmpresaReporte(m_services.cataFIB);
+        reporte->printedAt = m_services.clock->now();
+        // The rows the window holds, in its order; the grid's current row never moves.
+        const Print::RowSource renglones = RenglonesDeLista(*lista);
+        if (m_presentacion) {
+            m_presentacion(*reporte, renglones);
+            return;
+        }
+        Print::PreviewDialog vista(this, *reporte, renglones, *m_services.messages);
+        vista.run();
+    });
 }
 
 void TFCatalogos::abre()

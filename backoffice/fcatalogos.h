@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "core/ventanacatalogo.h"
 #include "core/services.h"
 #include "backoffice/catalogos.h"
+#include "platform/print/report.h"
 
 class PanelCatalogo;
 class QTabWidget;
@@ -74,6 +76,12 @@ public:
     /// PARAMETROS.MESAS, read when a dialog needs the table numbers (0 when unreadable).
     int mesas();
 
+    /// "Imprimir" of a tab: the catalog's list report, previewed (nothing when the list is empty).
+    void imprimir(Catalogo catalogo);
+    /// How a catalog report is shown; the preview window unless a test puts its own.
+    using Presentacion = std::function<void(Print::Report &, const Print::RowSource &)>;
+    void setPresentacion(Presentacion presentacion) { m_presentacion = std::move(presentacion); }
+
     void anadir(Catalogo catalogo);
     void modificar(Catalogo catalogo);
     void borrar(Catalogo catalogo);
@@ -110,4 +118,5 @@ private:
     Fb::Dataset *m_qryCtrlLuces = nullptr;
     MapaLucesSet *m_controLuz = nullptr;
     LlaveAnt m_gRegprod;
+    Presentacion m_presentacion;
 };

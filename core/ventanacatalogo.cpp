@@ -91,9 +91,11 @@ PanelCatalogo::PanelCatalogo(QWidget *parent, const Services &services, Opciones
     }
     if (m_opciones.imprimir) {
         m_imprimir = boton(u"Imprimir"_s, u"imprimirButton"_s);
-        // The catalog reports come with the report engine.
-        m_imprimir->setEnabled(false);
-        m_imprimir->setToolTip(u"La impresión de catálogos todavía no está disponible"_s);
+        m_imprimir->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+        connect(m_imprimir, &QPushButton::clicked, this, [this] {
+            if (alImprimir)
+                alImprimir();
+        });
     }
     if (m_opciones.refrescar) {
         m_refrescar = boton(QString(), u"refrescarButton"_s);

@@ -82,6 +82,8 @@ public:
     std::function<void()> alAnadir;
     std::function<void()> alModificar;
     std::function<void()> alBorrar;
+    /// "Imprimir": prints the list (the button shows only with `Opciones::imprimir`).
+    std::function<void()> alImprimir;
     /// Reloads the list on the current row; for a dataset ReconsultaPosiciona by default.
     std::function<void()> alRefrescar;
     /// Whether the user may add, modify and delete; the buttons follow it (setPuedeEscribir).

@@ -28,6 +28,7 @@
 #include "tables/gastosing.h"
 #include "backoffice/cobranza.h"
 #include "backoffice/fcatalogos.h"
+#include "backoffice/freportesmas.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -65,6 +66,12 @@ void registraVentanas(TPrincipal &principal)
         { u"actionCortesCaja"_s, ModoVentana::HijaMaximizada, ventana<TFCortescaja> },
         { u"actionGastosIngresos"_s, ModoVentana::HijaMaximizada, ventana<TFGastosing> },
         { u"actionCobranza"_s, ModoVentana::HijaMaximizada, ventana<TFCobranza> },
+        { u"actionRepoFormasPago"_s, ModoVentana::Modal, ventana<TFRepofp> },
+        { u"actionRepoGastosIng"_s, ModoVentana::Modal, ventana<TFRepogastosing> },
+        { u"actionRepoEdoCta"_s, ModoVentana::Modal, ventana<TFRepoedocta> },
+        { u"actionRepoMovFolio"_s, ModoVentana::Modal, ventana<TFRepomov> },
+        { u"actionRepoMovTipo"_s, ModoVentana::Modal, ventana<TFRepotipo> },
+        { u"actionRepoAntiguedad"_s, ModoVentana::Modal, ventana<TFRepoant> },
     };
     for (const Ventana &v : ventanas)
         principal.registraVentana(v);

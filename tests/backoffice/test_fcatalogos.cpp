@@ -88,9 +88,9 @@ TEST_F(TFCatalogosTest, TabsFollowTheCatalogs)
     ventana.muestra(Catalogo::Wifi);
     EXPECT_EQ(ventana.pestanas()->tabText(ventana.pestanas()->currentIndex()),
         u"Control de luces automatico (Contacto wifi)"_s);
-    // The printing button is there but waits for the reports.
+    // The printing button prints the list.
     ASSERT_NE(ventana.panel(Catalogo::Productos)->imprimirButton(), nullptr);
-    EXPECT_FALSE(ventana.panel(Catalogo::Productos)->imprimirButton()->isEnabled());
+    EXPECT_TRUE(ventana.panel(Catalogo::Productos)->imprimirButton()->isEnabled());
 }
 
 TEST_F(TFCatalogosTest, CargaExcelLoadsAWorkbookAndTheProductListShowsIt)
