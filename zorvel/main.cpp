@@ -25,6 +25,7 @@
 #include "core/usuarios.h"
 #include "tables/abrircaja.h"
 #include "tables/cortescaja.h"
+#include "tables/fventas.h"
 #include "tables/gastosing.h"
 #include "backoffice/cobranza.h"
 #include "backoffice/fcatalogos.h"
@@ -65,6 +66,7 @@ void registraVentanas(TPrincipal &principal)
         { u"actionCortesCaja"_s, ModoVentana::HijaMaximizada, ventana<TFCortescaja> },
         { u"actionGastosIngresos"_s, ModoVentana::HijaMaximizada, ventana<TFGastosing> },
         { u"actionCobranza"_s, ModoVentana::HijaMaximizada, ventana<TFCobranza> },
+        { u"actionVentas"_s, ModoVentana::HijaMaximizada, ventana<TFVentas> },
     };
     for (const Ventana &v : ventanas)
         principal.registraVentana(v);
