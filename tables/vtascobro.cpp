@@ -110,6 +110,9 @@ TFVtascobro::TFVtascobro(QWidget *parent, DatosMesas &datos, PantallaVentas pant
     setObjectName(datos.lado() == DatosMesas::Lado::Bar ? u"FVtascobrobar"_s : u"FVtascobro"_s);
     setWindowTitle(u"Mesas/Consumos [Ventas x cobrar]"_s);
     m_vista->setObjectName(u"vistaVentas"_s);
+    // The list was opened before the grid: show the sale the actions work on.
+    if (datos.QryVentas2.isOpen() && datos.QryVentas2.recNo() >= 0)
+        m_vista->selectRow(datos.QryVentas2.recNo());
     auto *barra = new QHBoxLayout;
     const std::pair<QString, void (TFVtascobro::*)()> acciones[] = { { u"Cobrar"_s, &TFVtascobro::cobrar },
         { u"Actualizar"_s, &TFVtascobro::refresca }, { u"Imprimir Ticket"_s, &TFVtascobro::imprimeTicket },

@@ -415,3 +415,33 @@ TEST_F(VentasPorCobrar, TwoStationsJoiningTheSameSale)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VentasPorCobrar, PreBillOfEachSideChangesNothing)
+{
+    struct Caso
+    {
+        DatosMesas::Lado lado;
+        bool enLetra;
+    };
+    for (const Caso caso : { Caso { DatosMesas::Lado::Billar, false }, Caso { DatosMesas::Lado::Bar, true } }) {
+        SCOPED_TRACE(caso.enLetra ? "bar" : "billiard");
+        SetUp();
+        m_datos = std::make_unique<DatosMesas>(m_services, caso.lado);
+        cabecera(80, 1, "10");
+        linea(80, 1, "REFRESCO", "2", "40");
+        auto d = abre(80);
+        QTest::keyClick(botonDe(*d, u"Imprimir Ticket"_s), Qt::Key_Space);
+        const QString texto = ticket();
+        SCOPED_TRACE(texto.toStdString());
+        EXPECT_TRUE(texto.contains(u"REFRESCO COLA"_s));
+        EXPECT_EQ(texto.contains(u"CINCUENTA 00/100"_s), caso.enLetra) << "the bar side's amount in words";
+        EXPECT_EQ(ventaCol(80, "FLG").toInt(), 1);
+        EXPECT_TRUE(d->isEnabled());
+        d.reset();
+        m_datos.reset();
+    }
+}
+
+} // namespace
