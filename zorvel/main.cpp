@@ -25,6 +25,7 @@
 #include "core/usuarios.h"
 #include "tables/abrircaja.h"
 #include "tables/cortescaja.h"
+#include "tables/fventas.h"
 #include "tables/gastosing.h"
 #include "backoffice/cobranza.h"
 #include "backoffice/fcatalogos.h"
@@ -72,6 +73,7 @@ void registraVentanas(TPrincipal &principal)
         { u"actionRepoMovFolio"_s, ModoVentana::Modal, ventana<TFRepomov> },
         { u"actionRepoMovTipo"_s, ModoVentana::Modal, ventana<TFRepotipo> },
         { u"actionRepoAntiguedad"_s, ModoVentana::Modal, ventana<TFRepoant> },
+        { u"actionVentas"_s, ModoVentana::HijaMaximizada, ventana<TFVentas> },
     };
     for (const Ventana &v : ventanas)
         principal.registraVentana(v);

@@ -71,6 +71,13 @@ public:
     void clearTitle() { m_title.clear(); }
     QString title() const { return m_title; }
 
+    /// The button Escape and the close box press in the next message boxes, set by a caller whose
+    /// question's "Cancelar" goes on ("Ventas [Cancelar]") and cleared after it. None: the usual
+    /// rule (Cancel, else No, else the only button).
+    void setEscapeButton(Button button) { m_escape = button; }
+    void clearEscapeButton() { m_escape = Button::None; }
+    Button escapeButton() const { return m_escape; }
+
     /// Information with an OK button.
     void information(const QString &text) { message(text, Icon::Information, { Button::Ok }); }
     /// OK/Cancel confirmation; true on OK.
@@ -86,6 +93,7 @@ public:
 
 private:
     QString m_title;
+    Button m_escape = Button::None;
 };
 
 } // namespace Gui

@@ -81,7 +81,7 @@ Button escapeButton(const Buttons &buttons)
 
 // Runs a box with the buttons asked for (each once, in the platform's order for its role);
 // the first is the default. Returns the button pressed, None when closed otherwise.
-Button runBox(QMessageBox &box, const Buttons &asked)
+Button runBox(QMessageBox &box, const Buttons &asked, Button escape = Button::None)
 {
     Buttons buttons;
     for (Button b : asked) {
@@ -98,7 +98,7 @@ Button runBox(QMessageBox &box, const Buttons &asked)
         pressed.insert(push, b);
         if (b == buttons.first())
             box.setDefaultButton(push);
-        if (b == escapeButton(buttons))
+        if (b == (buttons.contains(escape) ? escape : escapeButton(buttons)))
             box.setEscapeButton(push);
     }
     box.exec();
@@ -174,7 +174,7 @@ Button QtMessageService::message(const QString &text, Icon icon, const Buttons &
     box.setIcon(boxIcon(icon));
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
-    return runBox(box, buttons);
+    return runBox(box, buttons, escapeButton());
 }
 
 std::optional<GuideAnswer> QtMessageService::guide(

@@ -1,0 +1,357 @@
+#include "tables/fventas.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "core/accion.h"
+#include "core/accusu.h"
+#include "core/llaves.h"
+#include "core/rightstree.h"
+#include "core/rutinas.h"
+#include "platform/fb/connection.h"
+#include "platform/fb/tablemodel.h"
+#include "platform/ui/messageservice.h"
+#include "tables/ayudascaja.h"
+#include "tables/cobro.h"
+#include "tables/ticket.h"
+#include "tables/ventas.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
+const QStringList DERECHOS_CANCELAR { u"Especiales"_s, u"Cancelar Ventas"_s };
+
+std::function<QString(const Fb::Value &)> fecha(const QString &formato)
+{
+    return [formato](const Fb::Value &v) { return v.isNull() ? QString() : v.toDateTime().toString(formato); };
+}
+
+/// Click, double click and key release in a grid read its current row again.
+class RefrescaAlTocar final : public QObject
+{
+public:
+    RefrescaAlTocar(QTableView *vista, Fb::Dataset *registros, const Services &services)
+        : QObject(vista)
+        , m_registros(registros)
+        , m_services(services)
+    {
+        vista->viewport()->installEventFilter(this);
+        vista->installEventFilter(this);
+        connect(vista, &QTableView::clicked, this, [this] { refresca(); });
+        connect(vista, &QTableView::doubleClicked, this, [this] { refresca(); });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease)
+            refresca();
+        return false;
+    }
+
+private:
+    void refresca()
+    {
+        if (!m_registros->isOpen() || m_registros->isEmpty() || m_registros->isEditing())
+            return;
+        EjecutaAccion(m_services, u"No se pudo leer el registro"_s, [this] { RefrescaRegistro(*m_registros); });
+    }
+
+    Fb::Dataset *m_registros;
+    Services m_services;
+};
+
+QTableView *vistaDe(
+    QWidget *parent, Fb::Dataset *registros, std::vector<Fb::TableModel::ColumnSpec> columnas, const Services &services)
+{
+    auto *vista = new QTableView(parent);
+    vista->setModel(new Fb::TableModel(registros, std::move(columnas), vista));
+    vista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vista->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    EnlazaVista(vista, registros, services);
+    new RefrescaAlTocar(vista, registros, services);
+    return vista;
+}
+
+QPushButton *boton(const QString &texto, QWidget *padre, QBoxLayout *barra)
+{
+    auto *b = new QPushButton(texto, padre);
+    barra->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+TFVentas::TFVentas(QWidget *parent, const Services &services)
+    : QWidget(parent)
+    , QryVentas(*services.datosFIB, this)
+    , QryPart_Ventas(*services.datosFIB, this)
+    , QryFp_Ventas(*services.datosFIB, this)
+    , QryProductos(*services.cataFIB, this)
+    , QryMeseros(*services.cataFIB, this)
+    , QryClientes(*services.cataFIB, this)
+    , QryFormas_Pago(*services.cataFIB, this)
+    , General(CamposGeneral(), this)
+    , Datos(CamposDatos(), this)
+    , m_services(services)
+    , m_autoriza([services, this](
+                     const QStringList &derechos) { return AutorizaUsuario(services, derechos, this).has_value(); })
+    , m_pestanas(new QTabWidget(this))
+{
+    setObjectName(u"FVentas"_s);
+    setWindowTitle(u"Ventas"_s);
+    // Read only: the cancellation writes through CancelaVenta, never through this list.
+    const QString ventas = u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V"_s;
+    QryVentas.setSelectSql(ventas + u" Order By V.FOLIO Desc"_s);
+    QryVentas.setRefreshSql(ventas + u" Where V.FOLIO = :OLD_FOLIO"_s);
+    QryPart_Ventas.setSelectSql(u"Select * From Part_Ventas Where Folio = :O_Folio Order By Conse"_s);
+    QryPart_Ventas.setRefreshSql(u"Select * From Part_Ventas Where Folio = :OLD_FOLIO And Conse = :OLD_CONSE"_s);
+    QryFp_Ventas.setSelectSql(u"Select * From Fp_Ventas Where Folio = :O_Folio Order By Orden"_s);
+    QryFp_Ventas.setRefreshSql(u"Select * From Fp_Ventas Where Folio = :OLD_FOLIO And Orden = :OLD_ORDEN"_s);
+    QryProductos.setSelectSql(u"Select CLAVE, DESCRIPCION, ALMACENABLE From Productos"_s);
+    QryMeseros.setSelectSql(u"Select CLAVE, NOMBRE From Meseros"_s);
+    QryClientes.setSelectSql(u"Select CLAVE, NOMBRE From Clientes"_s);
+    QryFormas_Pago.setSelectSql(u"Select CLAVE, FORMA_DE_PAGO From Formas_Pago"_s);
+
+    const auto dinero = FormatoDinero(services);
+    const auto nombre = [this](const Fb::Dataset &lista, const QString &campo) {
+        return [this, &lista, campo](const Fb::Value &v) { return nombreEn(lista, campo, v); };
+    };
+    const auto porcentaje = [](const Fb::Value &v) {
+        return v.isNull() ? QString() : v.toDecimal().rescaled(2, Fb::Rounding::HalfUp).toString() + u"%"_s;
+    };
+    const auto estado = [](const Fb::Value &v) { return v.isNull() ? QString() : EstadoVenta(int(v.toIntOr(-1))); };
+    const auto tipoMesa = [](const Fb::Value &v) { return v.toString() == u"S"_s ? u"Zorvel"_s : u"Bar"_s; };
+
+    m_vistaVentas = vistaDe(this, &QryVentas,
+        { { u"FOLIO"_s, u"Folio"_s, {}, DERECHA }, { u"FEC_HORA"_s, u"Fecha/Hora"_s, fecha(u"dd/MM/yyyy HH:mm"_s) },
+            { u"MESA"_s, u"Mesa"_s, {}, DERECHA }, { u"MESA_ZORVEL"_s, u"Tipo mesa"_s, tipoMesa },
+            { u"PERSONAS"_s, u"Personas"_s, {}, DERECHA }, { u"ORDEN"_s, u"Orden"_s },
+            { u"TOTAL"_s, u"Sub-Total"_s, dinero, DERECHA }, { u"PROPINA"_s, u"Propina"_s, dinero, DERECHA },
+            { u"TOT"_s, u"Total"_s, dinero, DERECHA }, { u"DTOS"_s, u"Descuentos"_s, dinero, DERECHA },
+            { u"CVE_CLI"_s, u"Cliente"_s, nombre(QryClientes, u"NOMBRE"_s) },
+            { u"MESERO"_s, u"Mesero"_s, nombre(QryMeseros, u"NOMBRE"_s) }, { u"PUNTOS"_s, u"Puntos"_s, {}, DERECHA },
+            { u"FLG"_s, u"Estado"_s, estado } },
+        services);
+    m_vistaVentas->setObjectName(u"vistaVentas"_s);
+
+    // "Partidas" with its refresh and search.
+    auto *partidas = new QWidget(m_pestanas);
+    auto *barraPartidas = new QHBoxLayout;
+    connect(boton(u"Actualizar"_s, partidas, barraPartidas), &QPushButton::clicked, this,
+        [this] { releeDetalle(QryPart_Ventas); });
+    connect(boton(u"Buscar"_s, partidas, barraPartidas), &QPushButton::clicked, this, &TFVentas::buscaProducto);
+    barraPartidas->addStretch(1);
+    m_vistaPartidas = vistaDe(partidas, &QryPart_Ventas,
+        { { u"CVE_PROD"_s, u"Producto"_s, nombre(QryProductos, u"DESCRIPCION"_s) },
+            { u"CANTIDAD"_s, u"Cantidad"_s, {}, DERECHA }, { u"PRECIO"_s, u"Precio"_s, dinero, DERECHA },
+            { u"TOTAL"_s, u"Total"_s, dinero, DERECHA }, { u"PORC_DTOS"_s, u"% Desc."_s, porcentaje, DERECHA },
+            { u"DTOS"_s, u"Descuento"_s, dinero, DERECHA },
+            { u"FEC_INI"_s, u"Fecha/Hora Inicial"_s, fecha(u"dd/MM/yyyy HH:mm"_s) },
+            { u"FEC_FIN"_s, u"Fecha/Hora Final"_s, fecha(u"dd/MM/yyyy HH:mm"_s) } },
+        services);
+    m_vistaPartidas->setObjectName(u"vistaPartidas"_s);
+    auto *cajaPartidas = new QVBoxLayout(partidas);
+    cajaPartidas->addLayout(barraPartidas);
+    cajaPartidas->addWidget(m_vistaPartidas);
+    m_pestanas->addTab(partidas, u"Partidas"_s);
+
+    auto *pagos = new QWidget(m_pestanas);
+    auto *barraPagos = new QHBoxLayout;
+    connect(
+        boton(u"Actualizar"_s, pagos, barraPagos), &QPushButton::clicked, this, [this] { releeDetalle(QryFp_Ventas); });
+    barraPagos->addStretch(1);
+    auto *cajaPagos = new QVBoxLayout(pagos);
+    cajaPagos->addLayout(barraPagos);
+    cajaPagos->addWidget(vistaDe(pagos, &QryFp_Ventas,
+        { { u"FP"_s, u"Forma De Pago"_s, nombre(QryFormas_Pago, u"FORMA_DE_PAGO"_s) },
+            { u"IMPORTE"_s, u"Importe"_s, dinero, DERECHA }, { u"OBS"_s, u"Observación"_s } },
+        services));
+    m_pestanas->addTab(pagos, u"Formas De Pago"_s);
+
+    auto *barra = new QHBoxLayout;
+    connect(boton(u"Buscar"_s, this, barra), &QPushButton::clicked, this, &TFVentas::buscaFolio);
+    connect(boton(u"Cancelar"_s, this, barra), &QPushButton::clicked, this, &TFVentas::cancela);
+    connect(boton(u"Actualizar"_s, this, barra), &QPushButton::clicked, this, [this] { recarga(); });
+    connect(boton(u"Imprimir Ticket"_s, this, barra), &QPushButton::clicked, this, &TFVentas::imprimeTicket);
+    barra->addStretch(1);
+
+    auto *partes = new QSplitter(Qt::Vertical, this);
+    partes->addWidget(m_vistaVentas);
+    partes->addWidget(m_pestanas);
+    auto *caja = new QVBoxLayout(this);
+    caja->addLayout(barra);
+    caja->addWidget(partes, 1);
+
+    connect(&QryVentas, &Fb::RecordSet::currentChanged, this, &TFVentas::cargaDetalle);
+    connect(&QryVentas, &Fb::RecordSet::reset, this, &TFVentas::cargaDetalle);
+
+    General.open();
+    Datos.open();
+    EjecutaAccion(
+        m_services, u"No se pudieron leer las ventas"_s,
+        [this] {
+            for (Fb::Dataset *lista : { &QryProductos, &QryMeseros, &QryClientes, &QryFormas_Pago })
+                lista->open();
+            QryVentas.open();
+        },
+        [this] { recarga(); });
+}
+
+TFVentas::~TFVentas()
+{
+    // The details follow the master: no reloads while the sets go.
+    disconnect(&QryVentas, nullptr, this, nullptr);
+}
+
+QString TFVentas::nombreEn(const Fb::Dataset &lista, const QString &campo, const Fb::Value &clave) const
+{
+    if (clave.isNull() || !lista.isOpen())
+        return {};
+    for (int i = 0; i < lista.recordCount(); ++i)
+        if (lista.valueAt(i, u"CLAVE"_s) == clave)
+            return lista.valueAt(i, campo).toString();
+    return {};
+}
+
+void TFVentas::cargaDetalle()
+{
+    std::optional<int> folio;
+    if (QryVentas.isOpen() && !QryVentas.isEmpty() && QryVentas.recNo() >= 0)
+        folio = static_cast<int>(QryVentas.value(u"FOLIO"_s).toInt());
+    // The same sale (a refresh of its row): the details stay as they are.
+    if (folio == m_folioCargado && QryPart_Ventas.isOpen())
+        return;
+    m_folioCargado = folio;
+    EjecutaAccion(m_services, u"No se pudo leer el detalle de la venta"_s, [&] {
+        for (Fb::Dataset *d : { &QryPart_Ventas, &QryFp_Ventas }) {
+            d->close();
+            d->setParam(u"O_Folio"_s, folio.value_or(0));
+            d->open();
+        }
+    });
+}
+
+void TFVentas::releeDetalle(Fb::Dataset &detalle)
+{
+    EjecutaAccion(m_services, u"No se pudo leer el detalle de la venta"_s, [&] {
+        if (detalle.isOpen())
+            ReconsultaPosiciona(detalle);
+    });
+}
+
+void TFVentas::recarga(std::optional<int> folio)
+{
+    if (!folio)
+        folio = m_folioCargado;
+    m_folioCargado.reset();
+    EjecutaAccion(m_services, u"No se pudieron leer las ventas"_s, [&] {
+        for (Fb::Dataset *lista : { &QryProductos, &QryMeseros, &QryClientes, &QryFormas_Pago })
+            lista->reopen();
+        QryPart_Ventas.close();
+        QryVentas.reopen();
+        if (folio)
+            QryVentas.locate(u"FOLIO"_s, { Fb::Value(*folio) });
+        cargaDetalle();
+    });
+}
+
+void TFVentas::buscaFolio()
+{
+    if (!QryVentas.isOpen() || QryVentas.isEmpty())
+        return;
+    const std::optional<Gui::GuideAnswer> respuesta
+        = m_services.messages->guide(u"Ventas [Buscar]"_s, u"Introduzca El Folio A Buscar"_s, {});
+    if (!respuesta)
+        return;
+    const std::optional<Fb::Decimal> folio = TextoANumero(respuesta->request, false, LocaleFormat::system());
+    if (!folio)
+        return;
+    EjecutaAccion(m_services, u"No se pudo buscar el folio"_s,
+        [&] { QryVentas.locate(u"FOLIO"_s, { Fb::Value(folio->rescaled(0, Fb::Rounding::Down)) }); });
+}
+
+void TFVentas::buscaProducto()
+{
+    if (!QryPart_Ventas.isOpen() || QryPart_Ventas.isEmpty())
+        return;
+    const std::optional<Gui::GuideAnswer> respuesta
+        = m_services.messages->guide(u"Partidas de venta [Buscar]"_s, u"Introduzca el producto a buscar"_s, {});
+    if (!respuesta)
+        return;
+    for (int fila = 0; fila < QryPart_Ventas.recordCount(); ++fila) {
+        const QString descripcion
+            = nombreEn(QryProductos, u"DESCRIPCION"_s, QryPart_Ventas.valueAt(fila, u"CVE_PROD"_s));
+        if (descripcion.startsWith(respuesta->request, Qt::CaseSensitive)) {
+            QryPart_Ventas.setRecNo(fila);
+            return;
+        }
+    }
+}
+
+bool TFVentas::autorizado()
+{
+    if (m_services.treeUsu && TieneAcceso(*m_services.treeUsu, DERECHOS_CANCELAR[0])
+        && TieneAcceso(*m_services.treeUsu, DERECHOS_CANCELAR[1]))
+        return true;
+    if (m_autoriza && m_autoriza(DERECHOS_CANCELAR))
+        return true;
+    m_services.messages->information(u"Usted no esta autorizado a cancelar ventas"_s);
+    return false;
+}
+
+void TFVentas::cancela()
+{
+    if (!QryVentas.isOpen() || QryVentas.isEmpty() || QryVentas.recNo() < 0)
+        return;
+    const int folio = static_cast<int>(QryVentas.value(u"FOLIO"_s).toInt());
+    const int flg = static_cast<int>(QryVentas.value(u"FLG"_s).toIntOr(-1));
+    if (flg == FLG_CANCELADA) {
+        m_services.messages->information(MensajeYaCancelado(folio));
+        return;
+    }
+    if (!autorizado())
+        return;
+    Gui::MessageService &mensajes = *m_services.messages;
+    mensajes.setTitle(u"Ventas [Cancelar]"_s);
+    // "Cancelar" is the button that goes on here: Escape and the close box mean "&No".
+    mensajes.setEscapeButton(Gui::Button::No);
+    const Gui::Button respuesta = mensajes.message(u"Desea cancelar el folio "_s + QString::number(folio),
+        Gui::Icon::Confirmation, { Gui::Button::No, Gui::Button::Cancel });
+    mensajes.clearEscapeButton();
+    mensajes.clearTitle();
+    if (respuesta != Gui::Button::Cancel)
+        return;
+    std::optional<CancelacionHecha> hecho;
+    EjecutaAccion(m_services, u"No se pudo cancelar el folio "_s + QString::number(folio),
+        [&] { hecho = CancelaVenta(m_services, folio, flg); });
+    if (hecho && hecho->resultado == ResultadoCancelacion::Cambiada)
+        mensajes.information(MensajeFolioCobrado(folio));
+    recarga(folio);
+}
+
+void TFVentas::imprimeTicket()
+{
+    if (!QryVentas.isOpen() || QryVentas.isEmpty() || QryVentas.recNo() < 0)
+        return;
+    const int folio = static_cast<int>(QryVentas.value(u"FOLIO"_s).toInt());
+    const int flg = static_cast<int>(QryVentas.value(u"FLG"_s).toIntOr(-1));
+    if (flg != FLG_COBRADA) {
+        m_services.messages->information(
+            u"No es posible imprimir un ticket de una venta en estado "_s + EstadoVenta(flg));
+        return;
+    }
+    if (!HayImpresoraTicket(m_services, TICKET_CLIENTE))
+        return;
+    if (EjecutaAccion(m_services, u"No se pudo preparar el ticket del folio "_s + QString::number(folio),
+            [&] { ConstruyeTicketCliente(m_services, TicketCliente::Reimpresion, folio, General, Datos); }))
+        ImprimeTicket(m_services, TICKET_CLIENTE, General, &Datos, window());
+}
