@@ -1,0 +1,3 @@
+# Table dialogs: the moves, the opening's change and the split account (database), and the
+# dialogs driven by keyboard (offscreen).
+list(APPEND ZV_TEST_TABLES_SOURCES test_movimesas.cpp test_separacion.cpp)
