@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -23,7 +24,6 @@ TFMesaDestino::TFMesaDestino(QWidget *parent, DatosMesas &datos, Uso uso, int fo
     , m_services(datos.services())
     , m_uso(uso)
     , m_folio(folio)
-    , m_luces(luces)
     , m_numero(new QSpinBox(this))
     , m_accion(new QPushButton(this))
 {
@@ -64,6 +64,8 @@ TFMesaDestino::TFMesaDestino(QWidget *parent, DatosMesas &datos, Uso uso, int fo
 
     connect(m_accion, &QPushButton::clicked, this, &TFMesaDestino::ejecuta);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    if (luces)
+        m_cambiaLuz = [luces](int mesa, bool encendido) { luces->CambiaLuz(mesa, encendido); };
     m_numero->setFocus();
 }
 
@@ -130,14 +132,15 @@ void TFMesaDestino::ejecuta()
             && m_datos.Ordenes.locate(u"Folio"_s, Fb::Value(m_folio)))
             m_datos.Ordenes.remove();
     });
-    if (m_luces) {
+    // Only now that the sale is on the table: a refused move switches nothing.
+    if (m_cambiaLuz) {
         setEnabled(false);
+        const auto habilita = qScopeGuard([this] { setEnabled(true); });
         EjecutaAccion(m_services, u"No se pudo cambiar la luz de la mesa"_s, [&] {
             if (m_uso == Uso::Transferir)
-                m_luces->CambiaLuz(m_venta.mesa, false);
-            m_luces->CambiaLuz(mesa, true);
+                m_cambiaLuz(m_venta.mesa, false);
+            m_cambiaLuz(mesa, true);
         });
-        setEnabled(true);
     }
     accept();
 }

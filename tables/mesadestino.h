@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QDialog>
@@ -55,6 +56,8 @@ public:
     QSpinBox *numero() const { return m_numero; }
     /// The action button ("&Transferir" / "&Asignar").
     void ejecuta();
+    /// Replaces the light switching (ServicioLuces::CambiaLuz) for tests.
+    void setCambiaLuz(std::function<void(int mesa, bool encendido)> cambiaLuz) { m_cambiaLuz = std::move(cambiaLuz); }
 
 private:
     bool leeVenta();
@@ -63,7 +66,7 @@ private:
     Services m_services;
     Uso m_uso;
     int m_folio;
-    ServicioLuces *m_luces;
+    std::function<void(int, bool)> m_cambiaLuz;
     VentaMostrada m_venta;
     ParametrosTiempo m_parametros;
     QSpinBox *m_numero;

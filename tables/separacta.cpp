@@ -90,9 +90,9 @@ TFSeparacta::TFSeparacta(QWidget *parent, DatosMesas &datos, int folio)
                                                               u"Order By CONSE"_s,
             { { u"FOLIO"_s, m_folio } });
         m_datos.gAlta = false;
-        m_datos.Datos.clear();
         if (!m_datos.Datos.isOpen())
             m_datos.Datos.open();
+        m_datos.Datos.clear();
         for (int i = 0; i < partes.size(); ++i) {
             const QString clave = textoDe(partes.value(i, u"CVE_PROD"_s));
             const Fb::Value descripcion = m_services.cataFIB->selectValue(
