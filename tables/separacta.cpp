@@ -122,7 +122,9 @@ TFSeparacta::TFSeparacta(QWidget *parent, DatosMesas &datos, int folio)
                                      : u"Consumo De La Orden "_s + m_orden + u" [Cuentas Separadas]"_s);
 
     auto importeColumna = [this](const Fb::Value &v) { return m_datos.muestraImporte(v); };
-    auto numero = [](const Fb::Value &v) { return v.isNull() ? QString() : v.toDecimal().toString(); };
+    auto numero = [](const Fb::Value &v) {
+        return v.isNull() ? QString() : v.toDecimal().rescaled(2, Fb::Rounding::HalfEven).toString();
+    };
     const Qt::Alignment derecha = Qt::AlignRight | Qt::AlignVCenter;
     m_modelo = new Fb::TableModel(&m_datos.Datos,
         { { u"Des_Prod"_s, u"Producto"_s }, { u"Cantidad"_s, u"Cantidad"_s, numero, derecha },
@@ -136,9 +138,11 @@ TFSeparacta::TFSeparacta(QWidget *parent, DatosMesas &datos, int folio)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(
         QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->verticalHeader()->hide();
-    m_grid->setMinimumWidth(760);
+    m_grid->setWordWrap(false);
+    m_grid->resizeColumnsToContents();
+    m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_grid->setMinimumWidth(880);
     if (m_modelo->rowCount() > 0)
         m_grid->setCurrentIndex(m_modelo->index(0, 6));
 
@@ -161,6 +165,8 @@ TFSeparacta::TFSeparacta(QWidget *parent, DatosMesas &datos, int folio)
     QLabel *tImpSep = fila(1, 1, u"Importe tiempo separado"_s, m_importeTiempoSep);
     fila(1, 2, u"Consumo de prod. sep."_s, m_consumoSep);
     QLabel *tTotalSep = fila(1, 3, u"Total separado"_s, m_totalSep);
+    for (int c = 0; c < 4; ++c)
+        cifras->setColumnStretch(c, 1);
 
     auto *botones = new QHBoxLayout;
     botones->addStretch();
