@@ -8,7 +8,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 
+#include "core/rightstree.h"
 #include "platform/ui/moneyedit.h"
 #include "tables/datosmesas.h"
 #include "tables/mesadestino.h"
@@ -231,6 +233,33 @@ TEST_F(DialogosMesa, TheOpeningChangedByKeyboard)
     const QDateTime nueva(m_reloj.ahora.date(), QTime(21, 15), Qt::UTC);
     EXPECT_EQ(col(folio, "FEC_HORA").toDateTime(), nueva);
     EXPECT_EQ(col(folio, "FECHA_HORA").toDateTime(), nueva);
+}
+
+TEST_F(DialogosMesa, TheOpeningAsksForItsRightOrASupervisor)
+{
+    const int folio = abreMesa(2, 30);
+    RightsTree arbol;
+    arbol.append(0, u"Especiales"_s, 2);
+    arbol.append(1, u"Modificar Fecha/Hora Mesas"_s, 2);
+    m_services.treeUsu = &arbol;
+    EXPECT_TRUE(PuedeModificarApertura(m_services, nullptr));
+    EXPECT_TRUE(mensajes().isEmpty());
+
+    // Without the right the supervisor prompt comes up; cancelled, nothing opens.
+    RightsTree sinDerecho;
+    sinDerecho.append(0, u"Especiales"_s, 2);
+    m_services.treeUsu = &sinDerecho;
+    DatosMesas datos(m_services, DatosMesas::Lado::Billar);
+    bool preguntado = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            preguntado = true;
+            QTest::keyClick(w, Qt::Key_Escape);
+        }
+    });
+    EXPECT_FALSE(TFMomesas::modifica(nullptr, datos, folio));
+    EXPECT_TRUE(preguntado);
+    EXPECT_EQ(mensajes(), QStringList { u"Usted no esta autorizado a modificar Fecha/Hora"_s });
 }
 
 TEST_F(DialogosMesa, SplitByKeyboardWithTimeAndAProduct)
