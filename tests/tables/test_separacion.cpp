@@ -30,6 +30,15 @@ protected:
         l.totSep = dec(totSep);
         return l;
     }
+    /// Stock exits of a product (a stock row is made for it).
+    static Fb::Decimal salidasDe(const char *producto)
+    {
+        const Fb::Params k { { u"K"_s, QString::fromLatin1(producto) } };
+        Fb::Connection &d = s_db->datos();
+        if (d.select(u"Select 1 From INVENTARIO Where CLAVE = :K"_s, k).isEmpty())
+            d.execute(u"Insert Into INVENTARIO (CLAVE) Values (:K)"_s, k);
+        return d.selectValue(u"Select SALIDAS From INV_SALDOS(:K)"_s, k).toDecimalOr(Fb::Decimal());
+    }
     Separacion de(int folio, int mesa)
     {
         Separacion s;
@@ -82,9 +91,13 @@ TEST_F(SeparacionTest, LinesMoveTheirShareIntoANewSaleWaitingToBeCharged)
         linea(
             folio, 2, c.producto, c.cantidad, c.total, c.dtos, tiempo ? ini : QDateTime(), tiempo ? fin : QDateTime());
         const Fb::Decimal antes = col(folio, "TOTAL").toMoney();
+        const Fb::Decimal salidas = salidasDe(c.producto);
         Separacion s = de(folio, 4);
         s.lineas.push_back(separada(2, c.producto, c.cantidad, c.total, c.dtos, c.cantSep, c.totSep));
         const SeparacionHecha h = Separa(m_services, s);
+        if (!tiempo) {
+            EXPECT_EQ(salidasDe(c.producto), salidas) << "the units only change sales: no stock moves";
+        }
         ASSERT_EQ(h.resultado, ResultadoSeparacion::Separado);
         EXPECT_EQ(MensajeSeparacion(h, folio), u"El folio de la cuenta separada es "_s + QString::number(h.folioNuevo));
         EXPECT_EQ(col(h.folioNuevo, "FLG").toInt(), 1);
