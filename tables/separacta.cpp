@@ -247,8 +247,10 @@ void TFSeparacta::actualizaTiempo()
 {
     if (!m_conTiempo || !m_servicioTiempo)
         return;
-    EjecutaAccion(m_services, u"No se pudo calcular el tiempo de la mesa"_s,
-        [this] { m_tiempo = m_servicioTiempo->CalculaTiempo(m_tipo, m_mesa, m_fecHora, m_fechaHora); });
+    // A failed reading is said once, not every second; the time shown stays as last computed.
+    if (!EjecutaAccion(m_services, u"No se pudo calcular el tiempo de la mesa"_s,
+            [this] { m_tiempo = m_servicioTiempo->CalculaTiempo(m_tipo, m_mesa, m_fecHora, m_fechaHora); }))
+        m_timer->stop();
     m_transcurrido->setText(m_tiempo.horas < 0
             ? QString()
             : QString::number(m_tiempo.horas) + u':' + QString::number(m_tiempo.minutosHora).rightJustified(2, u'0'));
