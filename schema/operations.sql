@@ -42,6 +42,14 @@ CREATE INDEX IDX_VENTAS_FLG ON VENTAS (FLG);
 CREATE INDEX IDX_VENTAS_FECHA_HORA ON VENTAS (FECHA_HORA);
 CREATE INDEX IDX_VENTAS_FEC_HORA ON VENTAS (FEC_HORA);
 
+-- One row per billiard-side table that a sale was moved or assigned to: the row is written
+-- (and so locked) by the move's transaction before it looks for an open sale on the table, so
+-- two stations moving sales onto the same table serialize and the second sees the first's sale.
+CREATE TABLE BLOQUEO_MESAS (
+    MESA INTEGER NOT NULL,
+    CONSTRAINT PK_BLOQUEO_MESAS PRIMARY KEY (MESA)
+);
+
 CREATE TABLE PART_VENTAS (
     FOLIO       INTEGER NOT NULL,
     CONSE       SMALLINT NOT NULL,

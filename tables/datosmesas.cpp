@@ -9,6 +9,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "tables/calculatiempo.h"
+#include "tables/separacion.h"
 #include "tables/ticket.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -47,19 +48,6 @@ void escribe(Fb::Dataset &ds, const QString &tabla, const QStringList &llaves, c
     }
     ds.setChangedOnlyUpdate(tabla, llaves, columnas, guardas);
     ds.setRefreshSql(u"Select "_s + lista + u" From "_s + tabla + u" Where "_s + porNuevo.join(u" And "_s));
-}
-
-/// Cant_Sep of a time line read as hours.minutes, its fraction held to .59; gives the minutes.
-std::int64_t minutosDeHHMM(Fb::Decimal *valor)
-{
-    const Fb::Decimal v = valor->rescaled(2, Fb::Rounding::HalfEven);
-    std::int64_t horas = v.raw() / 100;
-    std::int64_t minutos = v.raw() % 100;
-    if (minutos >= 60) {
-        minutos = 59;
-        *valor = Fb::Decimal(horas * 100 + minutos, 2);
-    }
-    return horas * 60 + minutos;
 }
 
 } // namespace
@@ -403,7 +391,8 @@ void DatosMesas::datosBeforePost()
         Datos.setValue(u"Cant_Sep"_s, separada);
     }
     const Fb::Decimal total = Datos.value(u"Total"_s).toDecimalOr(Fb::money(0));
-    const bool lineaTiempo = m_lado == Lado::Billar && isTimeKey(Datos.value(u"Cve_Prod"_s).toString());
+    // Time lines are time on both sides: a bar order may hold the time of a billiard table it was.
+    const bool lineaTiempo = isTimeKey(Datos.value(u"Cve_Prod"_s).toString());
     if (!lineaTiempo) {
         // Total × Cant_Sep ÷ Cantidad to two places, halves to even; nothing of an empty line.
         const Fb::Decimal tot = cantidad.isZero()
@@ -413,10 +402,10 @@ void DatosMesas::datosBeforePost()
         return;
     }
     // A time line: quantities are hours.minutes, the share goes by minutes.
-    const std::int64_t s = minutosDeHHMM(&separada);
+    const std::int64_t s = MinutosDeCantidad(&separada);
     Datos.setValue(u"Cant_Sep"_s, separada);
     Fb::Decimal cantidadLinea = cantidad;
-    const std::int64_t l = minutosDeHHMM(&cantidadLinea);
+    const std::int64_t l = MinutosDeCantidad(&cantidadLinea);
     bool alza = false;
     if (QryParametros.isOpen() && !QryParametros.isEmpty())
         alza = QryParametros.value(u"REDONDEO_ALZA"_s).isFlagSet();

@@ -302,8 +302,9 @@ TEST_F(DatosMesasTest, SplitLinesComputeTheirShareOnlyWhileTheSplitIsOpen)
         { "time by minutes", DatosMesas::Lado::Billar, u"TIEMPODEZORVEL", "1.30", "45", "0.45", "0.45", "22" },
         { "time minutes held to 59", DatosMesas::Lado::Billar, u"TIEMPODEZORVEL", "1.30", "45", "0.75", "0.59", "30" },
         { "a time line of 0:00", DatosMesas::Lado::Billar, u"TIEMPODEZORVEL", "0.00", "0", "0.30", "0.00", "0" },
-        { "the bar prices time keys as products", DatosMesas::Lado::Bar, u"TIEMPODEZORVEL", "1.30", "45", "0.45",
-            "0.45", "15.58" },
+        // An order moved to the bar keeps its table's time lines; as products they would cost 15.58.
+        { "the bar keeps time lines as time", DatosMesas::Lado::Bar, u"TIEMPODEZORVEL", "1.30", "45", "0.45", "0.45",
+            "22" },
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
