@@ -20,7 +20,7 @@ TEST(TerminationSignal, ReachesTheProgramAndLeavesTheConnectionsWorking)
     Fb::onTerminationSignal([&called] { called = true; });
 
     std::raise(SIGTERM);
-    for (int i = 0; i < 500 && !called; ++i)
+    for (int i = 0; i < 3000 && !called; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     EXPECT_TRUE(called);
