@@ -9,6 +9,8 @@ QString ComponeConsulta(const ConsultaReporte &consulta, const QStringList &cond
 {
     QStringList lineas { consulta.seleccion, consulta.filtro };
     lineas += condiciones;
+    if (!consulta.agrupa.isEmpty())
+        lineas << consulta.agrupa;
     lineas << consulta.orden;
     return lineas.join(u'\n');
 }
@@ -17,6 +19,9 @@ QString ConsultaExisten(const ConsultaReporte &consulta, const QStringList &cond
 {
     QStringList lineas { u"Select 1 From RDB$DATABASE Where Exists ("_s, consulta.seleccion, consulta.filtro };
     lineas += condiciones;
+    // Grouped, a period without rows has no group (an aggregate alone always gives one row).
+    if (!consulta.agrupa.isEmpty())
+        lineas << consulta.agrupa;
     lineas << u")"_s;
     return lineas.join(u'\n');
 }

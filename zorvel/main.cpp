@@ -27,6 +27,7 @@
 #include "tables/cortescaja.h"
 #include "tables/gastosing.h"
 #include "backoffice/fcatalogos.h"
+#include "backoffice/freportesventas.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -63,6 +64,10 @@ void registraVentanas(TPrincipal &principal)
         { u"actionAcercaDe"_s, ModoVentana::Modal, ventana<TFAcercaDe> },
         { u"actionCortesCaja"_s, ModoVentana::HijaMaximizada, ventana<TFCortescaja> },
         { u"actionGastosIngresos"_s, ModoVentana::HijaMaximizada, ventana<TFGastosing> },
+        { u"actionRepoVentas"_s, ModoVentana::Modal, ventana<TFReporte> },
+        { u"actionRepoCortes"_s, ModoVentana::Modal, ventana<TFRepocortes> },
+        { u"actionRepoMesero"_s, ModoVentana::Modal, ventana<TFRepomese> },
+        { u"actionRepoCliente"_s, ModoVentana::Modal, ventana<TFRepocli> },
     };
     for (const Ventana &v : ventanas)
         principal.registraVentana(v);
