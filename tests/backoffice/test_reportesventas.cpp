@@ -362,6 +362,14 @@ TEST_F(ReportesVentasTest, AnEmptyPeriodGivesItsMessageAndTheDialogStaysOpenForO
                 return u"No existen ventas de producto(s) del "_s + periodo;
             },
             [](ReportesVentasTest &t) { return std::unique_ptr<TFFiltroReporte>(t.dialogo<TFReporte>()); } },
+        { "ventas sin detalle",
+            [&](TFFiltroReporte &d) -> QString {
+                auto &r = static_cast<TFReporte &>(d);
+                fijaFechas(r.fechaInicial, r.fechaFinal);
+                r.detalle->setChecked(false);
+                return u"No existen ventas de producto(s) del "_s + periodo;
+            },
+            [](ReportesVentasTest &t) { return std::unique_ptr<TFFiltroReporte>(t.dialogo<TFReporte>()); } },
         { "cortes",
             [&](TFFiltroReporte &d) -> QString {
                 auto &r = static_cast<TFRepocortes &>(d);
