@@ -9,13 +9,20 @@ QString ComponeConsulta(const ConsultaReporte &consulta, const QStringList &cond
 {
     QStringList lineas { consulta.seleccion, consulta.filtro };
     lineas += condiciones;
+    if (!consulta.agrupa.isEmpty())
+        lineas << consulta.agrupa;
     lineas << consulta.orden;
     return lineas.join(u'\n');
 }
 
 QString ConsultaExisten(const ConsultaReporte &consulta, const QStringList &condiciones)
 {
-    QStringList lineas { u"Select 1 From RDB$DATABASE Where Exists ("_s, consulta.seleccion, consulta.filtro };
+    // A grouped statement has a row when a row before grouping passes the filters: asking that
+    // needs no sums (an aggregate without its groups would always give one row).
+    QString seleccion = consulta.seleccion;
+    if (!consulta.agrupa.isEmpty())
+        seleccion = u"Select 1"_s + seleccion.mid(seleccion.indexOf(u" From "_s, 0, Qt::CaseInsensitive));
+    QStringList lineas { u"Select 1 From RDB$DATABASE Where Exists ("_s, seleccion, consulta.filtro };
     lineas += condiciones;
     lineas << u")"_s;
     return lineas.join(u'\n');

@@ -16,12 +16,15 @@
 // The common frame of the list reports: the statement each print composes afresh, the bounds of a
 // day range, the two money texts, and what a filter dialog hands to the print routine.
 
-/// A report's main statement as designed, in three lines: select-from, where, order.
+/// A report's main statement as designed, in three lines: select-from, where, order; a report
+/// that sums on the server adds a group line, which goes after the conditions (its select list
+/// then must not hold the word "From": the existence check replaces the list by 1).
 struct ConsultaReporte
 {
     QString seleccion;
     QString filtro;
     QString orden;
+    QString agrupa = {}; ///< "Group By …", or empty
 };
 
 /// The statement of one print: the design's lines with the optional condition lines (fixed texts
@@ -30,7 +33,8 @@ struct ConsultaReporte
 QString ComponeConsulta(const ConsultaReporte &consulta, const QStringList &condiciones = {});
 
 /// Whether the statement has at least one row, asked without reading or sorting the rows:
-/// "Select 1 From RDB$DATABASE Where Exists (<select-from> <where> <conditions>)".
+/// "Select 1 From RDB$DATABASE Where Exists (<select-from> <where> <conditions>)"; for a grouped
+/// statement the rows before grouping ("Select 1 From …").
 QString ConsultaExisten(const ConsultaReporte &consulta, const QStringList &condiciones = {});
 
 /// The times the time pickers show when the dialog opens.

@@ -30,6 +30,7 @@
 #include "backoffice/cobranza.h"
 #include "backoffice/fcatalogos.h"
 #include "backoffice/freportesmas.h"
+#include "backoffice/freportesventas.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -74,6 +75,10 @@ void registraVentanas(TPrincipal &principal)
         { u"actionRepoMovTipo"_s, ModoVentana::Modal, ventana<TFRepotipo> },
         { u"actionRepoAntiguedad"_s, ModoVentana::Modal, ventana<TFRepoant> },
         { u"actionVentas"_s, ModoVentana::HijaMaximizada, ventana<TFVentas> },
+        { u"actionRepoVentas"_s, ModoVentana::Modal, ventana<TFReporte> },
+        { u"actionRepoCortes"_s, ModoVentana::Modal, ventana<TFRepocortes> },
+        { u"actionRepoMesero"_s, ModoVentana::Modal, ventana<TFRepomese> },
+        { u"actionRepoCliente"_s, ModoVentana::Modal, ventana<TFRepocli> },
     };
     for (const Ventana &v : ventanas)
         principal.registraVentana(v);

@@ -44,6 +44,16 @@ TEST(ComponeConsulta, ConditionsGoBetweenTheWhereAndTheOrderLineOfEachPrintOnly)
     EXPECT_EQ(ConsultaExisten(VENTAS_DISENO, { POR_MESERO }),
         u"Select 1 From RDB$DATABASE Where Exists (\n"_s + VENTAS_DISENO.seleccion + u'\n' + VENTAS_DISENO.filtro
             + u'\n' + POR_MESERO + u"\n)"_s);
+
+    // Summed on the server: the group line after the conditions; the existence check asks for a
+    // line before grouping, without the sums.
+    const ConsultaReporte agrupada { u"Select MESERO, Sum(TOTAL) As TOTAL From Ventas"_s, VENTAS_DISENO.filtro,
+        u"Order By MESERO"_s, u"Group By MESERO"_s };
+    EXPECT_EQ(ComponeConsulta(agrupada, { POR_CLIENTE }),
+        agrupada.seleccion + u'\n' + agrupada.filtro + u'\n' + POR_CLIENTE + u"\nGroup By MESERO\nOrder By MESERO"_s);
+    EXPECT_EQ(ConsultaExisten(agrupada, { POR_CLIENTE }),
+        u"Select 1 From RDB$DATABASE Where Exists (\nSelect 1 From Ventas\n"_s + agrupada.filtro + u'\n' + POR_CLIENTE
+            + u"\n)"_s);
 }
 
 TEST(LimitesDias, TheVisibleDefaultsCoverWholeDays)
