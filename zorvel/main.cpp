@@ -26,6 +26,7 @@
 #include "tables/abrircaja.h"
 #include "tables/cortescaja.h"
 #include "tables/gastosing.h"
+#include "tables/mesas.h"
 #include "backoffice/cobranza.h"
 #include "backoffice/fcatalogos.h"
 
@@ -65,6 +66,7 @@ void registraVentanas(TPrincipal &principal)
         { u"actionCortesCaja"_s, ModoVentana::HijaMaximizada, ventana<TFCortescaja> },
         { u"actionGastosIngresos"_s, ModoVentana::HijaMaximizada, ventana<TFGastosing> },
         { u"actionCobranza"_s, ModoVentana::HijaMaximizada, ventana<TFCobranza> },
+        { u"actionMesasZorvel"_s, ModoVentana::HijaConCaja, ventana<TFMesas> },
     };
     for (const Ventana &v : ventanas)
         principal.registraVentana(v);
