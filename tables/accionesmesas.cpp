@@ -9,7 +9,8 @@
 #include "platform/fb/recordset.h"
 #include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"
-#include "tables/ayudascaja.h"
+#include "core/rutinas.h"
+#include "platform/text/moneyformat.h"
 #include "tables/serviciotiempo.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -94,12 +95,19 @@ VentasPantalla LeeVentasPantalla(const Fb::RecordSet &ventas)
     return pantalla;
 }
 
+namespace {
+QString textoImporte(const Services &services, const Fb::Decimal &valor)
+{
+    return FormatoImporte(valor, services.values ? services.values->gNumDecimales : 2, Text::LocaleFormat::system());
+}
+} // namespace
+
 QString TextoCerrarTiempo(
     const Services &services, std::int64_t horas, int minutos, const Fb::Decimal &importe, const Fb::Decimal &productos)
 {
     return u"Cerrar Tiempo (Tiempo "_s + QString::number(horas) + u':' + u"%1"_s.arg(minutos, 2, 10, QChar(u'0'))
-        + u", Importe "_s + TextoImporte(services, importe) + u", Productos "_s + TextoImporte(services, productos)
-        + u", TOTAL: "_s + TextoImporte(services, importe + productos) + u')';
+        + u", Importe "_s + textoImporte(services, importe) + u", Productos "_s + textoImporte(services, productos)
+        + u", TOTAL: "_s + textoImporte(services, importe + productos) + u')';
 }
 
 ClicMesa ProcesaClicMesa(

@@ -1,0 +1,2 @@
+# The billiard-table screen: its actions against the database, and the window (offscreen).
+list(APPEND ZV_TEST_TABLES_SOURCES test_accionesmesas.cpp mesaspantalla.h)
