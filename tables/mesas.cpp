@@ -1,5 +1,6 @@
 #include "tables/mesas.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
@@ -122,6 +124,8 @@ TFMesas::TFMesas(QWidget *parent, const Services &services)
     construye();
     construyeMenus();
     connect(m_numero.get(), &Input::TableNumberCapture::tableNumberEntered, this, &TFMesas::numeroTecleado);
+    // The main window's activation does not always reach a child of its client area: the focus does.
+    connect(qApp, &QApplication::focusChanged, this, &TFMesas::subventanaCambio, Qt::QueuedConnection);
     connect(m_luces.get(), &ServicioLuces::cambiando, this,
         [this](const QString &texto) { m_services.messages->hint(texto); });
     m_muestraMenu = [](QMenu &menu) { menu.exec(QCursor::pos()); };
@@ -256,7 +260,11 @@ void TFMesas::showEvent(QShowEvent *event)
     if (!m_subventana) {
         m_subventana = qobject_cast<QMdiSubWindow *>(parentWidget());
         if (m_subventana) {
-            connect(m_subventana, &QMdiSubWindow::windowStateChanged, this, &TFMesas::subventanaCambio);
+            // Looked at once the activation has settled (the area and the window report it in turn).
+            connect(m_subventana, &QMdiSubWindow::windowStateChanged, this, &TFMesas::subventanaCambio,
+                Qt::QueuedConnection);
+            if (QMdiArea *area = m_subventana->mdiArea())
+                connect(area, &QMdiArea::subWindowActivated, this, &TFMesas::subventanaCambio, Qt::QueuedConnection);
             m_subventana->showMaximized();
         }
     }
@@ -271,13 +279,15 @@ void TFMesas::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange)
-        subventanaCambio();
+        QMetaObject::invokeMethod(this, &TFMesas::subventanaCambio, Qt::QueuedConnection);
 }
 
 void TFMesas::subventanaCambio()
 {
+    // Armed only while this screen is the active child of the active main window.
+    const QMdiArea *area = m_subventana ? m_subventana->mdiArea() : nullptr;
     const bool activa
-        = isVisible() && isActiveWindow() && (!m_subventana || (m_subventana->windowState() & Qt::WindowActive));
+        = isVisible() && isActiveWindow() && (!m_subventana || !area || area->activeSubWindow() == m_subventana);
     setCapturaActiva(activa);
 }
 
@@ -553,22 +563,26 @@ void TFMesas::cerrarTiempo()
             != Gui::Button::Ok)
             return;
     }
-    DeshabilitaPrincipal principal(this);
     bool cerrada = false;
-    EjecutaAccion(m_services, u"No se pudo cerrar el tiempo de la mesa "_s + numero, [&] {
-        if (folio == 0 || !SigueAbierta(m_services, folio)) {
-            muestraMesa(mesa, false);
-            return;
-        }
-        cerrada = CierraTiempoMesa(m_services, *m_tiempo, folio, mesa, tipo).hecho;
+    {
+        // Nothing else is used while the close writes; the charge's dialogs are modal themselves
+        // (a dialog over a disabled window would be disabled too).
+        DeshabilitaPrincipal principal(this);
+        EjecutaAccion(m_services, u"No se pudo cerrar el tiempo de la mesa "_s + numero, [&] {
+            if (folio == 0 || !SigueAbierta(m_services, folio)) {
+                muestraMesa(mesa, false);
+                return;
+            }
+            cerrada = CierraTiempoMesa(m_services, *m_tiempo, folio, mesa, tipo).hecho;
+            if (!cerrada)
+                muestraMesa(mesa, false);
+        });
         if (!cerrada)
-            muestraMesa(mesa, false);
-    });
-    if (!cerrada)
-        return;
-    muestraMesa(mesa, false);
-    cambiaLuz(mesa, false);
-    EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] { leeVentas(); });
+            return;
+        muestraMesa(mesa, false);
+        cambiaLuz(mesa, false);
+        EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] { leeVentas(); });
+    }
     SecuenciaCobro(this, *m_datos, folio);
 }
 
@@ -650,16 +664,18 @@ void TFMesas::cerrarConsumo()
             != Gui::Button::Ok)
             return;
     }
-    DeshabilitaPrincipal principal(this);
     bool cerrada = false;
-    EjecutaAccion(m_services, u"No se pudo cerrar el consumo "_s + m_nombreOrden,
-        [&] { cerrada = SigueAbierta(m_services, folio) && CierraConsumo(m_services, folio); });
-    if (!cerrada) {
-        recargaOrdenes();
-        return;
+    {
+        DeshabilitaPrincipal principal(this);
+        EjecutaAccion(m_services, u"No se pudo cerrar el consumo "_s + m_nombreOrden,
+            [&] { cerrada = SigueAbierta(m_services, folio) && CierraConsumo(m_services, folio); });
+        if (!cerrada) {
+            recargaOrdenes();
+            return;
+        }
+        m_ordenes->quita(posicion);
+        EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] { leeVentas(); });
     }
-    m_ordenes->quita(posicion);
-    EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] { leeVentas(); });
     SecuenciaCobro(this, *m_datos, folio);
 }
 
