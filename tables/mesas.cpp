@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -152,8 +153,8 @@ void TFMesas::construye()
     m_mesas->setMovement(QListView::Static);
     m_mesas->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_mesas->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_mesas->setIconSize(QSize(96, 96));
-    m_mesas->setGridSize(QSize(136, 150));
+    m_mesas->setIconSize(QSize(112, 112));
+    m_mesas->setGridSize(QSize(150, 170));
     m_mesas->setMouseTracking(true);
     QFont grande = m_mesas->font();
     grande.setPointSizeF(grande.pointSizeF() * 1.4);
@@ -171,7 +172,7 @@ void TFMesas::construye()
     anadir->setObjectName(u"Añadir"_s);
     auto *recargar = new QToolButton(abajo);
     recargar->setObjectName(u"RecargaOrdenes"_s);
-    recargar->setIcon(QIcon::fromTheme(u"view-refresh"_s));
+    recargar->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     recargar->setToolTip(u"Actualizar"_s);
     auto *express = new QToolButton(abajo);
     express->setText(u"Venta express"_s);

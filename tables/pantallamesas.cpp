@@ -1,6 +1,7 @@
 #include "tables/pantallamesas.h"
 
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QToolButton>
 
 #include "core/accion.h"
@@ -45,20 +46,21 @@ BarraCaja::BarraCaja(QWidget *parent, const Services &services, OrigenCaja lado)
 {
     auto *fila = new QHBoxLayout(this);
     fila->setContentsMargins(0, 0, 0, 0);
-    agrega(u"Ventas x cobrar"_s, u"view-list-details"_s, &BarraCaja::ventasPorCobrar);
-    agrega(u"Retiro de dinero"_s, u"go-up"_s, &BarraCaja::retiro);
-    agrega(u"Gastos/Ingresos"_s, u"document-edit"_s, &BarraCaja::gastosIngresos);
-    agrega(u"CxC"_s, u"x-office-address-book"_s, &BarraCaja::cxc);
-    agrega(u"Dinero en caja"_s, u"accessories-calculator"_s, &BarraCaja::dinero);
+    agrega(u"Ventas x cobrar"_s, QStyle::SP_FileDialogDetailedView, &BarraCaja::ventasPorCobrar);
+    agrega(u"Retiro de dinero"_s, QStyle::SP_ArrowUp, &BarraCaja::retiro);
+    agrega(u"Gastos/Ingresos"_s, QStyle::SP_FileDialogContentsView, &BarraCaja::gastosIngresos);
+    agrega(u"CxC"_s, QStyle::SP_DirHomeIcon, &BarraCaja::cxc);
+    agrega(u"Dinero en caja"_s, QStyle::SP_DialogApplyButton, &BarraCaja::dinero);
     fila->addStretch();
 }
 
-QToolButton *BarraCaja::agrega(const QString &texto, const QString &icono, void (BarraCaja::*accion)())
+QToolButton *BarraCaja::agrega(const QString &texto, QStyle::StandardPixmap icono, void (BarraCaja::*accion)())
 {
     auto *boton = new QToolButton(this);
     boton->setText(texto);
     boton->setObjectName(texto);
-    boton->setIcon(QIcon::fromTheme(icono));
+    boton->setIcon(style()->standardIcon(icono));
+    boton->setIconSize(QSize(32, 32));
     boton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     boton->setAutoRaise(true);
     boton->setFocusPolicy(Qt::NoFocus);

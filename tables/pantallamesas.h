@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPointer>
+#include <QStyle>
 #include <QWidget>
 
 #include "core/services.h"
@@ -55,7 +56,7 @@ public:
     void dinero();
 
 private:
-    QToolButton *agrega(const QString &texto, const QString &icono, void (BarraCaja::*accion)());
+    QToolButton *agrega(const QString &texto, QStyle::StandardPixmap icono, void (BarraCaja::*accion)());
 
     Services m_services;
     OrigenCaja m_lado;
