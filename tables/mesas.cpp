@@ -442,10 +442,11 @@ bool TFMesas::clicOrden(int posicion, bool conMenu)
         return false;
     m_nombreOrden = item->text();
     bool abierta = false;
-    bool leida = EjecutaAccion(m_services, u"No se pudo leer el consumo "_s + m_nombreOrden, [&] {
+    bool cajaCerrada = false;
+    const bool leida = EjecutaAccion(m_services, u"No se pudo leer el consumo "_s + m_nombreOrden, [&] {
         if (!CajaAbierta(*m_services.cataFIB).value_or(false)) {
             m_services.messages->information(MensajeCajaCerrada());
-            leida = false;
+            cajaCerrada = true;
             return;
         }
         leeVentas();
@@ -457,7 +458,7 @@ bool TFMesas::clicOrden(int posicion, bool conMenu)
                     + m_datos->muestraImporte(m_datos->venta(m_folioOrden, u"TOTAL"_s)) + u')');
         }
     });
-    if (!leida)
+    if (!leida || cajaCerrada)
         return false;
     if (!abierta) {
         m_services.messages->information(

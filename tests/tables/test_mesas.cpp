@@ -258,6 +258,12 @@ TEST_F(PantallaMesas, AnOrderChargedElsewhereLeavesTheListAndTheRestMoveUp)
     EXPECT_EQ(venta(c, "FLG").toInt(), 1);
     EXPECT_EQ(ordenesMostradas(), QStringList { u"Orden 1"_s });
     EXPECT_TRUE(m_principal->isEnabled());
+
+    // With the cash closed an order's click says so and leaves the list alone.
+    s_db->cata().execute(u"Update Parametros Set CAJA_ABIERTA = 'N' Where Clave = '1'"_s);
+    EXPECT_FALSE(p.clicOrden(0));
+    EXPECT_EQ(m_mensajes.last().text, u"La caja no ha sido abierta"_s);
+    EXPECT_EQ(ordenesMostradas(), QStringList { u"Orden 1"_s });
 }
 
 TEST_F(PantallaMesas, ChangingTheOpeningNeedsTheRightOrASupervisor)
