@@ -40,7 +40,7 @@ QString base(const QString &file)
     return Fb::Connection::databaseString(u"localhost"_s, g_directory, file);
 }
 
-/// 40,000 charged sales of 5 lines each, then 45 running tables (one line of products each) and
+/// 40,000 charged sales of 5 lines each over 300 products, then 45 running tables (one line of products each) and
 /// 10 named orders; the cash open, 45 tables, one band per kind.
 void seed(Fb::Connection &cata, Fb::Connection &datos)
 {
@@ -56,7 +56,7 @@ void seed(Fb::Connection &cata, Fb::Connection &datos)
                   insert into VENTAS (FOLIO, FLG, MESA, MESA_ZORVEL, FEC_HORA, FECHA_HORA)
                       values (:folio, 3, mod(:folio, 45) + 1, 'S', current_timestamp, current_timestamp);
                 insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL)
-                    values (:folio, mod(:i, 5) + 1, 'P001', 1, 25, 25);
+                    values (:folio, mod(:i, 5) + 1, 'P' || lpad(mod(:i * 7, 300) + 1, 3, '0'), 1, 25, 25);
                 i = i + 1;
               end
             end)"_s,
@@ -180,7 +180,7 @@ int main(int argc, char **argv)
     for (const QString &file : { InitDb::CATALOG_FILE, InitDb::OPERATIONS_FILE }) {
         try {
             Fb::Connection c;
-            c.open(base(file));
+            c.open(base(file), Fb::Login::owner());
             c.drop();
         } catch (const Fb::Error &) {
         }
