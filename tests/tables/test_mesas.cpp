@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QDateEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -14,6 +18,8 @@
 #include <QTimeEdit>
 
 #include "platform/fb/transaction.h"
+#include "platform/print/printers.h"
+#include "platform/settings/store.h"
 #include "platform/input/keylistener.h"
 #include "tables/datosmesas.h"
 #include "tables/memtable.h"
@@ -303,6 +309,90 @@ TEST_F(PantallaMesas, ChangingTheOpeningNeedsTheRightOrASupervisor)
     EXPECT_EQ(dialogos, 1);
     EXPECT_EQ(venta(folio, "FEC_HORA").toDateTime(), QDateTime(abierta.date(), QTime(9, 0), Qt::UTC));
     EXPECT_EQ(venta(folio, "FECHA_HORA").toDateTime(), QDateTime(abierta.date(), QTime(9, 0), Qt::UTC));
+}
+
+/// A station with a ticket printer (a PDF) and a serial light over every table; the board's
+/// port does not exist, so each switch fails quietly, but its balloon tells that it was asked.
+class PantallaConImpresora : public PantallaMesas
+{
+protected:
+    void SetUp() override
+    {
+        PantallaMesas::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        QDir(m_dir.path()).mkpath(u"programa"_s);
+        m_valores.gRutaPrograma = m_dir.filePath(u"programa/"_s);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEL_SOURCE_DIR "/resources/Ticket_inicial.rep"),
+            m_valores.gRutaPrograma + u"Ticket_inicial.rep"_s));
+        m_settings = std::make_unique<Settings::Store>(m_dir.filePath(u"settings.ini"_s));
+        ASSERT_TRUE(m_settings->writeInteger(u"Zorvel"_s, u"Imp_Win"_s, 0));
+        QStringList mapa;
+        for (int mesa = 1; mesa <= 12; ++mesa)
+            mapa << QString::number(mesa) << u"COM99"_s << QString::number(mesa);
+        ASSERT_TRUE(m_settings->writeString(u"Zorvel"_s, u"ControlLuces"_s, mapa.join(u'|')));
+        ASSERT_TRUE(m_settings->writeString(u"Zorvel"_s, u"Com99"_s, m_dir.filePath(u"no-existe"_s)));
+        m_impresoras = std::make_unique<Print::PdfPrinters>(m_dir.path(), QStringList { u"Caja"_s });
+        m_services.settings = m_settings.get();
+        m_services.printers = m_impresoras.get();
+    }
+    QStringList globos() const
+    {
+        QStringList textos;
+        for (const auto &e : m_mensajes.entries()) {
+            if (e.kind == ::Test::ScriptedMessages::Kind::Hint)
+                textos << e.text;
+        }
+        return textos;
+    }
+    QString ticket() const
+    {
+        QProcess p;
+        p.start(u"pdftotext"_s, { u"-layout"_s, m_impresoras->fileFor(u"Caja"_s), u"-"_s });
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Settings::Store> m_settings;
+    std::unique_ptr<Print::PdfPrinters> m_impresoras;
+};
+
+TEST_F(PantallaConImpresora, TheLightAndThePictureFollowWhatTheOpeningWrote)
+{
+    const int abierta = abreMesa(2, m_reloj.ahora.addSecs(-600));
+    TFMesas &p = abre();
+    EXPECT_EQ(globos(), QStringList { u"Encendiendo luz de la mesa 2"_s }) << "running tables light up on showing";
+    m_mensajes.clearEntries();
+
+    // Another station opens table 4 between the click and "Abrir Tiempo": told so, no light.
+    ASSERT_TRUE(p.clicMesa(4));
+    abreMesa(4, m_reloj.ahora.addSecs(-60));
+    p.abrirTiempo();
+    EXPECT_EQ(m_mensajes.last().text, u"La mesa 4 ya fue abierta en otra estación, verifique por favor"_s);
+    EXPECT_TRUE(globos().isEmpty());
+    EXPECT_TRUE(p.muestraCorriendo(4));
+    EXPECT_EQ(abiertasDeMesa(4), 1);
+
+    // Table 6 opens: the light, then the opening ticket on OK.
+    ASSERT_TRUE(p.clicMesa(6));
+    m_mensajes.answer(Gui::Button::Ok);
+    p.abrirTiempo();
+    EXPECT_EQ(globos(), QStringList { u"Encendiendo luz de la mesa 6"_s });
+    EXPECT_TRUE(m_mensajes.shown(u"Desea imprimir el ticket inicial"_s));
+    EXPECT_TRUE(ticket().contains(u"MESA 6"_s)) << ticket().toStdString();
+    EXPECT_TRUE(p.muestraCorriendo(6));
+
+    // A close that finds the sale gone switches nothing off.
+    m_reloj.ahora = m_reloj.ahora.addSecs(600);
+    ASSERT_TRUE(p.clicMesa(2));
+    s_db->datos().execute(u"Update Ventas Set Flg = 1 Where Folio = :F"_s, { { u"F"_s, abierta } });
+    m_mensajes.clearEntries();
+    m_mensajes.answer(Gui::Button::Ok);
+    p.cerrarTiempo();
+    EXPECT_TRUE(globos().isEmpty());
+    EXPECT_FALSE(p.muestraCorriendo(2));
+    EXPECT_EQ(lineas(abierta).size(), 0);
 }
 
 } // namespace
