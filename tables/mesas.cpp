@@ -565,26 +565,24 @@ void TFMesas::cerrarTiempo()
             != Gui::Button::Ok)
             return;
     }
+    // Nothing else is used from the close until its charge ends (the charge's dialogs are windows
+    // of their own and stay usable); the guard gives the main window back on every path.
+    DeshabilitaPrincipal principal(this);
     bool cerrada = false;
-    {
-        // Nothing else is used while the close writes; the charge's dialogs are modal themselves
-        // (a dialog over a disabled window would be disabled too).
-        DeshabilitaPrincipal principal(this);
-        EjecutaAccion(m_services, u"No se pudo cerrar el tiempo de la mesa "_s + numero, [&] {
-            if (folio == 0 || !SigueAbierta(m_services, folio)) {
-                muestraMesa(mesa, false);
-                return;
-            }
-            cerrada = CierraTiempoMesa(m_services, *m_tiempo, folio, mesa, tipo).hecho;
-            if (!cerrada)
-                muestraMesa(mesa, false);
-        });
-        if (!cerrada)
+    EjecutaAccion(m_services, u"No se pudo cerrar el tiempo de la mesa "_s + numero, [&] {
+        if (folio == 0 || !SigueAbierta(m_services, folio)) {
+            muestraMesa(mesa, false);
             return;
-        muestraMesa(mesa, false);
-        cambiaLuz(mesa, false);
-        EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] { leeVentas(); });
-    }
+        }
+        cerrada = CierraTiempoMesa(m_services, *m_tiempo, folio, mesa, tipo).hecho;
+        if (!cerrada)
+            muestraMesa(mesa, false);
+    });
+    if (!cerrada)
+        return;
+    muestraMesa(mesa, false);
+    cambiaLuz(mesa, false);
+    EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] { leeVentas(); });
     SecuenciaCobro(this, *m_datos, folio);
 }
 
@@ -666,18 +664,16 @@ void TFMesas::cerrarConsumo()
             != Gui::Button::Ok)
             return;
     }
+    DeshabilitaPrincipal principal(this);
     bool cerrada = false;
-    {
-        DeshabilitaPrincipal principal(this);
-        EjecutaAccion(m_services, u"No se pudo cerrar el consumo "_s + m_nombreOrden,
-            [&] { cerrada = SigueAbierta(m_services, folio) && CierraConsumo(m_services, folio); });
-        if (!cerrada) {
-            recargaOrdenes();
-            return;
-        }
-        m_ordenes->quita(posicion);
-        EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] { leeVentas(); });
+    EjecutaAccion(m_services, u"No se pudo cerrar el consumo "_s + m_nombreOrden,
+        [&] { cerrada = SigueAbierta(m_services, folio) && CierraConsumo(m_services, folio); });
+    if (!cerrada) {
+        recargaOrdenes();
+        return;
     }
+    m_ordenes->quita(posicion);
+    EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] { leeVentas(); });
     SecuenciaCobro(this, *m_datos, folio);
 }
 

@@ -162,16 +162,23 @@ TEST_F(PantallaMesas, TypingTwelveAndEnterOpensTableTwelve)
     EXPECT_EQ(m_mensajes.last().text, u"Desea cerrar el tiempo de la mesa 12"_s);
     EXPECT_EQ(abiertasDeMesa(12), 1);
 
-    // A dialog of the screen keeps the keys; so does another window in front.
+    // A dialog of the screen keeps the keys; so does another child window in front.
     {
         Input::CaptureGuard dialogo(m_teclado);
         teclea({ Qt::Key_4, Qt::Key_Return });
     }
-    p.setCapturaActiva(false);
+    auto *area = qobject_cast<QMdiArea *>(m_principal->centralWidget());
+    QMdiSubWindow *otra = area->addSubWindow(new QWidget);
+    otra->show();
+    area->setActiveSubWindow(otra);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(p.capturaActiva());
     teclea({ Qt::Key_3, Qt::Key_Return });
     EXPECT_EQ(abiertasDeMesa(4), 0);
     EXPECT_EQ(abiertasDeMesa(3), 0);
-    p.setCapturaActiva(true);
+    area->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(p.parentWidget()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p.capturaActiva());
     teclea({ Qt::Key_3, Qt::Key_Return });
     EXPECT_EQ(abiertasDeMesa(3), 1);
 }
