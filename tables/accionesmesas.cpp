@@ -22,9 +22,10 @@ const QString SQL_VENTA_BLOQUEADA = u"Select FEC_HORA, FECHA_HORA From Ventas Wh
                                     u"With Lock"_s;
 
 /// Locks the running sale `folio` of table `mesa`, prices its time up to now and writes the time
-/// line; `cambio` then turns the sale into what the action makes of it. One transaction.
+/// line; `cambio` (its parameters `parametros`, :F the folio) then turns the sale into what the
+/// action makes of it. One transaction.
 CierreTiempo CierraConLinea(const Services &services, ServicioTiempo &tiempo, int folio, int mesa, QChar tipo,
-    const QString &cambio, Fb::Params parametros)
+    const QString &cambio, const Fb::Params &parametros)
 {
     return ReintentaBloqueo([&]() -> CierreTiempo {
         Fb::Transaction t(*services.datosFIB);
@@ -38,7 +39,6 @@ CierreTiempo CierraConLinea(const Services &services, ServicioTiempo &tiempo, in
         const ResultadoTiempo r = tiempo.CalculaTiempo(tipo, mesa, cierre.fecHora, fechaHora);
         (void)tiempo.InsertaLineaTiempo(
             { folio, tipo, r.horas, r.minutosHora, r.precio, r.importe, cierre.fecHora, cierre.fin }, &t);
-        parametros.push_back({ u"F"_s, folio });
         if (t.execute(cambio + u" Where Folio = :F And Flg = 0"_s, parametros) != 1)
             return {};
         t.commit();
@@ -182,14 +182,14 @@ AperturaMesa AbreTiempoMesa(const Services &services, int mesa, const QDateTime 
 
 CierreTiempo CierraTiempoMesa(const Services &services, ServicioTiempo &tiempo, int folio, int mesa, QChar tipo)
 {
-    return CierraConLinea(services, tiempo, folio, mesa, tipo, u"Update Ventas Set FLG = 1"_s, {});
+    return CierraConLinea(services, tiempo, folio, mesa, tipo, u"Update Ventas Set FLG = 1"_s, { { u"F"_s, folio } });
 }
 
 CierreTiempo PasaTiempoAOrden(
     const Services &services, ServicioTiempo &tiempo, int folio, int mesa, QChar tipo, const QString &orden, int mesero)
 {
     return CierraConLinea(services, tiempo, folio, mesa, tipo, u"Update Ventas Set ORDEN = :O, MESERO = :ME"_s,
-        { { u"O"_s, orden }, { u"ME"_s, mesero } });
+        { { u"O"_s, orden }, { u"ME"_s, mesero }, { u"F"_s, folio } });
 }
 
 bool CierraConsumo(const Services &services, int folio)

@@ -134,6 +134,12 @@ void SelectorMesero::recarga()
         setCurrentIndex(0);
 }
 
+void SelectorMesero::showPopup()
+{
+    EjecutaAccion(m_datos.services(), u"No se pudieron leer los meseros"_s, [this] { recarga(); });
+    QComboBox::showPopup();
+}
+
 std::optional<int> SelectorMesero::mesero() const
 {
     if (currentIndex() < 0)

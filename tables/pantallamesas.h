@@ -76,6 +76,8 @@ public:
     /// The waiter chosen; nullopt when none.
     std::optional<int> mesero() const;
     void eligeMesero(int clave);
+    /// Opening the list reads the waiters again (one added meanwhile shows up).
+    void showPopup() override;
 
 private:
     DatosMesas &m_datos;
