@@ -27,6 +27,7 @@
 #include "tables/cortescaja.h"
 #include "tables/fventas.h"
 #include "tables/gastosing.h"
+#include "tables/mesas.h"
 #include "backoffice/cobranza.h"
 #include "backoffice/fcatalogos.h"
 #include "backoffice/freportesmas.h"
@@ -79,6 +80,7 @@ void registraVentanas(TPrincipal &principal)
         { u"actionRepoCortes"_s, ModoVentana::Modal, ventana<TFRepocortes> },
         { u"actionRepoMesero"_s, ModoVentana::Modal, ventana<TFRepomese> },
         { u"actionRepoCliente"_s, ModoVentana::Modal, ventana<TFRepocli> },
+        { u"actionMesasZorvel"_s, ModoVentana::HijaConCaja, ventana<TFMesas> },
     };
     for (const Ventana &v : ventanas)
         principal.registraVentana(v);

@@ -1,0 +1,405 @@
+#include "tables/mesas.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QDateEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+
+#include "platform/fb/transaction.h"
+#include "platform/print/printers.h"
+#include "platform/settings/store.h"
+#include "platform/input/keylistener.h"
+#include "tables/datosmesas.h"
+#include "tables/memtable.h"
+#include "tables/pantallamesas.h"
+#include "tests/tables/mesaspantalla.h"
+
+using namespace Qt::Literals::StringLiterals;
+using TestMesas::SalonMesas;
+
+namespace {
+
+/// The screen as the program opens it: a child window of a main window's client area.
+class PantallaMesas : public SalonMesas
+{
+protected:
+    void SetUp() override
+    {
+        SalonMesas::SetUp();
+        m_services.teclado = &m_teclado;
+    }
+    void TearDown() override
+    {
+        m_principal.reset();
+        SalonMesas::TearDown();
+    }
+
+    /// Opens the screen (after the sales a test wrote) and records the menus it pops up.
+    TFMesas &abre()
+    {
+        m_principal = std::make_unique<QMainWindow>();
+        auto *area = new QMdiArea(m_principal.get());
+        m_principal->setCentralWidget(area);
+        m_principal->resize(1200, 800);
+        m_pantalla = new TFMesas(nullptr, m_services);
+        m_pantalla->setMuestraMenu([this](QMenu &menu) { m_menus << menu.objectName(); });
+        area->addSubWindow(m_pantalla);
+        m_principal->show();
+        m_pantalla->show();
+        m_principal->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_principal.get()));
+        QCoreApplication::processEvents();
+        return *m_pantalla;
+    }
+    QStringList ordenesMostradas() const
+    {
+        QStringList nombres;
+        for (int i = 0; i < m_pantalla->listaOrdenes()->count(); ++i)
+            nombres << m_pantalla->listaOrdenes()->item(i)->text();
+        return nombres;
+    }
+    void teclea(const std::vector<Qt::Key> &teclas)
+    {
+        for (Qt::Key k : teclas) {
+            const QString texto = k == Qt::Key_Return ? u"\r"_s : QString(QChar(k));
+            QTest::simulateEvent(m_principal->windowHandle(), true, k, Qt::NoModifier, texto, false);
+            QTest::simulateEvent(m_principal->windowHandle(), false, k, Qt::NoModifier, texto, false);
+        }
+    }
+
+    Input::KeyListener m_teclado;
+    std::unique_ptr<QMainWindow> m_principal;
+    TFMesas *m_pantalla = nullptr;
+    QStringList m_menus;
+};
+
+TEST_F(PantallaMesas, ShowsTheTablesByKindAndTheChosenWaitersOrders)
+{
+    abreMesa(5, m_reloj.ahora.addSecs(-600));
+    abreMesa(7, m_reloj.ahora.addSecs(-600));
+    orden(u"Orden 1"_s, 2);
+    orden(u"Barra"_s, 1);
+    orden(u"Orden 2"_s, 2);
+    TFMesas &p = abre();
+    ASSERT_EQ(p.numeroMesas(), 12);
+    EXPECT_EQ(p.listaMesas()->item(11)->text(), u"Mesa 12"_s);
+    for (int mesa = 1; mesa <= 12; ++mesa) {
+        SCOPED_TRACE(mesa);
+        EXPECT_EQ(p.muestraCorriendo(mesa), mesa == 5 || mesa == 7);
+        const QChar tipo = mesa == 3 || mesa == 7 ? u'3' : u'1';
+        EXPECT_EQ(p.listaMesas()->item(mesa - 1)->icon().pixmap(96).toImage(),
+            IconoMesa(tipo, p.muestraCorriendo(mesa)).pixmap(96).toImage());
+    }
+    // Waiters by name: ANA LOPEZ (2) first.
+    EXPECT_EQ(p.selectorMesero()->currentText(), u"ANA LOPEZ"_s);
+    EXPECT_EQ(ordenesMostradas(), (QStringList { u"Orden 1"_s, u"Orden 2"_s }));
+    p.selectorMesero()->eligeMesero(1);
+    p.recargaOrdenes();
+    EXPECT_EQ(ordenesMostradas(), QStringList { u"Barra"_s });
+}
+
+TEST_F(PantallaMesas, ClickOnTablesSetsTheMenu)
+{
+    const int cinco = abreMesa(5, m_reloj.ahora.addSecs(-65 * 60));
+    producto(cinco, "45");
+    sinDerechos();
+    TFMesas &p = abre();
+    ASSERT_TRUE(p.clicMesa(1));
+    EXPECT_EQ(m_menus, QStringList { u"PopupMenu1"_s });
+    EXPECT_FALSE(p.accion(u"Abrir Tiempo"_s)->isEnabled()) << "without the right";
+    EXPECT_FALSE(p.accion(u"Cerrar Tiempo"_s)->isEnabled());
+    EXPECT_FALSE(p.accion(u"Imprimir ticket"_s)->isEnabled());
+
+    ASSERT_TRUE(p.clicMesa(5));
+    EXPECT_FALSE(p.accion(u"Abrir Tiempo"_s)->isEnabled());
+    EXPECT_FALSE(p.accion(u"Cerrar Tiempo"_s)->isEnabled()) << "without the right";
+    EXPECT_TRUE(p.accion(u"Cerrar Tiempo Y Pasar Consumo"_s)->isEnabled());
+    EXPECT_TRUE(p.accion(u"Cerrar Tiempo"_s)->text().startsWith(u"Cerrar Tiempo (Tiempo 1:05, Importe "_s));
+
+    // Closed on another station: the click shows it free, silently, with the free menu.
+    s_db->datos().execute(u"Update Ventas Set Flg = 1 Where Folio = :F"_s, { { u"F"_s, cinco } });
+    m_mensajes.clearEntries();
+    m_menus.clear();
+    ASSERT_TRUE(p.clicMesa(5));
+    EXPECT_FALSE(p.muestraCorriendo(5));
+    EXPECT_TRUE(m_mensajes.texts().isEmpty());
+    EXPECT_EQ(m_menus, QStringList { u"PopupMenu1"_s });
+    EXPECT_EQ(p.accion(u"Cerrar Tiempo"_s)->text(), u"Cerrar Tiempo"_s);
+
+    // Cash closed: the message and no menu.
+    s_db->cata().execute(u"Update Parametros Set CAJA_ABIERTA = 'N' Where Clave = '1'"_s);
+    m_menus.clear();
+    EXPECT_FALSE(p.clicMesa(2));
+    EXPECT_EQ(m_mensajes.last().text, u"La caja no ha sido abierta"_s);
+    EXPECT_TRUE(m_menus.isEmpty());
+}
+
+TEST_F(PantallaMesas, TypingTwelveAndEnterOpensTableTwelve)
+{
+    TFMesas &p = abre();
+    EXPECT_TRUE(p.capturaActiva()) << "armed while the screen is the active window";
+    teclea({ Qt::Key_1, Qt::Key_2, Qt::Key_Return });
+    EXPECT_EQ(abiertasDeMesa(12), 1);
+    EXPECT_TRUE(p.muestraCorriendo(12));
+    EXPECT_TRUE(m_menus.isEmpty()) << "the shortcut pops no menu";
+
+    // Typing its number again closes it: the question first; Cancel leaves it running.
+    m_reloj.ahora = m_reloj.ahora.addSecs(600);
+    m_mensajes.answer(Gui::Button::Cancel);
+    teclea({ Qt::Key_1, Qt::Key_2, Qt::Key_Return });
+    EXPECT_EQ(m_mensajes.last().text, u"Desea cerrar el tiempo de la mesa 12"_s);
+    EXPECT_EQ(abiertasDeMesa(12), 1);
+
+    // A dialog of the screen keeps the keys; so does another child window in front.
+    {
+        Input::CaptureGuard dialogo(m_teclado);
+        teclea({ Qt::Key_4, Qt::Key_Return });
+    }
+    auto *area = qobject_cast<QMdiArea *>(m_principal->centralWidget());
+    QMdiSubWindow *otra = area->addSubWindow(new QWidget);
+    otra->show();
+    area->setActiveSubWindow(otra);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(p.capturaActiva());
+    teclea({ Qt::Key_3, Qt::Key_Return });
+    EXPECT_EQ(abiertasDeMesa(4), 0);
+    EXPECT_EQ(abiertasDeMesa(3), 0);
+    area->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(p.parentWidget()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p.capturaActiva());
+    teclea({ Qt::Key_3, Qt::Key_Return });
+    EXPECT_EQ(abiertasDeMesa(3), 1);
+}
+
+TEST_F(PantallaMesas, ClosingATableAndLeavingTheCharge)
+{
+    const int folio = abreMesa(5, m_reloj.ahora.addSecs(-65 * 60));
+    TFMesas &p = abre();
+    ASSERT_TRUE(p.clicMesa(5));
+    m_mensajes.answer(Gui::Button::Ok); // Desea cerrar el tiempo
+    m_mensajes.answer(Gui::Button::Cancel); // Desea realizar el cobro
+    p.cerrarTiempo();
+    EXPECT_EQ(m_mensajes.last().text, u"Desea realizar el cobro del folio "_s + QString::number(folio));
+    EXPECT_EQ(venta(folio, "FLG").toInt(), 1);
+    EXPECT_EQ(lineas(folio).size(), 1);
+    EXPECT_FALSE(p.muestraCorriendo(5));
+    EXPECT_TRUE(m_principal->isEnabled());
+}
+
+TEST_F(PantallaMesas, ALockConflictGivesAMessageAndTheMainWindowBack)
+{
+    const int folio = abreMesa(5, m_reloj.ahora.addSecs(-65 * 60));
+    TFMesas &p = abre();
+    ASSERT_TRUE(p.clicMesa(5));
+    auto otra = s_db->connectDatos();
+    Fb::Transaction retiene(*otra);
+    retiene.execute(u"Update Ventas Set MESERO = 1 Where Folio = :F"_s, { { u"F"_s, folio } });
+    m_mensajes.answer(Gui::Button::Ok);
+    p.cerrarTiempo();
+    EXPECT_TRUE(m_mensajes.last().text.startsWith(u"No se pudo cerrar el tiempo de la mesa 5"_s))
+        << m_mensajes.last().text.toStdString();
+    EXPECT_TRUE(m_principal->isEnabled());
+    EXPECT_TRUE(p.muestraCorriendo(5));
+    retiene.rollback();
+    EXPECT_EQ(venta(folio, "FLG").toInt(), 0);
+    EXPECT_EQ(lineas(folio).size(), 0);
+}
+
+TEST_F(PantallaMesas, CloseAndPassNamesTheOrderAfterTheList)
+{
+    for (const char16_t *n : { u"Orden 1", u"Orden 4", u"Barra" })
+        orden(QString::fromUtf16(n), 2);
+    const int folio = abreMesa(6, m_reloj.ahora.addSecs(-30 * 60));
+    sinDerechos();
+    TFMesas &p = abre();
+    ASSERT_TRUE(p.clicMesa(6));
+
+    // Without the right the supervisor is asked; refused, nothing happens.
+    QStringList pedidos;
+    p.setAutoriza([&](const QStringList &d) {
+        pedidos = d;
+        return std::optional<QString>();
+    });
+    p.cerrarTiempoPasarConsumo();
+    EXPECT_EQ(pedidos, (QStringList { u"Especiales"_s, u"Habilitar menu abrir/cerrar mesas"_s }));
+    EXPECT_EQ(abiertasDeMesa(6), 1);
+
+    p.setAutoriza([](const QStringList &) { return std::optional<QString>(u"SUPER"_s); });
+    p.cerrarTiempoPasarConsumo();
+    EXPECT_EQ(abiertasDeMesa(6), 0);
+    EXPECT_EQ(venta(folio, "ORDEN").toString(), u"Orden 4"_s);
+    EXPECT_EQ(venta(folio, "MESERO").toInt(), 2);
+    EXPECT_EQ(venta(folio, "FLG").toInt(), 0);
+    EXPECT_EQ(ordenesMostradas().size(), 4);
+    EXPECT_EQ(p.listaOrdenes()->folio(3), folio);
+    EXPECT_FALSE(p.muestraCorriendo(6));
+}
+
+TEST_F(PantallaMesas, AnOrderChargedElsewhereLeavesTheListAndTheRestMoveUp)
+{
+    const int a = orden(u"Orden 1"_s, 2);
+    const int b = orden(u"Orden 2"_s, 2);
+    const int c = orden(u"Orden 3"_s, 2);
+    TFMesas &p = abre();
+    s_db->datos().execute(u"Update Ventas Set Flg = 3 Where Folio = :F"_s, { { u"F"_s, b } });
+    EXPECT_FALSE(p.clicOrden(1));
+    EXPECT_EQ(m_mensajes.last().text, u"No existe información del consumo Orden 2, verifique por favor"_s);
+    EXPECT_EQ(ordenesMostradas(), (QStringList { u"Orden 1"_s, u"Orden 3"_s }));
+    MemTable &ordenes = p.datos().Ordenes;
+    ASSERT_EQ(ordenes.recordCount(), 2);
+    EXPECT_EQ(p.listaOrdenes()->folio(0), a);
+    EXPECT_EQ(p.listaOrdenes()->folio(1), c);
+
+    // Closing the last one: its question, then the charge question (left), the list shrinks.
+    ASSERT_TRUE(p.clicOrden(1));
+    EXPECT_EQ(p.accion(u"Cerrar Consumo"_s)->text().left(22), u"Cerrar Consumo (TOTAL:"_s);
+    m_mensajes.answer(Gui::Button::Ok);
+    m_mensajes.answer(Gui::Button::Cancel);
+    p.cerrarConsumo();
+    EXPECT_EQ(venta(c, "FLG").toInt(), 1);
+    EXPECT_EQ(ordenesMostradas(), QStringList { u"Orden 1"_s });
+    EXPECT_TRUE(m_principal->isEnabled());
+
+    // With the cash closed an order's click says so and leaves the list alone.
+    s_db->cata().execute(u"Update Parametros Set CAJA_ABIERTA = 'N' Where Clave = '1'"_s);
+    EXPECT_FALSE(p.clicOrden(0));
+    EXPECT_EQ(m_mensajes.last().text, u"La caja no ha sido abierta"_s);
+    EXPECT_EQ(ordenesMostradas(), QStringList { u"Orden 1"_s });
+}
+
+TEST_F(PantallaMesas, ChangingTheOpeningNeedsTheRightOrASupervisor)
+{
+    const QDateTime abierta = m_reloj.ahora.addSecs(-600);
+    const int folio = abreMesa(2, abierta);
+    sinDerechos();
+    TFMesas &p = abre();
+    ASSERT_TRUE(p.clicMesa(2));
+    p.setAutoriza([](const QStringList &) { return std::optional<QString>(); });
+    int dialogos = 0;
+    p.setEjecutaDialogo([&](QDialog &d) {
+        ++dialogos;
+        auto &m = dynamic_cast<TFMomesas &>(d);
+        m.hora()->setTime(QTime(9, 0));
+        EXPECT_TRUE(m.boton()->isEnabled());
+        m.modificar();
+        return 1;
+    });
+    p.modificarFechaHora();
+    EXPECT_EQ(m_mensajes.last().text, u"Usted no esta autorizado a modificar Fecha/Hora"_s);
+    EXPECT_EQ(dialogos, 0);
+    EXPECT_EQ(venta(folio, "FEC_HORA").toDateTime(), abierta);
+
+    m_arbol.append(1, u"Modificar Fecha/Hora Mesas"_s, 2);
+    m_services.treeUsu = &m_arbol;
+    TFMesas &q = abre();
+    q.setEjecutaDialogo([&](QDialog &d) {
+        ++dialogos;
+        auto &m = dynamic_cast<TFMomesas &>(d);
+        m.hora()->setTime(QTime(9, 0));
+        m.modificar();
+        return 1;
+    });
+    ASSERT_TRUE(q.clicMesa(2));
+    q.modificarFechaHora();
+    EXPECT_EQ(dialogos, 1);
+    EXPECT_EQ(venta(folio, "FEC_HORA").toDateTime(), QDateTime(abierta.date(), QTime(9, 0), Qt::UTC));
+    EXPECT_EQ(venta(folio, "FECHA_HORA").toDateTime(), QDateTime(abierta.date(), QTime(9, 0), Qt::UTC));
+}
+
+/// A station with a ticket printer (a PDF) and a serial light over every table; the board's
+/// port does not exist, so each switch fails quietly, but its balloon tells that it was asked.
+class PantallaConImpresora : public PantallaMesas
+{
+protected:
+    void SetUp() override
+    {
+        PantallaMesas::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        QDir(m_dir.path()).mkpath(u"programa"_s);
+        m_valores.gRutaPrograma = m_dir.filePath(u"programa/"_s);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZORVEL_SOURCE_DIR "/resources/Ticket_inicial.rep"),
+            m_valores.gRutaPrograma + u"Ticket_inicial.rep"_s));
+        m_settings = std::make_unique<Settings::Store>(m_dir.filePath(u"settings.ini"_s));
+        ASSERT_TRUE(m_settings->writeInteger(u"Zorvel"_s, u"Imp_Win"_s, 0));
+        QStringList mapa;
+        for (int mesa = 1; mesa <= 12; ++mesa)
+            mapa << QString::number(mesa) << u"COM99"_s << QString::number(mesa);
+        ASSERT_TRUE(m_settings->writeString(u"Zorvel"_s, u"ControlLuces"_s, mapa.join(u'|')));
+        ASSERT_TRUE(m_settings->writeString(u"Zorvel"_s, u"Com99"_s, m_dir.filePath(u"no-existe"_s)));
+        m_impresoras = std::make_unique<Print::PdfPrinters>(m_dir.path(), QStringList { u"Caja"_s });
+        m_services.settings = m_settings.get();
+        m_services.printers = m_impresoras.get();
+    }
+    QStringList globos() const
+    {
+        QStringList textos;
+        for (const auto &e : m_mensajes.entries()) {
+            if (e.kind == ::Test::ScriptedMessages::Kind::Hint)
+                textos << e.text;
+        }
+        return textos;
+    }
+    QString ticket() const
+    {
+        QProcess p;
+        p.start(u"pdftotext"_s, { u"-layout"_s, m_impresoras->fileFor(u"Caja"_s), u"-"_s });
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Settings::Store> m_settings;
+    std::unique_ptr<Print::PdfPrinters> m_impresoras;
+};
+
+TEST_F(PantallaConImpresora, TheLightAndThePictureFollowWhatTheOpeningWrote)
+{
+    const int abierta = abreMesa(2, m_reloj.ahora.addSecs(-600));
+    TFMesas &p = abre();
+    EXPECT_EQ(globos(), QStringList { u"Encendiendo luz de la mesa 2"_s }) << "running tables light up on showing";
+    m_mensajes.clearEntries();
+
+    // Another station opens table 4 between the click and "Abrir Tiempo": told so, no light.
+    ASSERT_TRUE(p.clicMesa(4));
+    abreMesa(4, m_reloj.ahora.addSecs(-60));
+    p.abrirTiempo();
+    EXPECT_EQ(m_mensajes.last().text, u"La mesa 4 ya fue abierta en otra estación, verifique por favor"_s);
+    EXPECT_TRUE(globos().isEmpty());
+    EXPECT_TRUE(p.muestraCorriendo(4));
+    EXPECT_EQ(abiertasDeMesa(4), 1);
+
+    // Table 6 opens: the light, then the opening ticket on OK.
+    ASSERT_TRUE(p.clicMesa(6));
+    m_mensajes.answer(Gui::Button::Ok);
+    p.abrirTiempo();
+    EXPECT_EQ(globos(), QStringList { u"Encendiendo luz de la mesa 6"_s });
+    EXPECT_TRUE(m_mensajes.shown(u"Desea imprimir el ticket inicial"_s));
+    EXPECT_TRUE(ticket().contains(u"MESA 6"_s)) << ticket().toStdString();
+    EXPECT_TRUE(p.muestraCorriendo(6));
+
+    // A close that finds the sale gone switches nothing off.
+    m_reloj.ahora = m_reloj.ahora.addSecs(600);
+    ASSERT_TRUE(p.clicMesa(2));
+    s_db->datos().execute(u"Update Ventas Set Flg = 1 Where Folio = :F"_s, { { u"F"_s, abierta } });
+    m_mensajes.clearEntries();
+    m_mensajes.answer(Gui::Button::Ok);
+    p.cerrarTiempo();
+    EXPECT_TRUE(globos().isEmpty());
+    EXPECT_FALSE(p.muestraCorriendo(2));
+    EXPECT_EQ(lineas(abierta).size(), 0);
+}
+
+} // namespace
