@@ -642,7 +642,7 @@ void TFMesas::modificarFechaHora()
         muestraMesa(mesa, false);
         return;
     }
-    TFMomesas dialogo(this, m_services, folio, m_fecHora);
+    TFFechaHoraMesa dialogo(this, m_services, folio, m_fecHora);
     ejecuta(dialogo);
 }
 
@@ -696,7 +696,7 @@ void TFMesas::modificarNombre()
         recargaOrdenes();
         return;
     }
-    TFMoconsumesa dialogo(this, m_services, *m_ordenes, m_orden, folio, m_nombreOrden);
+    TFNombreOrden dialogo(this, m_services, *m_ordenes, m_orden, folio, m_nombreOrden);
     ejecuta(dialogo);
 }
 
@@ -713,7 +713,7 @@ void TFMesas::consumoNoDisponible()
     AccionNoDisponible(m_services, u"Consumo"_s);
 }
 
-TFMomesas::TFMomesas(QWidget *parent, const Services &services, int folio, const QDateTime &fecHora)
+TFFechaHoraMesa::TFFechaHoraMesa(QWidget *parent, const Services &services, int folio, const QDateTime &fecHora)
     : QDialog(parent)
     , m_services(services)
     , m_folio(folio)
@@ -741,11 +741,11 @@ TFMomesas::TFMomesas(QWidget *parent, const Services &services, int folio, const
     m_boton->setEnabled(false);
     connect(m_fecha, &QDateEdit::dateChanged, this, [this] { m_boton->setEnabled(true); });
     connect(m_hora, &QTimeEdit::timeChanged, this, [this] { m_boton->setEnabled(true); });
-    connect(m_boton, &QPushButton::clicked, this, &TFMomesas::modificar);
+    connect(m_boton, &QPushButton::clicked, this, &TFFechaHoraMesa::modificar);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFMomesas::modificar()
+void TFFechaHoraMesa::modificar()
 {
     const QDateTime nueva(
         m_fecha->date(), QTime(m_hora->time().hour(), m_hora->time().minute(), m_hora->time().second()), Qt::UTC);
@@ -766,7 +766,7 @@ void TFMomesas::modificar()
     accept();
 }
 
-TFMoconsumesa::TFMoconsumesa(
+TFNombreOrden::TFNombreOrden(
     QWidget *parent, const Services &services, ListaOrdenes &lista, int posicion, int folio, const QString &nombre)
     : QDialog(parent)
     , m_services(services)
@@ -789,11 +789,11 @@ TFMoconsumesa::TFMoconsumesa(
     m_boton->setDefault(true);
     m_boton->setEnabled(false);
     connect(m_orden, &QLineEdit::textEdited, this, [this] { m_boton->setEnabled(true); });
-    connect(m_boton, &QPushButton::clicked, this, &TFMoconsumesa::modificar);
+    connect(m_boton, &QPushButton::clicked, this, &TFNombreOrden::modificar);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFMoconsumesa::modificar()
+void TFNombreOrden::modificar()
 {
     const QString texto = m_orden->text().trimmed();
     if (texto.isEmpty()) {

@@ -153,13 +153,13 @@ private:
 
 /// "Mesas [Modificar]": the opening date and time of a running table ("Fecha", "Hora",
 /// "&Modificar", enabled on a change). The write is ModificaFechaHoraMesa.
-class TFMomesas final : public QDialog
+class TFFechaHoraMesa final : public QDialog
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TFMomesas)
+    Q_DISABLE_COPY_MOVE(TFFechaHoraMesa)
 
 public:
-    TFMomesas(QWidget *parent, const Services &services, int folio, const QDateTime &fecHora);
+    TFFechaHoraMesa(QWidget *parent, const Services &services, int folio, const QDateTime &fecHora);
     QDateEdit *fecha() const { return m_fecha; }
     QTimeEdit *hora() const { return m_hora; }
     QPushButton *boton() const { return m_boton; }
@@ -178,13 +178,13 @@ private:
 };
 
 /// "Mesas/Consumos [Modificar nombre]": the name of a named order, unique in the list shown.
-class TFMoconsumesa final : public QDialog
+class TFNombreOrden final : public QDialog
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TFMoconsumesa)
+    Q_DISABLE_COPY_MOVE(TFNombreOrden)
 
 public:
-    TFMoconsumesa(
+    TFNombreOrden(
         QWidget *parent, const Services &services, ListaOrdenes &lista, int posicion, int folio, const QString &nombre);
     QLineEdit *orden() const { return m_orden; }
     QPushButton *boton() const { return m_boton; }

@@ -290,7 +290,7 @@ TEST_F(PantallaMesas, ChangingTheOpeningNeedsTheRightOrASupervisor)
     int dialogos = 0;
     p.setEjecutaDialogo([&](QDialog &d) {
         ++dialogos;
-        auto &m = dynamic_cast<TFMomesas &>(d);
+        auto &m = dynamic_cast<TFFechaHoraMesa &>(d);
         m.hora()->setTime(QTime(9, 0));
         EXPECT_TRUE(m.boton()->isEnabled());
         m.modificar();
@@ -306,7 +306,7 @@ TEST_F(PantallaMesas, ChangingTheOpeningNeedsTheRightOrASupervisor)
     TFMesas &q = abre();
     q.setEjecutaDialogo([&](QDialog &d) {
         ++dialogos;
-        auto &m = dynamic_cast<TFMomesas &>(d);
+        auto &m = dynamic_cast<TFFechaHoraMesa &>(d);
         m.hora()->setTime(QTime(9, 0));
         m.modificar();
         return 1;
