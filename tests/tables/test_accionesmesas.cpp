@@ -9,6 +9,7 @@
 #include "platform/fb/error.h"
 #include "core/rutinas.h"
 #include "platform/text/moneyformat.h"
+#include "tables/movimesas.h"
 #include "tables/serviciotiempo.h"
 #include "tests/tables/mesaspantalla.h"
 
@@ -155,6 +156,48 @@ TEST_F(AccionesMesas, TwoStationsOpeningOneTableOneWins)
                 + (rb.resultado == AperturaMesa::Resultado::YaCorriendo),
             1);
         EXPECT_EQ(abiertasDeMesa(mesa), 1);
+    }
+}
+
+TEST_F(AccionesMesas, AnOpeningAndATransferIntoOneFreeTableOneWins)
+{
+    for (int vuelta = 0; vuelta < 6; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        const int mesa = 1 + vuelta;
+        const int origen = 12 + vuelta;
+        const int corriendo = abreMesa(origen, hace(30));
+        const VentaMostrada mostrada { corriendo, origen, {}, u"S"_s };
+        auto cataA = s_db->connectCata();
+        auto datosA = s_db->connectDatos();
+        auto cataB = s_db->connectCata();
+        auto datosB = s_db->connectDatos();
+        Services a = m_services;
+        a.cataFIB = cataA.get();
+        a.datosFIB = datosA.get();
+        Services b = m_services;
+        b.cataFIB = cataB.get();
+        b.datosFIB = datosB.get();
+        std::barrier salida(2);
+        AperturaMesa apertura;
+        ResultadoMovimiento transferencia {};
+        std::thread ta([&] {
+            salida.arrive_and_wait();
+            apertura = AbreTiempoMesa(a, mesa, m_reloj.ahora);
+        });
+        std::thread tb([&] {
+            salida.arrive_and_wait();
+            transferencia
+                = TransfiereMesa(b, mostrada, u'1', mesa, u'1', ReintentosBloqueo { 12, std::chrono::milliseconds(5) });
+        });
+        ta.join();
+        tb.join();
+        const bool abrio = apertura.resultado == AperturaMesa::Resultado::Abierta;
+        const bool transfirio = transferencia == ResultadoMovimiento::Hecho;
+        EXPECT_NE(abrio, transfirio) << "exactly one of them puts a sale on the table";
+        EXPECT_EQ(apertura.resultado, abrio ? AperturaMesa::Resultado::Abierta : AperturaMesa::Resultado::YaCorriendo);
+        EXPECT_EQ(transferencia, transfirio ? ResultadoMovimiento::Hecho : ResultadoMovimiento::Ocupada);
+        EXPECT_EQ(abiertasDeMesa(mesa), 1);
+        EXPECT_EQ(abiertasDeMesa(origen), transfirio ? 0 : 1);
     }
 }
 
