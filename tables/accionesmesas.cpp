@@ -213,26 +213,3 @@ bool SigueAbierta(const Services &services, int folio)
     return !services.datosFIB->select(u"Select FOLIO From Ventas Where Folio = :F And Flg = 0"_s, { { u"F"_s, folio } })
                 .isEmpty();
 }
-
-CambioFecha ModificaFechaHoraMesa(
-    const Services &services, int folio, const QDateTime &fecHoraLeida, const QDateTime &nueva)
-{
-    if (nueva > services.clock->now())
-        return CambioFecha::Posterior;
-    const int filas = ReintentaBloqueo([&] {
-        return services.datosFIB->execute(u"Update Ventas Set FEC_HORA = :V, FECHA_HORA = :V "
-                                          u"Where Folio = :F And Flg = 0 And FEC_HORA = :LEIDA"_s,
-            { { u"V"_s, nueva }, { u"F"_s, folio }, { u"LEIDA"_s, fecHoraLeida } });
-    });
-    return filas == 1 ? CambioFecha::Hecho : CambioFecha::Cambiado;
-}
-
-bool ModificaNombreOrden(const Services &services, int folio, const QString &leido, const QString &nuevo)
-{
-    return ReintentaBloqueo([&] {
-        return services.datosFIB->execute(u"Update Ventas Set ORDEN = :N Where Folio = :F And Flg = 0 "
-                                          u"And Trim(Orden) = :LEIDO"_s,
-                   { { u"N"_s, nuevo }, { u"F"_s, folio }, { u"LEIDO"_s, leido.trimmed() } })
-            == 1;
-    });
-}

@@ -127,17 +127,3 @@ CierreTiempo PasaTiempoAOrden(const Services &services, ServicioTiempo &tiempo, 
 bool CierraConsumo(const Services &services, int folio);
 /// Whether sale `folio` is still open (FLG 0).
 bool SigueAbierta(const Services &services, int folio);
-
-/// "Modificar Fecha/Hora": FEC_HORA and FECHA_HORA of the running table's sale set to `nueva`,
-/// guarded on the sale still open with FEC_HORA as shown. The moment must not be later than the
-/// clock's now (checked by the dialog with its message).
-enum class CambioFecha
-{
-    Hecho,
-    Posterior, ///< later than now: nothing written
-    Cambiado ///< closed, or its time split meanwhile: nothing written
-};
-CambioFecha ModificaFechaHoraMesa(
-    const Services &services, int folio, const QDateTime &fecHoraLeida, const QDateTime &nueva);
-/// "Modificar nombre": ORDEN of the open order, guarded on the name as shown. False when changed.
-bool ModificaNombreOrden(const Services &services, int folio, const QString &leido, const QString &nuevo);

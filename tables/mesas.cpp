@@ -2,22 +2,17 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDateEdit>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStyle>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,6 +26,8 @@
 #include "platform/ui/messageservice.h"
 #include "tables/datosmesas.h"
 #include "tables/luces.h"
+#include "tables/momesas.h"
+#include "tables/ordenconsumo.h"
 #include "tables/pantallamesas.h"
 #include "tables/serviciotiempo.h"
 #include "tables/ticket.h"
@@ -130,7 +127,6 @@ TFMesas::TFMesas(QWidget *parent, const Services &services)
     connect(m_luces.get(), &ServicioLuces::cambiando, this,
         [this](const QString &texto) { m_services.messages->hint(texto); });
     m_muestraMenu = [](QMenu &menu) { menu.exec(QCursor::pos()); };
-    m_ejecutaDialogo = [](QDialog &dialogo) { return dialogo.exec(); };
     m_autoriza = [this](const QStringList &derechos) { return AutorizaUsuario(m_services, derechos, this); };
 }
 
@@ -298,12 +294,6 @@ void TFMesas::setCapturaActiva(bool activa)
         m_captura = std::make_unique<Input::CaptureGuard>(m_services.teclado, m_numero.get());
     else if (!activa)
         m_captura.reset();
-}
-
-int TFMesas::ejecuta(QDialog &dialogo)
-{
-    Input::CaptureGuard nada(m_services.teclado);
-    return m_ejecutaDialogo(dialogo);
 }
 
 void TFMesas::carga()
@@ -631,19 +621,21 @@ void TFMesas::modificarFechaHora()
 {
     const int mesa = m_mesa;
     const int folio = m_folio;
-    if (!autorizado(QString::fromUtf16(DERECHO_FECHA_HORA_MESAS))) {
-        m_services.messages->information(u"Usted no esta autorizado a modificar Fecha/Hora"_s);
-        return;
-    }
-    bool abierta = false;
-    EjecutaAccion(m_services, u"No se pudo leer la mesa "_s + QString::number(mesa),
-        [&] { abierta = folio != 0 && SigueAbierta(m_services, folio); });
-    if (!abierta) {
+    if (!sigueAbierta(folio, u"No se pudo leer la mesa "_s + QString::number(mesa))) {
         muestraMesa(mesa, false);
         return;
     }
-    TFFechaHoraMesa dialogo(this, m_services, folio, m_fecHora);
-    ejecuta(dialogo);
+    {
+        // The right (or a supervisor) and the dialog: TFMomesas.
+        Input::CaptureGuard nada(m_services.teclado);
+        TFMomesas::modifica(this, *m_datos, folio);
+    }
+    EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [&] {
+        const VentasPantalla ventas = leeVentas();
+        if (const VentaAbierta *v = ventas.mesa(mesa); v != nullptr && v->folio == folio)
+            m_fecHora = v->fecHora;
+        muestraMesa(mesa, ventas.mesa(mesa) != nullptr);
+    });
 }
 
 void TFMesas::imprimirTicketMesa()
@@ -689,15 +681,24 @@ void TFMesas::asignarMesa()
 void TFMesas::modificarNombre()
 {
     const int folio = m_folioOrden;
-    bool abierta = false;
-    EjecutaAccion(m_services, u"No se pudo leer el consumo "_s + m_nombreOrden,
-        [&] { abierta = SigueAbierta(m_services, folio); });
-    if (!abierta) {
+    const int posicion = m_orden;
+    if (!sigueAbierta(folio, u"No se pudo leer el consumo "_s + m_nombreOrden)) {
         recargaOrdenes();
         return;
     }
-    TFNombreOrden dialogo(this, m_services, *m_ordenes, m_orden, folio, m_nombreOrden);
-    ejecuta(dialogo);
+    QStringList otras = ordenesListadas();
+    otras.removeAt(posicion);
+    Input::CaptureGuard nada(m_services.teclado);
+    TFMoconsumesa dialogo(this, *m_datos, folio, m_nombreOrden, otras);
+    if (dialogo.exec() != QDialog::Accepted)
+        return;
+    if (dialogo.renombrada() && m_ordenes->item(posicion) != nullptr) {
+        m_ordenes->item(posicion)->setText(dialogo.orden());
+        m_nombreOrden = dialogo.orden();
+    } else {
+        // Closed or renamed at another station: the list shows what the database says.
+        recargaOrdenes();
+    }
 }
 
 void TFMesas::imprimirTicketOrden()
@@ -707,111 +708,23 @@ void TFMesas::imprimirTicketOrden()
         [&] { ImprimePrecuenta(m_services, *m_datos, folio, this); });
 }
 
+bool TFMesas::sigueAbierta(int folio, const QString &que)
+{
+    bool abierta = false;
+    EjecutaAccion(m_services, que, [&] { abierta = folio != 0 && SigueAbierta(m_services, folio); });
+    return abierta;
+}
+
+QStringList TFMesas::ordenesListadas() const
+{
+    QStringList captions;
+    for (int i = 0; i < m_ordenes->count(); ++i)
+        captions << m_ordenes->item(i)->text();
+    return captions;
+}
+
 void TFMesas::consumoNoDisponible()
 {
     Input::CaptureGuard nada(m_services.teclado);
     AccionNoDisponible(m_services, u"Consumo"_s);
-}
-
-TFFechaHoraMesa::TFFechaHoraMesa(QWidget *parent, const Services &services, int folio, const QDateTime &fecHora)
-    : QDialog(parent)
-    , m_services(services)
-    , m_folio(folio)
-    , m_fecHora(fecHora)
-    , m_fecha(new QDateEdit(this))
-    , m_hora(new QTimeEdit(this))
-    , m_boton(new QPushButton(u"&Modificar"_s, this))
-{
-    setWindowTitle(u"Mesas [Modificar]"_s);
-    auto *formulario = new QFormLayout(this);
-    m_fecha->setCalendarPopup(true);
-    m_fecha->setDisplayFormat(u"dd/MM/yyyy"_s);
-    m_fecha->setDate(fecHora.date());
-    m_fecha->setMaximumDate(services.clock->now().date());
-    m_hora->setDisplayFormat(u"HH:mm:ss"_s);
-    m_hora->setTime(fecHora.time());
-    formulario->addRow(u"Fecha"_s, m_fecha);
-    formulario->addRow(u"Hora"_s, m_hora);
-    auto *cancelar = new QPushButton(u"&Cancelar"_s, this);
-    auto *botones = new QHBoxLayout;
-    botones->addWidget(m_boton);
-    botones->addWidget(cancelar);
-    formulario->addRow(botones);
-    m_boton->setDefault(true);
-    m_boton->setEnabled(false);
-    connect(m_fecha, &QDateEdit::dateChanged, this, [this] { m_boton->setEnabled(true); });
-    connect(m_hora, &QTimeEdit::timeChanged, this, [this] { m_boton->setEnabled(true); });
-    connect(m_boton, &QPushButton::clicked, this, &TFFechaHoraMesa::modificar);
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TFFechaHoraMesa::modificar()
-{
-    const QDateTime nueva(
-        m_fecha->date(), QTime(m_hora->time().hour(), m_hora->time().minute(), m_hora->time().second()), Qt::UTC);
-    std::optional<CambioFecha> cambio;
-    EjecutaAccion(m_services, u"No se pudo modificar la fecha/hora de la mesa"_s,
-        [&] { cambio = ModificaFechaHoraMesa(m_services, m_folio, m_fecHora, nueva); });
-    if (!cambio)
-        return;
-    switch (*cambio) {
-    case CambioFecha::Posterior:
-        m_fecha->setFocus();
-        m_services.messages->information(u"La fecha/hora no puede ser mayor a la actual"_s);
-        return;
-    case CambioFecha::Cambiado:
-    case CambioFecha::Hecho: break;
-    }
-    m_modificado = *cambio == CambioFecha::Hecho;
-    accept();
-}
-
-TFNombreOrden::TFNombreOrden(
-    QWidget *parent, const Services &services, ListaOrdenes &lista, int posicion, int folio, const QString &nombre)
-    : QDialog(parent)
-    , m_services(services)
-    , m_lista(lista)
-    , m_posicion(posicion)
-    , m_folio(folio)
-    , m_nombre(nombre)
-    , m_orden(new QLineEdit(nombre, this))
-    , m_boton(new QPushButton(u"&Modificar"_s, this))
-{
-    setWindowTitle(u"Mesas/Consumos [Modificar nombre]"_s);
-    auto *formulario = new QFormLayout(this);
-    m_orden->setMaxLength(15);
-    formulario->addRow(u"Orden"_s, m_orden);
-    auto *cancelar = new QPushButton(u"&Cancelar"_s, this);
-    auto *botones = new QHBoxLayout;
-    botones->addWidget(m_boton);
-    botones->addWidget(cancelar);
-    formulario->addRow(botones);
-    m_boton->setDefault(true);
-    m_boton->setEnabled(false);
-    connect(m_orden, &QLineEdit::textEdited, this, [this] { m_boton->setEnabled(true); });
-    connect(m_boton, &QPushButton::clicked, this, &TFNombreOrden::modificar);
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TFNombreOrden::modificar()
-{
-    const QString texto = m_orden->text().trimmed();
-    if (texto.isEmpty()) {
-        m_services.messages->information(u"Introduzca la orden del consumo"_s);
-        m_orden->setFocus();
-        return;
-    }
-    for (int i = 0; i < m_lista.count(); ++i) {
-        if (i != m_posicion && m_lista.item(i)->text().compare(texto, Qt::CaseInsensitive) == 0) {
-            m_services.messages->information(u"Ya existe una orden de consumo "_s + texto);
-            m_orden->setFocus();
-            return;
-        }
-    }
-    bool hecho = false;
-    EjecutaAccion(m_services, u"No se pudo modificar el nombre de la orden"_s,
-        [&] { hecho = ModificaNombreOrden(m_services, m_folio, m_nombre, texto); });
-    if (hecho && m_lista.item(m_posicion) != nullptr)
-        m_lista.item(m_posicion)->setText(texto);
-    accept();
 }

@@ -261,21 +261,4 @@ TEST_F(AccionesMesas, ClosingAnOrder)
     EXPECT_FALSE(CierraConsumo(m_services, folio));
 }
 
-TEST_F(AccionesMesas, ChangingTheOpeningAndTheOrderName)
-{
-    const int folio = abreMesa(2, hace(10));
-    EXPECT_EQ(ModificaFechaHoraMesa(m_services, folio, hace(10), m_reloj.ahora.addSecs(1)), CambioFecha::Posterior);
-    EXPECT_EQ(ModificaFechaHoraMesa(m_services, folio, hace(11), hace(40)), CambioFecha::Cambiado)
-        << "FEC_HORA moved since it was shown";
-    EXPECT_EQ(venta(folio, "FEC_HORA").toDateTime(), hace(10));
-    EXPECT_EQ(ModificaFechaHoraMesa(m_services, folio, hace(10), hace(40)), CambioFecha::Hecho);
-    EXPECT_EQ(venta(folio, "FEC_HORA").toDateTime(), hace(40));
-    EXPECT_EQ(venta(folio, "FECHA_HORA").toDateTime(), hace(40));
-
-    const int o = orden(u"Orden 1"_s, 1);
-    EXPECT_FALSE(ModificaNombreOrden(m_services, o, u"Orden 9"_s, u"Mesa terraza"_s));
-    EXPECT_TRUE(ModificaNombreOrden(m_services, o, u"Orden 1"_s, u"Mesa terraza"_s));
-    EXPECT_EQ(venta(o, "ORDEN").toString(), u"Mesa terraza"_s);
-}
-
 } // namespace
