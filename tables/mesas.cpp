@@ -24,13 +24,17 @@
 #include "platform/input/tablenumbercapture.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
+#include "tables/consumesa.h"
 #include "tables/datosmesas.h"
 #include "tables/luces.h"
+#include "tables/mesadestino.h"
 #include "tables/momesas.h"
 #include "tables/ordenconsumo.h"
 #include "tables/pantallamesas.h"
+#include "tables/separacta.h"
 #include "tables/serviciotiempo.h"
 #include "tables/ticket.h"
+#include "tables/vtascobro.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -200,10 +204,8 @@ void TFMesas::construye()
         m_ordenes, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { clicOrden(m_ordenes->row(item)); });
     connect(recargar, &QToolButton::clicked, this, &TFMesas::recargaOrdenes);
     connect(m_mesero, &QComboBox::activated, this, &TFMesas::recargaOrdenes);
-    connect(anadir, &QToolButton::clicked, this, [this] {
-        Input::CaptureGuard nada(m_services.teclado);
-        AccionNoDisponible(m_services, u"Añadir"_s);
-    });
+    connect(anadir, &QToolButton::clicked, this, &TFMesas::anadirOrden);
+    m_barra->setVentasPorCobrar([this] { ventasPorCobrar(); });
     connect(express, &QToolButton::clicked, this, [this] {
         Input::CaptureGuard nada(m_services.teclado);
         AccionNoDisponible(m_services, u"Venta express"_s);
@@ -219,22 +221,20 @@ void TFMesas::construyeMenus()
     m_menuMesa->setFont(letra);
     m_menuMesa->addAction(u"Abrir Tiempo"_s, this, &TFMesas::abrirTiempo);
     m_menuMesa->addAction(u"Cerrar Tiempo"_s, this, &TFMesas::cerrarTiempo)->setObjectName(u"CerrarTiempo1"_s);
-    m_menuMesa->addAction(u"Consumo"_s, this, &TFMesas::consumoNoDisponible);
-    m_menuMesa->addAction(u"Transferir Mesa"_s, this, [this] { AccionNoDisponible(m_services, u"Transferir Mesa"_s); });
+    m_menuMesa->addAction(u"Consumo"_s, this, &TFMesas::consumoMesa);
+    m_menuMesa->addAction(u"Transferir Mesa"_s, this, &TFMesas::transferirMesa);
     m_menuMesa->addAction(u"Cerrar Tiempo Y Pasar Consumo"_s, this, &TFMesas::cerrarTiempoPasarConsumo);
     m_menuMesa->addAction(u"Modificar Fecha/Hora"_s, this, &TFMesas::modificarFechaHora);
-    m_menuMesa->addAction(
-        u"Cuentas Separadas"_s, this, [this] { AccionNoDisponible(m_services, u"Cuentas Separadas"_s); });
+    m_menuMesa->addAction(u"Cuentas Separadas"_s, this, &TFMesas::cuentasSeparadasMesa);
     m_menuMesa->addAction(u"Imprimir ticket"_s, this, &TFMesas::imprimirTicketMesa);
 
     m_menuOrden = new QMenu(this);
     m_menuOrden->setObjectName(u"PopupMenu2"_s);
     m_menuOrden->setFont(letra);
-    m_menuOrden->addAction(u"Consumo"_s, this, &TFMesas::consumoNoDisponible);
+    m_menuOrden->addAction(u"Consumo"_s, this, &TFMesas::consumoOrden);
     m_menuOrden->addAction(u"Cerrar Consumo"_s, this, &TFMesas::cerrarConsumo)->setObjectName(u"CerrarConsumo1"_s);
     m_menuOrden->addAction(u"Asignar mesa zorvel"_s, this, &TFMesas::asignarMesa);
-    m_menuOrden->addAction(
-        u"Cuentas Separadas"_s, this, [this] { AccionNoDisponible(m_services, u"Cuentas Separadas"_s); });
+    m_menuOrden->addAction(u"Cuentas Separadas"_s, this, &TFMesas::cuentasSeparadasOrden);
     m_menuOrden->addAction(u"Modificar nombre"_s, this, &TFMesas::modificarNombre);
     m_menuOrden->addAction(u"Imprimir ticket"_s, this, &TFMesas::imprimirTicketOrden);
 }
@@ -675,7 +675,21 @@ void TFMesas::asignarMesa()
         m_services.messages->information(u"Usted no esta autorizado a abrir o cerrar mesas"_s);
         return;
     }
-    AccionNoDisponible(m_services, u"Asignar mesa zorvel"_s);
+    const int folio = m_folioOrden;
+    const int posicion = m_orden;
+    if (!sigueAbierta(folio, u"No se pudo leer el consumo "_s + m_nombreOrden)) {
+        recargaOrdenes();
+        return;
+    }
+    MovimientoMesa movimiento;
+    {
+        Input::CaptureGuard nada(m_services.teclado);
+        EjecutaAccion(m_services, u"No se pudo asignar la mesa al consumo "_s + m_nombreOrden,
+            [&] { movimiento = TFMesaDestino::asignaOrden(this, *m_datos, folio, m_luces.get()); });
+    }
+    if (movimiento.movida)
+        m_ordenes->quita(posicion);
+    muestraMovimiento(movimiento);
 }
 
 void TFMesas::modificarNombre()
@@ -723,8 +737,151 @@ QStringList TFMesas::ordenesListadas() const
     return captions;
 }
 
-void TFMesas::consumoNoDisponible()
+void TFMesas::cobro(int folio)
+{
+    DeshabilitaPrincipal principal(this);
+    SecuenciaCobro(this, *m_datos, folio);
+}
+
+void TFMesas::consumoMesa()
+{
+    consumo(false);
+}
+
+void TFMesas::consumoOrden()
+{
+    consumo(true);
+}
+
+void TFMesas::consumo(bool orden)
+{
+    const int folio = orden ? m_folioOrden : m_folio;
+    const int mesa = orden ? 0 : m_mesa;
+    const int posicion = m_orden;
+    const QString nombre = orden ? m_nombreOrden : QString();
+    const QString que = orden ? u"el consumo "_s + nombre : u"la mesa "_s + QString::number(mesa);
+    if (!sigueAbierta(folio, u"No se pudo leer "_s + que)) {
+        if (orden)
+            recargaOrdenes();
+        else
+            muestraMesa(mesa, false);
+        return;
+    }
+    std::optional<FinConsumo> fin;
+    {
+        Input::CaptureGuard nada(m_services.teclado);
+        std::unique_ptr<TFConsumesa> pantalla;
+        EjecutaAccion(m_services, u"No se pudo abrir el consumo de "_s + que, [&] {
+            pantalla = std::make_unique<TFConsumesa>(this, *m_datos,
+                AperturaConsumo { folio, orden, mesa, nombre, m_luces.get() }, [this](int f) { cobro(f); });
+        });
+        if (!pantalla)
+            return;
+        pantalla->exec();
+        fin = pantalla->fin();
+    }
+    if (*fin != FinConsumo::Abierta) {
+        // Closed here (and the charge reached) or elsewhere: the table is free, the order gone.
+        if (orden)
+            m_ordenes->quita(posicion);
+        else
+            muestraMesa(mesa, false);
+    }
+    EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] { leeVentas(); });
+}
+
+void TFMesas::transferirMesa()
+{
+    const int mesa = m_mesa;
+    const int folio = m_folio;
+    if (!sigueAbierta(folio, u"No se pudo leer la mesa "_s + QString::number(mesa))) {
+        muestraMesa(mesa, false);
+        return;
+    }
+    MovimientoMesa movimiento;
+    {
+        Input::CaptureGuard nada(m_services.teclado);
+        EjecutaAccion(m_services, u"No se pudo transferir la mesa "_s + QString::number(mesa),
+            [&] { movimiento = TFMesaDestino::transfiere(this, *m_datos, folio, m_luces.get()); });
+    }
+    muestraMovimiento(movimiento);
+}
+
+void TFMesas::muestraMovimiento(const MovimientoMesa &movimiento)
+{
+    for (int mesa : movimiento.ocupadasVistas)
+        muestraMesa(mesa, true);
+    if (movimiento.movida) {
+        if (movimiento.mesaLibre > 0)
+            muestraMesa(movimiento.mesaLibre, false);
+        if (movimiento.mesaOcupada > 0)
+            muestraMesa(movimiento.mesaOcupada, true);
+    }
+    EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] { leeVentas(); });
+}
+
+void TFMesas::cuentasSeparadasMesa()
+{
+    cuentasSeparadas(false);
+}
+
+void TFMesas::cuentasSeparadasOrden()
+{
+    cuentasSeparadas(true);
+}
+
+void TFMesas::cuentasSeparadas(bool orden)
+{
+    const int folio = orden ? m_folioOrden : m_folio;
+    const int mesa = m_mesa;
+    const QString que = orden ? u"el consumo "_s + m_nombreOrden : u"la mesa "_s + QString::number(mesa);
+    std::optional<CuentaSeparada> cuenta;
+    if (sigueAbierta(folio, u"No se pudo leer "_s + que)) {
+        Input::CaptureGuard nada(m_services.teclado);
+        EjecutaAccion(m_services, u"No se pudieron separar las cuentas de "_s + que,
+            [&] { cuenta = TFSeparacta::separa(this, *m_datos, folio); });
+    } else {
+        cuenta = CuentaSeparada { false, std::nullopt };
+    }
+    if (cuenta && !cuenta->abierta) {
+        if (orden)
+            recargaOrdenes();
+        else
+            muestraMesa(mesa, false);
+    }
+    EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] { leeVentas(); });
+}
+
+void TFMesas::anadirOrden()
 {
     Input::CaptureGuard nada(m_services.teclado);
-    AccionNoDisponible(m_services, u"Consumo"_s);
+    bool cajaAbierta = false;
+    if (!EjecutaAccion(m_services, u"No se pudo leer la caja"_s,
+            [&] { cajaAbierta = CajaAbierta(*m_services.cataFIB).value_or(false); }))
+        return;
+    if (!cajaAbierta) {
+        m_services.messages->information(MensajeCajaCerrada());
+        return;
+    }
+    const std::optional<int> mesero = m_mesero->mesero();
+    if (!mesero || m_mesero->currentText().trimmed().isEmpty()) {
+        m_services.messages->information(u"Seleccione el mesero"_s);
+        m_mesero->setFocus();
+        return;
+    }
+    TFAlconsumesa dialogo(this, *m_datos, ordenesListadas(), *mesero);
+    dialogo.exec();
+    if (dialogo.folio())
+        m_ordenes->agrega(*dialogo.folio(), dialogo.orden());
+}
+
+void TFMesas::ventasPorCobrar()
+{
+    PantallaVentas pantalla;
+    pantalla.mesero = [this] { return m_mesero->mesero(); };
+    pantalla.enfocaMesero = [this] { m_mesero->setFocus(); };
+    // The re-opened sale's row of `Ordenes` is written already: the list is read again whole.
+    pantalla.ordenAgregada = [this](int, const QString &) { recargaOrdenes(); };
+    EjecutaAccion(m_services, u"No se pudieron leer las ventas por cobrar"_s,
+        [&] { TFVtascobro::muestra(this, *m_datos, pantalla); });
 }

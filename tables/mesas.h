@@ -15,6 +15,7 @@
 class BarraCaja;
 class DatosMesas;
 class ListaOrdenes;
+struct MovimientoMesa;
 class QAction;
 class QListWidget;
 class QMdiSubWindow;
@@ -85,8 +86,18 @@ public:
     void asignarMesa();
     void modificarNombre();
     void imprimirTicketOrden();
-    /// "Consumo" of a table or an order: the consumption screen is not part of this window yet.
-    void consumoNoDisponible();
+    /// "Consumo" of the table (TFConsumesa on the running sale) or of the order.
+    void consumoMesa();
+    void consumoOrden();
+    /// "Transferir Mesa": TFMesaDestino on the running sale.
+    void transferirMesa();
+    /// "Cuentas Separadas" of the table or of the order: TFSeparacta.
+    void cuentasSeparadasMesa();
+    void cuentasSeparadasOrden();
+    /// "Añadir": a new named order of the chosen waiter (TFAlconsumesa).
+    void anadirOrden();
+    /// "Ventas x cobrar" of the cash-desk bar: TFVtascobro over the screen's data.
+    void ventasPorCobrar();
 
     /// Test seams: how a menu pops up (default: at the mouse, modal) and how a supervisor
     /// approves (default: AutorizaUsuario).
@@ -115,6 +126,12 @@ private:
     void subventanaCambio();
     /// Whether sale `folio` is still open (false too when it could not be read).
     bool sigueAbierta(int folio, const QString &que);
+    void consumo(bool orden);
+    void cuentasSeparadas(bool orden);
+    /// The pictures after a move of the table dialogs, then the open sales read again.
+    void muestraMovimiento(const MovimientoMesa &movimiento);
+    /// The screen's charge sequence of a sale just closed, the main window disabled meanwhile.
+    void cobro(int folio);
     QStringList ordenesListadas() const;
     bool autorizado(const QString &derecho);
     QString textoOrden() const;
