@@ -11,6 +11,7 @@
 #include "platform/sys/clock.h"
 #include "core/rutinas.h"
 #include "platform/text/moneyformat.h"
+#include "tables/movimesas.h"
 #include "tables/serviciotiempo.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -157,12 +158,17 @@ ClicMesa ProcesaClicMesa(
 AperturaMesa AbreTiempoMesa(const Services &services, int mesa, const QDateTime &ahora)
 {
     return ReintentaBloqueo([&]() -> AperturaMesa {
-        Fb::Transaction t(*services.cataFIB, *services.datosFIB);
-        // The parameter row serialises the openings (and the cut, which holds it while it closes).
+        // The sales' database first: BloqueaMesa writes on the transaction's first database.
+        Fb::Transaction t(*services.datosFIB, *services.cataFIB);
+        // The parameter row keeps the cash open until the sale is written (the cut holds it while
+        // it closes the cash).
         const Fb::RowSet parametros
             = t.select(*services.cataFIB, u"Select CAJA_ABIERTA From Parametros Where Clave = '1' With Lock"_s);
         if (parametros.isEmpty() || !parametros.value(0, u"CAJA_ABIERTA"_s).isFlagSet())
             return { AperturaMesa::Resultado::CajaCerrada, 0 };
+        // The table's own lock, as every move onto a table takes it: an opening and a transfer or
+        // an assignment into the same free table exclude each other.
+        BloqueaMesa(t, mesa);
         const std::int64_t abiertas = t.selectValue(*services.datosFIB,
                                            u"Select Count(*) From Ventas Where Flg = 0 And Mesa = :M "
                                            u"And Mesa_Zorvel = 'S' And (Orden Is Null Or Trim(Orden) = '')"_s,
@@ -206,27 +212,4 @@ bool SigueAbierta(const Services &services, int folio)
 {
     return !services.datosFIB->select(u"Select FOLIO From Ventas Where Folio = :F And Flg = 0"_s, { { u"F"_s, folio } })
                 .isEmpty();
-}
-
-CambioFecha ModificaFechaHoraMesa(
-    const Services &services, int folio, const QDateTime &fecHoraLeida, const QDateTime &nueva)
-{
-    if (nueva > services.clock->now())
-        return CambioFecha::Posterior;
-    const int filas = ReintentaBloqueo([&] {
-        return services.datosFIB->execute(u"Update Ventas Set FEC_HORA = :V, FECHA_HORA = :V "
-                                          u"Where Folio = :F And Flg = 0 And FEC_HORA = :LEIDA"_s,
-            { { u"V"_s, nueva }, { u"F"_s, folio }, { u"LEIDA"_s, fecHoraLeida } });
-    });
-    return filas == 1 ? CambioFecha::Hecho : CambioFecha::Cambiado;
-}
-
-bool ModificaNombreOrden(const Services &services, int folio, const QString &leido, const QString &nuevo)
-{
-    return ReintentaBloqueo([&] {
-        return services.datosFIB->execute(u"Update Ventas Set ORDEN = :N Where Folio = :F And Flg = 0 "
-                                          u"And Trim(Orden) = :LEIDO"_s,
-                   { { u"N"_s, nuevo }, { u"F"_s, folio }, { u"LEIDO"_s, leido.trimmed() } })
-            == 1;
-    });
 }

@@ -102,9 +102,10 @@ struct AperturaMesa
     int folio = 0;
 };
 /// Inserts the running sale of table `mesa` (FEC_HORA = FECHA_HORA = `ahora`, MESA_ZORVEL 'S',
-/// FLG 0) in one transaction over both databases that first locks the parameter row: so two
-/// stations opening the same table one after the other see each other's sale, and no table opens
-/// while the final cut holds the row. Throws Fb::Error (a lock held past the retries included).
+/// FLG 0) in one transaction over both databases that locks the parameter row (no table opens
+/// while the final cut holds it) and then the table's BLOQUEO_MESAS row (BloqueaMesa), as the
+/// transfer and the assignment do: two stations opening the same table, or an opening and a move
+/// into it, see each other's sale. Throws Fb::Error (a lock held past the retries included).
 AperturaMesa AbreTiempoMesa(const Services &services, int mesa, const QDateTime &ahora);
 
 /// The close of a table's time: the time line and the state change in one transaction, written
@@ -126,17 +127,3 @@ CierreTiempo PasaTiempoAOrden(const Services &services, ServicioTiempo &tiempo, 
 bool CierraConsumo(const Services &services, int folio);
 /// Whether sale `folio` is still open (FLG 0).
 bool SigueAbierta(const Services &services, int folio);
-
-/// "Modificar Fecha/Hora": FEC_HORA and FECHA_HORA of the running table's sale set to `nueva`,
-/// guarded on the sale still open with FEC_HORA as shown. The moment must not be later than the
-/// clock's now (checked by the dialog with its message).
-enum class CambioFecha
-{
-    Hecho,
-    Posterior, ///< later than now: nothing written
-    Cambiado ///< closed, or its time split meanwhile: nothing written
-};
-CambioFecha ModificaFechaHoraMesa(
-    const Services &services, int folio, const QDateTime &fecHoraLeida, const QDateTime &nueva);
-/// "Modificar nombre": ORDEN of the open order, guarded on the name as shown. False when changed.
-bool ModificaNombreOrden(const Services &services, int folio, const QString &leido, const QString &nuevo);

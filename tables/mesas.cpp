@@ -2,22 +2,17 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDateEdit>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStyle>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,11 +24,17 @@
 #include "platform/input/tablenumbercapture.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
+#include "tables/consumesa.h"
 #include "tables/datosmesas.h"
 #include "tables/luces.h"
+#include "tables/mesadestino.h"
+#include "tables/momesas.h"
+#include "tables/ordenconsumo.h"
 #include "tables/pantallamesas.h"
+#include "tables/separacta.h"
 #include "tables/serviciotiempo.h"
 #include "tables/ticket.h"
+#include "tables/vtascobro.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -130,7 +131,6 @@ TFMesas::TFMesas(QWidget *parent, const Services &services)
     connect(m_luces.get(), &ServicioLuces::cambiando, this,
         [this](const QString &texto) { m_services.messages->hint(texto); });
     m_muestraMenu = [](QMenu &menu) { menu.exec(QCursor::pos()); };
-    m_ejecutaDialogo = [](QDialog &dialogo) { return dialogo.exec(); };
     m_autoriza = [this](const QStringList &derechos) { return AutorizaUsuario(m_services, derechos, this); };
 }
 
@@ -204,10 +204,8 @@ void TFMesas::construye()
         m_ordenes, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { clicOrden(m_ordenes->row(item)); });
     connect(recargar, &QToolButton::clicked, this, &TFMesas::recargaOrdenes);
     connect(m_mesero, &QComboBox::activated, this, &TFMesas::recargaOrdenes);
-    connect(anadir, &QToolButton::clicked, this, [this] {
-        Input::CaptureGuard nada(m_services.teclado);
-        AccionNoDisponible(m_services, u"Añadir"_s);
-    });
+    connect(anadir, &QToolButton::clicked, this, &TFMesas::anadirOrden);
+    m_barra->setVentasPorCobrar([this] { ventasPorCobrar(); });
     connect(express, &QToolButton::clicked, this, [this] {
         Input::CaptureGuard nada(m_services.teclado);
         AccionNoDisponible(m_services, u"Venta express"_s);
@@ -223,22 +221,20 @@ void TFMesas::construyeMenus()
     m_menuMesa->setFont(letra);
     m_menuMesa->addAction(u"Abrir Tiempo"_s, this, &TFMesas::abrirTiempo);
     m_menuMesa->addAction(u"Cerrar Tiempo"_s, this, &TFMesas::cerrarTiempo)->setObjectName(u"CerrarTiempo1"_s);
-    m_menuMesa->addAction(u"Consumo"_s, this, &TFMesas::consumoNoDisponible);
-    m_menuMesa->addAction(u"Transferir Mesa"_s, this, [this] { AccionNoDisponible(m_services, u"Transferir Mesa"_s); });
+    m_menuMesa->addAction(u"Consumo"_s, this, &TFMesas::consumoMesa);
+    m_menuMesa->addAction(u"Transferir Mesa"_s, this, &TFMesas::transferirMesa);
     m_menuMesa->addAction(u"Cerrar Tiempo Y Pasar Consumo"_s, this, &TFMesas::cerrarTiempoPasarConsumo);
     m_menuMesa->addAction(u"Modificar Fecha/Hora"_s, this, &TFMesas::modificarFechaHora);
-    m_menuMesa->addAction(
-        u"Cuentas Separadas"_s, this, [this] { AccionNoDisponible(m_services, u"Cuentas Separadas"_s); });
+    m_menuMesa->addAction(u"Cuentas Separadas"_s, this, &TFMesas::cuentasSeparadasMesa);
     m_menuMesa->addAction(u"Imprimir ticket"_s, this, &TFMesas::imprimirTicketMesa);
 
     m_menuOrden = new QMenu(this);
     m_menuOrden->setObjectName(u"PopupMenu2"_s);
     m_menuOrden->setFont(letra);
-    m_menuOrden->addAction(u"Consumo"_s, this, &TFMesas::consumoNoDisponible);
+    m_menuOrden->addAction(u"Consumo"_s, this, &TFMesas::consumoOrden);
     m_menuOrden->addAction(u"Cerrar Consumo"_s, this, &TFMesas::cerrarConsumo)->setObjectName(u"CerrarConsumo1"_s);
     m_menuOrden->addAction(u"Asignar mesa zorvel"_s, this, &TFMesas::asignarMesa);
-    m_menuOrden->addAction(
-        u"Cuentas Separadas"_s, this, [this] { AccionNoDisponible(m_services, u"Cuentas Separadas"_s); });
+    m_menuOrden->addAction(u"Cuentas Separadas"_s, this, &TFMesas::cuentasSeparadasOrden);
     m_menuOrden->addAction(u"Modificar nombre"_s, this, &TFMesas::modificarNombre);
     m_menuOrden->addAction(u"Imprimir ticket"_s, this, &TFMesas::imprimirTicketOrden);
 }
@@ -298,12 +294,6 @@ void TFMesas::setCapturaActiva(bool activa)
         m_captura = std::make_unique<Input::CaptureGuard>(m_services.teclado, m_numero.get());
     else if (!activa)
         m_captura.reset();
-}
-
-int TFMesas::ejecuta(QDialog &dialogo)
-{
-    Input::CaptureGuard nada(m_services.teclado);
-    return m_ejecutaDialogo(dialogo);
 }
 
 void TFMesas::carga()
@@ -631,19 +621,21 @@ void TFMesas::modificarFechaHora()
 {
     const int mesa = m_mesa;
     const int folio = m_folio;
-    if (!autorizado(QString::fromUtf16(DERECHO_FECHA_HORA_MESAS))) {
-        m_services.messages->information(u"Usted no esta autorizado a modificar Fecha/Hora"_s);
-        return;
-    }
-    bool abierta = false;
-    EjecutaAccion(m_services, u"No se pudo leer la mesa "_s + QString::number(mesa),
-        [&] { abierta = folio != 0 && SigueAbierta(m_services, folio); });
-    if (!abierta) {
+    if (!sigueAbierta(folio, u"No se pudo leer la mesa "_s + QString::number(mesa))) {
         muestraMesa(mesa, false);
         return;
     }
-    TFFechaHoraMesa dialogo(this, m_services, folio, m_fecHora);
-    ejecuta(dialogo);
+    {
+        // The right (or a supervisor) and the dialog: TFMomesas.
+        Input::CaptureGuard nada(m_services.teclado);
+        TFMomesas::modifica(this, *m_datos, folio);
+    }
+    EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [&] {
+        const VentasPantalla ventas = leeVentas();
+        if (const VentaAbierta *v = ventas.mesa(mesa); v != nullptr && v->folio == folio)
+            m_fecHora = v->fecHora;
+        muestraMesa(mesa, ventas.mesa(mesa) != nullptr);
+    });
 }
 
 void TFMesas::imprimirTicketMesa()
@@ -683,21 +675,44 @@ void TFMesas::asignarMesa()
         m_services.messages->information(u"Usted no esta autorizado a abrir o cerrar mesas"_s);
         return;
     }
-    AccionNoDisponible(m_services, u"Asignar mesa zorvel"_s);
+    const int folio = m_folioOrden;
+    const int posicion = m_orden;
+    if (!sigueAbierta(folio, u"No se pudo leer el consumo "_s + m_nombreOrden)) {
+        recargaOrdenes();
+        return;
+    }
+    MovimientoMesa movimiento;
+    {
+        Input::CaptureGuard nada(m_services.teclado);
+        EjecutaAccion(m_services, u"No se pudo asignar la mesa al consumo "_s + m_nombreOrden,
+            [&] { movimiento = TFMesaDestino::asignaOrden(this, *m_datos, folio, m_luces.get()); });
+    }
+    if (movimiento.movida)
+        m_ordenes->quita(posicion);
+    muestraMovimiento(movimiento);
 }
 
 void TFMesas::modificarNombre()
 {
     const int folio = m_folioOrden;
-    bool abierta = false;
-    EjecutaAccion(m_services, u"No se pudo leer el consumo "_s + m_nombreOrden,
-        [&] { abierta = SigueAbierta(m_services, folio); });
-    if (!abierta) {
+    const int posicion = m_orden;
+    if (!sigueAbierta(folio, u"No se pudo leer el consumo "_s + m_nombreOrden)) {
         recargaOrdenes();
         return;
     }
-    TFNombreOrden dialogo(this, m_services, *m_ordenes, m_orden, folio, m_nombreOrden);
-    ejecuta(dialogo);
+    QStringList otras = ordenesListadas();
+    otras.removeAt(posicion);
+    Input::CaptureGuard nada(m_services.teclado);
+    TFMoconsumesa dialogo(this, *m_datos, folio, m_nombreOrden, otras);
+    if (dialogo.exec() != QDialog::Accepted)
+        return;
+    if (dialogo.renombrada() && m_ordenes->item(posicion) != nullptr) {
+        m_ordenes->item(posicion)->setText(dialogo.orden());
+        m_nombreOrden = dialogo.orden();
+    } else {
+        // Closed or renamed at another station: the list shows what the database says.
+        recargaOrdenes();
+    }
 }
 
 void TFMesas::imprimirTicketOrden()
@@ -707,111 +722,166 @@ void TFMesas::imprimirTicketOrden()
         [&] { ImprimePrecuenta(m_services, *m_datos, folio, this); });
 }
 
-void TFMesas::consumoNoDisponible()
+bool TFMesas::sigueAbierta(int folio, const QString &que)
+{
+    bool abierta = false;
+    EjecutaAccion(m_services, que, [&] { abierta = folio != 0 && SigueAbierta(m_services, folio); });
+    return abierta;
+}
+
+QStringList TFMesas::ordenesListadas() const
+{
+    QStringList captions;
+    for (int i = 0; i < m_ordenes->count(); ++i)
+        captions << m_ordenes->item(i)->text();
+    return captions;
+}
+
+void TFMesas::cobro(int folio)
+{
+    DeshabilitaPrincipal principal(this);
+    SecuenciaCobro(this, *m_datos, folio);
+}
+
+void TFMesas::consumoMesa()
+{
+    consumo(false);
+}
+
+void TFMesas::consumoOrden()
+{
+    consumo(true);
+}
+
+void TFMesas::consumo(bool orden)
+{
+    const int folio = orden ? m_folioOrden : m_folio;
+    const int mesa = orden ? 0 : m_mesa;
+    const int posicion = m_orden;
+    const QString nombre = orden ? m_nombreOrden : QString();
+    const QString que = orden ? u"el consumo "_s + nombre : u"la mesa "_s + QString::number(mesa);
+    if (!sigueAbierta(folio, u"No se pudo leer "_s + que)) {
+        if (orden)
+            recargaOrdenes();
+        else
+            muestraMesa(mesa, false);
+        return;
+    }
+    std::optional<FinConsumo> fin;
+    {
+        Input::CaptureGuard nada(m_services.teclado);
+        std::unique_ptr<TFConsumesa> pantalla;
+        EjecutaAccion(m_services, u"No se pudo abrir el consumo de "_s + que, [&] {
+            pantalla = std::make_unique<TFConsumesa>(this, *m_datos,
+                AperturaConsumo { folio, orden, mesa, nombre, m_luces.get() }, [this](int f) { cobro(f); });
+        });
+        if (!pantalla)
+            return;
+        pantalla->exec();
+        fin = pantalla->fin();
+    }
+    if (*fin != FinConsumo::Abierta) {
+        // Closed here (and the charge reached) or elsewhere: the table is free, the order gone.
+        if (orden)
+            m_ordenes->quita(posicion);
+        else
+            muestraMesa(mesa, false);
+    }
+    EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] { leeVentas(); });
+}
+
+void TFMesas::transferirMesa()
+{
+    const int mesa = m_mesa;
+    const int folio = m_folio;
+    if (!sigueAbierta(folio, u"No se pudo leer la mesa "_s + QString::number(mesa))) {
+        muestraMesa(mesa, false);
+        return;
+    }
+    MovimientoMesa movimiento;
+    {
+        Input::CaptureGuard nada(m_services.teclado);
+        EjecutaAccion(m_services, u"No se pudo transferir la mesa "_s + QString::number(mesa),
+            [&] { movimiento = TFMesaDestino::transfiere(this, *m_datos, folio, m_luces.get()); });
+    }
+    muestraMovimiento(movimiento);
+}
+
+void TFMesas::muestraMovimiento(const MovimientoMesa &movimiento)
+{
+    for (int mesa : movimiento.ocupadasVistas)
+        muestraMesa(mesa, true);
+    if (movimiento.movida) {
+        if (movimiento.mesaLibre > 0)
+            muestraMesa(movimiento.mesaLibre, false);
+        if (movimiento.mesaOcupada > 0)
+            muestraMesa(movimiento.mesaOcupada, true);
+    }
+    EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] { leeVentas(); });
+}
+
+void TFMesas::cuentasSeparadasMesa()
+{
+    cuentasSeparadas(false);
+}
+
+void TFMesas::cuentasSeparadasOrden()
+{
+    cuentasSeparadas(true);
+}
+
+void TFMesas::cuentasSeparadas(bool orden)
+{
+    const int folio = orden ? m_folioOrden : m_folio;
+    const int mesa = m_mesa;
+    const QString que = orden ? u"el consumo "_s + m_nombreOrden : u"la mesa "_s + QString::number(mesa);
+    std::optional<CuentaSeparada> cuenta;
+    if (sigueAbierta(folio, u"No se pudo leer "_s + que)) {
+        Input::CaptureGuard nada(m_services.teclado);
+        EjecutaAccion(m_services, u"No se pudieron separar las cuentas de "_s + que,
+            [&] { cuenta = TFSeparacta::separa(this, *m_datos, folio); });
+    } else {
+        cuenta = CuentaSeparada { false, std::nullopt };
+    }
+    if (cuenta && !cuenta->abierta) {
+        if (orden)
+            recargaOrdenes();
+        else
+            muestraMesa(mesa, false);
+    }
+    EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] { leeVentas(); });
+}
+
+void TFMesas::anadirOrden()
 {
     Input::CaptureGuard nada(m_services.teclado);
-    AccionNoDisponible(m_services, u"Consumo"_s);
-}
-
-TFFechaHoraMesa::TFFechaHoraMesa(QWidget *parent, const Services &services, int folio, const QDateTime &fecHora)
-    : QDialog(parent)
-    , m_services(services)
-    , m_folio(folio)
-    , m_fecHora(fecHora)
-    , m_fecha(new QDateEdit(this))
-    , m_hora(new QTimeEdit(this))
-    , m_boton(new QPushButton(u"&Modificar"_s, this))
-{
-    setWindowTitle(u"Mesas [Modificar]"_s);
-    auto *formulario = new QFormLayout(this);
-    m_fecha->setCalendarPopup(true);
-    m_fecha->setDisplayFormat(u"dd/MM/yyyy"_s);
-    m_fecha->setDate(fecHora.date());
-    m_fecha->setMaximumDate(services.clock->now().date());
-    m_hora->setDisplayFormat(u"HH:mm:ss"_s);
-    m_hora->setTime(fecHora.time());
-    formulario->addRow(u"Fecha"_s, m_fecha);
-    formulario->addRow(u"Hora"_s, m_hora);
-    auto *cancelar = new QPushButton(u"&Cancelar"_s, this);
-    auto *botones = new QHBoxLayout;
-    botones->addWidget(m_boton);
-    botones->addWidget(cancelar);
-    formulario->addRow(botones);
-    m_boton->setDefault(true);
-    m_boton->setEnabled(false);
-    connect(m_fecha, &QDateEdit::dateChanged, this, [this] { m_boton->setEnabled(true); });
-    connect(m_hora, &QTimeEdit::timeChanged, this, [this] { m_boton->setEnabled(true); });
-    connect(m_boton, &QPushButton::clicked, this, &TFFechaHoraMesa::modificar);
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TFFechaHoraMesa::modificar()
-{
-    const QDateTime nueva(
-        m_fecha->date(), QTime(m_hora->time().hour(), m_hora->time().minute(), m_hora->time().second()), Qt::UTC);
-    std::optional<CambioFecha> cambio;
-    EjecutaAccion(m_services, u"No se pudo modificar la fecha/hora de la mesa"_s,
-        [&] { cambio = ModificaFechaHoraMesa(m_services, m_folio, m_fecHora, nueva); });
-    if (!cambio)
+    bool cajaAbierta = false;
+    if (!EjecutaAccion(m_services, u"No se pudo leer la caja"_s,
+            [&] { cajaAbierta = CajaAbierta(*m_services.cataFIB).value_or(false); }))
         return;
-    switch (*cambio) {
-    case CambioFecha::Posterior:
-        m_fecha->setFocus();
-        m_services.messages->information(u"La fecha/hora no puede ser mayor a la actual"_s);
-        return;
-    case CambioFecha::Cambiado:
-    case CambioFecha::Hecho: break;
-    }
-    m_modificado = *cambio == CambioFecha::Hecho;
-    accept();
-}
-
-TFNombreOrden::TFNombreOrden(
-    QWidget *parent, const Services &services, ListaOrdenes &lista, int posicion, int folio, const QString &nombre)
-    : QDialog(parent)
-    , m_services(services)
-    , m_lista(lista)
-    , m_posicion(posicion)
-    , m_folio(folio)
-    , m_nombre(nombre)
-    , m_orden(new QLineEdit(nombre, this))
-    , m_boton(new QPushButton(u"&Modificar"_s, this))
-{
-    setWindowTitle(u"Mesas/Consumos [Modificar nombre]"_s);
-    auto *formulario = new QFormLayout(this);
-    m_orden->setMaxLength(15);
-    formulario->addRow(u"Orden"_s, m_orden);
-    auto *cancelar = new QPushButton(u"&Cancelar"_s, this);
-    auto *botones = new QHBoxLayout;
-    botones->addWidget(m_boton);
-    botones->addWidget(cancelar);
-    formulario->addRow(botones);
-    m_boton->setDefault(true);
-    m_boton->setEnabled(false);
-    connect(m_orden, &QLineEdit::textEdited, this, [this] { m_boton->setEnabled(true); });
-    connect(m_boton, &QPushButton::clicked, this, &TFNombreOrden::modificar);
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TFNombreOrden::modificar()
-{
-    const QString texto = m_orden->text().trimmed();
-    if (texto.isEmpty()) {
-        m_services.messages->information(u"Introduzca la orden del consumo"_s);
-        m_orden->setFocus();
+    if (!cajaAbierta) {
+        m_services.messages->information(MensajeCajaCerrada());
         return;
     }
-    for (int i = 0; i < m_lista.count(); ++i) {
-        if (i != m_posicion && m_lista.item(i)->text().compare(texto, Qt::CaseInsensitive) == 0) {
-            m_services.messages->information(u"Ya existe una orden de consumo "_s + texto);
-            m_orden->setFocus();
-            return;
-        }
+    const std::optional<int> mesero = m_mesero->mesero();
+    if (!mesero || m_mesero->currentText().trimmed().isEmpty()) {
+        m_services.messages->information(u"Seleccione el mesero"_s);
+        m_mesero->setFocus();
+        return;
     }
-    bool hecho = false;
-    EjecutaAccion(m_services, u"No se pudo modificar el nombre de la orden"_s,
-        [&] { hecho = ModificaNombreOrden(m_services, m_folio, m_nombre, texto); });
-    if (hecho && m_lista.item(m_posicion) != nullptr)
-        m_lista.item(m_posicion)->setText(texto);
-    accept();
+    TFAlconsumesa dialogo(this, *m_datos, ordenesListadas(), *mesero);
+    dialogo.exec();
+    if (dialogo.folio())
+        m_ordenes->agrega(*dialogo.folio(), dialogo.orden());
+}
+
+void TFMesas::ventasPorCobrar()
+{
+    PantallaVentas pantalla;
+    pantalla.mesero = [this] { return m_mesero->mesero(); };
+    pantalla.enfocaMesero = [this] { m_mesero->setFocus(); };
+    // The re-opened sale's row of `Ordenes` is written already: the list is read again whole.
+    pantalla.ordenAgregada = [this](int, const QString &) { recargaOrdenes(); };
+    EjecutaAccion(m_services, u"No se pudieron leer las ventas por cobrar"_s,
+        [&] { TFVtascobro::muestra(this, *m_datos, pantalla); });
 }

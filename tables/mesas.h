@@ -5,7 +5,6 @@
 #include <optional>
 
 #include <QDateTime>
-#include <QDialog>
 #include <QIcon>
 #include <QPointer>
 #include <QWidget>
@@ -16,14 +15,11 @@
 class BarraCaja;
 class DatosMesas;
 class ListaOrdenes;
+struct MovimientoMesa;
 class QAction;
-class QDateEdit;
-class QLineEdit;
 class QListWidget;
 class QMdiSubWindow;
 class QMenu;
-class QPushButton;
-class QTimeEdit;
 class SelectorMesero;
 class ServicioLuces;
 class ServicioTiempo;
@@ -90,13 +86,22 @@ public:
     void asignarMesa();
     void modificarNombre();
     void imprimirTicketOrden();
-    /// "Consumo" of a table or an order: the consumption screen is not part of this window yet.
-    void consumoNoDisponible();
+    /// "Consumo" of the table (TFConsumesa on the running sale) or of the order.
+    void consumoMesa();
+    void consumoOrden();
+    /// "Transferir Mesa": TFMesaDestino on the running sale.
+    void transferirMesa();
+    /// "Cuentas Separadas" of the table or of the order: TFSeparacta.
+    void cuentasSeparadasMesa();
+    void cuentasSeparadasOrden();
+    /// "Añadir": a new named order of the chosen waiter (TFAlconsumesa).
+    void anadirOrden();
+    /// "Ventas x cobrar" of the cash-desk bar: TFVtascobro over the screen's data.
+    void ventasPorCobrar();
 
-    /// Test seams: how a menu pops up (default: at the mouse, modal), how a dialog runs (default:
-    /// exec), and how a supervisor approves (default: AutorizaUsuario).
+    /// Test seams: how a menu pops up (default: at the mouse, modal) and how a supervisor
+    /// approves (default: AutorizaUsuario).
     void setMuestraMenu(std::function<void(QMenu &)> muestra) { m_muestraMenu = std::move(muestra); }
-    void setEjecutaDialogo(std::function<int(QDialog &)> ejecuta) { m_ejecutaDialogo = std::move(ejecuta); }
     void setAutoriza(std::function<std::optional<QString>(const QStringList &)> autoriza)
     {
         m_autoriza = std::move(autoriza);
@@ -119,7 +124,15 @@ private:
     void muestraMesa(int mesa, bool corriendo);
     void cambiaLuz(int mesa, bool encendido);
     void subventanaCambio();
-    int ejecuta(QDialog &dialogo);
+    /// Whether sale `folio` is still open (false too when it could not be read).
+    bool sigueAbierta(int folio, const QString &que);
+    void consumo(bool orden);
+    void cuentasSeparadas(bool orden);
+    /// The pictures after a move of the table dialogs, then the open sales read again.
+    void muestraMovimiento(const MovimientoMesa &movimiento);
+    /// The screen's charge sequence of a sale just closed, the main window disabled meanwhile.
+    void cobro(int folio);
+    QStringList ordenesListadas() const;
     bool autorizado(const QString &derecho);
     QString textoOrden() const;
 
@@ -147,56 +160,5 @@ private:
     std::unique_ptr<Input::CaptureGuard> m_captura;
     QPointer<QMdiSubWindow> m_subventana;
     std::function<void(QMenu &)> m_muestraMenu;
-    std::function<int(QDialog &)> m_ejecutaDialogo;
     std::function<std::optional<QString>(const QStringList &)> m_autoriza;
-};
-
-/// "Mesas [Modificar]": the opening date and time of a running table ("Fecha", "Hora",
-/// "&Modificar", enabled on a change). The write is ModificaFechaHoraMesa.
-class TFFechaHoraMesa final : public QDialog
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TFFechaHoraMesa)
-
-public:
-    TFFechaHoraMesa(QWidget *parent, const Services &services, int folio, const QDateTime &fecHora);
-    QDateEdit *fecha() const { return m_fecha; }
-    QTimeEdit *hora() const { return m_hora; }
-    QPushButton *boton() const { return m_boton; }
-    /// "&Modificar".
-    void modificar();
-    bool modificado() const { return m_modificado; }
-
-private:
-    Services m_services;
-    int m_folio;
-    QDateTime m_fecHora;
-    QDateEdit *m_fecha;
-    QTimeEdit *m_hora;
-    QPushButton *m_boton;
-    bool m_modificado = false;
-};
-
-/// "Mesas/Consumos [Modificar nombre]": the name of a named order, unique in the list shown.
-class TFNombreOrden final : public QDialog
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TFNombreOrden)
-
-public:
-    TFNombreOrden(
-        QWidget *parent, const Services &services, ListaOrdenes &lista, int posicion, int folio, const QString &nombre);
-    QLineEdit *orden() const { return m_orden; }
-    QPushButton *boton() const { return m_boton; }
-    /// "&Modificar".
-    void modificar();
-
-private:
-    Services m_services;
-    ListaOrdenes &m_lista;
-    int m_posicion;
-    int m_folio;
-    QString m_nombre;
-    QLineEdit *m_orden;
-    QPushButton *m_boton;
 };

@@ -89,6 +89,7 @@ TFMoconsumesa::TFMoconsumesa(QWidget *parent, DatosMesas &datos, int folio, cons
     : QDialog(parent)
     , m_datos(datos)
     , m_folio(folio)
+    , m_mostrada(orden.trimmed())
     , m_otras(std::move(otras))
 {
     setWindowTitle(u"Mesas/Consumos [Modificar nombre]"_s);
@@ -116,9 +117,11 @@ void TFMoconsumesa::modifica()
         return;
     }
     const bool hecho = EjecutaAccion(services, u"No se pudo modificar la orden"_s, [&] {
-        // Only while the sale is still open: a closed one is left as it is, without a message.
-        m_renombrada = services.datosFIB->execute(u"Update Ventas Set ORDEN = :O Where FOLIO = :F And FLG = 0"_s,
-                           { { u"O"_s, texto }, { u"F"_s, m_folio } })
+        // Only while the sale is still open with the name shown: one closed or renamed elsewhere
+        // is left as it is, without a message.
+        m_renombrada = services.datosFIB->execute(u"Update Ventas Set ORDEN = :O Where FOLIO = :F And FLG = 0 "
+                                                  u"And Trim(ORDEN) = :MOSTRADA"_s,
+                           { { u"O"_s, texto }, { u"F"_s, m_folio }, { u"MOSTRADA"_s, m_mostrada } })
             > 0;
         if (m_renombrada)
             m_orden = texto;

@@ -39,8 +39,9 @@ private:
 };
 
 /// "Mesas/Consumos [Modificar nombre]": renames the open order `folio`. `otras` are the captions
-/// of the other orders listed. Written only while the sale is still open (FLG 0); otherwise the
-/// dialog closes with nothing written. `renombrada()` tells the screen to change its caption.
+/// of the other orders listed. Written only while the sale is still open (FLG 0) with the name
+/// shown (`orden`); otherwise the dialog closes with nothing written. `renombrada()` tells the
+/// screen to change its caption.
 class TFMoconsumesa final : public QDialog
 {
     Q_OBJECT
@@ -58,6 +59,7 @@ private:
 
     DatosMesas &m_datos;
     int m_folio;
+    QString m_mostrada;
     QStringList m_otras;
     QLineEdit *m_campo = nullptr;
     QPushButton *m_acepta = nullptr;

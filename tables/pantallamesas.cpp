@@ -88,7 +88,10 @@ QToolButton *BarraCaja::boton(const QString &texto) const
 
 void BarraCaja::ventasPorCobrar()
 {
-    AccionNoDisponible(m_services, u"Ventas x cobrar"_s);
+    if (m_ventasPorCobrar)
+        m_ventasPorCobrar();
+    else
+        AccionNoDisponible(m_services, u"Ventas x cobrar"_s);
 }
 
 void BarraCaja::retiro()

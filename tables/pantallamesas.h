@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
     QToolButton *boton(const QString &texto) const;
 
     void ventasPorCobrar();
+    /// What "Ventas x cobrar" opens: the screen's sales-to-charge window, which needs its data.
+    /// Until a screen sets it, the button says that it is not available.
+    void setVentasPorCobrar(std::function<void()> abre) { m_ventasPorCobrar = std::move(abre); }
     void retiro();
     void gastosIngresos();
     void cxc();
@@ -60,6 +64,7 @@ private:
 
     Services m_services;
     OrigenCaja m_lado;
+    std::function<void()> m_ventasPorCobrar;
     std::vector<QToolButton *> m_botones;
 };
 

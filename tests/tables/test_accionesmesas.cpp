@@ -9,6 +9,7 @@
 #include "platform/fb/error.h"
 #include "core/rutinas.h"
 #include "platform/text/moneyformat.h"
+#include "tables/movimesas.h"
 #include "tables/serviciotiempo.h"
 #include "tests/tables/mesaspantalla.h"
 
@@ -158,6 +159,48 @@ TEST_F(AccionesMesas, TwoStationsOpeningOneTableOneWins)
     }
 }
 
+TEST_F(AccionesMesas, AnOpeningAndATransferIntoOneFreeTableOneWins)
+{
+    for (int vuelta = 0; vuelta < 6; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        const int mesa = 1 + vuelta;
+        const int origen = 12 + vuelta;
+        const int corriendo = abreMesa(origen, hace(30));
+        const VentaMostrada mostrada { corriendo, origen, {}, u"S"_s };
+        auto cataA = s_db->connectCata();
+        auto datosA = s_db->connectDatos();
+        auto cataB = s_db->connectCata();
+        auto datosB = s_db->connectDatos();
+        Services a = m_services;
+        a.cataFIB = cataA.get();
+        a.datosFIB = datosA.get();
+        Services b = m_services;
+        b.cataFIB = cataB.get();
+        b.datosFIB = datosB.get();
+        std::barrier salida(2);
+        AperturaMesa apertura;
+        ResultadoMovimiento transferencia {};
+        std::thread ta([&] {
+            salida.arrive_and_wait();
+            apertura = AbreTiempoMesa(a, mesa, m_reloj.ahora);
+        });
+        std::thread tb([&] {
+            salida.arrive_and_wait();
+            transferencia
+                = TransfiereMesa(b, mostrada, u'1', mesa, u'1', ReintentosBloqueo { 12, std::chrono::milliseconds(5) });
+        });
+        ta.join();
+        tb.join();
+        const bool abrio = apertura.resultado == AperturaMesa::Resultado::Abierta;
+        const bool transfirio = transferencia == ResultadoMovimiento::Hecho;
+        EXPECT_NE(abrio, transfirio) << "exactly one of them puts a sale on the table";
+        EXPECT_EQ(apertura.resultado, abrio ? AperturaMesa::Resultado::Abierta : AperturaMesa::Resultado::YaCorriendo);
+        EXPECT_EQ(transferencia, transfirio ? ResultadoMovimiento::Hecho : ResultadoMovimiento::Ocupada);
+        EXPECT_EQ(abiertasDeMesa(mesa), 1);
+        EXPECT_EQ(abiertasDeMesa(origen), transfirio ? 0 : 1);
+    }
+}
+
 TEST_F(AccionesMesas, ClosingWritesTheLineAndTheStateInOneCommit)
 {
     const int folio = abreMesa(2, hace(65));
@@ -216,23 +259,6 @@ TEST_F(AccionesMesas, ClosingAnOrder)
     EXPECT_EQ(venta(folio, "FLG").toInt(), 1);
     EXPECT_FALSE(SigueAbierta(m_services, folio));
     EXPECT_FALSE(CierraConsumo(m_services, folio));
-}
-
-TEST_F(AccionesMesas, ChangingTheOpeningAndTheOrderName)
-{
-    const int folio = abreMesa(2, hace(10));
-    EXPECT_EQ(ModificaFechaHoraMesa(m_services, folio, hace(10), m_reloj.ahora.addSecs(1)), CambioFecha::Posterior);
-    EXPECT_EQ(ModificaFechaHoraMesa(m_services, folio, hace(11), hace(40)), CambioFecha::Cambiado)
-        << "FEC_HORA moved since it was shown";
-    EXPECT_EQ(venta(folio, "FEC_HORA").toDateTime(), hace(10));
-    EXPECT_EQ(ModificaFechaHoraMesa(m_services, folio, hace(10), hace(40)), CambioFecha::Hecho);
-    EXPECT_EQ(venta(folio, "FEC_HORA").toDateTime(), hace(40));
-    EXPECT_EQ(venta(folio, "FECHA_HORA").toDateTime(), hace(40));
-
-    const int o = orden(u"Orden 1"_s, 1);
-    EXPECT_FALSE(ModificaNombreOrden(m_services, o, u"Orden 9"_s, u"Mesa terraza"_s));
-    EXPECT_TRUE(ModificaNombreOrden(m_services, o, u"Orden 1"_s, u"Mesa terraza"_s));
-    EXPECT_EQ(venta(o, "ORDEN").toString(), u"Mesa terraza"_s);
 }
 
 } // namespace

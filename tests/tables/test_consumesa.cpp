@@ -687,6 +687,15 @@ TEST_F(Consumesa, NamedOrdersAreCreatedAndRenamedOnlyWhileOpen)
             s_db->datos().selectValue(u"Select ORDEN From Ventas Where FOLIO = :F"_s, { { u"F"_s, folio } }).toString(),
             u"Terraza 2"_s);
 
+        // Renamed at another station since the list showed it: nothing written.
+        TFMoconsumesa otra(nullptr, datos, folio, u"Terraza"_s, listadas);
+        QTest::keyClicks(otra.findChild<QLineEdit *>(u"ordenEdit"_s), u" vieja"_s);
+        otra.findChild<QPushButton *>(u"aceptaButton"_s)->click();
+        EXPECT_FALSE(otra.renombrada());
+        EXPECT_EQ(
+            s_db->datos().selectValue(u"Select ORDEN From Ventas Where FOLIO = :F"_s, { { u"F"_s, folio } }).toString(),
+            u"Terraza 2"_s);
+
         s_db->datos().execute(u"Update Ventas Set FLG = 1 Where FOLIO = :F"_s, { { u"F"_s, folio } });
         TFMoconsumesa tarde(nullptr, datos, folio, u"Terraza 2"_s, listadas);
         QTest::keyClicks(tarde.findChild<QLineEdit *>(u"ordenEdit"_s), u"x"_s);

@@ -2,28 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
 
 #include "platform/fb/transaction.h"
 #include "platform/print/printers.h"
 #include "platform/settings/store.h"
 #include "platform/input/keylistener.h"
+#include "tables/consumesa.h"
 #include "tables/datosmesas.h"
+#include "tables/mesadestino.h"
 #include "tables/memtable.h"
+#include "tables/momesas.h"
 #include "tables/pantallamesas.h"
+#include "tables/separacta.h"
 #include "tests/tables/mesaspantalla.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -70,6 +79,30 @@ protected:
             nombres << m_pantalla->listaOrdenes()->item(i)->text();
         return nombres;
     }
+    /// The item of the order menu captioned `texto` (some captions are in both menus).
+    QAction *deOrden(const QString &texto) const
+    {
+        for (QAction *a : m_pantalla->menuOrden()->actions()) {
+            if (a->text() == texto)
+                return a;
+        }
+        return nullptr;
+    }
+    /// Runs `haz` on the next modal dialog once it is up (the screen waits in its exec()), and
+    /// records its title.
+    void enDialogo(std::function<void(QWidget &)> haz, int intentos = 300)
+    {
+        QTimer::singleShot(10, m_principal.get(), [this, haz = std::move(haz), intentos]() mutable {
+            QWidget *w = QApplication::activeModalWidget();
+            if (w == nullptr) {
+                if (intentos > 0)
+                    enDialogo(std::move(haz), intentos - 1);
+                return;
+            }
+            m_dialogos << w->windowTitle();
+            haz(*w);
+        });
+    }
     void teclea(const std::vector<Qt::Key> &teclas)
     {
         for (Qt::Key k : teclas) {
@@ -83,6 +116,7 @@ protected:
     std::unique_ptr<QMainWindow> m_principal;
     TFMesas *m_pantalla = nullptr;
     QStringList m_menus;
+    QStringList m_dialogos;
 };
 
 TEST_F(PantallaMesas, ShowsTheTablesByKindAndTheChosenWaitersOrders)
@@ -286,36 +320,209 @@ TEST_F(PantallaMesas, ChangingTheOpeningNeedsTheRightOrASupervisor)
     sinDerechos();
     TFMesas &p = abre();
     ASSERT_TRUE(p.clicMesa(2));
-    p.setAutoriza([](const QStringList &) { return std::optional<QString>(); });
-    int dialogos = 0;
-    p.setEjecutaDialogo([&](QDialog &d) {
-        ++dialogos;
-        auto &m = dynamic_cast<TFFechaHoraMesa &>(d);
-        m.hora()->setTime(QTime(9, 0));
-        EXPECT_TRUE(m.boton()->isEnabled());
-        m.modificar();
-        return 1;
-    });
-    p.modificarFechaHora();
+    // Without the right the supervisor prompt comes up; cancelled, no dialog and nothing written.
+    enDialogo([](QWidget &w) { QTest::keyClick(&w, Qt::Key_Escape); });
+    p.accion(u"Modificar Fecha/Hora"_s)->trigger();
     EXPECT_EQ(m_mensajes.last().text, u"Usted no esta autorizado a modificar Fecha/Hora"_s);
-    EXPECT_EQ(dialogos, 0);
+    ASSERT_EQ(m_dialogos.size(), 1);
+    EXPECT_NE(m_dialogos.front(), u"Mesas [Modificar]"_s);
     EXPECT_EQ(venta(folio, "FEC_HORA").toDateTime(), abierta);
 
     m_arbol.append(1, u"Modificar Fecha/Hora Mesas"_s, 2);
     m_services.treeUsu = &m_arbol;
     TFMesas &q = abre();
-    q.setEjecutaDialogo([&](QDialog &d) {
-        ++dialogos;
-        auto &m = dynamic_cast<TFFechaHoraMesa &>(d);
-        m.hora()->setTime(QTime(9, 0));
-        m.modificar();
-        return 1;
-    });
     ASSERT_TRUE(q.clicMesa(2));
-    q.modificarFechaHora();
-    EXPECT_EQ(dialogos, 1);
+    m_dialogos.clear();
+    enDialogo([](QWidget &w) {
+        auto *m = qobject_cast<TFMomesas *>(&w);
+        ASSERT_NE(m, nullptr);
+        m->hora()->setTime(QTime(9, 0));
+        m->modificar();
+    });
+    q.accion(u"Modificar Fecha/Hora"_s)->trigger();
+    EXPECT_EQ(m_dialogos, QStringList { u"Mesas [Modificar]"_s });
     EXPECT_EQ(venta(folio, "FEC_HORA").toDateTime(), QDateTime(abierta.date(), QTime(9, 0), Qt::UTC));
     EXPECT_EQ(venta(folio, "FECHA_HORA").toDateTime(), QDateTime(abierta.date(), QTime(9, 0), Qt::UTC));
+    EXPECT_TRUE(q.muestraCorriendo(2));
+
+    // Closed at another station after the click: no dialog, the table shown free.
+    ASSERT_TRUE(q.clicMesa(2));
+    s_db->datos().execute(u"Update Ventas Set Flg = 1 Where Folio = :F"_s, { { u"F"_s, folio } });
+    m_dialogos.clear();
+    q.accion(u"Modificar Fecha/Hora"_s)->trigger();
+    EXPECT_TRUE(m_dialogos.isEmpty());
+    EXPECT_FALSE(q.muestraCorriendo(2));
+}
+
+TEST_F(PantallaMesas, RenamingAnOrderChangesItsCaption)
+{
+    const int uno = orden(u"Orden 1"_s, 2);
+    orden(u"Orden 2"_s, 2);
+    TFMesas &p = abre();
+    ASSERT_TRUE(p.clicOrden(0));
+    enDialogo([](QWidget &w) {
+        auto *campo = w.findChild<QLineEdit *>(u"ordenEdit"_s);
+        ASSERT_NE(campo, nullptr);
+        campo->selectAll();
+        QTest::keyClicks(campo, u"Terraza"_s);
+        w.findChild<QPushButton *>(u"aceptaButton"_s)->click();
+    });
+    deOrden(u"Modificar nombre"_s)->trigger();
+    EXPECT_EQ(m_dialogos, QStringList { u"Mesas/Consumos [Modificar nombre]"_s });
+    EXPECT_EQ(venta(uno, "ORDEN").toString(), u"Terraza"_s);
+    EXPECT_EQ(ordenesMostradas(), (QStringList { u"Terraza"_s, u"Orden 2"_s }));
+
+    // Renamed at another station meanwhile: nothing written, the list shows the other name.
+    ASSERT_TRUE(p.clicOrden(0));
+    s_db->datos().execute(u"Update Ventas Set ORDEN = 'Patio' Where Folio = :F"_s, { { u"F"_s, uno } });
+    enDialogo([](QWidget &w) {
+        QTest::keyClicks(w.findChild<QLineEdit *>(u"ordenEdit"_s), u" 2"_s);
+        w.findChild<QPushButton *>(u"aceptaButton"_s)->click();
+    });
+    deOrden(u"Modificar nombre"_s)->trigger();
+    EXPECT_EQ(venta(uno, "ORDEN").toString(), u"Patio"_s);
+    QStringList leidas = ordenesMostradas();
+    leidas.sort();
+    EXPECT_EQ(leidas, (QStringList { u"Orden 2"_s, u"Patio"_s }));
+}
+
+TEST_F(PantallaMesas, ConsumptionOfAnOrderClosedThereReachesTheChargeAndLeavesTheList)
+{
+    orden(u"Orden 1"_s, 2);
+    const int folio = orden(u"Orden 2"_s, 2);
+    TFMesas &p = abre();
+    ASSERT_TRUE(p.clicOrden(1));
+    m_mensajes.answer(Gui::Button::Ok); // Desea cerrar el consumo
+    m_mensajes.answer(Gui::Button::Cancel); // Desea realizar el cobro
+    enDialogo([&](QWidget &w) {
+        auto *consumo = qobject_cast<TFConsumesa *>(&w);
+        ASSERT_NE(consumo, nullptr);
+        EXPECT_EQ(consumo->folio(), folio);
+        consumo->Cerrar();
+    });
+    deOrden(u"Consumo"_s)->trigger();
+    EXPECT_EQ(m_dialogos.size(), 1);
+    EXPECT_TRUE(m_mensajes.shown(u"Desea realizar el cobro del folio "_s + QString::number(folio)));
+    EXPECT_TRUE(m_principal->isEnabled());
+    EXPECT_EQ(venta(folio, "FLG").toInt(), 1);
+    EXPECT_EQ(ordenesMostradas(), QStringList { u"Orden 1"_s });
+}
+
+TEST_F(PantallaMesas, ConsumptionOfATableLeftOpenKeepsItRunning)
+{
+    const int folio = abreMesa(5, m_reloj.ahora.addSecs(-600));
+    TFMesas &p = abre();
+    ASSERT_TRUE(p.clicMesa(5));
+    enDialogo([&](QWidget &w) {
+        EXPECT_EQ(w.windowTitle(), u"Consumo De La Mesa 5"_s);
+        qobject_cast<QDialog *>(&w)->reject();
+    });
+    p.accion(u"Consumo"_s)->trigger();
+    EXPECT_EQ(m_dialogos.size(), 1);
+    EXPECT_TRUE(p.muestraCorriendo(5));
+    EXPECT_EQ(venta(folio, "FLG").toInt(), 0);
+}
+
+TEST_F(PantallaMesas, TransferMovesTheRunningPicture)
+{
+    const int folio = abreMesa(5, m_reloj.ahora.addSecs(-600));
+    TFMesas &p = abre();
+    ASSERT_TRUE(p.clicMesa(5));
+    enDialogo([](QWidget &w) {
+        auto *d = qobject_cast<TFMesaDestino *>(&w);
+        ASSERT_NE(d, nullptr);
+        d->numero()->setValue(6);
+        d->ejecuta();
+    });
+    p.accion(u"Transferir Mesa"_s)->trigger();
+    EXPECT_EQ(m_dialogos, QStringList { u"Mesa [Transferir]"_s });
+    EXPECT_EQ(venta(folio, "MESA").toInt(), 6);
+    EXPECT_FALSE(p.muestraCorriendo(5));
+    EXPECT_TRUE(p.muestraCorriendo(6));
+}
+
+TEST_F(PantallaMesas, AssigningAnOrderToATableMovesItFromTheListToTheTable)
+{
+    orden(u"Orden 1"_s, 2);
+    const int folio = orden(u"Orden 2"_s, 2);
+    TFMesas &p = abre();
+    ASSERT_TRUE(p.clicOrden(1));
+    enDialogo([](QWidget &w) {
+        auto *d = qobject_cast<TFMesaDestino *>(&w);
+        ASSERT_NE(d, nullptr);
+        d->numero()->setValue(4);
+        d->ejecuta();
+    });
+    deOrden(u"Asignar mesa zorvel"_s)->trigger();
+    EXPECT_EQ(m_dialogos.size(), 1);
+    EXPECT_EQ(venta(folio, "MESA").toInt(), 4);
+    EXPECT_TRUE(venta(folio, "ORDEN").isNull());
+    EXPECT_TRUE(p.muestraCorriendo(4));
+    EXPECT_EQ(ordenesMostradas(), QStringList { u"Orden 1"_s });
+}
+
+TEST_F(PantallaMesas, SplitAccountsOpenFromBothMenus)
+{
+    abreMesa(5, m_reloj.ahora.addSecs(-600));
+    orden(u"Orden 1"_s, 2);
+    TFMesas &p = abre();
+    ASSERT_TRUE(p.clicMesa(5));
+    enDialogo([](QWidget &w) { qobject_cast<QDialog *>(&w)->reject(); });
+    p.accion(u"Cuentas Separadas"_s)->trigger();
+    EXPECT_EQ(m_dialogos, QStringList { u"Consumo De La Mesa 5 [Cuentas Separadas]"_s });
+    EXPECT_TRUE(p.muestraCorriendo(5));
+
+    // An order without lines: its message, no dialog.
+    ASSERT_TRUE(p.clicOrden(0));
+    m_dialogos.clear();
+    deOrden(u"Cuentas Separadas"_s)->trigger();
+    EXPECT_TRUE(m_dialogos.isEmpty());
+    EXPECT_EQ(m_mensajes.last().text, u"No existen consumos en la orden Orden 1, no es posible separar cuentas"_s);
+}
+
+TEST_F(PantallaMesas, AddingAnOrderListsIt)
+{
+    orden(u"Orden 1"_s, 2);
+    TFMesas &p = abre();
+    auto *anadir = p.findChild<QToolButton *>(u"Añadir"_s);
+    ASSERT_NE(anadir, nullptr);
+    enDialogo([](QWidget &w) {
+        auto *campo = w.findChild<QLineEdit *>(u"ordenEdit"_s);
+        ASSERT_NE(campo, nullptr);
+        EXPECT_EQ(campo->text(), u"Orden 2"_s);
+        campo->setText(u"Terraza"_s);
+        w.findChild<QPushButton *>(u"aceptaButton"_s)->click();
+    });
+    anadir->click();
+    EXPECT_EQ(m_dialogos, QStringList { u"Mesas/Consumos [Añadir consumo]"_s });
+    ASSERT_EQ(ordenesMostradas(), (QStringList { u"Orden 1"_s, u"Terraza"_s }));
+    const int folio = p.listaOrdenes()->folio(1);
+    EXPECT_EQ(venta(folio, "ORDEN").toString(), u"Terraza"_s);
+    EXPECT_EQ(venta(folio, "MESERO").toInt(), 2);
+    EXPECT_TRUE(p.clicOrden(1)) << "the new order is open";
+
+    // With the cash closed: the message and no dialog.
+    s_db->cata().execute(u"Update Parametros Set CAJA_ABIERTA = 'N' Where Clave = '1'"_s);
+    m_dialogos.clear();
+    anadir->click();
+    EXPECT_TRUE(m_dialogos.isEmpty());
+    EXPECT_EQ(m_mensajes.last().text, u"La caja no ha sido abierta"_s);
+}
+
+TEST_F(PantallaMesas, SalesToChargeOpensOnlyWithASaleWaiting)
+{
+    TFMesas &p = abre();
+    QToolButton *boton = p.barra()->boton(u"Ventas x cobrar"_s);
+    ASSERT_NE(boton, nullptr);
+    boton->click();
+    EXPECT_EQ(m_mensajes.last().text, u"No existen ventas para cobrar"_s);
+    EXPECT_TRUE(m_dialogos.isEmpty());
+
+    const int folio = abreMesa(5, m_reloj.ahora.addSecs(-600));
+    s_db->datos().execute(u"Update Ventas Set Flg = 1 Where Folio = :F"_s, { { u"F"_s, folio } });
+    enDialogo([](QWidget &w) { qobject_cast<QDialog *>(&w)->reject(); });
+    boton->click();
+    EXPECT_EQ(m_dialogos, QStringList { u"Mesas/Consumos [Ventas x cobrar]"_s });
 }
 
 /// A station with a ticket printer (a PDF) and a serial light over every table; the board's
