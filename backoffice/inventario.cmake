@@ -1,0 +1,3 @@
+# Stock: stock rows and movements, initial stock, stock levels and physical inventories (logic and
+# reports), and their windows.
+list(APPEND ZV_BACKOFFICE_SOURCES inventario.cpp inventario.h)

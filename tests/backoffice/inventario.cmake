@@ -1,0 +1,2 @@
+# Stock and physical inventories: logic against the databases; windows, scans and reports.
+list(APPEND ZV_TEST_BACKOFFICE_SOURCES test_inventario.cpp)
