@@ -288,7 +288,7 @@ std::variant<int, Rechazo> GestionInvFisico::nuevo(const QString &responsable, c
     }
 }
 
-std::optional<Rechazo> GestionInvFisico::cambiaResponsable(int conse, int flg, const QString &responsable)
+std::optional<Rechazo> GestionInvFisico::rechazoModificar(int conse, int flg)
 {
     const QString n = QString::number(conse);
     if (flg == INV_CANCELADO)
@@ -297,6 +297,13 @@ std::optional<Rechazo> GestionInvFisico::cambiaResponsable(int conse, int flg, c
     if (flg == INV_REALIZADO)
         return Rechazo { u"El inventario fisico de productos "_s + n
             + u" Ya Fue Realizado, No Es Posible Modificarlo"_s };
+    return std::nullopt;
+}
+
+std::optional<Rechazo> GestionInvFisico::cambiaResponsable(int conse, int flg, const QString &responsable)
+{
+    if (auto r = rechazoModificar(conse, flg))
+        return r;
     if (responsable.trimmed().isEmpty())
         return Rechazo { u"Introduzca el responsable del inventario"_s, Campo::Responsable };
     if (m_datos.execute(u"Update INV_FISICO Set RESPONSABLE = :R Where CONSE = :C And FLG = 1"_s,

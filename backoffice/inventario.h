@@ -146,6 +146,8 @@ public:
     /// A new inventory in state 1; returns its number or the refusal (empty responsible person).
     /// The number is the highest plus one; one taken meanwhile by another station is skipped.
     std::variant<int, Rechazo> nuevo(const QString &responsable, const QDateTime &fechaHora);
+    /// The refusal of changing an inventory shown in `flg` (cancelled or realized).
+    static std::optional<Rechazo> rechazoModificar(int conse, int flg);
     /// Changes the responsible person of an inventory shown in state `flg`.
     std::optional<Rechazo> cambiaResponsable(int conse, int flg, const QString &responsable);
     /// The refusal of cancelling an inventory shown in `flg` (already cancelled or realized).

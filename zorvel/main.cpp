@@ -27,6 +27,8 @@
 #include "tables/cortescaja.h"
 #include "tables/gastosing.h"
 #include "backoffice/fcatalogos.h"
+#include "backoffice/finventario.h"
+#include "backoffice/finvfisico.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -63,6 +65,9 @@ void registraVentanas(TPrincipal &principal)
         { u"actionAcercaDe"_s, ModoVentana::Modal, ventana<TFAcercaDe> },
         { u"actionCortesCaja"_s, ModoVentana::HijaMaximizada, ventana<TFCortescaja> },
         { u"actionGastosIngresos"_s, ModoVentana::HijaMaximizada, ventana<TFGastosing> },
+        { u"actionInventario"_s, ModoVentana::HijaMaximizada, ventana<TFInventario> },
+        { u"actionExistencias"_s, ModoVentana::HijaMaximizada, ventana<TFExistencias> },
+        { u"actionInventarioFisico"_s, ModoVentana::HijaMaximizada, ventana<TFInvfisico> },
     };
     for (const Ventana &v : ventanas)
         principal.registraVentana(v);
