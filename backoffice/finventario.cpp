@@ -452,6 +452,8 @@ TFAlprodinvini::TFAlprodinvini(TFInventario &inventario, std::unique_ptr<Input::
     m_anadir->setEnabled(false);
     m_salir = new QPushButton(u"Salir"_s, this);
     m_salir->setObjectName(u"salirButton"_s);
+    // Enter ends a scan; it must never close the dialog.
+    m_salir->setAutoDefault(false);
     auto *botones = new QHBoxLayout;
     botones->addStretch(1);
     botones->addWidget(m_anadir);

@@ -1,6 +1,8 @@
 #include "backoffice/finvfisico.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,6 +131,20 @@ TFInvfisico::TFInvfisico(QWidget *parent, const Services &services, std::unique_
     connect(m_captura.get(), &Input::BarcodeCapture::codeRead, this, &TFInvfisico::codigoLeido);
     m_capturaVentana = std::make_unique<CapturaVentana>(*this);
     m_guarda = std::make_unique<Input::CaptureGuard>(services.teclado, m_capturaVentana.get());
+    // After the panels' own filters, so it sees the keys first.
+    m_panel->grid()->installEventFilter(this);
+    m_panelLineas->grid()->installEventFilter(this);
+}
+
+bool TFInvfisico::eventFilter(QObject *watched, QEvent *event)
+{
+    // The Enter that ends a scan is the reader's, not the grid's "modify".
+    if (event->type() == QEvent::KeyPress && m_captura && !m_captura->buffer().isEmpty()) {
+        const int tecla = static_cast<QKeyEvent *>(event)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TFInvfisico::~TFInvfisico()

@@ -54,6 +54,9 @@ public:
     std::optional<int> conse() const;
     int flg() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void cambioRenglon();
     void reabre(std::optional<int> conse = std::nullopt);

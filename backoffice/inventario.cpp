@@ -525,10 +525,9 @@ std::optional<ReporteInventario> ReporteInventarioProductos(Fb::Connection &cata
     // The two balances differ: a reader must tell which one counts the sales.
     reporte->titleBand.beforePrint = [rango](Print::BandContext &ctx) {
         ctx.add({ Print::Style::GroupHeader,
-            { Print::textCell(-1,
-                u"SALDO REAL: existencia actual, con movimientos y ventas. "
-                "SALDO: entradas menos salidas de movimientos del "_s
-                    + rango + u", sin ventas."_s) } });
+            { Print::textCell(-1, u"SALDO REAL: existencia actual, con movimientos y ventas."_s) } });
+        ctx.add({ Print::Style::GroupHeader,
+            { Print::textCell(-1, u"SALDO, ENTRADAS, SALIDAS: movimientos del "_s + rango + u", sin ventas."_s) } });
     };
     const QString m4 = u",0.0000"_s;
     reporte->detail.beforePrint = [m4](Print::BandContext &ctx) {
