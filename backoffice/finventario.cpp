@@ -130,6 +130,9 @@ TFInventario::TFInventario(QWidget *parent, const Services &services)
     m_panel->alAnadir = [this] { anadirProducto(); };
     m_panel->alBorrar = [this] { borrarProducto(); };
     m_panel->alRefrescar = [this] { reabreInventario(); };
+    // The panel keeps its printing button off until a window prints.
+    m_panel->imprimirButton()->setEnabled(true);
+    m_panel->imprimirButton()->setToolTip(QString());
     connect(m_panel->imprimirButton(), &QPushButton::clicked, this, &TFInventario::imprimir);
     connect(m_inicial, &QPushButton::clicked, this, &TFInventario::inventarioInicial);
 
@@ -690,6 +693,9 @@ TFExistencias::TFExistencias(QWidget *parent, const Services &services)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fila);
     layout->addWidget(m_panel);
+    // The panel keeps its printing button off until a window prints.
+    m_panel->imprimirButton()->setEnabled(true);
+    m_panel->imprimirButton()->setToolTip(QString());
     connect(m_panel->imprimirButton(), &QPushButton::clicked, this, &TFExistencias::imprimir);
     connect(m_umbral, &Gui::MoneyEdit::textChanged, this,
         [this] { EjecutaAccion(m_services, u"No se pudieron leer las existencias"_s, [this] { consulta(); }); });

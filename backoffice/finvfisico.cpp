@@ -94,6 +94,9 @@ TFInvfisico::TFInvfisico(QWidget *parent, const Services &services, std::unique_
     m_panel->alRefrescar = [this] { reabre(); };
     connect(m_cancelar, &QPushButton::clicked, this, &TFInvfisico::cancelar);
     connect(m_realizar, &QPushButton::clicked, this, &TFInvfisico::realizar);
+    // The panel keeps its printing button off until a window prints.
+    m_panel->imprimirButton()->setEnabled(true);
+    m_panel->imprimirButton()->setToolTip(QString());
     connect(m_panel->imprimirButton(), &QPushButton::clicked, this, &TFInvfisico::imprimir);
 
     PanelCatalogo::Opciones l;

@@ -304,7 +304,8 @@ TEST_F(FInventarioTest, ScansIntoThePhysicalInventoryAndItsReport)
     lee(grid, u"750100"_s);
     EXPECT_EQ(cantidad(u"Select CANTIDAD From PART_INV_FISICO Where CONSE = 1 And CLAVE = 'CERVEZA'"_s), u"2.000"_s);
 
-    ventana.imprimir();
+    ASSERT_TRUE(ventana.panelInventarios()->imprimirButton()->isEnabled());
+    ventana.panelInventarios()->imprimirButton()->click();
     const QString texto = textoPdf(m_dir.filePath(u"fisico.pdf"_s));
     EXPECT_TRUE(texto.contains(u"Reporte De Inventario Fisico De Productos"_s)) << texto.toStdString();
     EXPECT_TRUE(texto.contains(u"Realizado"_s));
