@@ -150,8 +150,9 @@ void BM_AbreVentanaInventario(benchmark::State &state)
     state.counters["products"] = productos;
 }
 
-BENCHMARK(BM_RealizaInventarioFisico)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
+// The window first: it grows the stock rows from 1,250 to 5,000.
 BENCHMARK(BM_AbreVentanaInventario)->Arg(1250)->Arg(2500)->Arg(5000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealizaInventarioFisico)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
