@@ -265,7 +265,8 @@ CREATE TABLE INV_FISICO (
     FLG          SMALLINT,
     CANTIDAD     NUMERIC(15,3) DEFAULT 0,
     INVENTARIO   NUMERIC(15,3) DEFAULT 0,
-    SALDO        NUMERIC(15,2) DEFAULT 0,
+    -- The lines' scale, so the header is exactly the sum of its lines.
+    SALDO        NUMERIC(15,3) DEFAULT 0,
     CONSTRAINT PK_INV_FISICO PRIMARY KEY (CONSE)
 );
 

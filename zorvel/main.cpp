@@ -30,6 +30,8 @@
 #include "tables/mesas.h"
 #include "backoffice/cobranza.h"
 #include "backoffice/fcatalogos.h"
+#include "backoffice/finventario.h"
+#include "backoffice/finvfisico.h"
 #include "backoffice/freportesmas.h"
 #include "backoffice/freportesventas.h"
 
@@ -81,6 +83,9 @@ void registraVentanas(TPrincipal &principal)
         { u"actionRepoMesero"_s, ModoVentana::Modal, ventana<TFRepomese> },
         { u"actionRepoCliente"_s, ModoVentana::Modal, ventana<TFRepocli> },
         { u"actionMesasZorvel"_s, ModoVentana::HijaConCaja, ventana<TFMesas> },
+        { u"actionInventario"_s, ModoVentana::HijaMaximizada, ventana<TFInventario> },
+        { u"actionExistencias"_s, ModoVentana::HijaMaximizada, ventana<TFExistencias> },
+        { u"actionInventarioFisico"_s, ModoVentana::HijaMaximizada, ventana<TFInvfisico> },
     };
     for (const Ventana &v : ventanas)
         principal.registraVentana(v);

@@ -282,17 +282,17 @@ TEST_F(SchemaTest, PhysicalInventoryTotalsAreTheSumsOfItsLines)
     };
     const std::vector<Step> steps {
         { u"insert into INV_FISICO (CONSE, FECHA_HORA, RESPONSABLE, FLG) values (1, current_timestamp, 'ANA', 1)"_s,
-            "0.000", "0.000", "0.00" },
+            "0.000", "0.000", "0.000" },
         { u"insert into PART_INV_FISICO (CONSE, CLAVE, CANTIDAD, INVENTARIO, SALDO) values (1, 'A', 10, 12.5, 2.5)"_s,
-            "10.000", "12.500", "2.50" },
-        { u"insert into PART_INV_FISICO (CONSE, CLAVE, CANTIDAD, INVENTARIO, SALDO) values (1, 'B', 3.25, 3, -0.25)"_s,
-            "13.250", "15.500", "2.25" },
+            "10.000", "12.500", "2.500" },
+        { u"insert into PART_INV_FISICO (CONSE, CLAVE, CANTIDAD, INVENTARIO, SALDO) values (1, 'B', 3.25, 3, -0.255)"_s,
+            "13.250", "15.500", "2.245" },
         { u"update PART_INV_FISICO set CANTIDAD = 4, SALDO = -1 where CONSE = 1 and CLAVE = 'B'"_s, "14.000", "15.500",
-            "1.50" },
+            "1.500" },
         { u"update INV_FISICO set FLG = 3, CANTIDAD = 0, INVENTARIO = 0, SALDO = 0 where CONSE = 1"_s, "14.000",
-            "15.500", "1.50" },
-        { u"delete from PART_INV_FISICO where CONSE = 1 and CLAVE = 'A'"_s, "4.000", "3.000", "-1.00" },
-        { u"delete from PART_INV_FISICO where CONSE = 1"_s, "0.000", "0.000", "0.00" },
+            "15.500", "1.500" },
+        { u"delete from PART_INV_FISICO where CONSE = 1 and CLAVE = 'A'"_s, "4.000", "3.000", "-1.000" },
+        { u"delete from PART_INV_FISICO where CONSE = 1"_s, "0.000", "0.000", "0.000" },
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.sql.toStdString());
