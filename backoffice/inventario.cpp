@@ -76,11 +76,6 @@ const TextosMovimiento &TextosDe(TipoMovimiento tipo)
     return tipo == TipoMovimiento::Entrada ? entradas : salidas;
 }
 
-QString ConceptoInvFisico(int conse)
-{
-    return u"Inventario fisico "_s + QString::number(conse);
-}
-
 // Stock rows and movements ----------------------------------------------------------------------
 
 GestionInventario::GestionInventario(Fb::Connection &cata, Fb::Connection &datos)
@@ -426,29 +421,17 @@ std::optional<Rechazo> GestionInvFisico::realiza(
         = t.select(u"Select CLAVE, CANTIDAD From PART_INV_FISICO Where CONSE = :C Order By CLAVE"_s, c);
     if (lineas.isEmpty())
         return Rechazo { u"No existen productos para realizar el inventario fisico "_s + QString::number(conse) };
-    const QString concepto = ConceptoInvFisico(conse);
-    const QDate dia = ahora.date();
     for (int i = 0; i < lineas.size(); ++i) {
         const QString clave = lineas.value(i, u"CLAVE"_s).toString();
         const Fb::Decimal contado = lineas.value(i, u"CANTIDAD"_s).toDecimalOr(CERO);
         const Fb::Params k { { u"K"_s, clave } };
+        // The count is recorded against the balance of this moment; the stock itself is left as
+        // it is (differences are settled with entries and exits).
         const Fb::Value saldo = t.selectValue(u"Select SALDO From INV_SALDOS(:K)"_s, k);
         const Fb::Decimal libros = saldo.toDecimalOr(CERO).rescaled(4, Fb::Rounding::HalfUp);
         t.execute(u"Update PART_INV_FISICO Set INVENTARIO = :I, SALDO = :S Where CONSE = :C And CLAVE = :K"_s,
             { { u"C"_s, conse }, { u"K"_s, clave }, { u"I"_s, libros.rescaled(3, Fb::Rounding::HalfUp) },
                 { u"S"_s, (libros - contado).rescaled(3, Fb::Rounding::HalfUp) } });
-        // The movement that brings the stock to what was counted.
-        const Fb::Decimal diferencia = contado - libros;
-        if (!diferencia.isZero()) {
-            t.execute(u"Insert Into INVENTARIO (CLAVE) Select :K From RDB$DATABASE "
-                      "Where Not Exists (Select 1 From INVENTARIO Where CLAVE = :K)"_s,
-                k);
-            const bool entrada = diferencia > CERO;
-            t.execute(
-                u"Insert Into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, FECHA, CANTIDAD) Values (:K, :M, :N, :F, :Q)"_s,
-                { { u"K"_s, clave }, { u"M"_s, entrada ? u"1"_s : u"2"_s }, { u"N"_s, concepto }, { u"F"_s, dia },
-                    { u"Q"_s, entrada ? diferencia : -diferencia } });
-        }
         if (avance)
             avance(i + 1, lineas.size());
     }

@@ -72,9 +72,6 @@ struct SaldoProducto
     Fb::Decimal saldo;
 };
 
-/// "Inventario fisico " + number: the concept of the movements a realization writes.
-QString ConceptoInvFisico(int conse);
-
 /// What a scanned code did.
 struct ResultadoEscaneo
 {
@@ -168,10 +165,9 @@ public:
 
     /// Realizes an inventory shown in state 1, in one transaction: the header is locked first (so
     /// no line changes meanwhile), each line gets the stock balance of that moment and the
-    /// difference (balance - count), a movement brings the stock to the count (an entry when more
-    /// was counted, an exit when less, none when equal), and the header's state 3 and time come
-    /// last. `avance(hechos, total)` runs after each line. A failure leaves everything as it was.
-    /// Returns the refusal of an inventory without lines.
+    /// difference (balance - count), the stock is left as it is (no movement is written), and the
+    /// header's state 3 and time come last. `avance(hechos, total)` runs after each line. A failure leaves everything
+    /// as it was. Returns the refusal of an inventory without lines.
     std::optional<Rechazo> realiza(
         int conse, const QDateTime &ahora, const std::function<void(int, int)> &avance = nullptr);
 

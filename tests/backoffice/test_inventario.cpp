@@ -324,7 +324,7 @@ TEST_F(InvFisicoTest, CountedLinesAndScans)
     EXPECT_EQ(cuenta(u"Select Count(*) From PART_INV_FISICO"_s), 1);
 }
 
-TEST_F(InvFisicoTest, RealizationBringsTheStockToTheCount)
+TEST_F(InvFisicoTest, RealizationRecordsBalanceAndDifferenceAndLeavesTheStock)
 {
     const struct
     {
@@ -336,14 +336,13 @@ TEST_F(InvFisicoTest, RealizationBringsTheStockToTheCount)
         const char *contado;
         const char *inventario; ///< line's balance
         const char *saldo; ///< line's balance - count
-        const char *mov; ///< movement written: "1"/"2" or "" for none
-        const char *cantidadMov;
+        const char *stock; ///< the product's balance afterwards: as before ("" for no stock row)
     } cases[] = {
-        { "counted above", u"ARRIBA"_s, "10", 0, true, "12.5", "10.000", "-2.500", "1", "2.5000" },
-        { "counted below, sales counted", u"ABAJO"_s, "10", 3, true, "4", "7.000", "3.000", "2", "3.0000" },
-        { "counted equal", u"IGUAL"_s, "8.25", 0, true, "8.25", "8.250", "0.000", "", "" },
-        { "no stock row", u"NUEVO"_s, "0", 0, false, "3", "0.000", "-3.000", "1", "3.0000" },
-        { "negative count", u"NEG"_s, "1", 0, true, "-1", "1.000", "2.000", "2", "2.0000" },
+        { "counted above", u"ARRIBA"_s, "10", 0, true, "12.5", "10.000", "-2.500", "10.0000" },
+        { "counted below, sales counted", u"ABAJO"_s, "10", 3, true, "4", "7.000", "3.000", "7.0000" },
+        { "counted equal", u"IGUAL"_s, "8.25", 0, true, "8.25", "8.250", "0.000", "8.2500" },
+        { "no stock row", u"NUEVO"_s, "0", 0, false, "3", "0.000", "-3.000", "" },
+        { "negative count", u"NEG"_s, "1", 0, true, "-1", "1.000", "2.000", "1.0000" },
     };
     GestionInvFisico g(cata(), datos());
     const QDateTime alta(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
@@ -357,6 +356,7 @@ TEST_F(InvFisicoTest, RealizationBringsTheStockToTheCount)
             vende(c.clave, c.vendido);
         ASSERT_EQ(g.agregaLinea(n, c.clave, dec(c.contado)), std::nullopt);
     }
+    const std::int64_t movimientos = cuenta(u"Select Count(*) From MOV_INVENTARIO"_s);
     const QDateTime ahora(QDate(2026, 3, 2), QTime(18, 30, 5), Qt::UTC);
     int avances = 0;
     EXPECT_EQ(g.realiza(n, ahora,
@@ -374,19 +374,13 @@ TEST_F(InvFisicoTest, RealizationBringsTheStockToTheCount)
                 { { u"C"_s, n }, { u"K"_s, c.clave } });
         EXPECT_EQ(l.value(0, u"INVENTARIO"_s).toDecimal().toString(), QString::fromLatin1(c.inventario));
         EXPECT_EQ(l.value(0, u"SALDO"_s).toDecimal().toString(), QString::fromLatin1(c.saldo));
-        const Fb::RowSet m
-            = datos().select(u"Select MOV, CANTIDAD, FECHA From MOV_INVENTARIO Where CLAVE = :K And CONCEPTO = :N"_s,
-                { { u"K"_s, c.clave }, { u"N"_s, ConceptoInvFisico(n) } });
-        if (*c.mov == 0) {
-            EXPECT_TRUE(m.isEmpty());
-        } else {
-            ASSERT_EQ(m.size(), 1);
-            EXPECT_EQ(m.value(0, u"MOV"_s).toString(), QString::fromLatin1(c.mov));
-            EXPECT_EQ(m.value(0, u"CANTIDAD"_s).toDecimal().toString(), QString::fromLatin1(c.cantidadMov));
-            EXPECT_EQ(m.value(0, u"FECHA"_s).toDate(), ahora.date());
-        }
-        EXPECT_EQ(saldoDe(c.clave), dec(c.contado).rescaled(4).toString());
+        if (*c.stock == 0)
+            EXPECT_EQ(cuenta(u"Select Count(*) From INVENTARIO Where CLAVE = '"_s + c.clave + u"'"_s), 0);
+        else
+            EXPECT_EQ(saldoDe(c.clave), QString::fromLatin1(c.stock));
     }
+    // Realizing writes no movement: the stock stays as it was.
+    EXPECT_EQ(cuenta(u"Select Count(*) From MOV_INVENTARIO"_s), movimientos);
     const Fb::RowSet h = datos().select(u"Select * From INV_FISICO Where CONSE = :C"_s, { { u"C"_s, n } });
     EXPECT_EQ(h.value(0, u"FLG"_s).toIntOr(0), INV_REALIZADO);
     EXPECT_EQ(h.value(0, u"FECHA_HORA"_s).toDateTime(), ahora);
@@ -417,29 +411,25 @@ TEST_F(InvFisicoTest, ARealizationFailingHalfWayLeavesEverythingAsItWas)
         enStock(k, Fb::Decimal::fromInt(10));
         ASSERT_EQ(g.agregaLinea(n, k, dec("4")), std::nullopt);
     }
-    // Another station holds, uncommitted, the movement row the realization needs for B.
-    auto otra = s_db->connectDatos();
-    {
-        Fb::Transaction bloqueo(*otra);
-        bloqueo.execute(u"Insert Into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, FECHA, CANTIDAD) "
-                        "Values ('B', '2', :N, '2026-03-01', 1)"_s,
-            { { u"N"_s, ConceptoInvFisico(n) } });
-        int hechos = 0;
-        EXPECT_THROW(g.realiza(n, QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC), [&](int h, int) { hechos = h; }),
-            Fb::Error);
-        EXPECT_EQ(hechos, 1) << "the failure must come half-way";
-    }
-    otra->close();
+    // Writing B's line fails (a test-only trigger): the realization stops half-way.
+    auto duena = s_db->connectDatosAsOwner();
+    duena->execute(u"create trigger ZV_FALLA_B for PART_INV_FISICO before update as begin "
+                   "if (new.CLAVE = 'B' and new.SALDO is not null) then new.SALDO = 1 / 0; end"_s);
+    int hechos = 0;
+    EXPECT_THROW(
+        g.realiza(n, QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC), [&](int h, int) { hechos = h; }), Fb::Error);
+    EXPECT_EQ(hechos, 1) << "the failure must come half-way";
+    duena->execute(u"drop trigger ZV_FALLA_B"_s);
+    duena->close();
     const Fb::RowSet h = datos().select(u"Select FLG, FECHA_HORA, INVENTARIO, SALDO From INV_FISICO"_s);
     EXPECT_EQ(h.value(0, u"FLG"_s).toIntOr(0), INV_ALTA);
     EXPECT_EQ(h.value(0, u"FECHA_HORA"_s).toDateTime(), alta);
     EXPECT_EQ(cuenta(u"Select Count(*) From PART_INV_FISICO Where INVENTARIO Is Not Null Or SALDO Is Not Null"_s), 0);
-    EXPECT_EQ(cuenta(u"Select Count(*) From MOV_INVENTARIO"_s), 3);
     for (const QString &k : { u"A"_s, u"B"_s, u"C"_s })
         EXPECT_EQ(saldoDe(k), u"10.0000"_s) << k.toStdString();
-    // Free again, it goes through.
+    // Without the failure it goes through.
     EXPECT_EQ(g.realiza(n, QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)), std::nullopt);
-    EXPECT_EQ(saldoDe(u"B"_s), u"4.0000"_s);
+    EXPECT_EQ(cuenta(u"Select Count(*) From PART_INV_FISICO Where SALDO = 6"_s), 3);
 }
 
 TEST_F(InventarioTest, StockReportLabelsBothBalancesAndPairsMovements)
