@@ -293,11 +293,15 @@ TEST_F(FInventarioTest, ScansIntoThePhysicalInventoryAndItsReport)
     EXPECT_EQ(cantidad(u"Select CANTIDAD From PART_INV_FISICO Where CONSE = 1 And CLAVE = 'CERVEZA'"_s), u"2.000"_s);
     EXPECT_EQ(ventana.QryPart_Inv_Fisico().recordCount(), 1);
 
-    // Realized: the stock is now what was counted, and scans change nothing.
+    // Realized: the line holds the balance and the difference, the stock is left as it was, and
+    // scans change nothing.
+    const QString antes = cantidad(u"Select SALDO From INVENTARIO Where CLAVE = 'CERVEZA'"_s);
     ventana.realizar();
     EXPECT_EQ(
         m_mensajes.texts(), QStringList({ u"La realización del inventario fisico de productos 1 fue exitoso"_s }));
-    EXPECT_EQ(cantidad(u"Select SALDO From INVENTARIO Where CLAVE = 'CERVEZA'"_s), u"2.0000"_s);
+    EXPECT_EQ(cantidad(u"Select SALDO From INVENTARIO Where CLAVE = 'CERVEZA'"_s), antes);
+    EXPECT_EQ(cantidad(u"Select INVENTARIO From PART_INV_FISICO Where CONSE = 1 And CLAVE = 'CERVEZA'"_s),
+        Fb::Decimal::parse(antes).value().rescaled(3).toString());
     EXPECT_EQ(ventana.flg(), INV_REALIZADO);
     EXPECT_FALSE(ventana.realizarButton()->isEnabled());
     enfoca(grid);
