@@ -28,6 +28,7 @@
 #include "tables/fventas.h"
 #include "tables/gastosing.h"
 #include "tables/mesas.h"
+#include "tables/mesasbar.h"
 #include "backoffice/cobranza.h"
 #include "backoffice/fcatalogos.h"
 #include "backoffice/freportesmas.h"
@@ -81,6 +82,7 @@ void registraVentanas(TPrincipal &principal)
         { u"actionRepoMesero"_s, ModoVentana::Modal, ventana<TFRepomese> },
         { u"actionRepoCliente"_s, ModoVentana::Modal, ventana<TFRepocli> },
         { u"actionMesasZorvel"_s, ModoVentana::HijaConCaja, ventana<TFMesas> },
+        { u"actionMesasBar"_s, ModoVentana::HijaConCaja, ventana<TFMesasbar> },
     };
     for (const Ventana &v : ventanas)
         principal.registraVentana(v);
