@@ -36,6 +36,7 @@
 #include "tables/serviciotiempo.h"
 #include "tables/ticket.h"
 #include "tables/vtascobro.h"
+#include "tables/vtaexpress.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -1086,5 +1087,5 @@ void TFMesas::asignarMesaZorvel()
 void TFMesas::ventaExpress()
 {
     Input::CaptureGuard nada(m_services.teclado);
-    AccionNoDisponible(m_services, u"Venta express"_s);
+    TFVtaexpress::abre(this, *m_datos);
 }
