@@ -142,7 +142,7 @@ QIcon IconoMesaBar(bool ocupada, int personas)
         p.setFont(letra);
         p.setPen(Qt::white);
         p.drawText(mesa.adjusted(0, -12, 0, -12), Qt::AlignCenter, QString::number(personas));
-        letra.setPixelSize(16);
+        letra.setPixelSize(13);
         p.setFont(letra);
         p.drawText(mesa.adjusted(0, 40, 0, 0), Qt::AlignCenter, personas == 1 ? u"persona"_s : u"personas"_s);
     }
