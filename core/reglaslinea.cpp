@@ -20,10 +20,17 @@ const QString MOV_SALIDA = u"2"_s;
 // until the commit, so a close, a charge or a cancel of another station waits for this write (or
 // this write finds the sale closed); the totals trigger needs the same row anyway.
 const QString SQL_TOMA_VENTA_ABIERTA = u"Select FOLIO From Ventas Where FOLIO = :F And FLG = 0 With Lock"_s;
+// An express sale taken to be charged, put on a table or named meanwhile is no longer the counter's.
+const QString SQL_TOMA_VENTA_EXPRESS = u"Select FOLIO From Ventas Where FOLIO = :F And FLG = 0 "
+                                       u"And (MESA Is Null Or MESA = 0) And (ORDEN Is Null Or Trim(ORDEN) = '') "
+                                       u"With Lock"_s;
 
-bool TomaVentaAbierta(Fb::Transaction &transaction, int folio)
+bool TomaVentaAbierta(Fb::Transaction &transaction, int folio, VentaLineas venta = VentaLineas::Abierta)
 {
-    return !transaction.select(SQL_TOMA_VENTA_ABIERTA, { { u"F"_s, folio } }).isEmpty();
+    return !transaction
+                .select(venta == VentaLineas::Express ? SQL_TOMA_VENTA_EXPRESS : SQL_TOMA_VENTA_ABIERTA,
+                    { { u"F"_s, folio } })
+                .isEmpty();
 }
 
 bool EsAlmacenable(Fb::Connection &cataFIB, const QString &clave)
@@ -299,7 +306,7 @@ QString MensajeFolioCerrado(int folio)
 }
 
 std::optional<int> AgregaLineaProducto(Fb::Connection &cataFIB, Fb::Connection &datosFIB, int folio,
-    const LineaProducto &linea, const QDate &fecha, const ReintentosBloqueo &reintentos)
+    const LineaProducto &linea, const QDate &fecha, const ReintentosBloqueo &reintentos, VentaLineas venta)
 {
     // Catalog reads first, and every quantity computed, so a refused FACTOR writes nothing.
     const bool almacenable = EsAlmacenable(cataFIB, linea.cveProd);
@@ -311,7 +318,7 @@ std::optional<int> AgregaLineaProducto(Fb::Connection &cataFIB, Fb::Connection &
     return ReintentaBloqueo(
         [&]() -> std::optional<int> {
             Fb::Transaction transaction(datosFIB);
-            if (!TomaVentaAbierta(transaction, folio))
+            if (!TomaVentaAbierta(transaction, folio, venta))
                 return std::nullopt;
             if (almacenable)
                 AseguraInventario(transaction, linea.cveProd);
@@ -379,14 +386,14 @@ bool ModificaLineaProducto(Fb::Connection &cataFIB, Fb::Connection &datosFIB, in
         reintentos);
 }
 
-bool BorraLineaProducto(
-    Fb::Connection &cataFIB, Fb::Connection &datosFIB, int folio, int conse, const ReintentosBloqueo &reintentos)
+bool BorraLineaProducto(Fb::Connection &cataFIB, Fb::Connection &datosFIB, int folio, int conse,
+    const ReintentosBloqueo &reintentos, VentaLineas venta)
 {
     const QString concepto = ConceptoMateriaPrima(folio);
     return ReintentaBloqueo(
         [&]() -> bool {
             Fb::Transaction transaction(datosFIB);
-            if (!TomaVentaAbierta(transaction, folio))
+            if (!TomaVentaAbierta(transaction, folio, venta))
                 return false;
             const LineaLeida linea = LeeLinea(transaction, folio, conse);
             if (EsAlmacenable(cataFIB, linea.cveProd))
@@ -407,11 +414,11 @@ bool BorraLineaProducto(
 }
 
 std::optional<int> AgregaUnidadEscaneada(Fb::Connection &cataFIB, Fb::Connection &datosFIB, int folio,
-    const ProductoCodigo &producto, const Sys::Clock &reloj, const ReintentosBloqueo &reintentos)
+    const ProductoCodigo &producto, const Sys::Clock &reloj, const ReintentosBloqueo &reintentos, VentaLineas venta)
 {
     LineaProducto linea;
     linea.cveProd = producto.clave;
     linea.cantidad = Fb::Decimal::fromInt(1);
     linea.precio = PrecioEscaneado(producto.precio, BuscaPromocion(cataFIB, producto.clave, reloj));
-    return AgregaLineaProducto(cataFIB, datosFIB, folio, linea, reloj.now().date(), reintentos);
+    return AgregaLineaProducto(cataFIB, datosFIB, folio, linea, reloj.now().date(), reintentos, venta);
 }

@@ -141,6 +141,14 @@ void CambiaSalidaMaterial(Fb::Transaction &transaction, const QString &material,
 // station writing the same sale is waited out (ReintentaBloqueo over the whole transaction);
 // a lock that outlasts it is thrown. FactorInvalido writes nothing.
 
+/// The sale a line write accepts: any open sale, or only an express sale still being filled at
+/// the counter (open, on no table, under no order name).
+enum class VentaLineas
+{
+    Abierta,
+    Express
+};
+
 /// A product line to write.
 struct LineaProducto
 {
@@ -154,16 +162,18 @@ QString MensajeFolioCerrado(int folio);
 
 /// Adds a line; returns its CONSE.
 std::optional<int> AgregaLineaProducto(Fb::Connection &cataFIB, Fb::Connection &datosFIB, int folio,
-    const LineaProducto &linea, const QDate &fecha, const ReintentosBloqueo &reintentos = {});
+    const LineaProducto &linea, const QDate &fecha, const ReintentosBloqueo &reintentos = {},
+    VentaLineas venta = VentaLineas::Abierta);
 /// Changes line (`folio`, `conse`): product, quantity and money columns; the old product's
 /// materials given back and the new one's taken. Fb::Error(ChangedElsewhere) when the line is gone.
 bool ModificaLineaProducto(Fb::Connection &cataFIB, Fb::Connection &datosFIB, int folio, int conse,
     const LineaProducto &linea, const QDate &fecha, const ReintentosBloqueo &reintentos = {});
 /// Deletes line (`folio`, `conse`) and gives its materials back. Fb::Error(ChangedElsewhere) when
 /// the line is gone.
-bool BorraLineaProducto(
-    Fb::Connection &cataFIB, Fb::Connection &datosFIB, int folio, int conse, const ReintentosBloqueo &reintentos = {});
+bool BorraLineaProducto(Fb::Connection &cataFIB, Fb::Connection &datosFIB, int folio, int conse,
+    const ReintentosBloqueo &reintentos = {}, VentaLineas venta = VentaLineas::Abierta);
 /// One unit of a product found by its bar code: priced by PrecioEscaneado with the promotion at
 /// the clock's now, dated by it.
 std::optional<int> AgregaUnidadEscaneada(Fb::Connection &cataFIB, Fb::Connection &datosFIB, int folio,
-    const ProductoCodigo &producto, const Sys::Clock &reloj, const ReintentosBloqueo &reintentos = {});
+    const ProductoCodigo &producto, const Sys::Clock &reloj, const ReintentosBloqueo &reintentos = {},
+    VentaLineas venta = VentaLineas::Abierta);

@@ -65,6 +65,15 @@ const VentaAbierta *VentasPantalla::mesa(int numero) const
     return nullptr;
 }
 
+const VentaAbierta *VentasPantalla::mesaBar(int numero) const
+{
+    for (const VentaAbierta &v : mesasBar) {
+        if (v.mesa == numero)
+            return &v;
+    }
+    return nullptr;
+}
+
 std::vector<VentaAbierta> VentasPantalla::ordenesDe(int mesero) const
 {
     std::vector<VentaAbierta> suyas;
@@ -88,8 +97,11 @@ VentasPantalla LeeVentasPantalla(const Fb::RecordSet &ventas)
         v.fecHora = ventas.valueAt(i, u"FEC_HORA"_s).toDateTime();
         v.fechaHora = ventas.valueAt(i, u"FECHA_HORA"_s).toDateTime();
         v.total = ventas.valueAt(i, u"TOTAL"_s).toMoneyOr(Fb::money(0));
+        v.personas = static_cast<int>(ventas.valueAt(i, u"PERSONAS"_s).toIntOr(0));
         if (v.mesa >= 1 && v.orden.isEmpty() && v.mesaZorvel)
             pantalla.mesas.push_back(v);
+        else if (v.mesa >= 1 && v.orden.isEmpty())
+            pantalla.mesasBar.push_back(v);
         else if (!v.orden.isEmpty())
             pantalla.ordenes.push_back(v);
     }
@@ -155,8 +167,38 @@ ClicMesa ProcesaClicMesa(
     return clic;
 }
 
-AperturaMesa AbreTiempoMesa(const Services &services, int mesa, const QDateTime &ahora)
+ClicMesa ProcesaClicMesaBar(const Services &services, const VentasPantalla &ventas, int mesa, bool mostrabaOcupada)
 {
+    ClicMesa clic;
+    clic.textoCerrar = u"Cerrar mesa"_s;
+    const VentaAbierta *venta = ventas.mesaBar(mesa);
+    clic.reparada = mostrabaOcupada != (venta != nullptr);
+    if (venta == nullptr)
+        return clic;
+    clic.folio = venta->folio;
+    clic.fecHora = venta->fecHora;
+    const Fb::RowSet actual = services.datosFIB->select(
+        u"Select TOTAL From Ventas Where Folio = :F And Flg = 0"_s, { { u"F"_s, venta->folio } });
+    if (actual.isEmpty()) {
+        clic.resultado = ClicMesa::Resultado::SinInformacion;
+        clic.mensaje = u"No existe información de la mesa "_s + QString::number(mesa) + u", verifique por favor"_s;
+        return clic;
+    }
+    clic.resultado = ClicMesa::Resultado::Corriendo;
+    clic.textoCerrar = u"Cerrar mesa (TOTAL: "_s
+        + textoImporte(services, actual.value(0, u"TOTAL"_s).toMoneyOr(Fb::money(0))) + u')';
+    clic.cerrarTiempo = true;
+    return clic;
+}
+
+namespace {
+
+/// The opening of a billiard table (`personas` empty) or of a bar table: one transaction over
+/// both databases, the cash row and the table's own lock held, then no open sale of that table
+/// of that side, then the insert.
+AperturaMesa AbreMesa(const Services &services, int mesa, std::optional<int> personas, const QDateTime &ahora)
+{
+    const bool bar = personas.has_value();
     return ReintentaBloqueo([&]() -> AperturaMesa {
         // The sales' database first: BloqueaMesa writes on the transaction's first database.
         Fb::Transaction t(*services.datosFIB, *services.cataFIB);
@@ -169,21 +211,41 @@ AperturaMesa AbreTiempoMesa(const Services &services, int mesa, const QDateTime 
         // The table's own lock, as every move onto a table takes it: an opening and a transfer or
         // an assignment into the same free table exclude each other.
         BloqueaMesa(t, mesa);
+        const QString lado = bar ? u"(Mesa_Zorvel Is Null Or Mesa_Zorvel <> 'S')"_s : u"Mesa_Zorvel = 'S'"_s;
         const std::int64_t abiertas = t.selectValue(*services.datosFIB,
-                                           u"Select Count(*) From Ventas Where Flg = 0 And Mesa = :M "
-                                           u"And Mesa_Zorvel = 'S' And (Orden Is Null Or Trim(Orden) = '')"_s,
+                                           u"Select Count(*) From Ventas Where Flg = 0 And Mesa = :M And "_s + lado
+                                               + u" And (Orden Is Null Or Trim(Orden) = '')"_s,
                                            { { u"M"_s, mesa } })
                                           .toInt();
         if (abiertas > 0)
             return { AperturaMesa::Resultado::YaCorriendo, 0 };
         const int folio = static_cast<int>(services.datosFIB->nextValue(u"FOLIO_VTA"_s));
-        t.execute(*services.datosFIB,
-            u"Insert Into Ventas (FOLIO, FLG, MESA, MESA_ZORVEL, FEC_HORA, FECHA_HORA) "
-            u"Values (:F, 0, :M, 'S', :H, :H)"_s,
-            { { u"F"_s, folio }, { u"M"_s, mesa }, { u"H"_s, ahora } });
+        if (bar) {
+            t.execute(*services.datosFIB,
+                u"Insert Into Ventas (FOLIO, FLG, MESA, MESA_ZORVEL, FEC_HORA, PERSONAS) "
+                u"Values (:F, 0, :M, 'N', :H, :P)"_s,
+                { { u"F"_s, folio }, { u"M"_s, mesa }, { u"H"_s, ahora }, { u"P"_s, *personas } });
+        } else {
+            t.execute(*services.datosFIB,
+                u"Insert Into Ventas (FOLIO, FLG, MESA, MESA_ZORVEL, FEC_HORA, FECHA_HORA) "
+                u"Values (:F, 0, :M, 'S', :H, :H)"_s,
+                { { u"F"_s, folio }, { u"M"_s, mesa }, { u"H"_s, ahora } });
+        }
         t.commit();
         return { AperturaMesa::Resultado::Abierta, folio };
     });
+}
+
+} // namespace
+
+AperturaMesa AbreTiempoMesa(const Services &services, int mesa, const QDateTime &ahora)
+{
+    return AbreMesa(services, mesa, std::nullopt, ahora);
+}
+
+AperturaMesa AbreMesaBar(const Services &services, int mesa, int personas, const QDateTime &ahora)
+{
+    return AbreMesa(services, mesa, personas, ahora);
 }
 
 CierreTiempo CierraTiempoMesa(const Services &services, ServicioTiempo &tiempo, int folio, int mesa, QChar tipo)

@@ -39,16 +39,21 @@ struct VentaAbierta
     QDateTime fecHora;
     QDateTime fechaHora;
     Fb::Decimal total = Fb::money(0);
+    int personas = 0; ///< bar tables: the persons seated
 };
 
-/// The sales of the open-sales list (`Select * From Ventas Where Flg = 0 ...`) that this screen
-/// shows: running billiard tables (table >= 1, no order name, MESA_ZORVEL 'S') and named orders.
+/// The sales of the open-sales list (`Select * From Ventas Where Flg = 0 ...`) that the table
+/// screens show: running billiard tables (table >= 1, no order name, MESA_ZORVEL 'S'), occupied
+/// bar tables (the same with MESA_ZORVEL not 'S') and named orders.
 struct VentasPantalla
 {
     std::vector<VentaAbierta> mesas; ///< running tables
+    std::vector<VentaAbierta> mesasBar; ///< occupied bar tables
     std::vector<VentaAbierta> ordenes; ///< every named order, in the list's order
     /// The running sale of table `mesa`; nullptr when the table is free.
     const VentaAbierta *mesa(int numero) const;
+    /// The sale of bar table `numero`; nullptr when the table is free.
+    const VentaAbierta *mesaBar(int numero) const;
     /// The orders of waiter `mesero`, in the list's order.
     std::vector<VentaAbierta> ordenesDe(int mesero) const;
 };
@@ -85,6 +90,11 @@ struct ClicMesa
 ClicMesa ProcesaClicMesa(
     const Services &services, ServicioTiempo &tiempo, const VentasPantalla &ventas, int mesa, bool mostrabaCorriendo);
 
+/// The click on bar table `mesa`: the repair of the picture (`mostrabaOcupada`), and for an
+/// occupied table its sale read again (gone: SinInformacion, "No existe información de la mesa n
+/// ...") and the caption "Cerrar mesa (TOTAL: A)". No rights and no clock check. Throws Fb::Error.
+ClicMesa ProcesaClicMesaBar(const Services &services, const VentasPantalla &ventas, int mesa, bool mostrabaOcupada);
+
 /// "Cerrar Tiempo (Tiempo 1:05, Importe $110.00, Productos $45.00, TOTAL: $155.00)".
 QString TextoCerrarTiempo(const Services &services, std::int64_t horas, int minutos, const Fb::Decimal &importe,
     const Fb::Decimal &productos);
@@ -107,6 +117,10 @@ struct AperturaMesa
 /// transfer and the assignment do: two stations opening the same table, or an opening and a move
 /// into it, see each other's sale. Throws Fb::Error (a lock held past the retries included).
 AperturaMesa AbreTiempoMesa(const Services &services, int mesa, const QDateTime &ahora);
+/// "Asignar mesa" of the bar screen: the bar table's sale (FEC_HORA = `ahora`, MESA_ZORVEL 'N',
+/// PERSONAS, FLG 0, FECHA_HORA null) under the same locks as AbreTiempoMesa; a bar table already
+/// occupied is YaCorriendo, nothing written.
+AperturaMesa AbreMesaBar(const Services &services, int mesa, int personas, const QDateTime &ahora);
 
 /// The close of a table's time: the time line and the state change in one transaction, written
 /// only while the sale is still open (it is locked and read first, so the time is priced from

@@ -4,4 +4,5 @@ list(APPEND ZV_TABLES_SOURCES accionesmesas.cpp accionesmesas.h)
 list(APPEND ZV_TABLES_UI_SOURCES
     pantallamesas.cpp pantallamesas.h
     mesas.cpp mesas.h
+    mesasbar.h
 )

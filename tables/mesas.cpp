@@ -25,6 +25,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
 #include "tables/consumesa.h"
+#include "tables/consumo.h"
 #include "tables/datosmesas.h"
 #include "tables/luces.h"
 #include "tables/mesadestino.h"
@@ -35,6 +36,7 @@
 #include "tables/serviciotiempo.h"
 #include "tables/ticket.h"
 #include "tables/vtascobro.h"
+#include "tables/vtaexpress.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -113,18 +115,61 @@ QIcon IconoOrden()
     return QIcon(imagen);
 }
 
+namespace {
+ServicioLuces::Opciones opcionesLuces(bool bar)
+{
+    ServicioLuces::Opciones opciones;
+    opciones.bar = bar;
+    return opciones;
+}
+} // namespace
+
+QIcon IconoMesaBar(bool ocupada, int personas)
+{
+    QPixmap imagen(LADO_ICONO, LADO_ICONO);
+    imagen.fill(Qt::transparent);
+    QPainter p(&imagen);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A round bar table seen from above: wood when occupied, grey when free.
+    const QRectF mesa(18, 18, LADO_ICONO - 36, LADO_ICONO - 36);
+    p.setPen(QPen(ocupada ? QColor(0xd3, 0x1f, 0x1f) : QColor(0x70, 0x70, 0x70), ocupada ? 8 : 5));
+    p.setBrush(ocupada ? QColor(0xb0, 0x7a, 0x2a) : QColor(0xb8, 0xb8, 0xb8));
+    p.drawEllipse(mesa);
+    if (ocupada && personas > 0) {
+        QFont letra = p.font();
+        letra.setBold(true);
+        letra.setPixelSize(44);
+        p.setFont(letra);
+        p.setPen(Qt::white);
+        p.drawText(mesa.adjusted(0, -12, 0, -12), Qt::AlignCenter, QString::number(personas));
+        letra.setPixelSize(13);
+        p.setFont(letra);
+        p.drawText(mesa.adjusted(0, 40, 0, 0), Qt::AlignCenter, personas == 1 ? u"persona"_s : u"personas"_s);
+    }
+    return QIcon(imagen);
+}
+
 TFMesas::TFMesas(QWidget *parent, const Services &services)
+    : TFMesas(parent, services, false)
+{
+}
+
+TFMesas::TFMesas(QWidget *parent, const Services &services, bool bar)
     : QWidget(parent)
     , m_services(services)
-    , m_datos(std::make_unique<DatosMesas>(services, DatosMesas::Lado::Billar))
+    , m_bar(bar)
+    , m_datos(std::make_unique<DatosMesas>(services, bar ? DatosMesas::Lado::Bar : DatosMesas::Lado::Billar))
     , m_tiempo(std::make_unique<ServicioTiempo>(*services.cataFIB, *services.datosFIB, *services.clock))
-    , m_luces(std::make_unique<ServicioLuces>(services))
+    , m_luces(std::make_unique<ServicioLuces>(services, opcionesLuces(bar)))
     , m_numero(std::make_unique<Input::TableNumberCapture>())
 {
-    setObjectName(u"TFMesas"_s);
-    setWindowTitle(u"Mesas zorvel/Ordenes"_s);
+    setObjectName(bar ? u"TFMesasbar"_s : u"TFMesas"_s);
+    setWindowTitle(bar ? u"Mesas bar/Ordenes"_s : u"Mesas zorvel/Ordenes"_s);
     construye();
-    construyeMenus();
+    if (bar)
+        construyeMenuBar();
+    else
+        construyeMenus();
     connect(m_numero.get(), &Input::TableNumberCapture::tableNumberEntered, this, &TFMesas::numeroTecleado);
     // The main window's activation does not always reach a child of its client area: the focus does.
     connect(qApp, &QApplication::focusChanged, this, &TFMesas::subventanaCambio, Qt::QueuedConnection);
@@ -142,7 +187,7 @@ TFMesas::~TFMesas()
 void TFMesas::construye()
 {
     auto *columna = new QVBoxLayout(this);
-    m_barra = new BarraCaja(this, m_services, OrigenCaja::Billar);
+    m_barra = new BarraCaja(this, m_services, m_bar ? OrigenCaja::Bar : OrigenCaja::Billar);
     columna->addWidget(m_barra);
 
     auto *divisor = new QSplitter(Qt::Vertical, this);
@@ -206,10 +251,7 @@ void TFMesas::construye()
     connect(m_mesero, &QComboBox::activated, this, &TFMesas::recargaOrdenes);
     connect(anadir, &QToolButton::clicked, this, &TFMesas::anadirOrden);
     m_barra->setVentasPorCobrar([this] { ventasPorCobrar(); });
-    connect(express, &QToolButton::clicked, this, [this] {
-        Input::CaptureGuard nada(m_services.teclado);
-        AccionNoDisponible(m_services, u"Venta express"_s);
-    });
+    connect(express, &QToolButton::clicked, this, &TFMesas::ventaExpress);
 }
 
 void TFMesas::construyeMenus()
@@ -227,7 +269,35 @@ void TFMesas::construyeMenus()
     m_menuMesa->addAction(u"Modificar Fecha/Hora"_s, this, &TFMesas::modificarFechaHora);
     m_menuMesa->addAction(u"Cuentas Separadas"_s, this, &TFMesas::cuentasSeparadasMesa);
     m_menuMesa->addAction(u"Imprimir ticket"_s, this, &TFMesas::imprimirTicketMesa);
+    construyeMenuOrden();
+}
 
+void TFMesas::construyeMenuBar()
+{
+    m_menuMesa = new QMenu(this);
+    m_menuMesa->setObjectName(u"PopupMenu1"_s);
+    QFont letra = m_menuMesa->font();
+    letra.setPointSizeF(letra.pointSizeF() * 1.4);
+    m_menuMesa->setFont(letra);
+    QMenu *personas = m_menuMesa->addMenu(u"Asignar mesa"_s);
+    personas->setFont(letra);
+    personas->menuAction()->setObjectName(u"AbrirTiempo1"_s);
+    for (int n = 1; n <= 10; ++n) {
+        personas->addAction(
+            QString::number(n) + (n == 1 ? u" Persona"_s : u" Personas"_s), this, [this, n] { asignaMesaBar(n); });
+    }
+    m_menuMesa->addAction(u"Cerrar mesa"_s, this, &TFMesas::cerrarMesa)->setObjectName(u"CerrarTiempo1"_s);
+    m_menuMesa->addAction(u"Consumo"_s, this, &TFMesas::consumoMesa);
+    m_menuMesa->addAction(u"Cuentas Separadas"_s, this, &TFMesas::cuentasSeparadasMesa);
+    m_menuMesa->addAction(u"Asignar mesa zorvel"_s, this, &TFMesas::asignarMesaZorvel)
+        ->setObjectName(u"Asignarmesazorvel1"_s);
+    m_menuMesa->addAction(u"Imprimir ticket"_s, this, &TFMesas::imprimirTicketMesa);
+    construyeMenuOrden();
+}
+
+void TFMesas::construyeMenuOrden()
+{
+    QFont letra = m_menuMesa->font();
     m_menuOrden = new QMenu(this);
     m_menuOrden->setObjectName(u"PopupMenu2"_s);
     m_menuOrden->setFont(letra);
@@ -243,7 +313,8 @@ QAction *TFMesas::accion(const QString &texto) const
 {
     for (QMenu *menu : { m_menuMesa, m_menuOrden }) {
         for (QAction *a : menu->actions()) {
-            if (a->text() == texto || (texto == u"Cerrar Tiempo"_s && a->objectName() == u"CerrarTiempo1"_s)
+            if (a->text() == texto
+                || ((texto == u"Cerrar Tiempo"_s || texto == u"Cerrar mesa"_s) && a->objectName() == u"CerrarTiempo1"_s)
                 || (texto == u"Cerrar Consumo"_s && a->objectName() == u"CerrarConsumo1"_s))
                 return a;
         }
@@ -290,6 +361,8 @@ void TFMesas::subventanaCambio()
 
 void TFMesas::setCapturaActiva(bool activa)
 {
+    if (m_bar)
+        return; // the bar screen has no table-number shortcut
     if (activa && !m_captura)
         m_captura = std::make_unique<Input::CaptureGuard>(m_services.teclado, m_numero.get());
     else if (!activa)
@@ -300,11 +373,12 @@ void TFMesas::carga()
 {
     EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] {
         m_datos->QryParametros.reopen();
-        m_tiempo->leeParametros();
+        if (!m_bar)
+            m_tiempo->leeParametros();
         m_mesero->recarga();
         const int total = m_datos->QryParametros.isEmpty()
             ? 0
-            : static_cast<int>(m_datos->QryParametros.value(u"MESAS"_s).toIntOr(0));
+            : static_cast<int>(m_datos->QryParametros.value(m_bar ? u"MESAS_BAR"_s : u"MESAS"_s).toIntOr(0));
         m_mesas->clear();
         for (int mesa = 1; mesa <= total; ++mesa) {
             auto *item = new QListWidgetItem(u"Mesa "_s + QString::number(mesa), m_mesas);
@@ -313,6 +387,14 @@ void TFMesas::carga()
         }
         m_luces->leeControlLuces();
         const VentasPantalla ventas = leeVentas();
+        if (m_bar) {
+            // Bar tables have no light; the serial map serves the moves onto billiard tables.
+            for (const VentaAbierta &v : ventas.mesasBar)
+                muestraMesa(v.mesa, true, v.personas);
+            if (const std::optional<int> mesero = m_mesero->mesero())
+                m_ordenes->carga(ventas.ordenesDe(*mesero));
+            return;
+        }
         for (const VentaAbierta &v : ventas.mesas) {
             if (v.mesa > total)
                 continue;
@@ -353,13 +435,13 @@ bool TFMesas::muestraCorriendo(int mesa) const
     return item != nullptr && item->data(ROL_CORRIENDO).toBool();
 }
 
-void TFMesas::muestraMesa(int mesa, bool corriendo)
+void TFMesas::muestraMesa(int mesa, bool corriendo, int personas)
 {
     QListWidgetItem *item = m_mesas->item(mesa - 1);
     if (item == nullptr)
         return;
     item->setData(ROL_CORRIENDO, corriendo);
-    item->setIcon(IconoMesa(m_tiempo->TipoMesa(mesa), corriendo));
+    item->setIcon(m_bar ? IconoMesaBar(corriendo, personas) : IconoMesa(m_tiempo->TipoMesa(mesa), corriendo));
 }
 
 void TFMesas::cambiaLuz(int mesa, bool encendido)
@@ -372,6 +454,8 @@ std::optional<ClicMesa> TFMesas::clicMesa(int mesa, bool conMenu)
 {
     if (mesa < 1 || mesa > numeroMesas())
         return std::nullopt;
+    if (m_bar)
+        return clicMesaBar(mesa, conMenu);
     m_mesa = mesa;
     m_folio = 0;
     std::optional<ClicMesa> clic;
@@ -416,6 +500,44 @@ std::optional<ClicMesa> TFMesas::clicMesa(int mesa, bool conMenu)
         accion(u"Abrir Tiempo"_s)->setEnabled(false);
         cerrar->setEnabled(clic->cerrarTiempo);
     }
+    if (conMenu) {
+        Input::CaptureGuard nada(m_services.teclado);
+        m_muestraMenu(*m_menuMesa);
+    }
+    return clic;
+}
+
+std::optional<ClicMesa> TFMesas::clicMesaBar(int mesa, bool conMenu)
+{
+    m_mesa = mesa;
+    m_folio = 0;
+    std::optional<ClicMesa> clic;
+    int personas = 0;
+    EjecutaAccion(m_services, u"No se pudo leer el estado de la mesa "_s + QString::number(mesa), [&] {
+        m_datos->QryParametros.reopen();
+        if (!CajaAbierta(*m_services.cataFIB).value_or(false)) {
+            m_services.messages->information(MensajeCajaCerrada());
+            return;
+        }
+        const VentasPantalla ventas = leeVentas();
+        if (const VentaAbierta *v = ventas.mesaBar(mesa))
+            personas = v->personas;
+        clic = ProcesaClicMesaBar(m_services, ventas, mesa, muestraCorriendo(mesa));
+    });
+    if (!clic)
+        return std::nullopt;
+    m_folio = clic->folio;
+    m_fecHora = clic->fecHora;
+    muestraMesa(mesa, clic->resultado == ClicMesa::Resultado::Corriendo, personas);
+    if (!clic->mensaje.isEmpty()) {
+        m_services.messages->information(clic->mensaje);
+        return clic;
+    }
+    const bool ocupada = clic->resultado == ClicMesa::Resultado::Corriendo;
+    for (QAction *a : m_menuMesa->actions())
+        a->setEnabled(ocupada);
+    accion(u"Cerrar mesa"_s)->setText(clic->textoCerrar);
+    accion(u"Asignar mesa"_s)->setEnabled(!ocupada);
     if (conMenu) {
         Input::CaptureGuard nada(m_services.teclado);
         m_muestraMenu(*m_menuMesa);
@@ -671,7 +793,7 @@ void TFMesas::cerrarConsumo()
 
 void TFMesas::asignarMesa()
 {
-    if (!autorizado(QString::fromUtf16(DERECHO_ABRIR_CERRAR_MESAS))) {
+    if (!m_bar && !autorizado(QString::fromUtf16(DERECHO_ABRIR_CERRAR_MESAS))) {
         m_services.messages->information(u"Usted no esta autorizado a abrir o cerrar mesas"_s);
         return;
     }
@@ -809,6 +931,13 @@ void TFMesas::transferirMesa()
 
 void TFMesas::muestraMovimiento(const MovimientoMesa &movimiento)
 {
+    if (m_bar) {
+        // The table taken is a billiard table, not one of this screen's.
+        if (movimiento.movida && movimiento.mesaLibre > 0)
+            muestraMesa(movimiento.mesaLibre, false);
+        EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] { leeVentas(); });
+        return;
+    }
     for (int mesa : movimiento.ocupadasVistas)
         muestraMesa(mesa, true);
     if (movimiento.movida) {
@@ -884,4 +1013,79 @@ void TFMesas::ventasPorCobrar()
     pantalla.ordenAgregada = [this](int, const QString &) { recargaOrdenes(); };
     EjecutaAccion(m_services, u"No se pudieron leer las ventas por cobrar"_s,
         [&] { TFVtascobro::muestra(this, *m_datos, pantalla); });
+}
+
+void TFMesas::asignaMesaBar(int personas)
+{
+    const int mesa = m_mesa;
+    const QString numero = QString::number(mesa);
+    std::optional<AperturaMesa> apertura;
+    const QDateTime ahora = m_services.clock->now();
+    EjecutaAccion(m_services, u"No se pudo asignar la mesa "_s + numero,
+        [&] { apertura = AbreMesaBar(m_services, mesa, personas, ahora); });
+    if (!apertura)
+        return;
+    switch (apertura->resultado) {
+    case AperturaMesa::Resultado::CajaCerrada: m_services.messages->information(MensajeCajaCerrada()); return;
+    case AperturaMesa::Resultado::YaCorriendo:
+        m_services.messages->information(
+            u"La mesa "_s + numero + u" ya fue abierta en otra estación, verifique por favor"_s);
+        break;
+    case AperturaMesa::Resultado::Abierta: m_folio = apertura->folio; break;
+    }
+    EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [&] {
+        const VentasPantalla ventas = leeVentas();
+        const VentaAbierta *v = ventas.mesaBar(mesa);
+        muestraMesa(mesa, v != nullptr, v ? v->personas : 0);
+    });
+}
+
+void TFMesas::cerrarMesa()
+{
+    const int mesa = m_mesa;
+    const int folio = m_folio;
+    const QString numero = QString::number(mesa);
+    {
+        Input::CaptureGuard nada(m_services.teclado);
+        if (m_services.messages->message(
+                u"Desea cerrar la mesa "_s + numero, Gui::Icon::Information, { Gui::Button::Ok, Gui::Button::Cancel })
+            != Gui::Button::Ok)
+            return;
+    }
+    DeshabilitaPrincipal principal(this);
+    bool cerrada = false;
+    // The consumption screen's close without time: FLG 1 only while the sale is still open.
+    EjecutaAccion(m_services, u"No se pudo cerrar la mesa "_s + numero, [&] {
+        cerrada = folio != 0
+            && CierraVenta(*m_services.datosFIB, folio, nullptr, mesa, QChar(), m_services.clock->now())
+                == Cierre::Cerrada;
+    });
+    muestraMesa(mesa, false);
+    if (!cerrada)
+        return;
+    EjecutaAccion(m_services, u"No se pudieron leer las mesas"_s, [this] { leeVentas(); });
+    SecuenciaCobro(this, *m_datos, folio);
+}
+
+void TFMesas::asignarMesaZorvel()
+{
+    const int mesa = m_mesa;
+    const int folio = m_folio;
+    if (!sigueAbierta(folio, u"No se pudo leer la mesa "_s + QString::number(mesa))) {
+        muestraMesa(mesa, false);
+        return;
+    }
+    MovimientoMesa movimiento;
+    {
+        Input::CaptureGuard nada(m_services.teclado);
+        EjecutaAccion(m_services, u"No se pudo asignar la mesa "_s + QString::number(mesa),
+            [&] { movimiento = TFMesaDestino::asignaMesaBar(this, *m_datos, folio, m_luces.get()); });
+    }
+    muestraMovimiento(movimiento);
+}
+
+void TFMesas::ventaExpress()
+{
+    Input::CaptureGuard nada(m_services.teclado);
+    TFVtaexpress::abre(this, *m_datos);
 }

@@ -32,13 +32,17 @@ class TableNumberCapture;
 /// carambola, '3' domino, '4' plus) and the order picture. Drawn, large, to read from afar.
 QIcon IconoMesa(QChar tipo, bool corriendo);
 QIcon IconoOrden();
+/// The bar screen's table: free (grey) or occupied, with the persons seated written on it.
+QIcon IconoMesaBar(bool ocupada, int personas);
 
 /// "Mesas zorvel/Ordenes": the billiard tables (free or running, by kind), the chosen waiter's
 /// named orders, the cash-desk buttons, the menus of a table and of an order, and the
 /// table-number shortcut while the screen is the active window. A child window of the main
 /// window, opened only with the cash open. Each click reads the open sales again: the state of a
 /// table is what the database says, kept in the item's data (never read back from a picture).
-class TFMesas final : public QWidget
+/// The bar screen (TFMesasbar, tables/mesasbar.h) is this class on the bar side: bar tables
+/// occupied with persons, no time, no shortcut, its own table menu; the orders are the same.
+class TFMesas : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFMesas)
@@ -46,6 +50,7 @@ class TFMesas final : public QWidget
 public:
     TFMesas(QWidget *parent, const Services &services);
     ~TFMesas() override;
+    bool esBar() const { return m_bar; }
 
     DatosMesas &datos() { return *m_datos; }
     QListWidget *listaMesas() const { return m_mesas; }
@@ -98,6 +103,16 @@ public:
     void anadirOrden();
     /// "Ventas x cobrar" of the cash-desk bar: TFVtascobro over the screen's data.
     void ventasPorCobrar();
+    /// "Venta express": the counter sale of this side (TFVtaexpress).
+    void ventaExpress();
+
+    // The bar screen's table menu.
+    /// "Asignar mesa" > "n Personas": occupies the bar table of the last click.
+    void asignaMesaBar(int personas);
+    /// "Cerrar mesa": FLG 1, then the charge sequence.
+    void cerrarMesa();
+    /// "Asignar mesa zorvel" of a bar table: its sale onto a billiard table.
+    void asignarMesaZorvel();
 
     /// Test seams: how a menu pops up (default: at the mouse, modal) and how a supervisor
     /// approves (default: AutorizaUsuario).
@@ -112,16 +127,20 @@ public:
     Input::TableNumberCapture &capturaNumero() { return *m_numero; }
 
 protected:
+    TFMesas(QWidget *parent, const Services &services, bool bar);
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     void construye();
     void construyeMenus();
+    void construyeMenuBar();
+    void construyeMenuOrden();
+    std::optional<ClicMesa> clicMesaBar(int mesa, bool conMenu);
     /// Reads the open sales (QryVentas) again.
     VentasPantalla leeVentas();
     /// Gives table `mesa` the free or the running picture of its kind and remembers the state.
-    void muestraMesa(int mesa, bool corriendo);
+    void muestraMesa(int mesa, bool corriendo, int personas = 0);
     void cambiaLuz(int mesa, bool encendido);
     void subventanaCambio();
     /// Whether sale `folio` is still open (false too when it could not be read).
@@ -137,6 +156,7 @@ private:
     QString textoOrden() const;
 
     Services m_services;
+    bool m_bar = false;
     std::unique_ptr<DatosMesas> m_datos;
     std::unique_ptr<ServicioTiempo> m_tiempo;
     std::unique_ptr<ServicioLuces> m_luces;

@@ -28,6 +28,7 @@
 #include "tables/fventas.h"
 #include "tables/gastosing.h"
 #include "tables/mesas.h"
+#include "tables/mesasbar.h"
 #include "backoffice/cobranza.h"
 #include "backoffice/fcatalogos.h"
 #include "backoffice/finventario.h"
@@ -86,6 +87,7 @@ void registraVentanas(TPrincipal &principal)
         { u"actionInventario"_s, ModoVentana::HijaMaximizada, ventana<TFInventario> },
         { u"actionExistencias"_s, ModoVentana::HijaMaximizada, ventana<TFExistencias> },
         { u"actionInventarioFisico"_s, ModoVentana::HijaMaximizada, ventana<TFInvfisico> },
+        { u"actionMesasBar"_s, ModoVentana::HijaConCaja, ventana<TFMesasbar> },
     };
     for (const Ventana &v : ventanas)
         principal.registraVentana(v);

@@ -262,3 +262,110 @@ TEST_F(AccionesMesas, ClosingAnOrder)
 }
 
 } // namespace
+
+namespace {
+
+/// A bar table occupied by `personas`; returns its folio.
+int ocupaMesaBar(Fb::Connection &datos, int mesa, int personas)
+{
+    const int folio = static_cast<int>(datos.nextValue(u"FOLIO_VTA"_s));
+    datos.execute(u"Insert Into Ventas (FOLIO, FLG, MESA, MESA_ZORVEL, FEC_HORA, PERSONAS) "
+                  u"Values (:F, 0, :M, 'N', Current_Timestamp, :P)"_s,
+        { { u"F"_s, folio }, { u"M"_s, mesa }, { u"P"_s, personas } });
+    return folio;
+}
+
+} // namespace
+
+TEST_F(AccionesMesas, BarTablesAndBilliardTablesAreApart)
+{
+    // Table 4 runs on the billiard side and is occupied on the bar side at once.
+    const int billar = abreMesa(4, hace(10));
+    const int bar = ocupaMesaBar(s_db->datos(), 4, 3);
+    producto(bar, "85.50");
+    Fb::Dataset ventas(s_db->datos());
+    ventas.setSelectSql(u"Select * From Ventas Where Flg = 0 Order By Orden"_s);
+    ventas.open();
+    const VentasPantalla pantalla = LeeVentasPantalla(ventas);
+    ASSERT_NE(pantalla.mesa(4), nullptr);
+    EXPECT_EQ(pantalla.mesa(4)->folio, billar);
+    ASSERT_NE(pantalla.mesaBar(4), nullptr);
+    EXPECT_EQ(pantalla.mesaBar(4)->folio, bar);
+    EXPECT_EQ(pantalla.mesaBar(4)->personas, 3);
+    EXPECT_TRUE(pantalla.ordenes.empty());
+
+    const ClicMesa ocupada = ProcesaClicMesaBar(m_services, pantalla, 4, false);
+    EXPECT_EQ(ocupada.resultado, ClicMesa::Resultado::Corriendo);
+    EXPECT_TRUE(ocupada.reparada);
+    EXPECT_EQ(ocupada.folio, bar);
+    EXPECT_EQ(ocupada.textoCerrar, u"Cerrar mesa (TOTAL: "_s + dinero(dec("85.50")) + u')');
+    const ClicMesa libre = ProcesaClicMesaBar(m_services, pantalla, 5, false);
+    EXPECT_EQ(libre.resultado, ClicMesa::Resultado::Libre);
+    EXPECT_EQ(libre.textoCerrar, u"Cerrar mesa"_s);
+
+    // Charged at another station after the list was read: no information, no menu.
+    s_db->datos().execute(u"Update Ventas Set Flg = 1 Where Folio = :F"_s, { { u"F"_s, bar } });
+    const ClicMesa ida = ProcesaClicMesaBar(m_services, pantalla, 4, true);
+    EXPECT_EQ(ida.resultado, ClicMesa::Resultado::SinInformacion);
+    EXPECT_EQ(ida.mensaje, u"No existe información de la mesa 4, verifique por favor"_s);
+}
+
+TEST_F(AccionesMesas, OccupyingABarTable)
+{
+    // A running billiard table of the same number is no obstacle.
+    abreMesa(2, hace(10));
+    const AperturaMesa a = AbreMesaBar(m_services, 2, 6, m_reloj.ahora);
+    ASSERT_EQ(a.resultado, AperturaMesa::Resultado::Abierta);
+    EXPECT_EQ(venta(a.folio, "PERSONAS").toInt(), 6);
+    EXPECT_EQ(venta(a.folio, "MESA").toInt(), 2);
+    EXPECT_EQ(venta(a.folio, "MESA_ZORVEL").toString(), u"N"_s);
+    EXPECT_EQ(venta(a.folio, "FLG").toInt(), 0);
+    EXPECT_EQ(venta(a.folio, "FEC_HORA").toDateTime(), m_reloj.ahora);
+    EXPECT_TRUE(venta(a.folio, "FECHA_HORA").isNull());
+
+    EXPECT_EQ(AbreMesaBar(m_services, 2, 7, m_reloj.ahora).resultado, AperturaMesa::Resultado::YaCorriendo);
+    s_db->cata().execute(u"Update Parametros Set CAJA_ABIERTA = 'N' Where Clave = '1'"_s);
+    EXPECT_EQ(AbreMesaBar(m_services, 3, 1, m_reloj.ahora).resultado, AperturaMesa::Resultado::CajaCerrada);
+    EXPECT_EQ(s_db->datos().selectValue(u"Select Count(*) From Ventas Where Mesa_Zorvel = 'N'"_s).toInt(), 1);
+}
+
+TEST_F(AccionesMesas, TwoStationsOccupyingOneBarTableOneWins)
+{
+    for (int vuelta = 0; vuelta < 6; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        const int mesa = 1 + vuelta;
+        auto cataA = s_db->connectCata();
+        auto datosA = s_db->connectDatos();
+        auto cataB = s_db->connectCata();
+        auto datosB = s_db->connectDatos();
+        Services a = m_services;
+        a.cataFIB = cataA.get();
+        a.datosFIB = datosA.get();
+        Services b = m_services;
+        b.cataFIB = cataB.get();
+        b.datosFIB = datosB.get();
+        std::barrier salida(2);
+        AperturaMesa ra;
+        AperturaMesa rb;
+        std::thread ta([&] {
+            salida.arrive_and_wait();
+            ra = AbreMesaBar(a, mesa, 2, m_reloj.ahora);
+        });
+        std::thread tb([&] {
+            salida.arrive_and_wait();
+            rb = AbreMesaBar(b, mesa, 4, m_reloj.ahora);
+        });
+        ta.join();
+        tb.join();
+        EXPECT_EQ(
+            (ra.resultado == AperturaMesa::Resultado::Abierta) + (rb.resultado == AperturaMesa::Resultado::Abierta), 1);
+        EXPECT_EQ((ra.resultado == AperturaMesa::Resultado::YaCorriendo)
+                + (rb.resultado == AperturaMesa::Resultado::YaCorriendo),
+            1);
+        EXPECT_EQ(s_db->datos()
+                      .selectValue(u"Select Count(*) From Ventas Where Flg = 0 And Mesa = :M And Mesa_Zorvel = 'N'"_s,
+                          { { u"M"_s, mesa } })
+                      .toInt(),
+            1);
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QDialog>
+
+#include "core/services.h"
+#include "platform/input/barcodecapture.h"
+
+class DatosMesas;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+namespace Input {
+class CaptureGuard;
+}
+
+/// "Mesas/Consumos [Venta express]": a counter sale without table or order, for either table
+/// screen (TFVtaexpress and TFVtaexpressbar are this one class; the side is the `DatosMesas`
+/// given). Products are chosen or read by a bar-code reader; the sale is charged at once through
+/// the screen's charge dialog. The window closes only once the sale was charged (or found no
+/// longer the counter's) or when it is empty, then cancelled. The writes: tables/ventaexpress.h.
+class TFVtaexpress final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFVtaexpress)
+
+public:
+    /// The screens' "Venta express": "La caja no ha sido abierta" unless the cash is open, else
+    /// the sale is created and the window shown modally.
+    static void abre(QWidget *parent, DatosMesas &datos);
+
+    /// Opens the window on express sale `folio` (AbreVentaExpress).
+    TFVtaexpress(QWidget *parent, DatosMesas &datos, int folio);
+    ~TFVtaexpress() override;
+
+    int folio() const { return m_folio; }
+    bool cobrada() const { return m_cobrada; }
+    QComboBox *producto() const { return m_producto; }
+    QLineEdit *cantidad() const { return m_cantidad; }
+    QTableWidget *lineas() const { return m_lineas; }
+    QLabel *total() const { return m_total; }
+
+    /// The add button: the product chosen, the quantity (1 when 0 or less).
+    void agrega();
+    /// "Borrar": the current line, after the question.
+    void borra();
+    /// "Cobrar": the charge dialog of the side.
+    void cobra();
+    /// A code read by the reader: one unit of its product.
+    void codigoLeido(const QString &codigo);
+    /// The close box: closes only when charged or empty.
+    void reject() override;
+
+private:
+    void leeProductos();
+    void leeLineas(std::optional<int> conse = std::nullopt);
+    /// The sale is no longer the counter's: the message, and the window closes without a write.
+    void yaNoEsPropia();
+    bool puedeCerrar();
+
+    DatosMesas &m_datos;
+    Services m_services;
+    int m_folio;
+    bool m_cobrada = false;
+    QComboBox *m_producto;
+    QLineEdit *m_cantidad;
+    QTableWidget *m_lineas;
+    QLabel *m_total;
+    Input::BarcodeCapture m_captura;
+    std::unique_ptr<Input::CaptureGuard> m_guardaCaptura;
+};
