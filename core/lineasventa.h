@@ -17,11 +17,12 @@ class Transaction;
 
 /// How long a write waits out another station's lock: tries in all, and the pause before the
 /// first retry (doubled before each further one up to 16 times, plus up to as much again at
-/// random so that stations that met do not meet again in step). The defaults wait about half a
-/// second at most.
+/// random so that stations that met do not meet again in step). The defaults wait about one
+/// second at most: two stations writing one sale in a loop can take the lock from each other
+/// several times in a row on a loaded server.
 struct ReintentosBloqueo
 {
-    int intentos = 8;
+    int intentos = 12;
     std::chrono::milliseconds pausa { 5 };
 };
 

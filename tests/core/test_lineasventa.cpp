@@ -136,11 +136,11 @@ TEST_F(LineasVenta, AnotherStationHoldingTheSaleIsWaitedOutThenReported)
         std::chrono::milliseconds retenida; // how long the other station holds the sale
         bool escrita;
     };
-    // Eight tries, pauses of 5, 10, 20, 40, 80, 80, 80 ms plus up to as much again: from 315 to
-    // 630 ms in all.
+    // Twelve tries, pauses of 5, 10, 20, 40, 80 ms and then 80 ms each, plus up to as much again:
+    // from 635 to 1270 ms in all.
     const Caso casos[] = {
         { "released after a moment: written", 100ms, true },
-        { "held throughout: lock conflict, nothing written", 1000ms, false },
+        { "held throughout: lock conflict, nothing written", 2500ms, false },
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);

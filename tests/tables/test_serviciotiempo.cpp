@@ -321,7 +321,7 @@ TEST_F(ServicioTiempoTest, SaleHeldByAnotherStationIsWaitedOutForAMoment)
     };
     const Caso casos[] = {
         { "a line added meanwhile: the stretch follows it", 100, true },
-        { "held throughout: nothing written", 1500, false },
+        { "held throughout: nothing written", 2500, false },
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
