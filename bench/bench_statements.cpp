@@ -9,14 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include <benchmark/benchmark.h>
 #include <firebird/Interface.h>
 
-#include <QDir>
-#include <QUuid>
-
+#include "bench/benchsupport.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/decimal.h"
 #include "platform/fb/error.h"
@@ -235,17 +231,12 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
-    const QString root = u"/tmp/zorvel-tests"_s;
-    QDir().mkpath(root);
-    ::chmod(root.toLocal8Bit().constData(), 01777);
-    const QString directory = root + u"/bench-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(13) + u'/';
-    QDir().mkpath(directory);
-    ::chmod(directory.toLocal8Bit().constData(), 0777);
+    const QString directory = Bench::makeDirectory();
 
     int rc = 0;
     try {
         InitDb::createDatabases(u"localhost"_s, directory, false);
-        g_datos = Fb::Connection::databaseString(u"localhost"_s, directory, InitDb::OPERATIONS_FILE);
+        g_datos = Bench::database(directory, InitDb::OPERATIONS_FILE);
         {
             const auto datos = openDatos();
             seed(*datos);
@@ -263,14 +254,6 @@ int main(int argc, char **argv)
     }
     benchmark::Shutdown();
 
-    for (const QString &file : { InitDb::CATALOG_FILE, InitDb::OPERATIONS_FILE }) {
-        try {
-            Fb::Connection c;
-            c.open(Fb::Connection::databaseString(u"localhost"_s, directory, file));
-            c.drop();
-        } catch (const Fb::Error &) {
-        }
-    }
-    QDir().rmdir(directory);
+    Bench::dropDatabases(directory);
     return rc;
 }
