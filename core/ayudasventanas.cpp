@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "platform/fb/dataset.h"
 #include "platform/settings/store.h"
 #include "platform/ui/messageservice.h"
 #include "core/rightstree.h"
@@ -62,4 +63,12 @@ std::optional<QByteArray> ClaveParaDerechos(const Services &services)
 void MuestraError(const Services &services, const QString &texto)
 {
     services.messages->message(texto, Gui::Icon::Error, { Gui::Button::Ok });
+}
+
+Fb::Dataset *NuevaConsulta(QObject *padre, Fb::Connection &base, const QString &nombre, const QString &select)
+{
+    auto *d = new Fb::Dataset(base, padre);
+    d->setObjectName(nombre);
+    d->setSelectSql(select);
+    return d;
 }

@@ -7,7 +7,13 @@
 
 #include "core/services.h"
 
+class QObject;
 class QWidget;
+
+namespace Fb {
+class Connection;
+class Dataset;
+} // namespace Fb
 
 // Small helpers the program's windows share.
 
@@ -22,3 +28,6 @@ std::optional<QByteArray> ClaveParaDerechos(const Services &services);
 /// Shows a failure the window found itself (a file, a setting) in the program's error box;
 /// exceptions go through EjecutaAccion.
 void MuestraError(const Services &services, const QString &texto);
+
+/// A window's query on `base`, named `nombre` (what the tests look it up by), owned by `padre`.
+Fb::Dataset *NuevaConsulta(QObject *padre, Fb::Connection &base, const QString &nombre, const QString &select);
