@@ -167,6 +167,17 @@ void BM_Select_Raw(benchmark::State &state)
     statement->free(st);
 }
 
+/// The next payment row of the raw inserts: a new folio, order 1, 12.50.
+void nextPayment(std::vector<unsigned char> &buffer, IMessageMetadata *in, ThrowStatusWrapper *st)
+{
+    const ISC_LONG folio = g_nextFolio++;
+    const ISC_SHORT orden = 1;
+    const ISC_INT64 importe = 1250;
+    std::memcpy(buffer.data() + in->getOffset(st, 0), &folio, sizeof folio);
+    std::memcpy(buffer.data() + in->getOffset(st, 1), &orden, sizeof orden);
+    std::memcpy(buffer.data() + in->getOffset(st, 2), &importe, sizeof importe);
+}
+
 void BM_Insert_Raw(benchmark::State &state)
 {
     Raw raw;
@@ -175,12 +186,7 @@ void BM_Insert_Raw(benchmark::State &state)
     IMessageMetadata *in = statement->getInputMetadata(st);
     std::vector<unsigned char> buffer(in->getMessageLength(st));
     for (auto _ : state) {
-        const ISC_LONG folio = g_nextFolio++;
-        const ISC_SHORT orden = 1;
-        const ISC_INT64 importe = 1250;
-        std::memcpy(buffer.data() + in->getOffset(st, 0), &folio, sizeof folio);
-        std::memcpy(buffer.data() + in->getOffset(st, 1), &orden, sizeof orden);
-        std::memcpy(buffer.data() + in->getOffset(st, 2), &importe, sizeof importe);
+        nextPayment(buffer, in, st);
         ITransaction *transaction = raw.start(false);
         statement->execute(st, transaction, in, buffer.data(), nullptr, nullptr);
         transaction->commit(st);
@@ -199,12 +205,7 @@ void BM_InsertInTransaction_Raw(benchmark::State &state)
     ITransaction *transaction = raw.start(false);
     int n = 0;
     for (auto _ : state) {
-        const ISC_LONG folio = g_nextFolio++;
-        const ISC_SHORT orden = 1;
-        const ISC_INT64 importe = 1250;
-        std::memcpy(buffer.data() + in->getOffset(st, 0), &folio, sizeof folio);
-        std::memcpy(buffer.data() + in->getOffset(st, 1), &orden, sizeof orden);
-        std::memcpy(buffer.data() + in->getOffset(st, 2), &importe, sizeof importe);
+        nextPayment(buffer, in, st);
         statement->execute(st, transaction, in, buffer.data(), nullptr, nullptr);
         if (++n % 100 == 0) {
             transaction->commit(st);
