@@ -136,3 +136,27 @@ void RefrescaAlTocar(QTableView *vista, Fb::Dataset *registros, const Services &
 {
     new Refrescador(vista, registros, services);
 }
+
+QString NombreEnLista(const Fb::RecordSet &lista, const QString &campo, const Fb::Value &clave)
+{
+    if (clave.isNull() || !lista.isOpen())
+        return {};
+    for (int i = 0; i < lista.recordCount(); ++i)
+        if (lista.valueAt(i, u"CLAVE"_s) == clave)
+            return lista.valueAt(i, campo).toString();
+    return {};
+}
+
+void BuscaFolioEn(const Services &services, Fb::Dataset &lista, const QString &titulo, const QString &pregunta)
+{
+    if (!lista.isOpen() || lista.isEmpty())
+        return;
+    const std::optional<Gui::GuideAnswer> respuesta = services.messages->guide(titulo, pregunta, {});
+    if (!respuesta)
+        return;
+    const std::optional<Fb::Decimal> folio = TextoANumero(respuesta->request, false, LocaleFormat::system());
+    if (!folio)
+        return;
+    EjecutaAccion(services, u"No se pudo buscar el folio"_s,
+        [&] { lista.locate(u"FOLIO"_s, { Fb::Value(folio->rescaled(0, Fb::Rounding::Down)) }); });
+}

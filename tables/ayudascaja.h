@@ -55,3 +55,9 @@ QTableView *VistaLista(QWidget *parent, Fb::RecordSet *registros, std::vector<Fb
     const Services &services);
 /// Click, double click and key release in the grid read its current row again.
 void RefrescaAlTocar(QTableView *vista, Fb::Dataset *registros, const Services &services);
+
+/// `campo` of the row whose CLAVE is `clave` in a small list read whole (the other database's
+/// catalogs); nothing for NULL, a closed list or a key not there.
+QString NombreEnLista(const Fb::RecordSet &lista, const QString &campo, const Fb::Value &clave);
+/// Asks for a folio (`titulo`, `pregunta`) and moves `lista` to that sale; an empty list asks nothing.
+void BuscaFolioEn(const Services &services, Fb::Dataset &lista, const QString &titulo, const QString &pregunta);

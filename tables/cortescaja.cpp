@@ -62,9 +62,9 @@ TFCortescaja::TFCortescaja(QWidget *parent, const Services &services)
     QryFp_Ventas.addLookup({ u"FORMA_DE_PAGO"_s, &QryFormas_Pago, u"FP"_s, u"CLAVE"_s, u"FORMA_DE_PAGO"_s });
 
     const auto dinero = FormatoDinero(services);
-    const auto cajero = [this](const Fb::Value &v) { return nombreEn(QryCajeros, u"NOMBRE"_s, v); };
-    const auto mesero = [this](const Fb::Value &v) { return nombreEn(QryMeseros, u"NOMBRE"_s, v); };
-    const auto forma = [this](const Fb::Value &v) { return nombreEn(QryFormas_Pago, u"FORMA_DE_PAGO"_s, v); };
+    const auto cajero = [this](const Fb::Value &v) { return NombreEnLista(QryCajeros, u"NOMBRE"_s, v); };
+    const auto mesero = [this](const Fb::Value &v) { return NombreEnLista(QryMeseros, u"NOMBRE"_s, v); };
+    const auto forma = [this](const Fb::Value &v) { return NombreEnLista(QryFormas_Pago, u"FORMA_DE_PAGO"_s, v); };
     const auto porcentaje = [](const Fb::Value &v) {
         return v.isNull() ? QString() : v.toDecimal().rescaled(2, Fb::Rounding::HalfUp).toString() + u" %"_s;
     };
@@ -164,16 +164,6 @@ TFCortescaja::~TFCortescaja()
     // The details follow the master: no reloads while the sets go.
     disconnect(&QryCortes, nullptr, this, nullptr);
     disconnect(&QryCortes_Z2, nullptr, this, nullptr);
-}
-
-QString TFCortescaja::nombreEn(const Fb::Dataset &lista, const QString &campo, const Fb::Value &clave) const
-{
-    if (clave.isNull())
-        return {};
-    for (int i = 0; i < lista.recordCount(); ++i)
-        if (lista.valueAt(i, u"CLAVE"_s) == clave)
-            return lista.valueAt(i, campo).toString();
-    return {};
 }
 
 void TFCortescaja::cargaDetalle()
@@ -278,24 +268,14 @@ void TFCortescaja::imprime()
 
 void TFCortescaja::buscaFolio()
 {
-    if (!QryVentas3.isOpen() || QryVentas3.isEmpty())
-        return;
-    const std::optional<Gui::GuideAnswer> respuesta
-        = m_services.messages->guide(u"Folios de venta [Buscar]"_s, u"Introduzca el folio a buscar"_s, {});
-    if (!respuesta)
-        return;
-    const std::optional<Fb::Decimal> folio = TextoANumero(respuesta->request, false, LocaleFormat::system());
-    if (!folio)
-        return;
-    EjecutaAccion(m_services, u"No se pudo buscar el folio"_s,
-        [&] { QryVentas3.locate(u"FOLIO"_s, { Fb::Value(folio->rescaled(0, Fb::Rounding::Down)) }); });
+    BuscaFolioEn(m_services, QryVentas3, u"Folios de venta [Buscar]"_s, u"Introduzca el folio a buscar"_s);
 }
 
 void TFCortescaja::llenaDatosTicket(bool impFp)
 {
     const QDateTime llave = QryCortes.value(u"FECHA_HORA"_s).toDateTime();
-    LlenaGeneralCorte(
-        General, *m_services.datosFIB, llave, nombreEn(QryCajeros, u"NOMBRE"_s, QryCortes.value(u"CAJERO"_s)), impFp);
+    LlenaGeneralCorte(General, *m_services.datosFIB, llave,
+        NombreEnLista(QryCajeros, u"NOMBRE"_s, QryCortes.value(u"CAJERO"_s)), impFp);
     if (m_corteCargado != llave)
         cargaDetalle();
 }

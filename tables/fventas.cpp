@@ -77,8 +77,8 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     QryFormas_Pago.setSelectSql(u"Select CLAVE, FORMA_DE_PAGO From Formas_Pago"_s);
 
     const auto dinero = FormatoDinero(services);
-    const auto nombre = [this](const Fb::Dataset &lista, const QString &campo) {
-        return [this, &lista, campo](const Fb::Value &v) { return nombreEn(lista, campo, v); };
+    const auto nombre = [](const Fb::Dataset &lista, const QString &campo) {
+        return [&lista, campo](const Fb::Value &v) { return NombreEnLista(lista, campo, v); };
     };
     const auto porcentaje = [](const Fb::Value &v) {
         return v.isNull() ? QString() : v.toDecimal().rescaled(2, Fb::Rounding::HalfUp).toString() + u"%"_s;
@@ -168,16 +168,6 @@ TFVentas::~TFVentas()
     disconnect(&QryVentas, nullptr, this, nullptr);
 }
 
-QString TFVentas::nombreEn(const Fb::Dataset &lista, const QString &campo, const Fb::Value &clave) const
-{
-    if (clave.isNull() || !lista.isOpen())
-        return {};
-    for (int i = 0; i < lista.recordCount(); ++i)
-        if (lista.valueAt(i, u"CLAVE"_s) == clave)
-            return lista.valueAt(i, campo).toString();
-    return {};
-}
-
 void TFVentas::cargaDetalle()
 {
     std::optional<int> folio;
@@ -222,17 +212,7 @@ void TFVentas::recarga(std::optional<int> folio)
 
 void TFVentas::buscaFolio()
 {
-    if (!QryVentas.isOpen() || QryVentas.isEmpty())
-        return;
-    const std::optional<Gui::GuideAnswer> respuesta
-        = m_services.messages->guide(u"Ventas [Buscar]"_s, u"Introduzca El Folio A Buscar"_s, {});
-    if (!respuesta)
-        return;
-    const std::optional<Fb::Decimal> folio = TextoANumero(respuesta->request, false, LocaleFormat::system());
-    if (!folio)
-        return;
-    EjecutaAccion(m_services, u"No se pudo buscar el folio"_s,
-        [&] { QryVentas.locate(u"FOLIO"_s, { Fb::Value(folio->rescaled(0, Fb::Rounding::Down)) }); });
+    BuscaFolioEn(m_services, QryVentas, u"Ventas [Buscar]"_s, u"Introduzca El Folio A Buscar"_s);
 }
 
 void TFVentas::buscaProducto()
@@ -245,7 +225,7 @@ void TFVentas::buscaProducto()
         return;
     for (int fila = 0; fila < QryPart_Ventas.recordCount(); ++fila) {
         const QString descripcion
-            = nombreEn(QryProductos, u"DESCRIPCION"_s, QryPart_Ventas.valueAt(fila, u"CVE_PROD"_s));
+            = NombreEnLista(QryProductos, u"DESCRIPCION"_s, QryPart_Ventas.valueAt(fila, u"CVE_PROD"_s));
         if (descripcion.startsWith(respuesta->request, Qt::CaseSensitive)) {
             QryPart_Ventas.setRecNo(fila);
             return;
