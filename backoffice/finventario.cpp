@@ -36,13 +36,6 @@ constexpr Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
 /// The right that removing a product from stock needs (or a supervisor who has it).
 const QStringList DERECHO_BORRAR_INVENTARIO { u"Especiales"_s, u"Cancelar Ventas"_s };
 
-std::function<QString(const Fb::Value &)> formato(const QString &mascara)
-{
-    return [mascara](const Fb::Value &v) {
-        return v.isNull() ? QString() : FormateaMascara(v.toDecimal(), mascara, LocaleFormat::system());
-    };
-}
-
 QString texto(const Fb::RecordSet &d, const QString &campo)
 {
     return d.value(campo).toString();
@@ -104,7 +97,7 @@ TFInventario::TFInventario(QWidget *parent, const Services &services)
         (*d)->setParam(u"O_Clave"_s, QString());
     }
 
-    const auto q4 = formato(u",0.0000"_s);
+    const auto q4 = FormatoCantidad(u",0.0000"_s);
     PanelCatalogo::Opciones opciones;
     opciones.datos = m_qryInventario;
     opciones.columnas
@@ -660,7 +653,7 @@ TFExistencias::TFExistencias(QWidget *parent, const Services &services)
     setObjectName(u"FExistencias"_s);
     setWindowTitle(u"Existencias de productos"_s);
     m_presentacion = PresentacionPreview(this, services);
-    const auto q3 = formato(u",0.000"_s);
+    const auto q3 = FormatoCantidad(u",0.000"_s);
     PanelCatalogo::Opciones o;
     o.datos = m_lista.get();
     o.columnas

@@ -26,13 +26,6 @@ namespace {
 
 constexpr Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
 
-std::function<QString(const Fb::Value &)> cantidad3()
-{
-    return [](const Fb::Value &v) {
-        return v.isNull() ? QString() : FormateaMascara(v.toDecimal(), u",0.000"_s, LocaleFormat::system());
-    };
-}
-
 QString fechaHora(const Fb::Value &v)
 {
     return v.isNull() ? QString() : v.toDateTime().toString(u"dd/MM/yyyy HH:mm:ss"_s);
@@ -61,7 +54,7 @@ TFInvfisico::TFInvfisico(QWidget *parent, const Services &services, std::unique_
     m_qryPart->setParam(u"O_Conse"_s, 0);
     m_qryPart->addLookup({ u"Des_Producto"_s, m_qryProductos, u"CLAVE"_s, u"CLAVE"_s, u"DESCRIPCION"_s });
 
-    const auto q3 = cantidad3();
+    const auto q3 = FormatoCantidad(u",0.000"_s);
     PanelCatalogo::Opciones o;
     o.datos = m_qryInvFisico;
     o.columnas = { { u"CONSE"_s, u"Consecutivo"_s, {}, DERECHA }, { u"FECHA_HORA"_s, u"Fecha/Hora"_s, fechaHora },

@@ -7,6 +7,7 @@
 #include "platform/settings/store.h"
 #include "platform/ui/messageservice.h"
 #include "core/rightstree.h"
+#include "core/rutinas.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -71,4 +72,11 @@ Fb::Dataset *NuevaConsulta(QObject *padre, Fb::Connection &base, const QString &
     d->setObjectName(nombre);
     d->setSelectSql(select);
     return d;
+}
+
+std::function<QString(const Fb::Value &)> FormatoCantidad(const QString &mascara)
+{
+    return [mascara](const Fb::Value &v) {
+        return v.isNull() ? QString() : FormateaMascara(v.toDecimal(), mascara, LocaleFormat::system());
+    };
 }
