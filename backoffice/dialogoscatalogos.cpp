@@ -117,6 +117,13 @@ bool guarda(DialogoCatalogo &d, Fb::Dataset &datos, const QString &queFalla, con
     return hecho;
 }
 
+/// Whether `valores` are another row's key: add dialogs ask ExisteLlave, modify dialogs
+/// VerificaLlave (the record's own key is no collision).
+std::uint8_t estadoLlave(Fb::Dataset &q, const std::vector<Fb::Value> &valores, bool mod)
+{
+    return mod ? VerificaLlave(valores, q) : (ExisteLlave(q, valores) ? LLAVE_OCUPADA : LLAVE_LIBRE);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Products
 
@@ -177,7 +184,7 @@ DialogoCatalogo *productos(TFCatalogos &v, bool mod)
         std::uint8_t llave = LLAVE_LIBRE;
         bool enMateria = false;
         if (!EjecutaAccion(d->services(), u"No se pudo revisar la clave"_s, [&] {
-                llave = mod ? VerificaLlave({ k }, q) : (ExisteLlave(q, { k }) ? LLAVE_OCUPADA : LLAVE_LIBRE);
+                llave = estadoLlave(q, { k }, mod);
                 if (mod && llave == LLAVE_LIBRE) {
                     for (int i = 0; i < v.QryMat_Prod().recordCount(); ++i)
                         enMateria = enMateria
@@ -264,8 +271,7 @@ DialogoCatalogo *materias(TFCatalogos &v, bool mod)
         }
         std::uint8_t llave = LLAVE_LIBRE;
         if (!EjecutaAccion(d->services(), u"No se pudo revisar la materia prima"_s, [&] {
-                llave = mod ? VerificaLlave({ producto, elegida }, q)
-                            : (ExisteLlave(q, { producto, elegida }) ? LLAVE_OCUPADA : LLAVE_LIBRE);
+                llave = estadoLlave(q, { producto, elegida }, mod);
             }))
             return false;
         if (llave == LLAVE_OCUPADA) {
@@ -341,10 +347,8 @@ std::function<std::uint8_t(DialogoCatalogo *)> revisaClaveNumerica(
 {
     return [&q, clave, mod, yaExiste](DialogoCatalogo *d) {
         std::uint8_t llave = LLAVE_LIBRE;
-        if (!EjecutaAccion(d->services(), u"No se pudo revisar la clave"_s, [&] {
-                llave = mod ? VerificaLlave({ clave->value() }, q)
-                            : (ExisteLlave(q, { clave->value() }) ? LLAVE_OCUPADA : LLAVE_LIBRE);
-            }))
+        if (!EjecutaAccion(d->services(), u"No se pudo revisar la clave"_s,
+                [&] { llave = estadoLlave(q, { clave->value() }, mod); }))
             return LLAVE_OCUPADA;
         if (llave == LLAVE_OCUPADA)
             d->rechaza(yaExiste + QString::number(clave->value()), clave);
@@ -645,8 +649,8 @@ DialogoCatalogo *bandas(TFCatalogos &v, bool mod)
         std::uint8_t llave = LLAVE_LIBRE;
         const std::vector<Fb::Value> k
             = { QString(QChar(u'1' + tipo->currentIndex())), mesa->currentText().toInt(), hhmm(ini) };
-        if (!EjecutaAccion(d->services(), u"No se pudo revisar la hora inicial"_s,
-                [&] { llave = mod ? VerificaLlave(k, q) : (ExisteLlave(q, k) ? LLAVE_OCUPADA : LLAVE_LIBRE); }))
+        if (!EjecutaAccion(
+                d->services(), u"No se pudo revisar la hora inicial"_s, [&] { llave = estadoLlave(q, k, mod); }))
             return false;
         if (llave == LLAVE_OCUPADA)
             d->rechaza(mensajeDuplicado(), ini);
@@ -756,8 +760,8 @@ DialogoCatalogo *promociones(TFCatalogos &v, bool mod)
     const auto revisaLlave = [d, &q, ini, producto, mod] {
         std::uint8_t llave = LLAVE_LIBRE;
         const std::vector<Fb::Value> k = { producto, hhmm(ini) };
-        if (!EjecutaAccion(d->services(), u"No se pudo revisar la hora inicial"_s,
-                [&] { llave = mod ? VerificaLlave(k, q) : (ExisteLlave(q, k) ? LLAVE_OCUPADA : LLAVE_LIBRE); }))
+        if (!EjecutaAccion(
+                d->services(), u"No se pudo revisar la hora inicial"_s, [&] { llave = estadoLlave(q, k, mod); }))
             return false;
         if (llave == LLAVE_OCUPADA)
             d->rechaza(u"Ya existe una hora inicial "_s + ini->time().toString(u"HH:mm"_s), ini);
@@ -830,6 +834,20 @@ const QString TITULO_LUCES = u"Catálogo de control de luces automatico"_s;
 QString yaHayControl(int mesa)
 {
     return u"Ya existe un control de luces automatico para la mesa "_s + QString::number(mesa);
+}
+
+/// The table of a light control stored in the database: one control per table.
+std::function<bool()> revisaMesaLuces(DialogoCatalogo *d, Fb::Dataset &q, QSpinBox *mesa, bool mod)
+{
+    return [d, &q, mesa, mod] {
+        std::uint8_t llave = LLAVE_LIBRE;
+        if (!EjecutaAccion(d->services(), u"No se pudo revisar la mesa"_s,
+                [&] { llave = estadoLlave(q, { mesa->value() }, mod); }))
+            return false;
+        if (llave == LLAVE_OCUPADA)
+            d->rechaza(yaHayControl(mesa->value()), mesa);
+        return llave != LLAVE_OCUPADA;
+    };
 }
 
 DialogoCatalogo *arduino(TFCatalogos &v, bool mod)
@@ -936,17 +954,7 @@ DialogoCatalogo *sainsmart(TFCatalogos &v, bool mod)
         pin->setValue(int(q.value(u"PIN"_s).toIntOr(1)));
         d->aceptarButton()->setEnabled(false);
     }
-    const auto revisaMesa = [d, &q, mesa, mod] {
-        std::uint8_t llave = LLAVE_LIBRE;
-        if (!EjecutaAccion(d->services(), u"No se pudo revisar la mesa"_s, [&] {
-                llave = mod ? VerificaLlave({ mesa->value() }, q)
-                            : (ExisteLlave(q, { mesa->value() }) ? LLAVE_OCUPADA : LLAVE_LIBRE);
-            }))
-            return false;
-        if (llave == LLAVE_OCUPADA)
-            d->rechaza(yaHayControl(mesa->value()), mesa);
-        return llave != LLAVE_OCUPADA;
-    };
+    const auto revisaMesa = revisaMesaLuces(d, q, mesa, mod);
     d->setRevisaLlave(revisaMesa);
     d->alAceptar = [d, &q, &v, mesa, ip, pin, canales, mesaAnt, mod, revisaMesa] {
         if (!revisaMesa())
@@ -1005,17 +1013,7 @@ DialogoCatalogo *wifi(TFCatalogos &v, bool mod)
         key->setText(q.value(u"KEY"_s).toString());
         d->aceptarButton()->setEnabled(false);
     }
-    const auto revisaMesa = [d, &q, mesa, mod] {
-        std::uint8_t llave = LLAVE_LIBRE;
-        if (!EjecutaAccion(d->services(), u"No se pudo revisar la mesa"_s, [&] {
-                llave = mod ? VerificaLlave({ mesa->value() }, q)
-                            : (ExisteLlave(q, { mesa->value() }) ? LLAVE_OCUPADA : LLAVE_LIBRE);
-            }))
-            return false;
-        if (llave == LLAVE_OCUPADA)
-            d->rechaza(yaHayControl(mesa->value()), mesa);
-        return llave != LLAVE_OCUPADA;
-    };
+    const auto revisaMesa = revisaMesaLuces(d, q, mesa, mod);
     d->setRevisaLlave(revisaMesa);
     d->alAceptar = [d, &q, &v, mesa, id, key, mesaAnt, mod, revisaMesa] {
         if (id->text().trimmed().isEmpty()) {

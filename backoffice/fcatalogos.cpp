@@ -53,14 +53,6 @@ QString hora(const Fb::Value &v)
 
 constexpr Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
 
-Fb::Dataset *dataset(QObject *padre, Fb::Connection &base, const QString &nombre, const QString &select)
-{
-    auto *d = new Fb::Dataset(base, padre);
-    d->setObjectName(nombre);
-    d->setSelectSql(select);
-    return d;
-}
-
 /// The columns of the waiters and cashiers lists.
 std::vector<Fb::TableModel::ColumnSpec> columnasPersonas()
 {
@@ -109,44 +101,46 @@ TFCatalogos::TFCatalogos(QWidget *parent, const Services &services)
     setWindowTitle(u"Catálogos"_s);
     Fb::Connection &cata = *services.cataFIB;
 
-    m_qryProductos2 = dataset(this, cata, u"QryProductos2"_s, u"Select CLAVE, DESCRIPCION From Productos"_s);
-    m_qryProductos = dataset(this, cata, u"QryProductos"_s, u"Select * From Productos Order By Descripcion"_s);
+    m_qryProductos2 = NuevaConsulta(this, cata, u"QryProductos2"_s, u"Select CLAVE, DESCRIPCION From Productos"_s);
+    m_qryProductos = NuevaConsulta(this, cata, u"QryProductos"_s, u"Select * From Productos Order By Descripcion"_s);
     escribe(*m_qryProductos, u"PRODUCTOS"_s, { u"CLAVE"_s },
         { u"CLAVE"_s, u"DESCRIPCION"_s, u"PRECIO"_s, u"ALMACENABLE"_s, u"CODIGO"_s, u"VENTA"_s });
-    m_qryMatProd
-        = dataset(this, cata, u"QryMat_Prod"_s, u"Select * From Mat_Prod Where Clave = :O_Clave Order By Clave_Prod"_s);
+    m_qryMatProd = NuevaConsulta(
+        this, cata, u"QryMat_Prod"_s, u"Select * From Mat_Prod Where Clave = :O_Clave Order By Clave_Prod"_s);
     escribe(*m_qryMatProd, u"MAT_PROD"_s, { u"CLAVE"_s, u"CLAVE_PROD"_s },
         { u"CLAVE"_s, u"CLAVE_PROD"_s, u"CANTIDAD"_s, u"FACTOR"_s });
     m_qryMatProd->addLookup({ u"Des_Prod"_s, m_qryProductos2, u"CLAVE_PROD"_s, u"CLAVE"_s, u"DESCRIPCION"_s });
     m_qryMatProd->setParam(u"O_Clave"_s, QString());
-    m_qryPromociones = dataset(
+    m_qryPromociones = NuevaConsulta(
         this, cata, u"QryPromociones"_s, u"Select * from PROMOCIONES where Clave = :O_Clave order by Hora_ini"_s);
     escribe(*m_qryPromociones, u"PROMOCIONES"_s, { u"CLAVE"_s, u"HORA_INI"_s },
         { u"CLAVE"_s, u"HORA_INI"_s, u"HORA_FIN"_s, u"PRECIO"_s, u"DESCUENTO"_s, u"DIAS_APLICA"_s });
     m_qryPromociones->setParam(u"O_Clave"_s, QString());
-    m_qryMeseros = dataset(this, cata, u"QryMeseros"_s, u"Select * From Meseros Order By Nombre"_s);
+    m_qryMeseros = NuevaConsulta(this, cata, u"QryMeseros"_s, u"Select * From Meseros Order By Nombre"_s);
     escribe(*m_qryMeseros, u"MESEROS"_s, { u"CLAVE"_s }, COLUMNAS_PERSONAS);
-    m_qryCajeros = dataset(this, cata, u"QryCajeros"_s, u"Select * From Cajeros Order By Nombre"_s);
+    m_qryCajeros = NuevaConsulta(this, cata, u"QryCajeros"_s, u"Select * From Cajeros Order By Nombre"_s);
     escribe(*m_qryCajeros, u"CAJEROS"_s, { u"CLAVE"_s }, COLUMNAS_PERSONAS);
-    m_qryFormasPago = dataset(this, cata, u"QryFormas_Pago"_s, u"Select * From Formas_Pago Order By Forma_De_Pago"_s);
+    m_qryFormasPago
+        = NuevaConsulta(this, cata, u"QryFormas_Pago"_s, u"Select * From Formas_Pago Order By Forma_De_Pago"_s);
     escribe(
         *m_qryFormasPago, u"FORMAS_PAGO"_s, { u"CLAVE"_s }, { u"CLAVE"_s, u"FORMA_DE_PAGO"_s, u"OBS"_s, u"DEVO"_s });
-    m_qryClientes2 = dataset(this, cata, u"QryClientes2"_s, u"Select CLAVE, NOMBRE From Clientes Order By Clave"_s);
-    m_qryClientes = dataset(this, cata, u"QryClientes"_s, u"Select * From CLIENTES Order By Nombre"_s);
+    m_qryClientes2
+        = NuevaConsulta(this, cata, u"QryClientes2"_s, u"Select CLAVE, NOMBRE From Clientes Order By Clave"_s);
+    m_qryClientes = NuevaConsulta(this, cata, u"QryClientes"_s, u"Select * From CLIENTES Order By Nombre"_s);
     escribe(*m_qryClientes, u"CLIENTES"_s, { u"CLAVE"_s },
         { u"CLAVE"_s, u"NOMBRE"_s, u"CALLE"_s, u"CODIGO_POSTAL"_s, u"CIUDAD"_s, u"RFC"_s, u"CURP"_s, u"CONTACTO"_s,
             u"TEL"_s, u"FAX"_s, u"CORREO"_s, u"COMISION"_s, u"DIAS_CREDITO"_s, u"PUNTOS"_s, u"ID_PUNTOS"_s,
             u"ANFITRION"_s });
     m_qryClientes->addLookup({ u"Des_Anfitrion"_s, m_qryClientes2, u"ANFITRION"_s, u"CLAVE"_s, u"NOMBRE"_s });
-    m_qryPrecioHora
-        = dataset(this, cata, u"QryPrecio_Hora"_s, u"Select * From Precio_Hora Order By Tipo_Mesa, Mesa, Hora_Ini"_s);
+    m_qryPrecioHora = NuevaConsulta(
+        this, cata, u"QryPrecio_Hora"_s, u"Select * From Precio_Hora Order By Tipo_Mesa, Mesa, Hora_Ini"_s);
     escribe(*m_qryPrecioHora, u"PRECIO_HORA"_s, { u"TIPO_MESA"_s, u"MESA"_s, u"HORA_INI"_s },
         { u"TIPO_MESA"_s, u"MESA"_s, u"HORA_INI"_s, u"HORA_FIN"_s, u"PRECIO"_s });
-    m_qrySainsmart = dataset(this, cata, u"QrySainsmart"_s,
+    m_qrySainsmart = NuevaConsulta(this, cata, u"QrySainsmart"_s,
         u"Select MESA, IP, PIN, CANALES, TIPO from CTRL_LUCES where Tipo = 'S' order by Mesa"_s);
     escribe(*m_qrySainsmart, u"CTRL_LUCES"_s, { u"MESA"_s }, { u"MESA"_s, u"IP"_s, u"PIN"_s, u"CANALES"_s, u"TIPO"_s },
         { u"TIPO"_s });
-    m_qryCtrlLuces = dataset(this, cata, u"QryCtrl_luces"_s,
+    m_qryCtrlLuces = NuevaConsulta(this, cata, u"QryCtrl_luces"_s,
         u"Select MESA, ID, \"KEY\", TIPO from CTRL_LUCES where Tipo = 'W' order by Mesa"_s);
     m_qryCtrlLuces->setInsertSql(u"Insert Into CTRL_LUCES (MESA, ID, \"KEY\", TIPO) Values (:MESA, :ID, :KEY, 'W')"_s);
     // "KEY" must be quoted, which the column-only update does not do; every guard is in place.

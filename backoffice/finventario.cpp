@@ -19,6 +19,7 @@
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
 #include "core/accion.h"
+#include "core/ayudasventanas.h"
 #include "core/accusu.h"
 #include "core/rightstree.h"
 #include "core/rutinas.h"
@@ -34,21 +35,6 @@ constexpr Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
 
 /// The right that removing a product from stock needs (or a supervisor who has it).
 const QStringList DERECHO_BORRAR_INVENTARIO { u"Especiales"_s, u"Cancelar Ventas"_s };
-
-std::function<QString(const Fb::Value &)> formato(const QString &mascara)
-{
-    return [mascara](const Fb::Value &v) {
-        return v.isNull() ? QString() : FormateaMascara(v.toDecimal(), mascara, LocaleFormat::system());
-    };
-}
-
-Fb::Dataset *dataset(QObject *padre, Fb::Connection &base, const QString &nombre, const QString &select)
-{
-    auto *d = new Fb::Dataset(base, padre);
-    d->setObjectName(nombre);
-    d->setSelectSql(select);
-    return d;
-}
 
 QString texto(const Fb::RecordSet &d, const QString &campo)
 {
@@ -94,24 +80,24 @@ TFInventario::TFInventario(QWidget *parent, const Services &services)
     Fb::Connection &cata = *services.cataFIB;
     Fb::Connection &datos = *services.datosFIB;
 
-    m_qryProductos = dataset(this, cata, u"QryProductos"_s, u"Select Clave, Descripcion From Productos"_s);
-    m_qryProductos2 = dataset(this, cata, u"QryProductos2"_s,
+    m_qryProductos = NuevaConsulta(this, cata, u"QryProductos"_s, u"Select Clave, Descripcion From Productos"_s);
+    m_qryProductos2 = NuevaConsulta(this, cata, u"QryProductos2"_s,
         u"Select CLAVE, DESCRIPCION From Productos Where Almacenable = 'S' Order By Descripcion"_s);
     // Entries, exits and balance of one moment per product.
-    m_qryInventario
-        = dataset(this, datos, u"QryInventario"_s, u"Select CLAVE, SALDO, ENTRADAS, SALIDAS From INV_SALDOS(NULL)"_s);
+    m_qryInventario = NuevaConsulta(
+        this, datos, u"QryInventario"_s, u"Select CLAVE, SALDO, ENTRADAS, SALIDAS From INV_SALDOS(NULL)"_s);
     m_qryInventario->setRefreshSql(u"Select CLAVE, SALDO, ENTRADAS, SALIDAS From INV_SALDOS(:CLAVE)"_s);
     m_qryInventario->addLookup({ u"Des_Producto"_s, m_qryProductos, u"CLAVE"_s, u"CLAVE"_s, u"DESCRIPCION"_s });
     for (auto [d, mov, nombre] :
         { std::tuple { &m_qryEnt, u"1"_s, u"QryEntArt"_s }, { &m_qrySal, u"2"_s, u"QrySalArt"_s } }) {
-        *d = dataset(this, datos, nombre,
+        *d = NuevaConsulta(this, datos, nombre,
             u"Select * From MOV_INVENTARIO Where Clave = :O_Clave And Mov = '"_s + mov + u"' Order By Fecha Desc"_s);
         (*d)->setRefreshSql(
             u"Select * From MOV_INVENTARIO Where CLAVE = :CLAVE And MOV = :MOV And CONCEPTO = :CONCEPTO"_s);
         (*d)->setParam(u"O_Clave"_s, QString());
     }
 
-    const auto q4 = formato(u",0.0000"_s);
+    const auto q4 = FormatoCantidad(u",0.0000"_s);
     PanelCatalogo::Opciones opciones;
     opciones.datos = m_qryInventario;
     opciones.columnas
@@ -564,9 +550,9 @@ TFRepoinv::TFRepoinv(TFInventario &inventario)
     setWindowTitle(u"Inventario de productos [Imprimir]"_s);
     const Services &s = inventario.services();
     Fb::Connection &cata = *s.cataFIB;
-    m_qryProductos3 = dataset(this, cata, u"QryProductos3"_s,
+    m_qryProductos3 = NuevaConsulta(this, cata, u"QryProductos3"_s,
         u"Select CLAVE, DESCRIPCION From Productos Where Almacenable = 'S' Order By Clave"_s);
-    m_qryProductos4 = dataset(this, cata, u"QryProductos4"_s,
+    m_qryProductos4 = NuevaConsulta(this, cata, u"QryProductos4"_s,
         u"Select CLAVE, DESCRIPCION From Productos Where Clave >= :O_Clave And Almacenable = 'S' Order By Clave"_s);
     m_inicial = new ComboLookup(this);
     m_inicial->setObjectName(u"productoInicial"_s);
@@ -667,7 +653,7 @@ TFExistencias::TFExistencias(QWidget *parent, const Services &services)
     setObjectName(u"FExistencias"_s);
     setWindowTitle(u"Existencias de productos"_s);
     m_presentacion = PresentacionPreview(this, services);
-    const auto q3 = formato(u",0.000"_s);
+    const auto q3 = FormatoCantidad(u",0.000"_s);
     PanelCatalogo::Opciones o;
     o.datos = m_lista.get();
     o.columnas

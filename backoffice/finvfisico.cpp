@@ -14,6 +14,7 @@
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
 #include "core/accion.h"
+#include "core/ayudasventanas.h"
 #include "core/rutinas.h"
 #include "core/ventanacatalogo.h"
 #include "backoffice/combolookup.h"
@@ -24,21 +25,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
-
-std::function<QString(const Fb::Value &)> cantidad3()
-{
-    return [](const Fb::Value &v) {
-        return v.isNull() ? QString() : FormateaMascara(v.toDecimal(), u",0.000"_s, LocaleFormat::system());
-    };
-}
-
-Fb::Dataset *dataset(QObject *padre, Fb::Connection &base, const QString &nombre, const QString &select)
-{
-    auto *d = new Fb::Dataset(base, padre);
-    d->setObjectName(nombre);
-    d->setSelectSql(select);
-    return d;
-}
 
 QString fechaHora(const Fb::Value &v)
 {
@@ -57,18 +43,18 @@ TFInvfisico::TFInvfisico(QWidget *parent, const Services &services, std::unique_
     m_presentacion = PresentacionPreview(this, services);
     Fb::Connection &cata = *services.cataFIB;
     Fb::Connection &datos = *services.datosFIB;
-    m_qryProductos = dataset(this, cata, u"QryProductos"_s, u"Select Clave, Descripcion From Productos"_s);
-    m_qryProductos2 = dataset(this, cata, u"QryProductos2"_s,
+    m_qryProductos = NuevaConsulta(this, cata, u"QryProductos"_s, u"Select Clave, Descripcion From Productos"_s);
+    m_qryProductos2 = NuevaConsulta(this, cata, u"QryProductos2"_s,
         u"Select CLAVE, DESCRIPCION From Productos Where Almacenable = 'S' Order By Descripcion"_s);
-    m_qryInvFisico = dataset(this, datos, u"QryInv_Fisico"_s, u"Select * From Inv_Fisico Order By Conse Desc"_s);
+    m_qryInvFisico = NuevaConsulta(this, datos, u"QryInv_Fisico"_s, u"Select * From Inv_Fisico Order By Conse Desc"_s);
     m_qryInvFisico->setRefreshSql(u"Select * From INV_FISICO Where CONSE = :CONSE"_s);
-    m_qryPart = dataset(
+    m_qryPart = NuevaConsulta(
         this, datos, u"QryPart_Inv_Fisico"_s, u"Select * From Part_Inv_Fisico Where Conse = :O_Conse Order By Clave"_s);
     m_qryPart->setRefreshSql(u"Select * From PART_INV_FISICO Where CONSE = :CONSE And CLAVE = :CLAVE"_s);
     m_qryPart->setParam(u"O_Conse"_s, 0);
     m_qryPart->addLookup({ u"Des_Producto"_s, m_qryProductos, u"CLAVE"_s, u"CLAVE"_s, u"DESCRIPCION"_s });
 
-    const auto q3 = cantidad3();
+    const auto q3 = FormatoCantidad(u",0.000"_s);
     PanelCatalogo::Opciones o;
     o.datos = m_qryInvFisico;
     o.columnas = { { u"CONSE"_s, u"Consecutivo"_s, {}, DERECHA }, { u"FECHA_HORA"_s, u"Fecha/Hora"_s, fechaHora },

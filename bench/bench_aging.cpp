@@ -8,12 +8,10 @@
 #include <cstdio>
 #include <vector>
 
-#include <sys/stat.h>
-
-#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
-#include <QUuid>
 
+#include "bench/benchsupport.h"
 #include "backoffice/reportesmas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
@@ -22,18 +20,15 @@
 #include "tools/initdb.h"
 
 using namespace Qt::Literals::StringLiterals;
-using Clock = std::chrono::steady_clock;
+using Bench::Clock;
+using Bench::secondsSince;
+using Bench::TimedSink;
 
 namespace {
 
 constexpr int NOTES = 5000;
 constexpr int CUSTOMERS = 250;
 constexpr int RUNS = 5;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Each note: a charge on its date; two of three notes a payment ten days later, every fifth paid
 // in full (left out of the aging); dates over the year before the cut, so every column fills.
@@ -68,31 +63,6 @@ void seed(Fb::Connection &datos, Fb::Connection &cata)
         { { u"C"_s, CUSTOMERS } });
 }
 
-// Times the first page and counts the pages handed on.
-class TimedSink final : public Print::PageSink
-{
-public:
-    TimedSink(Print::PageSink &next, Clock::time_point start)
-        : m_next(next)
-        , m_start(start)
-    {
-    }
-    bool page(const Print::Page &page) override
-    {
-        if (m_pages++ == 0)
-            m_first = secondsSince(m_start);
-        return m_next.page(page);
-    }
-    double first() const { return m_first; }
-    int pages() const { return m_pages; }
-
-private:
-    Print::PageSink &m_next;
-    Clock::time_point m_start;
-    double m_first = 0;
-    int m_pages = 0;
-};
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -106,21 +76,16 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
-    const QString root = u"/tmp/zorvel-tests"_s;
-    QDir().mkpath(root);
-    ::chmod(root.toLocal8Bit().constData(), 01777);
-    const QString directory = root + u"/bench-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(13) + u'/';
-    QDir().mkpath(directory);
-    ::chmod(directory.toLocal8Bit().constData(), 0777);
+    const QString directory = Bench::makeDirectory();
     const QString pdf = directory + u"antiguedad.pdf"_s;
 
     int rc = 0;
     try {
         InitDb::createDatabases(u"localhost"_s, directory, false);
         Fb::Connection datos;
-        datos.open(Fb::Connection::databaseString(u"localhost"_s, directory, InitDb::OPERATIONS_FILE));
+        datos.open(Bench::database(directory, InitDb::OPERATIONS_FILE));
         Fb::Connection cata;
-        cata.open(Fb::Connection::databaseString(u"localhost"_s, directory, InitDb::CATALOG_FILE));
+        cata.open(Bench::database(directory, InitDb::CATALOG_FILE));
         std::fprintf(stderr, "Seeding %d notes...\n", NOTES);
         seed(datos, cata);
         const LocaleFormat formato;
@@ -180,15 +145,7 @@ int main(int argc, char **argv)
         rc = 1;
     }
 
-    for (const QString &file : { InitDb::CATALOG_FILE, InitDb::OPERATIONS_FILE }) {
-        try {
-            Fb::Connection c;
-            c.open(Fb::Connection::databaseString(u"localhost"_s, directory, file));
-            c.drop();
-        } catch (const Fb::Error &) {
-        }
-    }
     QFile::remove(pdf);
-    QDir().rmdir(directory);
+    Bench::dropDatabases(directory);
     return rc;
 }

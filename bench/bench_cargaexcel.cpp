@@ -8,21 +8,19 @@
 #include <cstdio>
 #include <memory>
 
-#include <sys/stat.h>
-
 #include <xlsxwriter.h>
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUuid>
 
+#include "bench/benchsupport.h"
 #include "backoffice/cargaexcel.h"
 #include "backoffice/importacionproductos.h"
 #include "platform/fb/connection.h"
@@ -44,7 +42,7 @@ QString g_workbook;
 std::unique_ptr<Fb::Connection> open(const QString &file)
 {
     auto c = std::make_unique<Fb::Connection>();
-    c->open(Fb::Connection::databaseString(u"localhost"_s, g_directory, file));
+    c->open(Bench::database(g_directory, file));
     return c;
 }
 
@@ -246,12 +244,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
-    const QString root = u"/tmp/zorvel-tests"_s;
-    QDir().mkpath(root);
-    ::chmod(root.toLocal8Bit().constData(), 01777);
-    g_directory = root + u"/bench-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(13) + u'/';
-    QDir().mkpath(g_directory);
-    ::chmod(g_directory.toLocal8Bit().constData(), 0777);
+    g_directory = Bench::makeDirectory();
     g_workbook = g_directory + u"productos.xlsx"_s;
 
     int rc = 0;
@@ -265,13 +258,7 @@ int main(int argc, char **argv)
     }
     benchmark::Shutdown();
 
-    for (const QString &file : { InitDb::CATALOG_FILE, InitDb::OPERATIONS_FILE }) {
-        try {
-            open(file)->drop();
-        } catch (const Fb::Error &) {
-        }
-    }
     QFile::remove(g_workbook);
-    QDir().rmdir(g_directory);
+    Bench::dropDatabases(g_directory);
     return rc;
 }

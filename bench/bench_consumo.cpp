@@ -12,12 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include <QApplication>
-#include <QDir>
-#include <QUuid>
 
+#include "bench/benchsupport.h"
 #include "core/codigobarras.h"
 #include "core/reglaslinea.h"
 #include "platform/fb/connection.h"
@@ -95,20 +92,15 @@ int abreVenta(Fb::Connection &datos)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString root = u"/tmp/zorvel-tests"_s;
-    QDir().mkpath(root);
-    ::chmod(root.toLocal8Bit().constData(), 01777);
-    const QString directorio = root + u"/bench-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(13) + u'/';
-    QDir().mkpath(directorio);
-    ::chmod(directorio.toLocal8Bit().constData(), 0777);
+    const QString directorio = Bench::makeDirectory();
 
     int rc = 0;
     try {
         InitDb::createDatabases(u"localhost"_s, directorio, false);
         Fb::Connection cata;
-        cata.open(Fb::Connection::databaseString(u"localhost"_s, directorio, InitDb::CATALOG_FILE));
+        cata.open(Bench::database(directorio, InitDb::CATALOG_FILE));
         Fb::Connection datos;
-        datos.open(Fb::Connection::databaseString(u"localhost"_s, directorio, InitDb::OPERATIONS_FILE));
+        datos.open(Bench::database(directorio, InitDb::OPERATIONS_FILE));
         cata.execute(u"Insert Into Productos (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, CODIGO, VENTA) "
                      u"Values ('REFRESCO', 'Refresco de cola', 12.50, 'S', '7501234567890', 'S')"_s);
         cata.execute(u"Insert Into Productos (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, CODIGO, VENTA) "
@@ -162,14 +154,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_consumo: %s\n", e.what());
         rc = 1;
     }
-    for (const QString &file : { InitDb::CATALOG_FILE, InitDb::OPERATIONS_FILE }) {
-        try {
-            Fb::Connection c;
-            c.open(Fb::Connection::databaseString(u"localhost"_s, directorio, file));
-            c.drop();
-        } catch (const Fb::Error &) {
-        }
-    }
-    QDir().rmdir(directorio);
+    Bench::dropDatabases(directorio);
     return rc;
 }

@@ -6,19 +6,16 @@
 #include <cstdio>
 #include <memory>
 
-#include <sys/stat.h>
-
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QUuid>
 
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/error.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/qtmessageservice.h"
+#include "bench/benchsupport.h"
 #include "backoffice/finventario.h"
 #include "backoffice/inventario.h"
 #include "tools/initdb.h"
@@ -162,17 +159,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    const QString root = u"/tmp/zorvel-tests"_s;
-    QDir().mkpath(root);
-    ::chmod(root.toLocal8Bit().constData(), 01777);
-    g_directory = root + u"/bench-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(13) + u'/';
-    QDir().mkpath(g_directory);
-    ::chmod(g_directory.toLocal8Bit().constData(), 0777);
+    g_directory = Bench::makeDirectory();
     int rc = 0;
     try {
         InitDb::createDatabases(u"localhost"_s, g_directory, false);
-        g_cata = Fb::Connection::databaseString(u"localhost"_s, g_directory, InitDb::CATALOG_FILE);
-        g_datos = Fb::Connection::databaseString(u"localhost"_s, g_directory, InitDb::OPERATIONS_FILE);
+        g_cata = Bench::database(g_directory, InitDb::CATALOG_FILE);
+        g_datos = Bench::database(g_directory, InitDb::OPERATIONS_FILE);
         {
             const auto cata = open(g_cata);
             const auto datos = open(g_datos);
@@ -185,14 +177,6 @@ int main(int argc, char **argv)
         rc = 1;
     }
     benchmark::Shutdown();
-    for (const QString &db : { g_cata, g_datos }) {
-        try {
-            Fb::Connection c;
-            c.open(db);
-            c.drop();
-        } catch (const Fb::Error &) {
-        }
-    }
-    QDir().rmdir(g_directory);
+    Bench::dropDatabases(g_directory);
     return rc;
 }

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QUuid>
 
+#include "bench/benchsupport.h"
 #include "core/services.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
@@ -37,7 +38,7 @@ QString g_directory;
 
 QString base(const QString &file)
 {
-    return Fb::Connection::databaseString(u"localhost"_s, g_directory, file);
+    return Bench::database(g_directory, file);
 }
 
 /// 40,000 charged sales of 5 lines each over 300 products, then 45 running tables (one line of products each) and
@@ -177,14 +178,6 @@ int main(int argc, char **argv)
     }
     benchmark::Shutdown();
 
-    for (const QString &file : { InitDb::CATALOG_FILE, InitDb::OPERATIONS_FILE }) {
-        try {
-            Fb::Connection c;
-            c.open(base(file), Fb::Login::owner());
-            c.drop();
-        } catch (const Fb::Error &) {
-        }
-    }
-    QDir().rmdir(g_directory);
+    Bench::dropDatabases(g_directory, Fb::Login::owner());
     return rc;
 }

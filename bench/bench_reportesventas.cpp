@@ -6,14 +6,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QUuid>
 
+#include "bench/benchsupport.h"
 #include "backoffice/reportesventas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
@@ -22,25 +19,16 @@
 #include "tools/initdb.h"
 
 using namespace Qt::Literals::StringLiterals;
-using Clock = std::chrono::steady_clock;
+using Bench::Clock;
+using Bench::peakKilobytes;
+using Bench::secondsSince;
+using Bench::TimedSink;
 
 namespace {
 
 constexpr int SALES = 150000;
 constexpr int LINES_PER_SALE = 4;
 constexpr int PRODUCTS = 40;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-long peakKilobytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // Sales spread over 2025 (one every 210 s), four lines each: the first a table-time line (H.MM),
 // the others bar products; every 50th sale cancelled.
@@ -87,31 +75,6 @@ void seed(Fb::Connection &datos, Fb::Connection &cata)
     }
 }
 
-// Times the first page and counts the pages handed on.
-class TimedSink final : public Print::PageSink
-{
-public:
-    TimedSink(Print::PageSink &next, Clock::time_point start)
-        : m_next(next)
-        , m_start(start)
-    {
-    }
-    bool page(const Print::Page &page) override
-    {
-        if (m_pages++ == 0)
-            m_first = secondsSince(m_start);
-        return m_next.page(page);
-    }
-    double first() const { return m_first; }
-    int pages() const { return m_pages; }
-
-private:
-    Print::PageSink &m_next;
-    Clock::time_point m_start;
-    double m_first = 0;
-    int m_pages = 0;
-};
-
 struct Result
 {
     double first = 0;
@@ -141,21 +104,16 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
-    const QString root = u"/tmp/zorvel-tests"_s;
-    QDir().mkpath(root);
-    ::chmod(root.toLocal8Bit().constData(), 01777);
-    const QString directory = root + u"/bench-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(13) + u'/';
-    QDir().mkpath(directory);
-    ::chmod(directory.toLocal8Bit().constData(), 0777);
+    const QString directory = Bench::makeDirectory();
     const QString pdf = directory + u"ventas.pdf"_s;
 
     int rc = 0;
     try {
         InitDb::createDatabases(u"localhost"_s, directory, false);
         Fb::Connection datos;
-        datos.open(Fb::Connection::databaseString(u"localhost"_s, directory, InitDb::OPERATIONS_FILE));
+        datos.open(Bench::database(directory, InitDb::OPERATIONS_FILE));
         Fb::Connection cata;
-        cata.open(Fb::Connection::databaseString(u"localhost"_s, directory, InitDb::CATALOG_FILE));
+        cata.open(Bench::database(directory, InitDb::CATALOG_FILE));
         std::fprintf(stderr, "Seeding %d sales with %d lines...\n", SALES, SALES * LINES_PER_SALE);
         const Clock::time_point seeding = Clock::now();
         seed(datos, cata);
@@ -222,15 +180,7 @@ int main(int argc, char **argv)
         rc = 1;
     }
 
-    for (const QString &file : { InitDb::CATALOG_FILE, InitDb::OPERATIONS_FILE }) {
-        try {
-            Fb::Connection c;
-            c.open(Fb::Connection::databaseString(u"localhost"_s, directory, file));
-            c.drop();
-        } catch (const Fb::Error &) {
-        }
-    }
     QFile::remove(pdf);
-    QDir().rmdir(directory);
+    Bench::dropDatabases(directory);
     return rc;
 }

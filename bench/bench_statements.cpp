@@ -9,14 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include <benchmark/benchmark.h>
 #include <firebird/Interface.h>
 
-#include <QDir>
-#include <QUuid>
-
+#include "bench/benchsupport.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/decimal.h"
 #include "platform/fb/error.h"
@@ -171,6 +167,17 @@ void BM_Select_Raw(benchmark::State &state)
     statement->free(st);
 }
 
+/// The next payment row of the raw inserts: a new folio, order 1, 12.50.
+void nextPayment(std::vector<unsigned char> &buffer, IMessageMetadata *in, ThrowStatusWrapper *st)
+{
+    const ISC_LONG folio = g_nextFolio++;
+    const ISC_SHORT orden = 1;
+    const ISC_INT64 importe = 1250;
+    std::memcpy(buffer.data() + in->getOffset(st, 0), &folio, sizeof folio);
+    std::memcpy(buffer.data() + in->getOffset(st, 1), &orden, sizeof orden);
+    std::memcpy(buffer.data() + in->getOffset(st, 2), &importe, sizeof importe);
+}
+
 void BM_Insert_Raw(benchmark::State &state)
 {
     Raw raw;
@@ -179,12 +186,7 @@ void BM_Insert_Raw(benchmark::State &state)
     IMessageMetadata *in = statement->getInputMetadata(st);
     std::vector<unsigned char> buffer(in->getMessageLength(st));
     for (auto _ : state) {
-        const ISC_LONG folio = g_nextFolio++;
-        const ISC_SHORT orden = 1;
-        const ISC_INT64 importe = 1250;
-        std::memcpy(buffer.data() + in->getOffset(st, 0), &folio, sizeof folio);
-        std::memcpy(buffer.data() + in->getOffset(st, 1), &orden, sizeof orden);
-        std::memcpy(buffer.data() + in->getOffset(st, 2), &importe, sizeof importe);
+        nextPayment(buffer, in, st);
         ITransaction *transaction = raw.start(false);
         statement->execute(st, transaction, in, buffer.data(), nullptr, nullptr);
         transaction->commit(st);
@@ -203,12 +205,7 @@ void BM_InsertInTransaction_Raw(benchmark::State &state)
     ITransaction *transaction = raw.start(false);
     int n = 0;
     for (auto _ : state) {
-        const ISC_LONG folio = g_nextFolio++;
-        const ISC_SHORT orden = 1;
-        const ISC_INT64 importe = 1250;
-        std::memcpy(buffer.data() + in->getOffset(st, 0), &folio, sizeof folio);
-        std::memcpy(buffer.data() + in->getOffset(st, 1), &orden, sizeof orden);
-        std::memcpy(buffer.data() + in->getOffset(st, 2), &importe, sizeof importe);
+        nextPayment(buffer, in, st);
         statement->execute(st, transaction, in, buffer.data(), nullptr, nullptr);
         if (++n % 100 == 0) {
             transaction->commit(st);
@@ -235,17 +232,12 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
-    const QString root = u"/tmp/zorvel-tests"_s;
-    QDir().mkpath(root);
-    ::chmod(root.toLocal8Bit().constData(), 01777);
-    const QString directory = root + u"/bench-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(13) + u'/';
-    QDir().mkpath(directory);
-    ::chmod(directory.toLocal8Bit().constData(), 0777);
+    const QString directory = Bench::makeDirectory();
 
     int rc = 0;
     try {
         InitDb::createDatabases(u"localhost"_s, directory, false);
-        g_datos = Fb::Connection::databaseString(u"localhost"_s, directory, InitDb::OPERATIONS_FILE);
+        g_datos = Bench::database(directory, InitDb::OPERATIONS_FILE);
         {
             const auto datos = openDatos();
             seed(*datos);
@@ -263,14 +255,6 @@ int main(int argc, char **argv)
     }
     benchmark::Shutdown();
 
-    for (const QString &file : { InitDb::CATALOG_FILE, InitDb::OPERATIONS_FILE }) {
-        try {
-            Fb::Connection c;
-            c.open(Fb::Connection::databaseString(u"localhost"_s, directory, file));
-            c.drop();
-        } catch (const Fb::Error &) {
-        }
-    }
-    QDir().rmdir(directory);
+    Bench::dropDatabases(directory);
     return rc;
 }

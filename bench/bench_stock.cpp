@@ -9,13 +9,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include <sys/stat.h>
-
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QUuid>
-
+#include "bench/benchsupport.h"
 #include "core/lineasventa.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
@@ -241,17 +237,12 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
-    const QString root = u"/tmp/zorvel-tests"_s;
-    QDir().mkpath(root);
-    ::chmod(root.toLocal8Bit().constData(), 01777);
-    g_directory = root + u"/bench-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(13) + u'/';
-    QDir().mkpath(g_directory);
-    ::chmod(g_directory.toLocal8Bit().constData(), 0777);
+    g_directory = Bench::makeDirectory();
 
     int rc = 0;
     try {
         InitDb::createDatabases(u"localhost"_s, g_directory, false);
-        g_datos = Fb::Connection::databaseString(u"localhost"_s, g_directory, InitDb::OPERATIONS_FILE);
+        g_datos = Bench::database(g_directory, InitDb::OPERATIONS_FILE);
         {
             const auto datos = openDatos();
             std::fprintf(stderr, "Seeding %d sale lines over %d products...\n", SALE_LINES, PRODUCTS);
@@ -268,14 +259,6 @@ int main(int argc, char **argv)
     }
     benchmark::Shutdown();
 
-    for (const QString &file : { InitDb::CATALOG_FILE, InitDb::OPERATIONS_FILE }) {
-        try {
-            Fb::Connection c;
-            c.open(Fb::Connection::databaseString(u"localhost"_s, g_directory, file));
-            c.drop();
-        } catch (const Fb::Error &) {
-        }
-    }
-    QDir().rmdir(g_directory);
+    Bench::dropDatabases(g_directory);
     return rc;
 }

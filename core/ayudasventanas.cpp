@@ -3,9 +3,11 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "platform/fb/dataset.h"
 #include "platform/settings/store.h"
 #include "platform/ui/messageservice.h"
 #include "core/rightstree.h"
+#include "core/rutinas.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -62,4 +64,19 @@ std::optional<QByteArray> ClaveParaDerechos(const Services &services)
 void MuestraError(const Services &services, const QString &texto)
 {
     services.messages->message(texto, Gui::Icon::Error, { Gui::Button::Ok });
+}
+
+Fb::Dataset *NuevaConsulta(QObject *padre, Fb::Connection &base, const QString &nombre, const QString &select)
+{
+    auto *d = new Fb::Dataset(base, padre);
+    d->setObjectName(nombre);
+    d->setSelectSql(select);
+    return d;
+}
+
+std::function<QString(const Fb::Value &)> FormatoCantidad(const QString &mascara)
+{
+    return [mascara](const Fb::Value &v) {
+        return v.isNull() ? QString() : FormateaMascara(v.toDecimal(), mascara, LocaleFormat::system());
+    };
 }

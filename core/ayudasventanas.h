@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QByteArray>
@@ -7,7 +8,14 @@
 
 #include "core/services.h"
 
+class QObject;
 class QWidget;
+
+namespace Fb {
+class Connection;
+class Dataset;
+class Value;
+} // namespace Fb
 
 // Small helpers the program's windows share.
 
@@ -22,3 +30,9 @@ std::optional<QByteArray> ClaveParaDerechos(const Services &services);
 /// Shows a failure the window found itself (a file, a setting) in the program's error box;
 /// exceptions go through EjecutaAccion.
 void MuestraError(const Services &services, const QString &texto);
+
+/// A window's query on `base`, named `nombre` (what the tests look it up by), owned by `padre`.
+Fb::Dataset *NuevaConsulta(QObject *padre, Fb::Connection &base, const QString &nombre, const QString &select);
+
+/// A quantity column in `mascara` (",0.000"); nothing for NULL.
+std::function<QString(const Fb::Value &)> FormatoCantidad(const QString &mascara);

@@ -1,5 +1,6 @@
 #include "tables/ayudascaja.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -7,6 +8,7 @@
 #include "core/accion.h"
 #include "core/accusu.h"
 #include "core/caja.h"
+#include "core/llaves.h"
 #include "core/rightstree.h"
 #include "core/rutinas.h"
 #include "platform/fb/dataset.h"
@@ -75,4 +77,86 @@ void EnlazaVista(QTableView *vista, Fb::RecordSet *registros, const Services &se
         });
     QObject::connect(registros, &Fb::RecordSet::currentChanged, vista, sincroniza);
     QObject::connect(registros, &Fb::RecordSet::reset, vista, sincroniza);
+}
+
+std::function<QString(const Fb::Value &)> FormatoFecha(const QString &formato)
+{
+    return [formato](const Fb::Value &v) { return v.isNull() ? QString() : v.toDateTime().toString(formato); };
+}
+
+QTableView *VistaLista(QWidget *parent, Fb::RecordSet *registros, std::vector<Fb::TableModel::ColumnSpec> columnas,
+    const Services &services)
+{
+    auto *vista = new QTableView(parent);
+    vista->setModel(new Fb::TableModel(registros, std::move(columnas), vista));
+    vista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vista->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    EnlazaVista(vista, registros, services);
+    return vista;
+}
+
+namespace {
+
+class Refrescador final : public QObject
+{
+public:
+    Refrescador(QTableView *vista, Fb::Dataset *registros, const Services &services)
+        : QObject(vista)
+        , m_registros(registros)
+        , m_services(services)
+    {
+        vista->installEventFilter(this);
+        connect(vista, &QTableView::clicked, this, [this] { refresca(); });
+        connect(vista, &QTableView::doubleClicked, this, [this] { refresca(); });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease)
+            refresca();
+        return false;
+    }
+
+private:
+    void refresca()
+    {
+        if (!m_registros->isOpen() || m_registros->isEmpty() || m_registros->isEditing())
+            return;
+        EjecutaAccion(m_services, u"No se pudo leer el registro"_s, [this] { RefrescaRegistro(*m_registros); });
+    }
+
+    Fb::Dataset *m_registros;
+    Services m_services;
+};
+
+} // namespace
+
+void RefrescaAlTocar(QTableView *vista, Fb::Dataset *registros, const Services &services)
+{
+    new Refrescador(vista, registros, services);
+}
+
+QString NombreEnLista(const Fb::RecordSet &lista, const QString &campo, const Fb::Value &clave)
+{
+    if (clave.isNull() || !lista.isOpen())
+        return {};
+    for (int i = 0; i < lista.recordCount(); ++i)
+        if (lista.valueAt(i, u"CLAVE"_s) == clave)
+            return lista.valueAt(i, campo).toString();
+    return {};
+}
+
+void BuscaFolioEn(const Services &services, Fb::Dataset &lista, const QString &titulo, const QString &pregunta)
+{
+    if (!lista.isOpen() || lista.isEmpty())
+        return;
+    const std::optional<Gui::GuideAnswer> respuesta = services.messages->guide(titulo, pregunta, {});
+    if (!respuesta)
+        return;
+    const std::optional<Fb::Decimal> folio = TextoANumero(respuesta->request, false, LocaleFormat::system());
+    if (!folio)
+        return;
+    EjecutaAccion(services, u"No se pudo buscar el folio"_s,
+        [&] { lista.locate(u"FOLIO"_s, { Fb::Value(folio->rescaled(0, Fb::Rounding::Down)) }); });
 }

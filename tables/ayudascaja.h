@@ -1,16 +1,19 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QString>
 
 #include "core/services.h"
 #include "platform/fb/decimal.h"
+#include "platform/fb/tablemodel.h"
 
 class QTableView;
 class QWidget;
 
 namespace Fb {
+class Dataset;
 class RecordSet;
 class Value;
 } // namespace Fb
@@ -43,3 +46,18 @@ int NumDecimales(const Services &services);
 
 /// Keeps a view's current row and the record set's current record together.
 void EnlazaVista(QTableView *vista, Fb::RecordSet *registros, const Services &services);
+
+/// A date/time column in `formato`; nothing for NULL.
+std::function<QString(const Fb::Value &)> FormatoFecha(const QString &formato);
+/// A read-only list over `registros`, linked by EnlazaVista; each column as wide as its caption
+/// and its values, so amounts and dates are never cut.
+QTableView *VistaLista(QWidget *parent, Fb::RecordSet *registros, std::vector<Fb::TableModel::ColumnSpec> columnas,
+    const Services &services);
+/// Click, double click and key release in the grid read its current row again.
+void RefrescaAlTocar(QTableView *vista, Fb::Dataset *registros, const Services &services);
+
+/// `campo` of the row whose CLAVE is `clave` in a small list read whole (the other database's
+/// catalogs); nothing for NULL, a closed list or a key not there.
+QString NombreEnLista(const Fb::RecordSet &lista, const QString &campo, const Fb::Value &clave);
+/// Asks for a folio (`titulo`, `pregunta`) and moves `lista` to that sale; an empty list asks nothing.
+void BuscaFolioEn(const Services &services, Fb::Dataset &lista, const QString &titulo, const QString &pregunta);

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -27,23 +26,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
-
-std::function<QString(const Fb::Value &)> fecha(const QString &formato)
-{
-    return [formato](const Fb::Value &v) { return v.isNull() ? QString() : v.toDateTime().toString(formato); };
-}
-
-QTableView *vistaDe(QWidget *parent, Fb::RecordSet *registros, std::vector<Fb::TableModel::ColumnSpec> columnas,
-    const Services &services)
-{
-    auto *vista = new QTableView(parent);
-    vista->setModel(new Fb::TableModel(registros, std::move(columnas), vista));
-    vista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Each column as wide as its caption and its values: amounts and dates never cut.
-    vista->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    EnlazaVista(vista, registros, services);
-    return vista;
-}
 
 } // namespace
 
@@ -80,15 +62,15 @@ TFCortescaja::TFCortescaja(QWidget *parent, const Services &services)
     QryFp_Ventas.addLookup({ u"FORMA_DE_PAGO"_s, &QryFormas_Pago, u"FP"_s, u"CLAVE"_s, u"FORMA_DE_PAGO"_s });
 
     const auto dinero = FormatoDinero(services);
-    const auto cajero = [this](const Fb::Value &v) { return nombreEn(QryCajeros, u"NOMBRE"_s, v); };
-    const auto mesero = [this](const Fb::Value &v) { return nombreEn(QryMeseros, u"NOMBRE"_s, v); };
-    const auto forma = [this](const Fb::Value &v) { return nombreEn(QryFormas_Pago, u"FORMA_DE_PAGO"_s, v); };
+    const auto cajero = [this](const Fb::Value &v) { return NombreEnLista(QryCajeros, u"NOMBRE"_s, v); };
+    const auto mesero = [this](const Fb::Value &v) { return NombreEnLista(QryMeseros, u"NOMBRE"_s, v); };
+    const auto forma = [this](const Fb::Value &v) { return NombreEnLista(QryFormas_Pago, u"FORMA_DE_PAGO"_s, v); };
     const auto porcentaje = [](const Fb::Value &v) {
         return v.isNull() ? QString() : v.toDecimal().rescaled(2, Fb::Rounding::HalfUp).toString() + u" %"_s;
     };
 
-    m_vistaCortes = vistaDe(this, &QryCortes,
-        { { u"FECHA_HORA"_s, u"Fecha/Hora"_s, fecha(u"dd/MM/yyyy HH:mm:ss"_s) },
+    m_vistaCortes = VistaLista(this, &QryCortes,
+        { { u"FECHA_HORA"_s, u"Fecha/Hora"_s, FormatoFecha(u"dd/MM/yyyy HH:mm:ss"_s) },
             { u"INICIAL"_s, u"Fondo Inicial"_s, dinero, DERECHA },
             { u"VENDIDO"_s, u"Total Vendido (+)"_s, dinero, DERECHA },
             { u"PROPINAS"_s, u"Propinas (+)"_s, dinero, DERECHA }, { u"GASTOS"_s, u"Gastos (-)"_s, dinero, DERECHA },
@@ -107,8 +89,9 @@ TFCortescaja::TFCortescaja(QWidget *parent, const Services &services)
     barraFolios->addWidget(buscar);
     barraFolios->addStretch(1);
     cajaFolios->addLayout(barraFolios);
-    cajaFolios->addWidget(vistaDe(folios, &QryVentas3,
-        { { u"FOLIO"_s, u"Folio"_s, {}, DERECHA }, { u"FEC_HORA"_s, u"Fecha/Hora"_s, fecha(u"dd/MM/yyyy HH:mm"_s) },
+    cajaFolios->addWidget(VistaLista(folios, &QryVentas3,
+        { { u"FOLIO"_s, u"Folio"_s, {}, DERECHA },
+            { u"FEC_HORA"_s, u"Fecha/Hora"_s, FormatoFecha(u"dd/MM/yyyy HH:mm"_s) },
             { u"MESA"_s, u"Mesa"_s, {}, DERECHA }, { u"ORDEN"_s, u"Orden"_s },
             { u"TOTAL"_s, u"Total"_s, dinero, DERECHA }, { u"DTOS"_s, u"Descuentos"_s, dinero, DERECHA },
             { u"PROPINA"_s, u"Propina"_s, dinero, DERECHA }, { u"MESERO"_s, u"Mesero"_s, mesero } },
@@ -116,25 +99,25 @@ TFCortescaja::TFCortescaja(QWidget *parent, const Services &services)
     connect(buscar, &QPushButton::clicked, this, &TFCortescaja::buscaFolio);
     m_pestanas->addTab(folios, u"Folios De Venta"_s);
 
-    m_pestanas->addTab(vistaDe(m_pestanas, &QryFp_Cortes,
+    m_pestanas->addTab(VistaLista(m_pestanas, &QryFp_Cortes,
                            { { u"FP"_s, u"Forma De Pago"_s, forma }, { u"IMPORTE"_s, u"Importe"_s, dinero, DERECHA },
                                { u"OBS"_s, u"Observaciones"_s } },
                            services),
         u"Formas De Pago"_s);
 
     auto *retiros = new QSplitter(Qt::Vertical, m_pestanas);
-    retiros->addWidget(vistaDe(retiros, &QryCortes_Z2,
-        { { u"FECHA_HORA_Z"_s, u"Fecha/Hora"_s, fecha(u"dd/MM/yyyy HH:mm:ss"_s) },
+    retiros->addWidget(VistaLista(retiros, &QryCortes_Z2,
+        { { u"FECHA_HORA_Z"_s, u"Fecha/Hora"_s, FormatoFecha(u"dd/MM/yyyy HH:mm:ss"_s) },
             { u"TOTAL"_s, u"Total"_s, dinero, DERECHA } },
         services));
-    retiros->addWidget(vistaDe(retiros, &QryFp_Cortes_Z,
+    retiros->addWidget(VistaLista(retiros, &QryFp_Cortes_Z,
         { { u"FP"_s, u"Forma De Pago"_s, forma }, { u"IMPORTE"_s, u"Importe"_s, dinero, DERECHA },
             { u"OBS"_s, u"Observaciones"_s } },
         services));
     m_pestanas->addTab(retiros, u"Retiro De Dinero"_s);
 
     m_pestanas->addTab(
-        vistaDe(m_pestanas, &QryFp_Ventas,
+        VistaLista(m_pestanas, &QryFp_Ventas,
             { { u"FP"_s, u"Forma De Pago"_s, forma }, { u"IMPORTE"_s, u"Importe"_s, dinero, DERECHA } }, services),
         u"Formas De Pago (Ventas)"_s);
 
@@ -181,16 +164,6 @@ TFCortescaja::~TFCortescaja()
     // The details follow the master: no reloads while the sets go.
     disconnect(&QryCortes, nullptr, this, nullptr);
     disconnect(&QryCortes_Z2, nullptr, this, nullptr);
-}
-
-QString TFCortescaja::nombreEn(const Fb::Dataset &lista, const QString &campo, const Fb::Value &clave) const
-{
-    if (clave.isNull())
-        return {};
-    for (int i = 0; i < lista.recordCount(); ++i)
-        if (lista.valueAt(i, u"CLAVE"_s) == clave)
-            return lista.valueAt(i, campo).toString();
-    return {};
 }
 
 void TFCortescaja::cargaDetalle()
@@ -295,24 +268,14 @@ void TFCortescaja::imprime()
 
 void TFCortescaja::buscaFolio()
 {
-    if (!QryVentas3.isOpen() || QryVentas3.isEmpty())
-        return;
-    const std::optional<Gui::GuideAnswer> respuesta
-        = m_services.messages->guide(u"Folios de venta [Buscar]"_s, u"Introduzca el folio a buscar"_s, {});
-    if (!respuesta)
-        return;
-    const std::optional<Fb::Decimal> folio = TextoANumero(respuesta->request, false, LocaleFormat::system());
-    if (!folio)
-        return;
-    EjecutaAccion(m_services, u"No se pudo buscar el folio"_s,
-        [&] { QryVentas3.locate(u"FOLIO"_s, { Fb::Value(folio->rescaled(0, Fb::Rounding::Down)) }); });
+    BuscaFolioEn(m_services, QryVentas3, u"Folios de venta [Buscar]"_s, u"Introduzca el folio a buscar"_s);
 }
 
 void TFCortescaja::llenaDatosTicket(bool impFp)
 {
     const QDateTime llave = QryCortes.value(u"FECHA_HORA"_s).toDateTime();
-    LlenaGeneralCorte(
-        General, *m_services.datosFIB, llave, nombreEn(QryCajeros, u"NOMBRE"_s, QryCortes.value(u"CAJERO"_s)), impFp);
+    LlenaGeneralCorte(General, *m_services.datosFIB, llave,
+        NombreEnLista(QryCajeros, u"NOMBRE"_s, QryCortes.value(u"CAJERO"_s)), impFp);
     if (m_corteCargado != llave)
         cargaDetalle();
 }

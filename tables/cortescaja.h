@@ -61,7 +61,6 @@ public:
 private:
     void cargaDetalle();
     void cargaLineasRetiro();
-    QString nombreEn(const Fb::Dataset &lista, const QString &campo, const Fb::Value &clave) const;
     bool cajaAbierta();
 
     Services m_services;

@@ -111,15 +111,8 @@ void TFDesc::aplicar()
     if (!EjecutaAccion(m_services, u"No se pudo aplicar el descuento"_s,
             [&] { r = AplicaDescuento(m_services, m_folio, tipo(), valor); }))
         return;
-    if (r == ResultadoEscritura::YaCobrado)
-        m_services.messages->information(MensajeFolioCobrado(m_folio));
-    else
+    if (ConcluyeEscritura(m_datos, m_folio, r))
         m_aplicado = true;
-    // The screen sees the TOTAL and DTOS the database derived from the lines.
-    EjecutaAccion(m_services, u"No se pudo leer la venta por cobrar"_s, [this] {
-        if (m_datos.tieneVenta(m_folio, DatosMesas::Ventas::PorCobrar))
-            m_datos.refrescaVenta(m_folio, DatosMesas::Ventas::PorCobrar);
-    });
     accept();
 }
 

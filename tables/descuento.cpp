@@ -3,7 +3,11 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
+#include "core/accion.h"
 #include "core/reglaslinea.h"
+#include "platform/ui/messageservice.h"
+#include "tables/cobro.h"
+#include "tables/datosmesas.h"
 #include "tables/calculatiempo.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -102,4 +106,16 @@ ResultadoEscritura AplicaPropina(const Services &services, int folio, const Fb::
     const int n = services.datosFIB->execute(u"Update VENTAS Set PROPINA = :PROPINA Where FOLIO = :FOLIO And FLG = 1"_s,
         { { u"PROPINA"_s, propina }, { u"FOLIO"_s, folio } });
     return n == 0 ? ResultadoEscritura::YaCobrado : ResultadoEscritura::Hecho;
+}
+
+bool ConcluyeEscritura(DatosMesas &datos, int folio, ResultadoEscritura r)
+{
+    const Services &services = datos.services();
+    if (r == ResultadoEscritura::YaCobrado)
+        services.messages->information(MensajeFolioCobrado(folio));
+    EjecutaAccion(services, u"No se pudo leer la venta por cobrar"_s, [&] {
+        if (datos.tieneVenta(folio, DatosMesas::Ventas::PorCobrar))
+            datos.refrescaVenta(folio, DatosMesas::Ventas::PorCobrar);
+    });
+    return r == ResultadoEscritura::Hecho;
 }

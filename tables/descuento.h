@@ -7,6 +7,8 @@
 #include "core/services.h"
 #include "platform/fb/decimal.h"
 
+class DatosMesas;
+
 /// The kinds of discount of the billiard side ("Tipo de desc."); the bar side knows General only.
 enum class TipoDescuento
 {
@@ -73,3 +75,8 @@ Fb::Decimal PropinaDePorcentaje(const Fb::Decimal &total, const Fb::Decimal &por
 
 /// Writes PROPINA of sale `folio` while it still has FLG 1.
 ResultadoEscritura AplicaPropina(const Services &services, int folio, const Fb::Decimal &propina);
+
+/// After the discount or tip dialog wrote (or found the sale charged meanwhile, which it says): the
+/// screen reads the sale waiting to be charged again, so it sees the totals the database derived.
+/// True when written.
+bool ConcluyeEscritura(DatosMesas &datos, int folio, ResultadoEscritura r);

@@ -1,8 +1,6 @@
 #include "tables/fventas.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -29,55 +27,12 @@ namespace {
 const Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
 const QStringList DERECHOS_CANCELAR { u"Especiales"_s, u"Cancelar Ventas"_s };
 
-std::function<QString(const Fb::Value &)> fecha(const QString &formato)
-{
-    return [formato](const Fb::Value &v) { return v.isNull() ? QString() : v.toDateTime().toString(formato); };
-}
-
-/// Click, double click and key release in a grid read its current row again.
-class RefrescaAlTocar final : public QObject
-{
-public:
-    RefrescaAlTocar(QTableView *vista, Fb::Dataset *registros, const Services &services)
-        : QObject(vista)
-        , m_registros(registros)
-        , m_services(services)
-    {
-        vista->viewport()->installEventFilter(this);
-        vista->installEventFilter(this);
-        connect(vista, &QTableView::clicked, this, [this] { refresca(); });
-        connect(vista, &QTableView::doubleClicked, this, [this] { refresca(); });
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyRelease)
-            refresca();
-        return false;
-    }
-
-private:
-    void refresca()
-    {
-        if (!m_registros->isOpen() || m_registros->isEmpty() || m_registros->isEditing())
-            return;
-        EjecutaAccion(m_services, u"No se pudo leer el registro"_s, [this] { RefrescaRegistro(*m_registros); });
-    }
-
-    Fb::Dataset *m_registros;
-    Services m_services;
-};
-
+/// The sales lists: each grid reads its current row again when touched.
 QTableView *vistaDe(
     QWidget *parent, Fb::Dataset *registros, std::vector<Fb::TableModel::ColumnSpec> columnas, const Services &services)
 {
-    auto *vista = new QTableView(parent);
-    vista->setModel(new Fb::TableModel(registros, std::move(columnas), vista));
-    vista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vista->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    EnlazaVista(vista, registros, services);
-    new RefrescaAlTocar(vista, registros, services);
+    QTableView *vista = VistaLista(parent, registros, std::move(columnas), services);
+    RefrescaAlTocar(vista, registros, services);
     return vista;
 }
 
@@ -122,8 +77,8 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     QryFormas_Pago.setSelectSql(u"Select CLAVE, FORMA_DE_PAGO From Formas_Pago"_s);
 
     const auto dinero = FormatoDinero(services);
-    const auto nombre = [this](const Fb::Dataset &lista, const QString &campo) {
-        return [this, &lista, campo](const Fb::Value &v) { return nombreEn(lista, campo, v); };
+    const auto nombre = [](const Fb::Dataset &lista, const QString &campo) {
+        return [&lista, campo](const Fb::Value &v) { return NombreEnLista(lista, campo, v); };
     };
     const auto porcentaje = [](const Fb::Value &v) {
         return v.isNull() ? QString() : v.toDecimal().rescaled(2, Fb::Rounding::HalfUp).toString() + u"%"_s;
@@ -132,7 +87,8 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     const auto tipoMesa = [](const Fb::Value &v) { return v.toString() == u"S"_s ? u"Zorvel"_s : u"Bar"_s; };
 
     m_vistaVentas = vistaDe(this, &QryVentas,
-        { { u"FOLIO"_s, u"Folio"_s, {}, DERECHA }, { u"FEC_HORA"_s, u"Fecha/Hora"_s, fecha(u"dd/MM/yyyy HH:mm"_s) },
+        { { u"FOLIO"_s, u"Folio"_s, {}, DERECHA },
+            { u"FEC_HORA"_s, u"Fecha/Hora"_s, FormatoFecha(u"dd/MM/yyyy HH:mm"_s) },
             { u"MESA"_s, u"Mesa"_s, {}, DERECHA }, { u"MESA_ZORVEL"_s, u"Tipo mesa"_s, tipoMesa },
             { u"PERSONAS"_s, u"Personas"_s, {}, DERECHA }, { u"ORDEN"_s, u"Orden"_s },
             { u"TOTAL"_s, u"Sub-Total"_s, dinero, DERECHA }, { u"PROPINA"_s, u"Propina"_s, dinero, DERECHA },
@@ -155,8 +111,8 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
             { u"CANTIDAD"_s, u"Cantidad"_s, {}, DERECHA }, { u"PRECIO"_s, u"Precio"_s, dinero, DERECHA },
             { u"TOTAL"_s, u"Total"_s, dinero, DERECHA }, { u"PORC_DTOS"_s, u"% Desc."_s, porcentaje, DERECHA },
             { u"DTOS"_s, u"Descuento"_s, dinero, DERECHA },
-            { u"FEC_INI"_s, u"Fecha/Hora Inicial"_s, fecha(u"dd/MM/yyyy HH:mm"_s) },
-            { u"FEC_FIN"_s, u"Fecha/Hora Final"_s, fecha(u"dd/MM/yyyy HH:mm"_s) } },
+            { u"FEC_INI"_s, u"Fecha/Hora Inicial"_s, FormatoFecha(u"dd/MM/yyyy HH:mm"_s) },
+            { u"FEC_FIN"_s, u"Fecha/Hora Final"_s, FormatoFecha(u"dd/MM/yyyy HH:mm"_s) } },
         services);
     m_vistaPartidas->setObjectName(u"vistaPartidas"_s);
     auto *cajaPartidas = new QVBoxLayout(partidas);
@@ -212,16 +168,6 @@ TFVentas::~TFVentas()
     disconnect(&QryVentas, nullptr, this, nullptr);
 }
 
-QString TFVentas::nombreEn(const Fb::Dataset &lista, const QString &campo, const Fb::Value &clave) const
-{
-    if (clave.isNull() || !lista.isOpen())
-        return {};
-    for (int i = 0; i < lista.recordCount(); ++i)
-        if (lista.valueAt(i, u"CLAVE"_s) == clave)
-            return lista.valueAt(i, campo).toString();
-    return {};
-}
-
 void TFVentas::cargaDetalle()
 {
     std::optional<int> folio;
@@ -266,17 +212,7 @@ void TFVentas::recarga(std::optional<int> folio)
 
 void TFVentas::buscaFolio()
 {
-    if (!QryVentas.isOpen() || QryVentas.isEmpty())
-        return;
-    const std::optional<Gui::GuideAnswer> respuesta
-        = m_services.messages->guide(u"Ventas [Buscar]"_s, u"Introduzca El Folio A Buscar"_s, {});
-    if (!respuesta)
-        return;
-    const std::optional<Fb::Decimal> folio = TextoANumero(respuesta->request, false, LocaleFormat::system());
-    if (!folio)
-        return;
-    EjecutaAccion(m_services, u"No se pudo buscar el folio"_s,
-        [&] { QryVentas.locate(u"FOLIO"_s, { Fb::Value(folio->rescaled(0, Fb::Rounding::Down)) }); });
+    BuscaFolioEn(m_services, QryVentas, u"Ventas [Buscar]"_s, u"Introduzca El Folio A Buscar"_s);
 }
 
 void TFVentas::buscaProducto()
@@ -289,7 +225,7 @@ void TFVentas::buscaProducto()
         return;
     for (int fila = 0; fila < QryPart_Ventas.recordCount(); ++fila) {
         const QString descripcion
-            = nombreEn(QryProductos, u"DESCRIPCION"_s, QryPart_Ventas.valueAt(fila, u"CVE_PROD"_s));
+            = NombreEnLista(QryProductos, u"DESCRIPCION"_s, QryPart_Ventas.valueAt(fila, u"CVE_PROD"_s));
         if (descripcion.startsWith(respuesta->request, Qt::CaseSensitive)) {
             QryPart_Ventas.setRecNo(fila);
             return;

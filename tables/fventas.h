@@ -59,7 +59,6 @@ public:
 private:
     void cargaDetalle();
     void releeDetalle(Fb::Dataset &detalle);
-    QString nombreEn(const Fb::Dataset &lista, const QString &campo, const Fb::Value &clave) const;
     bool autorizado();
 
     Services m_services;

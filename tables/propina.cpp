@@ -58,13 +58,7 @@ void TFPropina::aplicar()
     if (!EjecutaAccion(m_services, u"No se pudo guardar la propina"_s,
             [&] { r = AplicaPropina(m_services, m_folio, m_ui->propinaEdit->value()); }))
         return;
-    if (r == ResultadoEscritura::YaCobrado)
-        m_services.messages->information(MensajeFolioCobrado(m_folio));
-    else
+    if (ConcluyeEscritura(m_datos, m_folio, r))
         m_aplicado = true;
-    EjecutaAccion(m_services, u"No se pudo leer la venta por cobrar"_s, [this] {
-        if (m_datos.tieneVenta(m_folio, DatosMesas::Ventas::PorCobrar))
-            m_datos.refrescaVenta(m_folio, DatosMesas::Ventas::PorCobrar);
-    });
     accept();
 }

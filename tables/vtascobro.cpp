@@ -1,8 +1,6 @@
 #include "tables/vtascobro.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -32,40 +30,6 @@ namespace {
 const Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
 const QStringList DERECHOS_REABRIR { u"Especiales"_s, u"Re-Abrir Folios"_s };
 
-/// Click, double click and key release in a grid read its current row again.
-class RefrescaAlTocar final : public QObject
-{
-public:
-    RefrescaAlTocar(QTableView *vista, Fb::Dataset *registros, const Services &services)
-        : QObject(vista)
-        , m_registros(registros)
-        , m_services(services)
-    {
-        vista->installEventFilter(this);
-        connect(vista, &QTableView::clicked, this, [this] { refresca(); });
-        connect(vista, &QTableView::doubleClicked, this, [this] { refresca(); });
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyRelease)
-            refresca();
-        return false;
-    }
-
-private:
-    void refresca()
-    {
-        if (!m_registros->isOpen() || m_registros->isEmpty() || m_registros->isEditing())
-            return;
-        EjecutaAccion(m_services, u"No se pudo leer el registro"_s, [this] { RefrescaRegistro(*m_registros); });
-    }
-
-    Fb::Dataset *m_registros;
-    Services m_services;
-};
-
 /// The grid of a list of sales: Folio, Mesa, [Personas], Orden, Sub-Total, Propina, Total.
 QTableView *vistaVentas(QWidget *parent, DatosMesas &datos, DatosMesas::Ventas lista, bool personas)
 {
@@ -87,12 +51,8 @@ QTableView *vistaVentas(QWidget *parent, DatosMesas &datos, DatosMesas::Ventas l
             return d->tieneVenta(f, lista) ? dinero(Fb::Value(d->Tot(f, lista))) : QString();
         },
         DERECHA });
-    auto *vista = new QTableView(parent);
-    vista->setModel(new Fb::TableModel(&registros, std::move(columnas), vista));
-    vista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vista->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    EnlazaVista(vista, &registros, services);
-    new RefrescaAlTocar(vista, &registros, services);
+    QTableView *vista = VistaLista(parent, &registros, std::move(columnas), services);
+    RefrescaAlTocar(vista, &registros, services);
     return vista;
 }
 

@@ -14,20 +14,12 @@
 #include "platform/sys/clock.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
+#include "tests/tables/pruebacomun.h"
 
 namespace MesasPrueba {
 
-inline Fb::Decimal dec(const char *texto)
-{
-    return *Fb::Decimal::parse(QString::fromLatin1(texto));
-}
-
-class RelojFijo final : public Sys::Clock
-{
-public:
-    QDateTime now() const override { return ahora; }
-    QDateTime ahora { QDate(2026, 3, 1), QTime(21, 30), Qt::UTC };
-};
+using PruebaComun::dec;
+using PruebaComun::RelojFijo;
 
 /// Sales on the tables of a fresh pair: 20 tables, table 3 carambola, the rest billiard; every
 /// kind at 60 an hour all day, no minimum, no rounding up, no splitting at band changes.

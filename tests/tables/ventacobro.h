@@ -12,20 +12,12 @@
 #include "platform/sys/clock.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
+#include "tests/tables/pruebacomun.h"
 
 namespace TestCobro {
 
-inline Fb::Decimal dec(const char *texto)
-{
-    return *Fb::Decimal::parse(QString::fromLatin1(texto));
-}
-
-class RelojFijo final : public Sys::Clock
-{
-public:
-    QDateTime now() const override { return ahora; }
-    QDateTime ahora { QDate(2026, 3, 1), QTime(21, 30), Qt::UTC };
-};
+using PruebaComun::dec;
+using PruebaComun::RelojFijo;
 
 /// Sales waiting to be charged over a fresh pair: customers 0 (general public), 1 (30 days of
 /// credit, 120 points), 2 (15 days), 3 (no credit, host 1); waiters 1 and 2; payment forms 1

@@ -1,0 +1,71 @@
+#include "bench/benchsupport.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QUuid>
+
+#include "platform/fb/error.h"
+#include "tools/initdb.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Bench {
+
+QString makeDirectory()
+{
+    // The server runs as its own user: it must be able to write there.
+    const QString root = u"/tmp/zorvel-tests"_s;
+    QDir().mkpath(root);
+    ::chmod(root.toLocal8Bit().constData(), 01777);
+    const QString directory = root + u"/bench-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(13) + u'/';
+    QDir().mkpath(directory);
+    ::chmod(directory.toLocal8Bit().constData(), 0777);
+    return directory;
+}
+
+QString database(const QString &directory, const QString &file)
+{
+    return Fb::Connection::databaseString(u"localhost"_s, directory, file);
+}
+
+void dropDatabases(const QString &directory, const Fb::Login &login)
+{
+    for (const QString &file : { InitDb::CATALOG_FILE, InitDb::OPERATIONS_FILE }) {
+        try {
+            Fb::Connection c;
+            c.open(database(directory, file), login);
+            c.drop();
+        } catch (const Fb::Error &) {
+        }
+    }
+    QDir().rmdir(directory);
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+long peakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TimedSink::TimedSink(Print::PageSink &next, Clock::time_point start)
+    : m_next(next)
+    , m_start(start)
+{
+}
+
+bool TimedSink::page(const Print::Page &page)
+{
+    if (m_pages++ == 0)
+        m_first = secondsSince(m_start);
+    return m_next.page(page);
+}
+
+} // namespace Bench

@@ -1,0 +1,48 @@
+#pragma once
+
+// What every bench shares: a directory of its own on the local server for a fresh pair of
+// databases, the databases dropped afterwards, and timing of report pages.
+
+#include <chrono>
+
+#include <QString>
+
+#include "platform/fb/connection.h"
+#include "platform/print/report.h"
+
+namespace Bench {
+
+using Clock = std::chrono::steady_clock;
+
+/// A new directory under /tmp/zorvel-tests that the server process may create databases in.
+QString makeDirectory();
+
+/// The connection string of `file` (InitDb::CATALOG_FILE or OPERATIONS_FILE) in `directory`.
+QString database(const QString &directory, const QString &file);
+
+/// Drops both databases and removes the (then empty) directory. A run that failed early may have
+/// created neither, so errors are ignored.
+void dropDatabases(const QString &directory, const Fb::Login &login = Fb::Login::fromDeployment());
+
+double secondsSince(Clock::time_point start);
+
+/// The peak resident set of this process so far.
+long peakKilobytes();
+
+/// Times the first page and counts the pages handed on.
+class TimedSink final : public Print::PageSink
+{
+public:
+    TimedSink(Print::PageSink &next, Clock::time_point start);
+    bool page(const Print::Page &page) override;
+    double first() const { return m_first; }
+    int pages() const { return m_pages; }
+
+private:
+    Print::PageSink &m_next;
+    Clock::time_point m_start;
+    double m_first = 0;
+    int m_pages = 0;
+};
+
+} // namespace Bench
