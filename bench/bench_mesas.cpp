@@ -178,6 +178,6 @@ int main(int argc, char **argv)
     }
     benchmark::Shutdown();
 
-    Bench::dropDatabases(g_directory, Fb::Login::owner());
+    Bench::dropDatabases(g_directory);
     return rc;
 }

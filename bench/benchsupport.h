@@ -21,8 +21,8 @@ QString makeDirectory();
 QString database(const QString &directory, const QString &file);
 
 /// Drops both databases and removes the (then empty) directory. A run that failed early may have
-/// created neither, so errors are ignored.
-void dropDatabases(const QString &directory, const Fb::Login &login = Fb::Login::fromDeployment());
+/// created neither, so errors are ignored. Only the owner login that created them may drop them.
+void dropDatabases(const QString &directory, const Fb::Login &login = Fb::Login::owner());
 
 double secondsSince(Clock::time_point start);
 
