@@ -743,10 +743,8 @@ void TFMesas::modificarFechaHora()
 {
     const int mesa = m_mesa;
     const int folio = m_folio;
-    if (!sigueAbierta(folio, u"No se pudo leer la mesa "_s + QString::number(mesa))) {
-        muestraMesa(mesa, false);
+    if (!mesaSigueAbierta(mesa, folio))
         return;
-    }
     {
         // The right (or a supervisor) and the dialog: TFMomesas.
         Input::CaptureGuard nada(m_services.teclado);
@@ -803,12 +801,8 @@ void TFMesas::asignarMesa()
         recargaOrdenes();
         return;
     }
-    MovimientoMesa movimiento;
-    {
-        Input::CaptureGuard nada(m_services.teclado);
-        EjecutaAccion(m_services, u"No se pudo asignar la mesa al consumo "_s + m_nombreOrden,
-            [&] { movimiento = TFMesaDestino::asignaOrden(this, *m_datos, folio, m_luces.get()); });
-    }
+    const MovimientoMesa movimiento = mueveVenta(u"No se pudo asignar la mesa al consumo "_s + m_nombreOrden,
+        [&] { return TFMesaDestino::asignaOrden(this, *m_datos, folio, m_luces.get()); });
     if (movimiento.movida)
         m_ordenes->quita(posicion);
     muestraMovimiento(movimiento);
@@ -916,17 +910,26 @@ void TFMesas::transferirMesa()
 {
     const int mesa = m_mesa;
     const int folio = m_folio;
-    if (!sigueAbierta(folio, u"No se pudo leer la mesa "_s + QString::number(mesa))) {
-        muestraMesa(mesa, false);
+    if (!mesaSigueAbierta(mesa, folio))
         return;
-    }
+    muestraMovimiento(mueveVenta(u"No se pudo transferir la mesa "_s + QString::number(mesa),
+        [&] { return TFMesaDestino::transfiere(this, *m_datos, folio, m_luces.get()); }));
+}
+
+bool TFMesas::mesaSigueAbierta(int mesa, int folio)
+{
+    if (sigueAbierta(folio, u"No se pudo leer la mesa "_s + QString::number(mesa)))
+        return true;
+    muestraMesa(mesa, false);
+    return false;
+}
+
+MovimientoMesa TFMesas::mueveVenta(const QString &queFallo, const std::function<MovimientoMesa()> &dialogo)
+{
     MovimientoMesa movimiento;
-    {
-        Input::CaptureGuard nada(m_services.teclado);
-        EjecutaAccion(m_services, u"No se pudo transferir la mesa "_s + QString::number(mesa),
-            [&] { movimiento = TFMesaDestino::transfiere(this, *m_datos, folio, m_luces.get()); });
-    }
-    muestraMovimiento(movimiento);
+    Input::CaptureGuard nada(m_services.teclado);
+    EjecutaAccion(m_services, queFallo, [&] { movimiento = dialogo(); });
+    return movimiento;
 }
 
 void TFMesas::muestraMovimiento(const MovimientoMesa &movimiento)
@@ -1071,17 +1074,10 @@ void TFMesas::asignarMesaZorvel()
 {
     const int mesa = m_mesa;
     const int folio = m_folio;
-    if (!sigueAbierta(folio, u"No se pudo leer la mesa "_s + QString::number(mesa))) {
-        muestraMesa(mesa, false);
+    if (!mesaSigueAbierta(mesa, folio))
         return;
-    }
-    MovimientoMesa movimiento;
-    {
-        Input::CaptureGuard nada(m_services.teclado);
-        EjecutaAccion(m_services, u"No se pudo asignar la mesa "_s + QString::number(mesa),
-            [&] { movimiento = TFMesaDestino::asignaMesaBar(this, *m_datos, folio, m_luces.get()); });
-    }
-    muestraMovimiento(movimiento);
+    muestraMovimiento(mueveVenta(u"No se pudo asignar la mesa "_s + QString::number(mesa),
+        [&] { return TFMesaDestino::asignaMesaBar(this, *m_datos, folio, m_luces.get()); }));
 }
 
 void TFMesas::ventaExpress()

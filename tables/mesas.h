@@ -145,6 +145,10 @@ private:
     void subventanaCambio();
     /// Whether sale `folio` is still open (false too when it could not be read).
     bool sigueAbierta(int folio, const QString &que);
+    /// The table's sale re-read: still open, or the table shown free and false.
+    bool mesaSigueAbierta(int mesa, int folio);
+    /// Runs a table dialog that moves a sale, with no key capture seeing its keys.
+    MovimientoMesa mueveVenta(const QString &queFallo, const std::function<MovimientoMesa()> &dialogo);
     void consumo(bool orden);
     void cuentasSeparadas(bool orden);
     /// The pictures after a move of the table dialogs, then the open sales read again.
