@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QScreen>
+#include <QTimer>
 
 #include "platform/fb/termination.h"
 #include "platform/settings/store.h"
@@ -105,12 +106,21 @@ int main(int argc, char *argv[])
 
     // A station shut down (SIGTERM, Ctrl+C) ends the program the normal way, whatever dialog is up.
     // quit() does nothing before the main loop runs, so the login dialog would stay: exit() ends
-    // every running loop, modal dialogs included, and the start-up stops at the next step.
+    // every running loop, modal dialogs included, and the start-up stops at the next step. exit()
+    // reaches only the loops running when it is called, and the start-up may open its next dialog
+    // after that: a timer keeps ending loops until the program is out.
     static std::atomic<bool> terminando = false;
     Fb::onTerminationSignal([] {
         terminando = true;
         QMetaObject::invokeMethod(
-            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            qApp,
+            [] {
+                auto *fin = new QTimer(qApp);
+                fin->callOnTimeout(qApp, [] { QCoreApplication::exit(0); });
+                fin->start(50);
+                QCoreApplication::exit(0);
+            },
+            Qt::QueuedConnection);
     });
 
     // What the user is not shown (server texts, codes) goes to the program's log.
