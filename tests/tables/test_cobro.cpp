@@ -68,6 +68,10 @@ TEST(CobroReglas, PointsAndAmountDue)
     EXPECT_EQ(PuntosDeVenta(dec("250"), dec("100")), dec("2.50"));
     EXPECT_EQ(PuntosDeVenta(dec("250"), dec("0")), dec("0"));
     EXPECT_EQ(PuntosDeVenta(dec("100"), dec("30")), dec("3.33")); // a fraction, not truncated to whole points
+    // Half a cent and more goes up.
+    EXPECT_EQ(PuntosDeVenta(dec("100"), dec("15")), dec("6.67"));
+    EXPECT_EQ(PuntosDeVenta(dec("1"), dec("200")), dec("0.01"));
+    EXPECT_EQ(PuntosDeVenta(dec("1"), dec("201")), dec("0"));
     EXPECT_EQ(ImporteDebido(dec("100.40"), dec("0"), false), dec("100"));
     EXPECT_EQ(ImporteDebido(dec("100.50"), dec("0"), false), dec("101"));
     EXPECT_EQ(ImporteDebido(dec("100.49"), dec("0.01"), true), dec("100.50"));
