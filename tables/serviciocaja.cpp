@@ -82,7 +82,7 @@ bool EsFilaEfectivo(const MemTable &fp, int fila)
 
 void ReglaFilaConteo(MemTable &fp, int numDecimales, const Text::LocaleFormat &locale)
 {
-    const int cantidad = fp.value(u"FP"_s).toIntOr(0) == 1 ? fp.value(u"Cantidad"_s).toIntOr(0) : 0;
+    const std::int64_t cantidad = fp.value(u"FP"_s).toIntOr(0) == 1 ? fp.value(u"Cantidad"_s).toIntOr(0) : 0;
     if (cantidad > 0) {
         const Fb::Decimal denominacion = fp.value(u"Denominacion"_s).toDecimalOr(cero());
         fp.setValue(u"Importe"_s, (Fb::Decimal::fromInt(cantidad) * denominacion).rescaled(Fb::MONEY_SCALE));
@@ -169,7 +169,7 @@ Fb::Decimal EfectivoDisponible(Fb::Transaction &t, Fb::Connection &cata, Fb::Con
     // The payment forms that give change are money in the drawer; the catalog lives in the other
     // database, so the sums are taken per form and added for those forms only.
     const Fb::RowSet formas = t.select(cata, u"Select CLAVE From Formas_Pago Where Devo = 'S'"_s);
-    std::vector<int> efectivo;
+    std::vector<std::int64_t> efectivo;
     for (int i = 0; i < formas.size(); ++i)
         efectivo.push_back(formas.value(i, u"CLAVE"_s).toInt());
     const auto esEfectivo = [&](const Fb::Value &fp) {

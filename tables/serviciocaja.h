@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -60,13 +61,13 @@ struct ResumenCaja
 {
     std::optional<bool> abierta; ///< nullopt: no parameter row
     Fb::Decimal inicial; ///< PARAMETROS.EFECTIVO
-    std::optional<int> cajero;
+    std::optional<std::int64_t> cajero;
     Fb::Decimal vendido; ///< charged sales not cut (FLG 3, CORTE 'S')
     Fb::Decimal propinas;
     Fb::Decimal dtos;
-    int folios = 0;
-    int folioMenor = 0; ///< lowest and highest folio of those sales (0 without sales)
-    int folioMayor = 0;
+    std::int64_t folios = 0;
+    std::int64_t folioMenor = 0; ///< lowest and highest folio of those sales (0 without sales)
+    std::int64_t folioMayor = 0;
     Fb::Decimal retiros; ///< pending withdrawals
     Fb::Decimal gastos; ///< pending expenses
     Fb::Decimal ingresos; ///< pending income
