@@ -179,8 +179,8 @@ struct UsoDeClave
     const char16_t *motivo;
 };
 
-// A product's key change carries its materials, also where it is another's material, and its
-// promotions; those rows stop only its delete.
+// A product's key change carries the rows where it is another product's material (with its own
+// materials and promotions), so that use stops only its delete.
 constexpr UsoDeClave USOS[] = {
     { CatalogoClave::Productos, true, true, true, Borrado::EnUso, u"1",
         u"From RDB$DATABASE Where Exists (Select 1 From INVENTARIO Where CLAVE = :C And SALDO <> 0) "
