@@ -1,5 +1,7 @@
 #include "core/reglaslinea.h"
 
+#include <algorithm>
+
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/rowset.h"
@@ -85,20 +87,20 @@ Fb::Decimal HMMDeMinutos(std::int64_t minutos)
 
 Promocion PromocionDeFilas(const std::vector<FilaPromocion> &filas, int diaSemana)
 {
-    if (filas.empty())
-        return {};
-    // The promotion windows of one product do not overlap; the first row alone decides.
-    const FilaPromocion &fila = filas.front();
-    if (!fila.diasAplica.contains(QString::number(diaSemana)))
+    // Promotions of one product may share hours on different weekdays: the first row (by start)
+    // whose weekdays hold today decides, not merely the first row of the hour.
+    const QString dia = QString::number(diaSemana);
+    const auto fila = std::ranges::find_if(filas, [&](const FilaPromocion &f) { return f.diasAplica.contains(dia); });
+    if (fila == filas.end())
         return {};
     Promocion p;
-    const Fb::Decimal descuento = fila.descuento.value_or(Fb::money(0));
+    const Fb::Decimal descuento = fila->descuento.value_or(Fb::money(0));
     if (descuento > Fb::money(0)) {
         p.tipo = Promocion::Tipo::Descuento;
         p.porcentaje = descuento;
     } else {
         p.tipo = Promocion::Tipo::Precio;
-        p.precio = fila.precio.value_or(Fb::money(0));
+        p.precio = fila->precio.value_or(Fb::money(0));
     }
     return p;
 }

@@ -56,9 +56,9 @@ struct Promocion
     Fb::Decimal precio = Fb::money(0);
 };
 
-/// The rule on the rows found: only the first counts, and only when today's weekday digit
-/// (1 Monday … 7 Sunday) is in its DIAS_APLICA; a DESCUENTO above 0 is a discount, otherwise
-/// the row's PRECIO is the price.
+/// The rule on the rows found (in start order): the first whose DIAS_APLICA holds today's weekday
+/// digit (1 Monday … 7 Sunday) counts; a DESCUENTO above 0 is a discount, otherwise the row's
+/// PRECIO is the price.
 Promocion PromocionDeFilas(const std::vector<FilaPromocion> &filas, int diaSemana);
 /// The hhmm integer the promotion windows are compared with (14:05 gives 1405).
 int HoraPromocion(const QDateTime &momento);
