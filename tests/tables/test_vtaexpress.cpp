@@ -217,19 +217,22 @@ TEST_F(VentaExpressPantalla, ASaleLeftOpenByThisStationIsOfferedBack)
     EXPECT_EQ(venta(cancelada, "FLG").toInt(), 2);
     EXPECT_EQ(lineas(cancelada).size(), 0);
 
-    // "Si" opens the window on it, with its lines.
+    // "Si" opens the window on it, with its lines, and it is charged there.
     const int retomada = dejada();
     int folioVentana = 0;
     int filas = 0;
     enDialogo<TFVtaexpress>([&](TFVtaexpress &v) {
         folioVentana = v.folio();
         filas = v.lineas()->rowCount();
-        v.done(QDialog::Rejected);
+        enDialogo<TFCobrar>([](TFCobrar &c) { c.cobrar(); });
+        v.cobra();
     });
     m_mensajes.answer(Gui::Button::Yes);
     EXPECT_TRUE(TFVtaexpress::ofrecePendientes(nullptr, datos));
     EXPECT_EQ(folioVentana, retomada);
     EXPECT_EQ(filas, 1);
+    EXPECT_EQ(venta(retomada, "FLG").toInt(), 3);
+    EXPECT_EQ(venta(retomada, "TOTAL").toDecimal(), *Fb::Decimal::parse(u"100"_s));
     // Another station's sale is never offered here.
     EXPECT_EQ(venta(otraEstacion, "FLG").toInt(), 0);
 }
