@@ -131,8 +131,8 @@ LineaExpress AgregaLineaExpress(
     linea.cantidad = revisada.cantidad;
     linea.precio = PrecioExpress(
         precio, revisada.cantidad, porcentaje, services.values ? services.values->gNumDecimales : Fb::MONEY_SCALE);
-    hecho.conse = AgregaLineaProducto(*services.cataFIB, *services.datosFIB, folio, linea,
-        services.clock->now().date(), {}, VentaLineas::Express);
+    hecho.conse = AgregaLineaProducto(
+        *services.cataFIB, *services.datosFIB, folio, linea, services.clock->now().date(), {}, VentaLineas::Express);
     hecho.yaNoEsPropia = !hecho.conse;
     return hecho;
 }
@@ -198,8 +198,8 @@ bool CancelaVentaExpress(const Services &services, int folio)
     const QString concepto = ConceptoMateriaPrima(folio);
     return ReintentaBloqueo([&] {
         Fb::Transaction t(*services.datosFIB);
-        if (t.select(u"Select FOLIO From Ventas Where FOLIO = :F And FLG = 0 And "_s + SIN_MESA_NI_ORDEN
-                    + u" With Lock"_s,
+        if (t.select(
+                 u"Select FOLIO From Ventas Where FOLIO = :F And FLG = 0 And "_s + SIN_MESA_NI_ORDEN + u" With Lock"_s,
                  { { u"F"_s, folio } })
                 .isEmpty())
             return false;
@@ -208,7 +208,8 @@ bool CancelaVentaExpress(const Services &services, int folio)
         // What each line took goes back, as deleting the lines one by one at the counter would.
         for (int i = 0; i < lineas.size(); ++i) {
             const Fb::Decimal cantidad = lineas.value(i, u"CANTIDAD"_s).toDecimalOr(Fb::money(0));
-            for (const MaterialProducto &m : MaterialesDe(*services.cataFIB, lineas.value(i, u"CVE_PROD"_s).toString())) {
+            for (const MaterialProducto &m :
+                MaterialesDe(*services.cataFIB, lineas.value(i, u"CVE_PROD"_s).toString())) {
                 AseguraInventario(t, m.material);
                 DevuelveMaterial(t, m.material, concepto, CantidadMaterial(m, cantidad));
             }

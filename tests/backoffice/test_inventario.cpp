@@ -152,8 +152,8 @@ TEST_F(InventarioTest, MovementChecksRefuseAndWriteNothing)
         EXPECT_EQ(cuenta(u"Select Count(*) From MOV_INVENTARIO"_s), 1);
         // A change of the movement meets the same checks (a used concept is its own here).
         if (c.rechazo.campo == Campo::Cantidad) {
-            EXPECT_EQ(g.modificaMovimiento(u"A"_s, TipoMovimiento::Entrada, u"COMPRA"_s, u"COMPRA"_s, dia,
-                          dec(c.cantidad)),
+            EXPECT_EQ(
+                g.modificaMovimiento(u"A"_s, TipoMovimiento::Entrada, u"COMPRA"_s, u"COMPRA"_s, dia, dec(c.cantidad)),
                 c.rechazo);
         }
         EXPECT_EQ(saldoDe(u"A"_s), u"1.0000"_s);
@@ -325,8 +325,8 @@ TEST_F(InvFisicoTest, CountedLinesAndScans)
     EXPECT_EQ(g.agregaLinea(n, QString(), dec("1")), (Rechazo { u"Seleccione el producto"_s, Campo::Producto }));
     EXPECT_EQ(
         g.agregaLinea(n, u"B"_s, dec("0")), (Rechazo { u"Introduzca la cantidad de productos"_s, Campo::Cantidad }));
-    EXPECT_EQ(g.agregaLinea(n, u"B"_s, dec("-2.125")),
-        (Rechazo { u"La cantidad no puede ser negativa"_s, Campo::Cantidad }));
+    EXPECT_EQ(
+        g.agregaLinea(n, u"B"_s, dec("-2.125")), (Rechazo { u"La cantidad no puede ser negativa"_s, Campo::Cantidad }));
     EXPECT_EQ(g.agregaLinea(n, u"B"_s, dec("7501000100042")),
         (Rechazo { u"La cantidad 7,501,000,100,042 pasa del máximo permitido de 99,999"_s, Campo::Cantidad }));
     EXPECT_EQ(g.agregaLinea(n, u"B"_s, dec("0.0004")),

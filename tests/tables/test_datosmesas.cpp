@@ -384,8 +384,8 @@ TEST_F(DatosMesasTest, PaymentAndSplitGridsArePlainViewsOverTheMemoryTables)
     EXPECT_EQ(separado, Fb::money(7500));
     // A quantity no one means is refused with its reason; the row keeps what it had.
     QStringList rechazos;
-    QObject::connect(&separacion, &Fb::TableModel::writeFailed, &separacion,
-        [&](const QString &mensaje) { rechazos << mensaje; });
+    QObject::connect(
+        &separacion, &Fb::TableModel::writeFailed, &separacion, [&](const QString &mensaje) { rechazos << mensaje; });
     for (const QVariant &absurda : { QVariant(-2), QVariant(u"0.001"_s) }) {
         SCOPED_TRACE(absurda.toString().toStdString());
         EXPECT_FALSE(separacion.setData(separacion.index(0, 1), absurda));
