@@ -152,6 +152,23 @@ PrecioLinea PrecioMostrado(
     return l;
 }
 
+PrecioLinea PrecioExpress(
+    const Fb::Decimal &precio, const Fb::Decimal &cantidad, const Fb::Decimal &porcentaje, int decimales)
+{
+    PrecioLinea l;
+    l.precio = precio.rescaled(ESCALA_ESCANEO, Fb::Rounding::HalfUp);
+    Fb::Decimal total = Fb::Decimal::mulDiv(cantidad, l.precio, UNO, ESCALA_ESCANEO, Fb::Rounding::HalfEven);
+    Fb::Decimal descuento = Fb::Decimal(0, ESCALA_ESCANEO);
+    if (porcentaje > Fb::money(0)) {
+        descuento = Fb::Decimal::mulDiv(total, porcentaje, CIEN, ESCALA_ESCANEO, Fb::Rounding::HalfEven);
+        total = total - descuento;
+    }
+    l.total = Redondea(total, decimales);
+    l.dtos = Redondea(descuento, decimales);
+    l.porcDtos = porcentaje > Fb::money(0) ? porcentaje : Fb::money(0);
+    return l;
+}
+
 PrecioLinea PrecioEscaneado(const Fb::Decimal &precioProducto, const Promocion &promocion)
 {
     PrecioLinea l;

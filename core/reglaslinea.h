@@ -83,6 +83,12 @@ Fb::Decimal PrecioPromocion(const Fb::Decimal &precioCatalogo, const Promocion &
 /// discount percentage of it taken off; price, total and discount kept as they are shown.
 PrecioLinea PrecioMostrado(
     const Fb::Decimal &precio, const Fb::Decimal &cantidad, const Fb::Decimal &porcentaje, int decimales);
+/// An express-sale line: the unit price as the catalog or the promotion has it, total =
+/// quantity × price and the discount percentage of it, kept to four places; then the total and
+/// the discount are each rounded once to the money decimals (`decimales`, halves away from zero).
+/// 2 × 12.50 without money decimals is 25.
+PrecioLinea PrecioExpress(
+    const Fb::Decimal &precio, const Fb::Decimal &cantidad, const Fb::Decimal &porcentaje, int decimales);
 /// One unit read by a bar-code reader, at four decimals: a discount promotion takes d % of the
 /// price, a price promotion replaces it; nothing is rounded to the money decimals.
 PrecioLinea PrecioEscaneado(const Fb::Decimal &precioProducto, const Promocion &promocion);

@@ -34,6 +34,9 @@ CREATE TABLE VENTAS (
     PUNTOS       NUMERIC(15,2),
     PERSONAS     SMALLINT,
     CORTE        VARCHAR(1),
+    -- The station (host name) an express sale was opened at, so that station can take back one
+    -- its program left open; empty for every other sale.
+    ESTACION     VARCHAR(64),
     CONSTRAINT PK_VENTAS PRIMARY KEY (FOLIO)
 );
 -- Open sales are looked up by state, and cuts and reports by their timestamps (closing and

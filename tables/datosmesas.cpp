@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include "core/cantidades.h"
 #include "core/rutinas.h"
 #include "core/reglaslinea.h"
 #include "platform/fb/connection.h"
@@ -389,6 +390,12 @@ void DatosMesas::datosBeforePost()
     if (separada > cantidad) {
         separada = cantidad;
         Datos.setValue(u"Cant_Sep"_s, separada);
+    }
+    // Nothing typed separates nothing; anything else is a quantity like any other.
+    if (!separada.isZero()) {
+        const CantidadRevisada r = RevisaCantidad(separada, ReglaCantidadVenta({}), LocaleFormat::system());
+        if (!r.aceptada())
+            throw Fb::Error(Fb::Error::Kind::Other, r.mensaje);
     }
     const Fb::Decimal total = Datos.value(u"Total"_s).toDecimalOr(Fb::money(0));
     // Time lines are time on both sides: a bar order may hold the time of a billiard table it was.

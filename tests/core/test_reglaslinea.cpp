@@ -178,6 +178,35 @@ TEST(ReglasLinea, DialogPricesAsDisplayed)
     EXPECT_EQ(PrecioPromocion(dec("50"), Promocion { Promocion::Tipo::Descuento, dec("10"), dec("0") }), dec("50"));
 }
 
+TEST(ReglasLinea, ExpressLineRoundsOnlyItsTotal)
+{
+    struct Caso
+    {
+        const char *nombre;
+        const char *precio;
+        const char *cantidad;
+        const char *porcentaje;
+        int decimales;
+        const char *p, *total, *dtos;
+    };
+    const Caso casos[] = {
+        { "whole units: 2 x 12.50 is 25", "12.50", "2", "0", 0, "12.50", "25", "0" },
+        { "whole units: the half rounds once, up", "12.50", "3", "0", 0, "12.50", "38", "0" },
+        { "one and a half", "12.50", "1.5", "0", 2, "12.50", "18.75", "0" },
+        { "discount promotion of 10 %", "50", "2", "10", 2, "50", "90", "10" },
+        { "whole units with a discount", "12.50", "3", "5", 0, "12.50", "36", "2" },
+        { "a price of four places", "0.3333", "3", "0", 2, "0.3333", "1.00", "0" },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const PrecioLinea l = PrecioExpress(dec(c.precio), dec(c.cantidad), dec(c.porcentaje), c.decimales);
+        EXPECT_EQ(l.precio, dec(c.p));
+        EXPECT_EQ(l.total, dec(c.total));
+        EXPECT_EQ(l.dtos, dec(c.dtos));
+        EXPECT_EQ(l.porcDtos, dec(c.porcentaje));
+    }
+}
+
 TEST(ReglasLinea, ScannedUnitPricedAtFourPlaces)
 {
     struct Caso
