@@ -349,30 +349,38 @@ TEST_F(TicketDeVenta, LinesGroupedByTheParameterAndPrinted)
     EXPECT_TRUE(texto.indexOf(u"TOTAL "_s) < texto.indexOf(u"TRESCIENTOS"_s));
 }
 
-/// The amounts a customer reads down the ticket's right-hand column, from the column titles to
-/// the subtotal: line amounts, and discounts with their minus sign.
-std::optional<Fb::Decimal> sumaDeLaColumna(const QString &texto, Fb::Decimal *subtotal)
+/// What a customer reads on the ticket: the amounts down the lines' column (from the column
+/// titles to the first line of the totals, "Name: amount"), discounts with their minus sign, and
+/// the subtotal.
+struct ColumnaTicket
+{
+    Fb::Decimal suma;
+    std::optional<Fb::Decimal> subtotal;
+};
+
+ColumnaTicket leeColumna(const QString &texto)
 {
     const QRegularExpression importe(u"(-?)\\$?([0-9,]+\\.[0-9]{2})\\s*$"_s);
+    const QRegularExpression renglonDeTotales(u"^\\s*[^\\d\\s][^:]*:"_s);
+    const auto monto = [&](const QString &linea) -> std::optional<Fb::Decimal> {
+        const QRegularExpressionMatch m = importe.match(linea);
+        if (!m.hasMatch())
+            return std::nullopt;
+        const Fb::Decimal d = *Fb::Decimal::parse(m.captured(2).remove(u','));
+        return m.captured(1).isEmpty() ? d : -d;
+    };
+    ColumnaTicket c { Fb::money(0), std::nullopt };
     const QStringList lineas = texto.split(u'\n');
     qsizetype i = 0;
     while (i < lineas.size() && !lineas[i].contains(u"Importe"_s))
         ++i;
-    if (i == lineas.size())
-        return std::nullopt;
-    Fb::Decimal suma = Fb::money(0);
-    for (++i; i < lineas.size(); ++i) {
-        const QRegularExpressionMatch m = importe.match(lineas[i]);
-        const Fb::Decimal monto
-            = m.hasMatch() ? *Fb::Decimal::parse(m.captured(2).remove(u',')) : Fb::money(0);
-        if (lineas[i].contains(u"Subtotal:"_s)) {
-            *subtotal = monto;
-            return suma;
-        }
-        if (m.hasMatch())
-            suma += m.captured(1).isEmpty() ? monto : -monto;
+    for (++i; i < lineas.size() && !renglonDeTotales.match(lineas[i]).hasMatch(); ++i)
+        c.suma += monto(lineas[i]).value_or(Fb::money(0));
+    for (; i < lineas.size(); ++i) {
+        if (lineas[i].contains(u"Subtotal:"_s))
+            c.subtotal = monto(lineas[i]);
     }
-    return std::nullopt;
+    return c;
 }
 
 TEST_F(TicketDeVenta, TheAmountColumnAddsUpToTheSubtotal)
@@ -408,11 +416,9 @@ TEST_F(TicketDeVenta, TheAmountColumnAddsUpToTheSubtotal)
         // The 10 % beer: 20.00 before its discount, 2.00 off under it.
         EXPECT_TRUE(texto.contains(QRegularExpression(u"1\\.00\\s+CERVEZA CLARA MEDIA\\s+\\$?20\\.00"_s)));
         EXPECT_TRUE(texto.contains(QRegularExpression(u"Desc\\. 10\\.00 %\\s+-\\$?2\\.00"_s)));
-        Fb::Decimal subtotal;
-        const std::optional<Fb::Decimal> suma = sumaDeLaColumna(texto, &subtotal);
-        ASSERT_TRUE(suma.has_value());
-        EXPECT_EQ(subtotal, dec("248"));
-        EXPECT_EQ(*suma, subtotal);
+        const ColumnaTicket columna = leeColumna(texto);
+        EXPECT_EQ(columna.subtotal, std::optional(dec("248")));
+        EXPECT_EQ(columna.suma, dec("248"));
     }
 }
 
