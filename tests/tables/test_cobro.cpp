@@ -49,6 +49,8 @@ TEST(CobroReglas, ChargeConditionAndRefusals)
             ResultadoCobro::Cobrado, -1 },
         { "a card payment with its observation", "100", "0", { { 2, dec("100"), u"VISA 1234"_s } }, true,
             ResultadoCobro::Cobrado, -1 },
+        { "a negative tip, even with payments that add up", "18", "-5", { { 1, dec("13"), {} } }, true,
+            ResultadoCobro::PropinaNegativa, -1 },
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -60,6 +62,48 @@ TEST(CobroReglas, ChargeConditionAndRefusals)
         const CobroHecho hecho = RevisaCobro(cobro, { 2 }, c.conDecimales);
         EXPECT_EQ(hecho.resultado, c.resultado);
         EXPECT_EQ(hecho.fila, c.fila);
+    }
+}
+
+TEST(CobroReglas, ChangeIsOnlyTheCashToHandBack)
+{
+    struct Caso
+    {
+        const char *nombre;
+        const char *total;
+        const char *propina;
+        std::vector<PagoCobro> pagos;
+        bool conDecimales;
+        const char *entregado;
+        const char *enEfectivo; ///< the cash part due
+        const char *cambio;
+    };
+    const Caso casos[] = {
+        { "all cash, handed over as due", "250", "0", { { 1, dec("250"), {} }, { 2, dec("0"), {} } }, true, "250",
+            "250", "0" },
+        { "all cash, 300 handed over", "250", "0", { { 1, dec("250"), {} } }, true, "300", "250", "50" },
+        { "card only: nothing in cash", "30", "0", { { 1, dec("0"), {} }, { 2, dec("30"), u"VISA"_s } }, true, "0", "0",
+            "0" },
+        { "credit 140 + cash 50", "190", "0", { { 1, dec("50"), {} }, { 3, dec("140"), {} } }, true, "50", "50", "0" },
+        { "credit 140 + cash 50, 100 handed over", "190", "0", { { 1, dec("50"), {} }, { 3, dec("140"), {} } }, true,
+            "100", "50", "50" },
+        { "less than due handed over is no change", "250", "0", { { 1, dec("250"), {} } }, true, "200", "250", "0" },
+        { "the tip is paid in cash too", "200", "20", { { 1, dec("220"), {} } }, true, "250", "220", "30" },
+        { "the tip paid with vouchers", "200", "20", { { 1, dec("200"), {} }, { 4, dec("20"), {} } }, true, "200",
+            "200", "0" },
+        { "other forms paying more than due leave no cash part", "250", "0", { { 2, dec("300"), u"VISA"_s } }, true,
+            "0", "0", "0" },
+        { "no decimals: 100.40 is 100 in cash", "100.40", "0", { { 1, dec("100.40"), {} } }, false, "100", "100", "0" },
+        { "no decimals: 150.50 is 151, 200 handed over", "150.50", "0", { { 1, dec("150.50"), {} } }, false, "200",
+            "151", "49" },
+        { "no decimals: card 50.25 of 100.75", "100.75", "0", { { 1, dec("50"), {} }, { 2, dec("50.25"), u"V"_s } },
+            false, "100", "51", "49" },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const Fb::Decimal enEfectivo = EfectivoDebido(dec(c.total), dec(c.propina), c.pagos, c.conDecimales);
+        EXPECT_EQ(enEfectivo, dec(c.enEfectivo));
+        EXPECT_EQ(Cambio(dec(c.entregado), enEfectivo), dec(c.cambio));
     }
 }
 
@@ -323,7 +367,12 @@ TEST_F(CobroEnBase, RefusedPaymentsWriteNothing)
     EXPECT_EQ(sinObs.resultado, ResultadoCobro::FaltaObservacion);
     EXPECT_EQ(MensajeCobro(cobro(800, "100", 1, {}), sinObs, u"TARJETA"_s),
         u"La forma de pago TARJETA requiere una observación"_s);
+    // 18.00 charged 13.00 with a tip of -5.00 would be a discount without its right.
+    const CobroHecho propina = Cobra(m_services, cobro(800, "100", 1, { { 1, dec("95"), {} } }, "-5"));
+    EXPECT_EQ(propina.resultado, ResultadoCobro::PropinaNegativa);
+    EXPECT_EQ(MensajeCobro(cobro(800, "100", 1, {}), propina), u"La propina no puede ser negativa"_s);
     EXPECT_EQ(ventaCol(800, "FLG").toInt(), 1);
+    EXPECT_EQ(ventaCol(800, "PROPINA").toDecimal(), dec("0"));
     EXPECT_EQ(cuenta("FP_VENTAS", 800), 0);
 }
 

@@ -61,7 +61,8 @@ QString formato(const char *nombre)
     return QStringLiteral(ZORVEL_SOURCE_DIR "/resources/") + QString::fromLatin1(nombre);
 }
 
-/// A charged sale of the customer ticket: header and three grouped rows, one of them time.
+/// A charged sale of the customer ticket: header and three grouped rows, one of them time, one
+/// with a discount (IMPORTE is a row before its discount, TOTAL after it).
 Print::TicketData venta()
 {
     Print::TicketTable g;
@@ -73,13 +74,13 @@ Print::TicketData venta()
     Print::TicketTable p;
     p.name = u"PARTIDAS"_s;
     p.fields = { u"Cantidad"_s, u"Des_Prod"_s, u"Total"_s, u"Precio"_s, u"Dtos"_s, u"Porc_Dtos"_s, u"Cve_Prod"_s,
-        u"Fec_Ini"_s, u"Fec_Fin"_s };
+        u"Fec_Ini"_s, u"Fec_Fin"_s, u"Importe"_s };
     p.rows.push_back({ dec("2.15"), u"TIEMPO MESA BILLAR"_s, dec("968.00"), dec("450.00"), dec("0"), dec("0"),
-        u"TIEMPODEZORVEL"_s, momento(19, 25), momento(21, 40) });
+        u"TIEMPODEZORVEL"_s, momento(19, 25), momento(21, 40), dec("968.00") });
     p.rows.push_back({ dec("4.00"), u"CERVEZA CLARA MEDIA"_s, dec("80.00"), dec("20.00"), dec("0"), dec("0"),
-        u"CERV01"_s, std::monostate {}, std::monostate {} });
+        u"CERV01"_s, std::monostate {}, std::monostate {}, dec("80.00") });
     p.rows.push_back({ dec("3.00"), u"REFRESCO DE COLA 600"_s, dec("86.50"), dec("29.50"), dec("2.00"), dec("2.26"),
-        u"REF01"_s, std::monostate {}, std::monostate {} });
+        u"REF01"_s, std::monostate {}, std::monostate {}, dec("88.50") });
     return { { g, p } };
 }
 
@@ -270,7 +271,10 @@ TEST_P(TicketPdf, CustomerTicketShowsFieldsLinesAndTotalsWhereTheyBelong)
     EXPECT_TRUE(tiene(u"TIEMPO MESA"_s, QRegularExpression(u"2:15\\s+TIEMPO MESA\\s?BILLAR\\s+\\$968\\.00"_s)));
     EXPECT_GE(linea(u"19:25 a 21:40"_s), 0);
     EXPECT_TRUE(tiene(u"CERVEZA"_s, QRegularExpression(u"4\\.00\\s+CERVEZA CLARA\\s?MEDIA\\s+\\$80\\.00"_s)));
+    // The discounted line before its discount, the discount under it: the column is 1,134.50.
+    EXPECT_TRUE(tiene(u"REFRESCO"_s, QRegularExpression(u"3\\.00\\s+REFRESCO DE\\s?COLA( 600)?\\s+\\$88\\.50"_s)));
     EXPECT_TRUE(tiene(u"Desc."_s, QRegularExpression(u"Desc\\. 2\\.26 %\\s+-\\$2\\.00"_s)));
+    EXPECT_EQ(linea(u"Incluye descuentos por $2.00"_s), linea(u"Subtotal:"_s) + 1);
     // Totals after the lines, in order, the amount in words below the total.
     const qsizetype sub = linea(u"Subtotal:"_s);
     const qsizetype total = linea(u"TOTAL"_s);
