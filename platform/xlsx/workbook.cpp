@@ -137,10 +137,11 @@ QString asText(const Cell &cell)
 std::optional<double> asNumber(const Cell &cell, const QLocale &locale)
 {
     switch (cell.kind) {
-    case CellKind::Number:
-    case CellKind::Date:
-    case CellKind::Boolean: return cell.number;
+    case CellKind::Number: return cell.number;
     case CellKind::Text: return readNumber(cell.text, locale);
+    // A date's serial day and a boolean's 1 are no quantity anyone typed.
+    case CellKind::Date:
+    case CellKind::Boolean:
     case CellKind::Empty:
     case CellKind::Error: break;
     }

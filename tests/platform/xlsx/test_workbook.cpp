@@ -65,7 +65,8 @@ const QByteArray STYLES = R"(<?xml version="1.0" encoding="UTF-8"?>
 <cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="165"/></cellXfs>
 </styleSheet>)";
 // Cells without references, a numeric formula, text and boolean formulas, an error, an inline
-// string, an ISO date, a date by its custom format, a number whose format only looks like text.
+// string, an ISO date, a date by its custom format, a number whose format only looks like text,
+// formulas saved without a result (none, or an empty one).
 const QByteArray SHEET = R"(<?xml version="1.0" encoding="UTF-8"?>
 <x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
 <x:dimension ref="A1:Z900"/>
@@ -73,7 +74,7 @@ const QByteArray SHEET = R"(<?xml version="1.0" encoding="UTF-8"?>
 <x:row r="2"><x:c t="s"><x:v>0</x:v></x:c><x:c t="s"><x:v>1</x:v></x:c><x:c><x:f>1+1</x:f><x:v>2</x:v></x:c></x:row>
 <x:row><x:c t="str"><x:f>A2&amp;"X"</x:f><x:v>CAFEX</x:v></x:c><x:c t="b"><x:v>1</x:v></x:c><x:c t="e"><x:f>1/0</x:f><x:v>#DIV/0!</x:v></x:c></x:row>
 <x:row r="7"><x:c r="B7" t="inlineStr"><x:is><x:t>en linea</x:t></x:is></x:c><x:c r="D7" t="d"><x:v>2024-03-15T10:30:00</x:v></x:c><x:c r="E7" s="1"><x:v>0</x:v></x:c><x:c r="F7" s="2"><x:v>7</x:v></x:c></x:row>
-<x:row r="9"><x:c r="A9" s="2"/><x:c r="B9"><x:f>A1</x:f></x:c></x:row>
+<x:row r="9"><x:c r="A9" s="2"/><x:c r="B9"><x:f>A1</x:f></x:c><x:c r="C9"><x:f>B2*2</x:f><x:v></x:v></x:c><x:c r="D9" t="b"><x:f>TRUE()</x:f><x:v/></x:c><x:c r="E9" t="str"><x:f>A2</x:f><x:v></x:v></x:c></x:row>
 </x:sheetData>
 </x:worksheet>)";
 
@@ -170,7 +171,10 @@ TEST_F(WorkbookTest, ReadsAPackageAsOtherWritersMakeIt)
     EXPECT_EQ(book.cell(7, 4).dateTime, QDateTime(QDate(2024, 3, 15), QTime(10, 30), Qt::UTC));
     EXPECT_EQ(book.cell(7, 5).dateTime, QDateTime(QDate(1904, 1, 1), QTime(0, 0), Qt::UTC)) << "1904 date system";
     EXPECT_EQ(book.cell(7, 6).kind, CellKind::Number) << "\"Clave \"0 only quotes a d";
-    EXPECT_EQ(book.cell(9, 2).kind, CellKind::Empty) << "a formula never calculated";
+    for (const int column : { 2, 3, 4, 5 }) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(book.cell(9, column).kind, CellKind::Empty) << "a formula never calculated";
+    }
 }
 
 TEST_F(WorkbookTest, ReadsTheFirstSheetOfAnExcel97Workbook)
@@ -187,7 +191,7 @@ TEST_F(WorkbookTest, ReadsTheFirstSheetOfAnExcel97Workbook)
     EXPECT_EQ(Xlsx::asText(book.cell(5, 1)), u"   "_s);
     EXPECT_EQ(book.cell(6, 2).kind, CellKind::Date);
     EXPECT_EQ(Xlsx::asText(book.cell(6, 2)), u"15/03/2024"_s);
-    EXPECT_EQ(Xlsx::asNumber(book.cell(6, 2)), 45366);
+    EXPECT_EQ(Xlsx::asNumber(book.cell(6, 2)), std::nullopt) << "a date is no number";
     EXPECT_EQ(Xlsx::asNumber(book.cell(6, 5)), 2.5);
     // What FreeXL leaves out, read from the records themselves.
     EXPECT_EQ(book.cell(4, 3), cellOf(CellKind::Number, 19.5, {}, {}, true));
@@ -298,17 +302,18 @@ TEST(WorkbookConversionTest, AsTextAndAsNumber)
         { "13-digit bar code", cellOf(CellKind::Number, 7501055363057), u"7501055363057"_s, 7501055363057 },
         { "big number has no exponent", cellOf(CellKind::Number, 1e20), u"100000000000000000000"_s, 1e20 },
         { "negative zero", cellOf(CellKind::Number, -0.0), u"0"_s, -0.0 },
-        { "date", dateOnly, u"15/03/2024"_s, 45366 },
-        { "date and time", dateTime, u"15/03/2024 18:00:00"_s, 45366.75 },
-        { "time", timeOnly, u"12:00:00"_s, 0.5 },
+        // A date's serial day or a boolean's 1 in a price column is no price.
+        { "date", dateOnly, u"15/03/2024"_s, std::nullopt },
+        { "date and time", dateTime, u"15/03/2024 18:00:00"_s, std::nullopt },
+        { "time", timeOnly, u"12:00:00"_s, std::nullopt },
         { "text", cellOf(CellKind::Text, 0, u"REFRESCO"_s), u"REFRESCO"_s, std::nullopt },
         { "number as text", cellOf(CellKind::Text, 0, u" 12.50 "_s), u" 12.50 "_s, 12.5 },
         { "negative number as text", cellOf(CellKind::Text, 0, u"-3"_s), u"-3"_s, -3 },
         { "thousands separator is no number", cellOf(CellKind::Text, 0, u"1,234.5"_s), u"1,234.5"_s, std::nullopt },
         { "text after a number", cellOf(CellKind::Text, 0, u"12abc"_s), u"12abc"_s, std::nullopt },
         { "infinity is no number", cellOf(CellKind::Text, 0, u"inf"_s), u"inf"_s, std::nullopt },
-        { "boolean", cellOf(CellKind::Boolean, 1), u"VERDADERO"_s, 1 },
-        { "false", cellOf(CellKind::Boolean, 0), u"FALSO"_s, 0 },
+        { "boolean", cellOf(CellKind::Boolean, 1), u"VERDADERO"_s, std::nullopt },
+        { "false", cellOf(CellKind::Boolean, 0), u"FALSO"_s, std::nullopt },
         { "error", cellOf(CellKind::Error, 0, u"#N/A"_s), u"#N/A"_s, std::nullopt },
         { "formula result", cellOf(CellKind::Number, 19.5, {}, {}, true), u"19.5"_s, 19.5 },
     };
