@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -70,6 +71,9 @@ public:
     int rowCount() const;
     /// The cell at (row, column); an empty one outside what the sheet holds.
     Cell cell(int row, int column) const;
+
+    /// Every cell that is not empty, by row, then column.
+    void forEachCell(const std::function<void(int row, int column, const Cell &cell)> &visit) const;
 
     /// For the readers: stores a cell (an empty one is not kept).
     void setCell(int row, int column, Cell cell);

@@ -223,6 +223,96 @@ TEST_F(WorkbookTest, TheSameWorkbookSavedInBothFormatsReadsTheSame)
     }
 }
 
+TEST_F(WorkbookTest, AnExcel97WorkbookIsReadInAProcessOfItsOwn)
+{
+    const Xlsx::Workbook book = Xlsx::Workbook::open(XLS_FIXTURE);
+    EXPECT_EQ(book.cell(2, 3), cellOf(CellKind::Number, 15.5));
+    QFile maps(u"/proc/self/maps"_s);
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("libfreexl")) << "FreeXL is never loaded into the program";
+}
+
+TEST_F(WorkbookTest, AReaderProcessThatFailsMakesTheFileDamagedAndTheProgramGoesOn)
+{
+    auto script = [this](const QString &name, const QByteArray &body) {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body + '\n');
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return file.fileName();
+    };
+    Xlsx::Workbook good;
+    good.setSheetName(u"Hoja"_s);
+    good.setCell(1, 1, cellOf(CellKind::Text, 0, u"CLAVE"_s));
+    QFile answer(path(u"respuesta"_s));
+    ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
+    answer.write(Xlsx::Detail::encodeAnswer(good));
+    answer.close();
+    QFile cut(path(u"cortada"_s));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(Xlsx::Detail::encodeAnswer(good).chopped(2));
+    cut.close();
+    QFile refused(path(u"protegido"_s));
+    ASSERT_TRUE(refused.open(QIODevice::WriteOnly));
+    refused.write(Xlsx::Detail::encodeAnswer(Xlsx::Error(Xlsx::Error::Kind::Protected, u"encrypted"_s)));
+    refused.close();
+
+    const struct
+    {
+        const char *caso;
+        QString programa;
+        std::optional<Xlsx::Error::Kind> falla; ///< nullopt: the sheet is read
+    } casos[] = {
+        { "a good answer", script(u"bueno"_s, "cat " + QFile::encodeName(answer.fileName())), std::nullopt },
+        { "the reader's own refusal", script(u"rehusa"_s, "cat " + QFile::encodeName(refused.fileName())),
+            Xlsx::Error::Kind::Protected },
+        { "killed by a fault", script(u"falla"_s, "kill -SEGV $$"), Xlsx::Error::Kind::Damaged },
+        { "aborted by a sanitizer", script(u"aborta"_s, "kill -ABRT $$"), Xlsx::Error::Kind::Damaged },
+        { "an exit code", script(u"codigo"_s, "exit 3"), Xlsx::Error::Kind::Damaged },
+        { "no answer", script(u"mudo"_s, "true"), Xlsx::Error::Kind::Damaged },
+        { "nonsense", script(u"basura"_s, "echo hola"), Xlsx::Error::Kind::Damaged },
+        { "an answer cut short", script(u"corta"_s, "cat " + QFile::encodeName(cut.fileName())),
+            Xlsx::Error::Kind::Damaged },
+        { "hangs past the time-out", script(u"cuelga"_s, "exec sleep 60"), Xlsx::Error::Kind::Damaged },
+        { "missing reader", path(u"no-existe"_s), Xlsx::Error::Kind::Unreadable },
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        Xlsx::Workbook book;
+        try {
+            Xlsx::Detail::readBiffApart(XLS_FIXTURE, book, c.programa, 2000);
+            EXPECT_FALSE(c.falla.has_value()) << "read";
+            EXPECT_EQ(book.sheetName(), u"Hoja"_s);
+            EXPECT_EQ(book.cell(1, 1).text, u"CLAVE"_s);
+        } catch (const Xlsx::Error &e) {
+            ASSERT_TRUE(c.falla.has_value()) << e.what();
+            EXPECT_EQ(e.kind(), *c.falla) << e.what();
+        }
+    }
+}
+
+TEST(WorkbookAnswerTest, EveryKindOfCellCrossesUnchanged)
+{
+    Xlsx::Workbook book;
+    book.setSheetName(u"Productos ñ"_s);
+    const Xlsx::Cell cells[] = {
+        cellOf(CellKind::Number, -12.5),
+        cellOf(CellKind::Date, 45366.75, {}, QDateTime(QDate(2024, 3, 15), QTime(18, 0), Qt::UTC)),
+        cellOf(CellKind::Text, 0, u"CAFÉ \u20AC"_s, {}, true),
+        cellOf(CellKind::Boolean, 1, {}, {}, true),
+        cellOf(CellKind::Error, 0, u"#DIV/0!"_s),
+    };
+    for (int i = 0; i < 5; ++i)
+        book.setCell(i + 2, 256 - i, cells[i]);
+    Xlsx::Workbook back;
+    Xlsx::Detail::decodeAnswer(Xlsx::Detail::encodeAnswer(book), back);
+    EXPECT_EQ(back.sheetName(), book.sheetName());
+    EXPECT_EQ(back.rowCount(), 6);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(back.cell(i + 2, 256 - i), cells[i]) << i;
+}
+
 TEST_F(WorkbookTest, FilesThatAreNoReadableWorkbookSayWhy)
 {
     // A valid package to damage.
