@@ -111,6 +111,12 @@ TEST(TicketLayout, DamagedLayoutsNameTheirLine)
         { "[Pie]\npar: sólo una", "\"par\" lleva dos celdas" },
         { "[Ticket]\nPapel = ancho", "\"ancho\" no es un número" },
         { "[Ticket]\nPapel = 500", "no es un número entre 30 y 120" },
+        { "[Ticket]\nPapel = nan", "línea 2: \"nan\" no es un número" },
+        { "[Ticket]\n\nPuntos = NaN", "línea 3: \"NaN\" no es un número" },
+        { "[Ticket]\nMargen = nan", "línea 2: \"nan\" no es un número" },
+        { "[Ticket]\nPuntos = inf", "línea 2: \"inf\" no es un número" },
+        { "[Partidas]\ncolumnas: 2147483647 | 2147483647 | 2", "línea 2: las columnas suman más de 100 %" },
+        { "[Partidas]\ncolumnas: 50 | 4294967346", "línea 2: \"4294967346\": cada columna empieza" },
         { "[Ticket]\nColor = rojo", "valor desconocido \"Color\"" },
         { "[Detalle]", "sección desconocida" },
         { "[Encabezado]\ntexto parpadeante: hola", "opción desconocida \"parpadeante\"" },
@@ -355,6 +361,28 @@ TEST(TicketRender, SumsCountsAndConditionsOfTheFooter)
     EXPECT_TRUE(texto.contains(u"Suma 1,134.50"_s)) << texto.toStdString();
     EXPECT_TRUE(texto.contains(u"sin orden"_s));
     EXPECT_FALSE(texto.contains(u"con orden"_s));
+}
+
+TEST(TicketRender, AnUnbrokenWordOfThousandsOfLettersPrintsWholeAcrossLines)
+{
+    QString palabra;
+    for (int i = 0; i < 8000; ++i)
+        palabra += QChar(u'A' + i % 26);
+    Print::TicketTable g;
+    g.name = u"GENERALES"_s;
+    g.fields = { u"NOTA"_s };
+    g.rows.push_back({ palabra });
+    QTemporaryDir dir;
+    const Print::PdfPrinters impresoras(dir.path(), { u"T"_s }, 58);
+    const std::unique_ptr<QPrinter> printer = impresoras.open(u"T"_s);
+    Print::renderTicket(
+        Print::TicketLayout::parse(u"[Encabezado]\ntexto: {NOTA}\n"_s, u"x"_s), { { g } }, {}, *printer);
+    const QStringList lineas = textoDelPdf(impresoras.fileFor(u"T"_s)).split(u'\n', Qt::SkipEmptyParts);
+    QString impreso;
+    for (const QString &linea : lineas)
+        impreso += linea.trimmed();
+    EXPECT_GT(lineas.size(), 100) << "cut to the paper's width";
+    EXPECT_EQ(impreso, palabra) << "every letter once, in order";
 }
 
 Print::TicketTable tabla(
