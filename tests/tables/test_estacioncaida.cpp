@@ -7,9 +7,11 @@
 #include <QProcess>
 #include <QThread>
 
+#include "core/accion.h"
 #include "core/pendientes.h"
 #include "platform/fb/limbo.h"
 #include "tables/cobro.h"
+#include "tables/serviciocaja.h"
 #include "tables/ventas.h"
 #include "tests/tables/ventacobro.h"
 
@@ -34,6 +36,19 @@ protected:
     /// as the next station to start does.
     void muereYSeRecupera(const char *paso, const QStringList &accion)
     {
+        muere(paso, accion);
+        EXPECT_EQ(ResuelvePendientes(s_db->cata(), s_db->datos()), std::nullopt);
+        EXPECT_EQ(enLimbo(), 0u);
+    }
+
+    static std::size_t enLimbo()
+    {
+        return Fb::limboTransactions(s_db->cata()).size() + Fb::limboTransactions(s_db->datos()).size();
+    }
+
+    /// The station dies and nobody recovers: its rows stay in limbo.
+    void muere(const char *paso, const QStringList &accion)
+    {
         const QString programa = QFileInfo(u"/proc/self/exe"_s).canonicalPath() + u"/tables_estacion_muere"_s;
         QProcess estacion;
         estacion.start(
@@ -41,14 +56,9 @@ protected:
         ASSERT_TRUE(estacion.waitForFinished(60000)) << programa.toStdString();
         ASSERT_EQ(estacion.exitCode(), 0) << estacion.readAllStandardError().toStdString();
         // The server lets the dead station's attachment go a moment after it ended.
-        const auto enLimbo = [] {
-            return Fb::limboTransactions(s_db->cata()).size() + Fb::limboTransactions(s_db->datos()).size();
-        };
         for (int i = 0; i < 500 && enLimbo() == 0; ++i)
             QThread::msleep(10);
         ASSERT_GT(enLimbo(), 0u) << "the station left nothing half committed";
-        EXPECT_EQ(ResuelvePendientes(s_db->cata(), s_db->datos()), std::nullopt);
-        EXPECT_EQ(enLimbo(), 0u);
     }
 
     Cobro cobroEfectivo(int folio, const char *total, int cliente)
@@ -129,6 +139,40 @@ TEST_F(EstacionCaida, CutStandsWholeOrNotAtAll)
             d.execute(u"Update VENTAS Set CORTE = 'N' Where FOLIO = :F"_s, { { u"F"_s, folio } });
         d.execute(u"Delete From CORTES_Z Where FECHA_HORA = '30.12.1899'"_s);
     }
+}
+
+// A running station meets the rows a dead station left in limbo (the customer's points, the
+// sale) while it charges and cuts: the limbo is resolved on the way and the action is done,
+// without a word to the cashier.
+TEST_F(EstacionCaida, RunningStationGoesOnPastWhatADeadStationLeft)
+{
+    venta(901, { { "100", false } });
+    venta(902, { { "250", false } });
+    const Fb::Decimal antes = puntos(1);
+    muere("both-prepared", { u"cobro"_s, u"901"_s, u"100"_s, u"1"_s });
+
+    CobroHecho cobro;
+    EXPECT_TRUE(EjecutaAccion(m_services, u"No se pudo cobrar la venta"_s,
+        [&] { cobro = Cobra(m_services, cobroEfectivo(902, "250", 1)); }));
+    EXPECT_EQ(cobro.resultado, ResultadoCobro::Cobrado);
+    EXPECT_EQ(puntos(1), antes + dec("1.00") + dec("2.50"));
+    EXPECT_EQ(ventaCol(901, "FLG").toInt(), FLG_COBRADA);
+
+    Fb::Connection &d = s_db->datos();
+    for (const char16_t *tabla : { u"CORTES", u"FP_CORTES", u"CORTES_Z", u"FP_CORTES_Z", u"GASTOS_ING" })
+        d.execute(u"Delete From "_s + QString::fromUtf16(tabla));
+    s_db->cata().execute(u"Update PARAMETROS Set CAJA_ABIERTA = 'S', EFECTIVO = 100 Where CLAVE = '1'"_s);
+    venta(903, { { "80", false } });
+    muere("both-prepared", { u"cobro"_s, u"903"_s, u"80"_s, u"0"_s });
+
+    Corte corte;
+    EXPECT_TRUE(EjecutaAccion(m_services, u"No se pudo hacer el corte de caja"_s,
+        [&] { corte = HazCorte(s_db->cata(), d, m_reloj, {}); }));
+    EXPECT_EQ(corte.resultado, ResultadoCorte::Hecho);
+    EXPECT_EQ(d.selectValue(u"Select TOT_FOLIOS From CORTES"_s).toInt(), 3);
+    EXPECT_EQ(enLimbo(), 0u);
+
+    EXPECT_TRUE(m_mensajes.texts().isEmpty()) << m_mensajes.texts().join(u'\n').toStdString();
 }
 
 } // namespace
