@@ -99,9 +99,9 @@ enum class State
 
 State stateOf(Connection &connection, std::int64_t transaction)
 {
-    const Value state = connection.selectValue(
-        u"SELECT RDB$TRANSACTION_STATE FROM RDB$TRANSACTIONS WHERE RDB$TRANSACTION_ID = :ID"_s,
-        { { u"ID"_s, Value(transaction) } });
+    const Value state
+        = connection.selectValue(u"SELECT RDB$TRANSACTION_STATE FROM RDB$TRANSACTIONS WHERE RDB$TRANSACTION_ID = :ID"_s,
+            { { u"ID"_s, Value(transaction) } });
     switch (state.toIntOr(0)) {
     case 1: return State::Limbo;
     case 2: return State::Committed;

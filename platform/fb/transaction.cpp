@@ -209,8 +209,8 @@ void checkTakesPart(const TransactionPrivate &d, const Connection &on)
 int Transaction::execute(Connection &on, const QString &sql, const Params &params)
 {
     checkTakesPart(*m_d, on);
-    const Detail::Outcome outcome = Detail::retriedAfterLimbo(
-        on, [&] { return Detail::run(*on.d(), m_d->handleFor(on), sql, params, true); });
+    const Detail::Outcome outcome
+        = Detail::retriedAfterLimbo(on, [&] { return Detail::run(*on.d(), m_d->handleFor(on), sql, params, true); });
     m_d->ranDdl = m_d->ranDdl || outcome.ddl;
     return static_cast<int>(outcome.affected);
 }
@@ -218,8 +218,8 @@ int Transaction::execute(Connection &on, const QString &sql, const Params &param
 RowSet Transaction::select(Connection &on, const QString &sql, const Params &params)
 {
     checkTakesPart(*m_d, on);
-    Detail::Outcome outcome = Detail::retriedAfterLimbo(
-        on, [&] { return Detail::run(*on.d(), m_d->handleFor(on), sql, params, true); });
+    Detail::Outcome outcome
+        = Detail::retriedAfterLimbo(on, [&] { return Detail::run(*on.d(), m_d->handleFor(on), sql, params, true); });
     m_d->ranDdl = m_d->ranDdl || outcome.ddl;
     return std::move(outcome.rows);
 }

@@ -397,8 +397,8 @@ TEST_F(ImportacionProductosTest, AStationDyingInTheCommitLeavesAllOfTheWorkbookO
         renglones.push_back({ u"M%1"_s.arg(i), u"X"_s, 1.0, {}, 2.0 });
     const QString ruta = libro(renglones);
     const QString programa = QFileInfo(u"/proc/self/exe"_s).canonicalPath() + u"/backoffice_importa_muere"_s;
-    for (const Paso &paso : { Paso { "first-prepared", false }, Paso { "both-prepared", true },
-             Paso { "first-committed", true } }) {
+    for (const Paso &paso :
+        { Paso { "first-prepared", false }, Paso { "both-prepared", true }, Paso { "first-committed", true } }) {
         SCOPED_TRACE(paso.nombre);
         reinicia(*s_db);
         QProcess estacion;
@@ -406,9 +406,8 @@ TEST_F(ImportacionProductosTest, AStationDyingInTheCommitLeavesAllOfTheWorkbookO
             programa, { s_db->cataDatabase(), s_db->datosDatabase(), QString::fromLatin1(paso.nombre), ruta });
         ASSERT_TRUE(estacion.waitForFinished(120000));
         ASSERT_EQ(estacion.exitCode(), 0) << estacion.readAllStandardError().toStdString();
-        const auto enLimbo = [] {
-            return Fb::limboTransactions(s_db->cata()).size() + Fb::limboTransactions(s_db->datos()).size();
-        };
+        const auto enLimbo
+            = [] { return Fb::limboTransactions(s_db->cata()).size() + Fb::limboTransactions(s_db->datos()).size(); };
         for (int i = 0; i < 500 && enLimbo() == 0; ++i)
             QThread::msleep(10);
         ASSERT_GT(enLimbo(), 0u);

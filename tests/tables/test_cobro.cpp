@@ -391,6 +391,7 @@ TEST_F(CobroEnBase, CutsRacingChargesLoseNoSaleAndShowNoFault)
     EXPECT_EQ(d.selectValue(u"Select Count(*) From VENTAS Where FLG = 3 And CORTE = 'S'"_s).toInt(), 0);
     EXPECT_EQ(d.selectValue(u"Select Sum(TOT_FOLIOS) From CORTES"_s).toInt(), cobrados);
     EXPECT_EQ(d.selectValue(u"Select Sum(VENDIDO) From CORTES"_s).toMoney(),
-        Fb::Decimal::mulDiv(dec("10"), Fb::Decimal::fromInt(cobrados), Fb::Decimal::fromInt(1), 2, Fb::Rounding::HalfUp));
+        Fb::Decimal::mulDiv(
+            dec("10"), Fb::Decimal::fromInt(cobrados), Fb::Decimal::fromInt(1), 2, Fb::Rounding::HalfUp));
     EXPECT_EQ(d.selectValue(u"Select Count(*) From CORTES"_s).toInt(), hechos + 1);
 }

@@ -103,8 +103,7 @@ TEST_F(EstacionCaida, CancellationStandsWholeOrNotAtAll)
         venta(folio, { { "250", false } });
         ASSERT_EQ(Cobra(m_services, cobroEfectivo(folio, "250", 1)).resultado, ResultadoCobro::Cobrado);
         const Fb::Decimal cobrado = puntos(1);
-        muereYSeRecupera(
-            paso.nombre, { u"cancela"_s, QString::number(folio), QString::number(FLG_COBRADA) });
+        muereYSeRecupera(paso.nombre, { u"cancela"_s, QString::number(folio), QString::number(FLG_COBRADA) });
         EXPECT_EQ(ventaCol(folio, "FLG").toInt(), paso.queda ? FLG_CANCELADA : FLG_COBRADA);
         EXPECT_EQ(puntos(1), paso.queda ? cobrado - dec("2.50") : cobrado);
     }
@@ -152,8 +151,8 @@ TEST_F(EstacionCaida, RunningStationGoesOnPastWhatADeadStationLeft)
     muere("both-prepared", { u"cobro"_s, u"901"_s, u"100"_s, u"1"_s });
 
     CobroHecho cobro;
-    EXPECT_TRUE(EjecutaAccion(m_services, u"No se pudo cobrar la venta"_s,
-        [&] { cobro = Cobra(m_services, cobroEfectivo(902, "250", 1)); }));
+    EXPECT_TRUE(EjecutaAccion(
+        m_services, u"No se pudo cobrar la venta"_s, [&] { cobro = Cobra(m_services, cobroEfectivo(902, "250", 1)); }));
     EXPECT_EQ(cobro.resultado, ResultadoCobro::Cobrado);
     EXPECT_EQ(puntos(1), antes + dec("1.00") + dec("2.50"));
     EXPECT_EQ(ventaCol(901, "FLG").toInt(), FLG_COBRADA);
@@ -166,8 +165,8 @@ TEST_F(EstacionCaida, RunningStationGoesOnPastWhatADeadStationLeft)
     muere("both-prepared", { u"cobro"_s, u"903"_s, u"80"_s, u"0"_s });
 
     Corte corte;
-    EXPECT_TRUE(EjecutaAccion(m_services, u"No se pudo hacer el corte de caja"_s,
-        [&] { corte = HazCorte(s_db->cata(), d, m_reloj, {}); }));
+    EXPECT_TRUE(EjecutaAccion(
+        m_services, u"No se pudo hacer el corte de caja"_s, [&] { corte = HazCorte(s_db->cata(), d, m_reloj, {}); }));
     EXPECT_EQ(corte.resultado, ResultadoCorte::Hecho);
     EXPECT_EQ(d.selectValue(u"Select TOT_FOLIOS From CORTES"_s).toInt(), 3);
     EXPECT_EQ(enLimbo(), 0u);

@@ -40,8 +40,7 @@ int main(int argc, char *argv[])
             std::printf("paused\n");
             std::fflush(nullptr);
             char buffer[64];
-            while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
-            }
+            while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) { }
         }
         std::fflush(nullptr);
         _exit(0);

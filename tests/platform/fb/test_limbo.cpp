@@ -209,7 +209,8 @@ TEST_F(LimboRecovery, AStationStoppedInItsCommitIsLeftAlone)
 {
     QProcess writer;
     const QString insert = u"INSERT INTO T (ID) VALUES (21)"_s;
-    writer.start(QStringLiteral(LIMBO_WRITER), { a.database(), b.database(), insert, insert, u"first-prepared"_s, u"pause"_s });
+    writer.start(
+        QStringLiteral(LIMBO_WRITER), { a.database(), b.database(), insert, insert, u"first-prepared"_s, u"pause"_s });
     ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
     ASSERT_EQ(writer.readAllStandardOutput().trimmed(), "paused");
 
