@@ -216,7 +216,9 @@ std::optional<ResultadoCorte> RechazoCorte(Fb::Connection &cata, Fb::Connection 
     return std::nullopt;
 }
 
-Corte HazCorte(
+namespace {
+
+Corte hazCorteUnaVez(
     Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock, const std::vector<FilaConteo> &conteo)
 {
     // The operations side is one snapshot: the sums and the stamps below see the same rows; a row
@@ -282,6 +284,14 @@ Corte HazCorte(
     corte.resultado = ResultadoCorte::Hecho;
     corte.fechaHora = fecha;
     return corte;
+}
+
+} // namespace
+
+Corte HazCorte(Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock,
+    const std::vector<FilaConteo> &conteo, const ReintentosBloqueo &reintentos)
+{
+    return ReintentaBloqueo([&] { return hazCorteUnaVez(cata, datos, clock, conteo); }, reintentos);
 }
 
 // ---- Withdrawals -----------------------------------------------------------------------------

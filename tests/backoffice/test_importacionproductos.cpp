@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include "core/pendientes.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/fb/limbo.h"
 #include "platform/sys/clock.h"
 #include "tests/support/testdatabases.h"
 #include "tests/support/workbookwriter.h"
@@ -413,6 +418,46 @@ TEST_F(ImportacionProductosTest, ADatabaseFailureHalfWayLeavesBothDatabasesAsThe
         u"REFRESCO VIEJO"_s);
     EXPECT_EQ(db.datos().selectValue(u"Select Count(*) From INVENTARIO"_s).toInt(), 0);
     EXPECT_EQ(db.datos().selectValue(u"Select Count(*) From MOV_INVENTARIO"_s).toInt(), 0);
+}
+
+// The station that imports dies at each step of the commit; after the recovery the workbook is
+// loaded whole (products, stock rows and initial-stock entries) or not at all.
+TEST_F(ImportacionProductosTest, AStationDyingInTheCommitLeavesAllOfTheWorkbookOrNothing)
+{
+    struct Paso
+    {
+        const char *nombre;
+        bool queda;
+    };
+    SheetRows renglones;
+    for (int i = 1; i <= 60; ++i)
+        renglones.push_back({ u"M%1"_s.arg(i), u"X"_s, 1.0, {}, 2.0 });
+    const QString ruta = libro(renglones);
+    const QString programa = QFileInfo(u"/proc/self/exe"_s).canonicalPath() + u"/backoffice_importa_muere"_s;
+    for (const Paso &paso :
+        { Paso { "first-prepared", false }, Paso { "both-prepared", true }, Paso { "first-committed", true } }) {
+        SCOPED_TRACE(paso.nombre);
+        reinicia(*s_db);
+        QProcess estacion;
+        estacion.start(
+            programa, { s_db->cataDatabase(), s_db->datosDatabase(), QString::fromLatin1(paso.nombre), ruta });
+        ASSERT_TRUE(estacion.waitForFinished(120000));
+        ASSERT_EQ(estacion.exitCode(), 0) << estacion.readAllStandardError().toStdString();
+        const auto enLimbo
+            = [] { return Fb::limboTransactions(s_db->cata()).size() + Fb::limboTransactions(s_db->datos()).size(); };
+        for (int i = 0; i < 500 && enLimbo() == 0; ++i)
+            QThread::msleep(10);
+        ASSERT_GT(enLimbo(), 0u);
+        EXPECT_EQ(ResuelvePendientes(s_db->cata(), s_db->datos()), std::nullopt);
+        EXPECT_EQ(enLimbo(), 0u);
+        if (!paso.queda) {
+            nadaEscrito();
+            continue;
+        }
+        EXPECT_EQ(cuenta(s_db->cata(), u"PRODUCTOS Where CLAVE Starting With 'M'"_s), 60);
+        EXPECT_EQ(cuenta(s_db->datos(), u"INVENTARIO Where CLAVE Starting With 'M'"_s), 60);
+        EXPECT_EQ(cuenta(s_db->datos(), u"MOV_INVENTARIO Where CONCEPTO = 'INVENTARIO INICIAL'"_s), 60);
+    }
 }
 
 TEST(ImportacionRutaTest, APathBetweenQuotesLosesThem)

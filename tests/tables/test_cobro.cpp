@@ -1,16 +1,19 @@
 #include "tables/cobro.h"
+#include "tables/serviciocaja.h"
 
 #include <barrier>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "core/accion.h"
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
 #include "tests/tables/ventacobro.h"
 
 using namespace Qt::Literals::StringLiterals;
 using TestCobro::dec;
+using TestCobro::RelojFijo;
 
 namespace {
 
@@ -377,3 +380,71 @@ TEST_F(CobroEnBase, RefusedPaymentsWriteNothing)
 }
 
 } // namespace
+
+// One station charges sales while another cuts the cash over and over: every charged sale lands
+// in exactly one cut, with its amount; a cut that meets the other station's commit under way
+// waits for it (or is refused as ever), and nobody is told of a half-done operation or an
+// unexpected error.
+TEST_F(CobroEnBase, CutsRacingChargesLoseNoSaleAndShowNoFault)
+{
+    Fb::Connection &d = s_db->datos();
+    for (const char16_t *tabla : { u"CORTES", u"FP_CORTES", u"CORTES_Z", u"FP_CORTES_Z", u"GASTOS_ING" })
+        d.execute(u"Delete From "_s + QString::fromUtf16(tabla));
+    s_db->cata().execute(u"Update PARAMETROS Set CAJA_ABIERTA = 'S', EFECTIVO = 0 Where CLAVE = '1'"_s);
+    constexpr int COBROS = 150;
+    constexpr int CORTES = 150;
+    Estacion cobra(*s_db, m_services);
+    Estacion corta(*s_db, m_services);
+    ::Test::ScriptedMessages avisosCobro;
+    ::Test::ScriptedMessages avisosCorte;
+    cobra.services.messages = &avisosCobro;
+    corta.services.messages = &avisosCorte;
+    std::barrier salida(2);
+    int hechos = 0;
+    int cobrados = 0;
+    std::thread ta([&] {
+        salida.arrive_and_wait();
+        for (int i = 0; i < COBROS; ++i) {
+            const int folio = 1000 + i;
+            // The sale is written through the test's own attachment, which nobody else uses meanwhile.
+            venta(folio, { { "10", false } });
+            EjecutaAccion(cobra.services, u"No se pudo cobrar la venta"_s, [&] {
+                if (Cobra(cobra.services, cobro(folio, "10", 0, { { 1, dec("10"), {} } })).resultado
+                    == ResultadoCobro::Cobrado)
+                    ++cobrados;
+            });
+        }
+    });
+    std::thread tb([&] {
+        salida.arrive_and_wait();
+        for (int i = 0; i < CORTES; ++i) {
+            RelojFijo reloj;
+            reloj.ahora = m_reloj.ahora.addSecs(i + 1);
+            EjecutaAccion(corta.services, u"No se pudo hacer el corte de caja"_s, [&] {
+                if (HazCorte(*corta.cata, *corta.datos, reloj, {}).resultado == ResultadoCorte::Hecho) {
+                    ++hechos;
+                    corta.cata->execute(u"Update PARAMETROS Set CAJA_ABIERTA = 'S' Where CLAVE = '1'"_s);
+                }
+            });
+        }
+    });
+    ta.join();
+    tb.join();
+    for (const ::Test::ScriptedMessages *avisos : { &avisosCobro, &avisosCorte }) {
+        for (const QString &texto : avisos->texts()) {
+            EXPECT_FALSE(texto.contains(u"administrador"_s)) << texto.toStdString();
+            EXPECT_FALSE(texto.contains(u"inesperado"_s)) << texto.toStdString();
+        }
+    }
+    RelojFijo ultimo;
+    ultimo.ahora = m_reloj.ahora.addSecs(CORTES + 1);
+    ASSERT_EQ(HazCorte(s_db->cata(), d, ultimo, {}).resultado, ResultadoCorte::Hecho);
+    EXPECT_EQ(d.selectValue(u"Select Count(*) From VENTAS Where FLG = 3"_s).toInt(), cobrados);
+    EXPECT_EQ(cobrados + static_cast<int>(avisosCobro.texts().size()), COBROS);
+    EXPECT_EQ(d.selectValue(u"Select Count(*) From VENTAS Where FLG = 3 And CORTE = 'S'"_s).toInt(), 0);
+    EXPECT_EQ(d.selectValue(u"Select Sum(TOT_FOLIOS) From CORTES"_s).toInt(), cobrados);
+    EXPECT_EQ(d.selectValue(u"Select Sum(VENDIDO) From CORTES"_s).toMoney(),
+        Fb::Decimal::mulDiv(
+            dec("10"), Fb::Decimal::fromInt(cobrados), Fb::Decimal::fromInt(1), 2, Fb::Rounding::HalfUp));
+    EXPECT_EQ(d.selectValue(u"Select Count(*) From CORTES"_s).toInt(), hechos + 1);
+}
