@@ -205,11 +205,12 @@ void DatosMesas::configuraDatasets()
     escribe(QryFP_Cortes_Z, u"FP_Cortes_Z"_s, { u"FECHA_HORA"_s, u"FECHA_HORA_Z"_s, u"ORDEN"_s },
         { u"FECHA_HORA"_s, u"FECHA_HORA_Z"_s, u"ORDEN"_s, u"FP"_s, u"IMPORTE"_s, u"OBS"_s });
 
-    QryVentas3.setSelectSql(u"Select F.Fp, F.Importe, V.Corte From Fp_Ventas F "
-                            u"Left Join Ventas V On V.Folio = F.Folio Where V.Corte = 'S' And V.Flg <> 2"_s);
+    // Driven from the open shift's sales (by their mark), never from every payment ever made.
+    QryVentas3.setSelectSql(u"Select F.Fp, F.Importe, V.Corte From Ventas V "
+                            u"Join Fp_Ventas F On F.Folio = V.Folio Where V.Corte = 'S' And V.Flg <> 2"_s);
     QryVentas5.setSelectSql(u"Select cast(sum(Total) as decimal(18,2)) Totventa, "
                             u"cast(sum(Propina) as decimal(18,2)) Totpropina From Ventas "
-                            u"Where Corte = 'S' And Flg = 3"_s);
+                            u"Where Corte = 'S' And Flg + 0 = 3"_s);
     QryGastos.setSelectSql(u"Select cast(sum(Importe) as decimal(18,2)) Totgasto From Gastos_Ing "
                            u"Where Tipo = 'G' And Corte = 'S'"_s);
     QryIng.setSelectSql(u"Select cast(sum(Importe) as decimal(18,2)) Toting From Gastos_Ing "

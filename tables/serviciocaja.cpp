@@ -28,10 +28,12 @@ Fb::Decimal suma(const Fb::Value &v)
     return v.toMoneyOr(cero());
 }
 
+// The open shift is found by its mark: "Flg + 0" keeps the optimizer off the state index, which
+// selects every closed sale of every shift before.
 const QString SQL_VENTAS_CORTE = u"Select Count(*) Folios, cast(sum(Total) as decimal(18,2)) Totventa, "
                                  u"cast(sum(Propina) as decimal(18,2)) Totpropina, "
                                  u"cast(sum(Dtos) as decimal(18,2)) Totdtos, Min(Folio) Menor, Max(Folio) Mayor "
-                                 u"From Ventas Where Corte = 'S' And Flg = 3"_s;
+                                 u"From Ventas Where Corte = 'S' And Flg + 0 = 3"_s;
 
 /// The parameter row, locked for the rest of `t` so that no cut closes the cash meanwhile.
 Fb::RowSet parametrosBloqueados(Fb::Transaction &t, Fb::Connection &cata)
@@ -176,8 +178,8 @@ Fb::Decimal EfectivoDisponible(Fb::Transaction &t, Fb::Connection &cata, Fb::Con
         return !fp.isNull() && std::find(efectivo.begin(), efectivo.end(), fp.toInt()) != efectivo.end();
     };
     const Fb::RowSet ventas = t.select(datos,
-        u"Select F.FP, cast(sum(F.Importe) as decimal(18,2)) Importe From Fp_Ventas F "
-        u"Join Ventas V On V.Folio = F.Folio Where V.Corte = 'S' And V.Flg <> 2 Group By F.FP"_s);
+        u"Select F.FP, cast(sum(F.Importe) as decimal(18,2)) Importe From Ventas V "
+        u"Join Fp_Ventas F On F.Folio = V.Folio Where V.Corte = 'S' And V.Flg <> 2 Group By F.FP"_s);
     for (int i = 0; i < ventas.size(); ++i) {
         if (esEfectivo(ventas.value(i, u"FP"_s)))
             disponible = disponible + suma(ventas.value(i, u"IMPORTE"_s));
@@ -259,7 +261,7 @@ Corte hazCorteUnaVez(
     const int retiros
         = t.execute(datos, u"Update Cortes_Z Set Fecha_Hora = :T Where Fecha_Hora = '30.12.1899'"_s, { { u"T"_s, T } });
     const int ventas = t.execute(
-        datos, u"Update Ventas Set Corte = 'N', Fecha_Hora = :T Where Corte = 'S' And Flg = 3"_s, { { u"T"_s, T } });
+        datos, u"Update Ventas Set Corte = 'N', Fecha_Hora = :T Where Corte = 'S' And Flg + 0 = 3"_s, { { u"T"_s, T } });
     t.execute(datos, u"Update Gastos_Ing Set Corte = 'N' Where Corte = 'S'"_s);
     if (ventas != r.folios)
         throw Fb::Error(Fb::Error::Kind::ChangedElsewhere, u"The cut stamped other sales than it summed"_s);
