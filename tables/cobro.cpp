@@ -136,6 +136,12 @@ Fb::Decimal ImporteDebido(const Fb::Decimal &total, const Fb::Decimal &propina, 
                         : debido.rescaled(0, Fb::Rounding::HalfUp).rescaled(Fb::MONEY_SCALE);
 }
 
+bool PagadoCuadra(const Fb::Decimal &pagado, const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales)
+{
+    const Fb::Decimal comparado = conDecimales ? pagado : pagado.rescaled(0, Fb::Rounding::HalfUp);
+    return comparado == ImporteDebido(total, propina, conDecimales);
+}
+
 Fb::Decimal EfectivoDebido(
     const Fb::Decimal &total, const Fb::Decimal &propina, const std::vector<PagoCobro> &pagos, bool conDecimales)
 {
@@ -188,9 +194,7 @@ CobroHecho RevisaCobro(const Cobro &cobro, const std::vector<int> &requiereObs, 
         }
         pagado += p.importe;
     }
-    const Fb::Decimal debido = ImporteDebido(cobro.totalMostrado, cobro.propina, conDecimales);
-    const Fb::Decimal comparado = conDecimales ? pagado : pagado.rescaled(0, Fb::Rounding::HalfUp);
-    if (comparado != debido)
+    if (!PagadoCuadra(pagado, cobro.totalMostrado, cobro.propina, conDecimales))
         hecho.resultado = ResultadoCobro::NoCuadra;
     return hecho;
 }

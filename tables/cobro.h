@@ -72,6 +72,10 @@ Fb::Decimal PuntosDeVenta(const Fb::Decimal &total, const Fb::Decimal &montoPunt
 /// The amount due as compared: TOTAL + tip, to whole units halves away from zero without decimals.
 Fb::Decimal ImporteDebido(const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales);
 
+/// Whether `pagado` pays the amount due (ImporteDebido) to the cent; without decimals both to
+/// whole units. The charge button and the charge itself ask this one rule.
+bool PagadoCuadra(const Fb::Decimal &pagado, const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales);
+
 /// The part of the amount due left to pay in cash: TOTAL + tip less what the other payment forms
 /// pay, never below 0; to whole units, halves away from zero, without decimals.
 Fb::Decimal EfectivoDebido(
@@ -85,7 +89,7 @@ Fb::Decimal Cambio(const Fb::Decimal &entregado, const Fb::Decimal &efectivoDebi
 std::vector<PagoCobro> PagosDe(const MemTable &fp);
 
 /// The checks that need no database: a negative tip, negative amounts, missing observations (`requiereObs`:
-/// forms with FORMAS_PAGO.OBS 'S'), payments that do not add up (PagosCuadran's rule).
+/// forms with FORMAS_PAGO.OBS 'S'), payments that do not add up (PagadoCuadra).
 CobroHecho RevisaCobro(const Cobro &cobro, const std::vector<int> &requiereObs, bool conDecimales);
 
 /// The charge: in one transaction over both databases, the sale to FLG 3 with waiter, customer,
