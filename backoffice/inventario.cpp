@@ -42,6 +42,21 @@ std::variant<Fb::Decimal, Rechazo> revisaConteo(const Fb::Decimal &cantidad)
     throw Fb::Error(Fb::Error::Kind::ChangedElsewhere, que);
 }
 
+/// Changes the quantity (and `extra`) of the row `donde` finds by its old key (:OLD), and the key
+/// column `columnaClave` only when `claveNueva` is given, so an unchanged key is never rewritten.
+/// No row => another station removed or closed it first (`porque`).
+void cambiaConClave(Fb::Connection &datos, const QString &tabla, const QString &extra, const QString &columnaClave,
+    const std::optional<QString> &claveNueva, const QString &donde, Fb::Params p, const QString &porque)
+{
+    QString sql = u"Update "_s + tabla + u" Set CANTIDAD = :Q"_s + extra;
+    if (claveNueva) {
+        sql += u", "_s + columnaClave + u" = :NUEVA"_s;
+        p.emplace_back(u"NUEVA"_s, *claveNueva);
+    }
+    if (datos.execute(sql + u" Where "_s + donde, p) == 0)
+        otraEstacion(porque);
+}
+
 QString num(const Fb::Decimal &v, const QString &mascara)
 {
     return FormateaMascara(v, mascara, LocaleFormat::system());
@@ -191,16 +206,11 @@ std::optional<Rechazo> GestionInventario::modificaMovimiento(const QString &clav
     if (auto r = revisaConcepto(clave, tipo, concepto, conceptoAnterior))
         return r;
     const bool cambiaConcepto = conceptoAnterior.trimmed() != concepto.trimmed() || conceptoAnterior != concepto;
-    Fb::Params p { { u"K"_s, clave }, { u"M"_s, ClaveMovimiento(tipo) }, { u"OLD"_s, conceptoAnterior },
-        { u"F"_s, fecha }, { u"Q"_s, std::get<Fb::Decimal>(revisada) } };
-    QString sql = u"Update MOV_INVENTARIO Set FECHA = :F, CANTIDAD = :Q"_s;
-    if (cambiaConcepto) {
-        sql += u", CONCEPTO = :C"_s;
-        p.emplace_back(u"C"_s, concepto);
-    }
-    sql += u" Where CLAVE = :K And MOV = :M And CONCEPTO = :OLD"_s;
-    if (m_datos.execute(sql, p) == 0)
-        otraEstacion(u"the movement is gone"_s);
+    cambiaConClave(m_datos, u"MOV_INVENTARIO"_s, u", FECHA = :F"_s, u"CONCEPTO"_s,
+        cambiaConcepto ? std::optional(concepto) : std::nullopt, u"CLAVE = :K And MOV = :M And CONCEPTO = :OLD"_s,
+        { { u"K"_s, clave }, { u"M"_s, ClaveMovimiento(tipo) }, { u"OLD"_s, conceptoAnterior }, { u"F"_s, fecha },
+            { u"Q"_s, std::get<Fb::Decimal>(revisada) } },
+        u"the movement is gone"_s);
     return std::nullopt;
 }
 
@@ -394,15 +404,10 @@ std::optional<Rechazo> GestionInvFisico::modificaLinea(
     if (cambiaClave)
         if (auto r = revisaLinea(conse, clave))
             return r;
-    Fb::Params p { { u"C"_s, conse }, { u"OLD"_s, claveAnterior }, { u"Q"_s, std::get<Fb::Decimal>(revisada) } };
-    QString sql = u"Update PART_INV_FISICO Set CANTIDAD = :Q"_s;
-    if (cambiaClave) {
-        sql += u", CLAVE = :K"_s;
-        p.emplace_back(u"K"_s, clave);
-    }
-    sql += u" Where CONSE = :C And CLAVE = :OLD And Exists (Select 1 From INV_FISICO Where CONSE = :C And FLG = 1)"_s;
-    if (m_datos.execute(sql, p) == 0)
-        otraEstacion(u"the line or the open inventory is gone"_s);
+    cambiaConClave(m_datos, u"PART_INV_FISICO"_s, {}, u"CLAVE"_s, cambiaClave ? std::optional(clave) : std::nullopt,
+        u"CONSE = :C And CLAVE = :OLD And Exists (Select 1 From INV_FISICO Where CONSE = :C And FLG = 1)"_s,
+        { { u"C"_s, conse }, { u"OLD"_s, claveAnterior }, { u"Q"_s, std::get<Fb::Decimal>(revisada) } },
+        u"the line or the open inventory is gone"_s);
     return std::nullopt;
 }
 
