@@ -54,6 +54,13 @@ PresentaReporte PresentacionPreview(QWidget *parent, const Services &services)
     };
 }
 
+ConsultasProductos NuevasConsultasProductos(QObject *padre, Fb::Connection &cata)
+{
+    return { NuevaConsulta(padre, cata, u"QryProductos"_s, u"Select Clave, Descripcion From Productos"_s),
+        NuevaConsulta(padre, cata, u"QryProductos2"_s,
+            u"Select CLAVE, DESCRIPCION From Productos Where Almacenable = 'S' Order By Descripcion"_s) };
+}
+
 namespace {
 
 /// Company line and printing time, then the presentation.
@@ -84,9 +91,9 @@ TFInventario::TFInventario(QWidget *parent, const Services &services)
     Fb::Connection &cata = *services.cataFIB;
     Fb::Connection &datos = *services.datosFIB;
 
-    m_qryProductos = NuevaConsulta(this, cata, u"QryProductos"_s, u"Select Clave, Descripcion From Productos"_s);
-    m_qryProductos2 = NuevaConsulta(this, cata, u"QryProductos2"_s,
-        u"Select CLAVE, DESCRIPCION From Productos Where Almacenable = 'S' Order By Descripcion"_s);
+    const ConsultasProductos productos = NuevasConsultasProductos(this, cata);
+    m_qryProductos = productos.todos;
+    m_qryProductos2 = productos.almacenables;
     // Entries, exits and balance of one moment per product.
     m_qryInventario = NuevaConsulta(
         this, datos, u"QryInventario"_s, u"Select CLAVE, SALDO, ENTRADAS, SALIDAS From INV_SALDOS(NULL)"_s);
@@ -120,10 +127,7 @@ TFInventario::TFInventario(QWidget *parent, const Services &services)
     m_panel->alAnadir = [this] { anadirProducto(); };
     m_panel->alBorrar = [this] { borrarProducto(); };
     m_panel->alRefrescar = [this] { reabreInventario(); };
-    // The panel keeps its printing button off until a window prints.
-    m_panel->imprimirButton()->setEnabled(true);
-    m_panel->imprimirButton()->setToolTip(QString());
-    connect(m_panel->imprimirButton(), &QPushButton::clicked, this, &TFInventario::imprimir);
+    m_panel->alImprimir = [this] { imprimir(); };
     connect(m_inicial, &QPushButton::clicked, this, &TFInventario::inventarioInicial);
 
     m_pestanas = new QTabWidget(this);
@@ -692,10 +696,7 @@ TFExistencias::TFExistencias(QWidget *parent, const Services &services)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fila);
     layout->addWidget(m_panel);
-    // The panel keeps its printing button off until a window prints.
-    m_panel->imprimirButton()->setEnabled(true);
-    m_panel->imprimirButton()->setToolTip(QString());
-    connect(m_panel->imprimirButton(), &QPushButton::clicked, this, &TFExistencias::imprimir);
+    m_panel->alImprimir = [this] { imprimir(); };
     connect(m_umbral, &Gui::MoneyEdit::textChanged, this,
         [this] { EjecutaAccion(m_services, u"No se pudieron leer las existencias"_s, [this] { consulta(); }); });
     EjecutaAccion(m_services, u"No se pudieron leer las existencias"_s, [this] { consulta(); });

@@ -22,6 +22,7 @@ class QPushButton;
 class QTabWidget;
 
 namespace Fb {
+class Connection;
 class Dataset;
 class RecordSet;
 } // namespace Fb
@@ -33,6 +34,15 @@ class MoneyEdit;
 using PresentaReporte = std::function<void(Print::Report &, const Print::RowSource &)>;
 /// The preview window over `parent`, with the company line read now.
 PresentaReporte PresentacionPreview(QWidget *parent, const Services &services);
+
+/// The product lists of the stock windows: every product (QryProductos, the descriptions beside
+/// the keys) and the stockable ones by description (QryProductos2, what the dialogs offer).
+struct ConsultasProductos
+{
+    Fb::Dataset *todos = nullptr;
+    Fb::Dataset *almacenables = nullptr;
+};
+ConsultasProductos NuevasConsultasProductos(QObject *padre, Fb::Connection &cata);
 
 /// "Inventario de productos": the stock rows (entries, exits and balance from INV_SALDOS, one
 /// moment each), the entries and exits of the current product on two tabs, adding and removing

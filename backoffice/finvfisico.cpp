@@ -43,9 +43,9 @@ TFInvfisico::TFInvfisico(QWidget *parent, const Services &services, std::unique_
     m_presentacion = PresentacionPreview(this, services);
     Fb::Connection &cata = *services.cataFIB;
     Fb::Connection &datos = *services.datosFIB;
-    m_qryProductos = NuevaConsulta(this, cata, u"QryProductos"_s, u"Select Clave, Descripcion From Productos"_s);
-    m_qryProductos2 = NuevaConsulta(this, cata, u"QryProductos2"_s,
-        u"Select CLAVE, DESCRIPCION From Productos Where Almacenable = 'S' Order By Descripcion"_s);
+    const ConsultasProductos productos = NuevasConsultasProductos(this, cata);
+    m_qryProductos = productos.todos;
+    m_qryProductos2 = productos.almacenables;
     m_qryInvFisico = NuevaConsulta(this, datos, u"QryInv_Fisico"_s, u"Select * From Inv_Fisico Order By Conse Desc"_s);
     m_qryInvFisico->setRefreshSql(u"Select * From INV_FISICO Where CONSE = :CONSE"_s);
     m_qryPart = NuevaConsulta(
@@ -80,10 +80,7 @@ TFInvfisico::TFInvfisico(QWidget *parent, const Services &services, std::unique_
     m_panel->alRefrescar = [this] { reabre(); };
     connect(m_cancelar, &QPushButton::clicked, this, &TFInvfisico::cancelar);
     connect(m_realizar, &QPushButton::clicked, this, &TFInvfisico::realizar);
-    // The panel keeps its printing button off until a window prints.
-    m_panel->imprimirButton()->setEnabled(true);
-    m_panel->imprimirButton()->setToolTip(QString());
-    connect(m_panel->imprimirButton(), &QPushButton::clicked, this, &TFInvfisico::imprimir);
+    m_panel->alImprimir = [this] { imprimir(); };
 
     PanelCatalogo::Opciones l;
     l.datos = m_qryPart;

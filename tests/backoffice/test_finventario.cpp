@@ -318,7 +318,9 @@ TEST_F(FInventarioTest, LowStockWindowFollowsTheThreshold)
     ventana.umbral()->setValue(*Fb::Decimal::parse(u"5"_s));
     EXPECT_EQ(ventana.lista().recordCount(), 2);
     ventana.umbral()->setValue(*Fb::Decimal::parse(u"2.5"_s));
-    ventana.imprimir();
+    auto *imprimir = ventana.findChild<QPushButton *>(u"imprimirButton"_s);
+    ASSERT_NE(imprimir, nullptr);
+    imprimir->click();
     const QString texto = textoPdf(m_dir.filePath(u"existencias.pdf"_s));
     EXPECT_TRUE(texto.contains(u"Reporte de existencias de productos con saldo menor o igual a "_s
         + FormateaMascara(*Fb::Decimal::parse(u"2.5"_s), u",0.000"_s, LocaleFormat::system())))
