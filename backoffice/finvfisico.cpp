@@ -186,8 +186,10 @@ void TFInvfisico::reabre(std::optional<int> numero)
 void TFInvfisico::reabreLineas(const std::optional<QString> &clave)
 {
     m_qryPart->reopen();
-    if (clave)
-        m_qryPart->locate(u"CLAVE"_s, { *clave });
+    // A product given to the catalog after the window opened: its description is read again, as
+    // the stock window does when it re-reads its rows.
+    if (clave && m_qryPart->locate(u"CLAVE"_s, { *clave }) && m_qryPart->value(u"Des_Producto"_s).isNull())
+        m_qryProductos->reopen();
     if (m_qryInvFisico->recNo() >= 0)
         m_qryInvFisico->refreshRecord();
     m_realizar->setEnabled(flg() == INV_ALTA);

@@ -377,6 +377,23 @@ TEST_F(FInventarioTest, ScansIntoThePhysicalInventoryAndItsReport)
     EXPECT_TRUE(texto.contains(u"RESPONSABLE: ANA"_s));
 }
 
+TEST_F(FInventarioTest, ALineOfAProductNewToTheCatalogShowsItsDescription)
+{
+    producto(u"CERVEZA"_s, u"750100"_s);
+    datos().execute(
+        u"Insert Into INV_FISICO (CONSE, FECHA_HORA, RESPONSABLE, FLG) Values (1, '2026-03-15 08:00', 'ANA', 1)"_s);
+    TFInvfisico ventana(nullptr, m_services);
+    ventana.show();
+    // Given to the catalog at another station while the window is open.
+    producto(u"MEZCAL"_s, u"750300"_s);
+    QTableView *grid = ventana.panelLineas()->grid();
+    enfoca(grid);
+    lee(grid, u"750300"_s);
+    EXPECT_TRUE(m_mensajes.texts().isEmpty()) << m_mensajes.texts().join(u'\n').toStdString();
+    ASSERT_EQ(ventana.QryPart_Inv_Fisico().recordCount(), 1);
+    EXPECT_EQ(ventana.QryPart_Inv_Fisico().value(u"Des_Producto"_s).toString(), u"Producto MEZCAL"_s);
+}
+
 TEST_F(FInventarioTest, CancelledInventoryRefusesChangesAndScans)
 {
     producto(u"CERVEZA"_s, u"750100"_s);
