@@ -45,12 +45,17 @@ QString texto(const Fb::RecordSet &d, const QString &campo)
 
 } // namespace
 
+int EjecutaSinCaptura(QDialog &dialogo, const Services &services)
+{
+    Input::CaptureGuard nadie(services.teclado);
+    return dialogo.exec();
+}
+
 PresentaReporte PresentacionPreview(QWidget *parent, const Services &services)
 {
     return [parent, services](Print::Report &reporte, const Print::RowSource &renglones) {
         Print::PreviewDialog vista(parent, reporte, renglones, *services.messages);
-        Input::CaptureGuard nadie(services.teclado);
-        vista.exec();
+        EjecutaSinCaptura(vista, services);
     };
 }
 
@@ -224,10 +229,7 @@ void TFInventario::anadirProducto()
             combo->llena();
         }))
         return;
-    {
-        Input::CaptureGuard nadie(m_services.teclado);
-        d.exec();
-    }
+    EjecutaSinCaptura(d, m_services);
     m_qryProductos2->close();
     EjecutaAccion(m_services, u"No se pudo leer el inventario"_s, [&] { reabreInventario(agregado); });
 }
@@ -332,10 +334,7 @@ void TFInventario::anadirMovimiento(TipoMovimiento tipo)
         });
         return cerrar;
     };
-    {
-        Input::CaptureGuard nadie(m_services.teclado);
-        d.exec();
-    }
+    EjecutaSinCaptura(d, m_services);
     EjecutaAccion(m_services, u"No se pudieron leer los movimientos"_s, [&] {
         Fb::Dataset &q = QryMovimientos(tipo);
         q.reopen();
@@ -369,12 +368,7 @@ void TFInventario::modificarMovimiento(TipoMovimiento tipo)
         });
         return cerrar;
     };
-    int resultado = QDialog::Rejected;
-    {
-        Input::CaptureGuard nadie(m_services.teclado);
-        resultado = d.exec();
-    }
-    if (resultado != QDialog::Accepted)
+    if (EjecutaSinCaptura(d, m_services) != QDialog::Accepted)
         return;
     EjecutaAccion(m_services, u"No se pudieron leer los movimientos"_s, [&] {
         q.reopen();
@@ -420,8 +414,7 @@ void TFInventario::imprimir()
     if (m_qryInventario->recordCount() == 0)
         return;
     TFRepoinv d(*this);
-    Input::CaptureGuard nadie(m_services.teclado);
-    d.exec();
+    EjecutaSinCaptura(d, m_services);
 }
 
 // --- initial stock ---------------------------------------------------------------------------------

@@ -44,6 +44,10 @@ struct ConsultasProductos
 };
 ConsultasProductos NuevasConsultasProductos(QObject *padre, Fb::Connection &cata);
 
+/// Runs `dialogo` with no capture hearing the keys: a reader's window stays deaf while a dialog
+/// of its own is over it.
+int EjecutaSinCaptura(QDialog &dialogo, const Services &services);
+
 /// "Inventario de productos": the stock rows (entries, exits and balance from INV_SALDOS, one
 /// moment each), the entries and exits of the current product on two tabs, adding and removing
 /// products, the movement dialogs, the initial stock and the stock report.

@@ -218,10 +218,7 @@ void TFInvfisico::anadir()
         });
         return nuevo.has_value();
     };
-    {
-        Input::CaptureGuard nadie(m_services.teclado);
-        d.exec();
-    }
+    EjecutaSinCaptura(d, m_services);
     EjecutaAccion(m_services, u"No se pudieron leer los inventarios fisicos"_s, [&] { reabre(nuevo); });
 }
 
@@ -252,10 +249,7 @@ void TFInvfisico::modificar()
         });
         return hecho;
     };
-    {
-        Input::CaptureGuard nadie(m_services.teclado);
-        d.exec();
-    }
+    EjecutaSinCaptura(d, m_services);
     EjecutaAccion(
         m_services, u"No se pudieron leer los inventarios fisicos"_s, [&] { m_qryInvFisico->refreshRecord(); });
 }
@@ -380,10 +374,7 @@ void TFInvfisico::anadirLinea()
             c.producto->llena();
         }))
         return;
-    {
-        Input::CaptureGuard nadie(m_services.teclado);
-        d.exec();
-    }
+    EjecutaSinCaptura(d, m_services);
     m_qryProductos2->close();
     EjecutaAccion(
         m_services, u"No se pudieron leer los productos del inventario fisico"_s, [&] { reabreLineas(agregado); });
@@ -416,10 +407,7 @@ void TFInvfisico::modificarLinea()
             c.cantidad->setValue(m_qryPart->value(u"CANTIDAD"_s).toDecimalOr(Fb::Decimal(0, 3)));
         }))
         return;
-    {
-        Input::CaptureGuard nadie(m_services.teclado);
-        d.exec();
-    }
+    EjecutaSinCaptura(d, m_services);
     m_qryProductos2->close();
     EjecutaAccion(
         m_services, u"No se pudieron leer los productos del inventario fisico"_s, [&] { reabreLineas(nueva); });
