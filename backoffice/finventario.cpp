@@ -466,10 +466,10 @@ TFAlprodinvini::TFAlprodinvini(TFInventario &inventario, std::unique_ptr<Input::
         { static_cast<QWidget *>(m_concepto), static_cast<QWidget *>(m_producto), static_cast<QWidget *>(m_cantidad) })
         w->installEventFilter(this);
 
-    m_captura = std::make_unique<Input::BarcodeCapture>(nullptr, std::move(timer));
-    connect(m_captura.get(), &Input::BarcodeCapture::codeRead, this, &TFAlprodinvini::codigoLeido);
-    m_capturaProducto = std::make_unique<CapturaProducto>(*this);
-    m_guarda = std::make_unique<Input::CaptureGuard>(s.teclado, m_capturaProducto.get());
+    // The reader is heard only while the product combo has the focus.
+    m_lector = std::make_unique<LectorCodigos>(
+        s.teclado, std::move(timer), this, [this] { return m_producto->hasFocus(); },
+        [this](const QString &codigo) { codigoLeido(codigo); });
     EjecutaAccion(s, u"No se pudo leer la lista de productos"_s, [this] {
         m_inventario.QryProductos2().open();
         m_producto->llena();
@@ -478,14 +478,8 @@ TFAlprodinvini::TFAlprodinvini(TFInventario &inventario, std::unique_ptr<Input::
 
 TFAlprodinvini::~TFAlprodinvini()
 {
-    m_guarda.reset();
+    m_lector.reset();
     m_inventario.QryProductos2().close();
-}
-
-void TFAlprodinvini::CapturaProducto::keyReleased(const QKeyEvent &event)
-{
-    if (m_d.m_producto->hasFocus())
-        m_d.m_captura->keyReleased(event);
 }
 
 bool TFAlprodinvini::eventFilter(QObject *watched, QEvent *event)

@@ -13,6 +13,7 @@
 #include "core/llaves.h"
 #include "core/services.h"
 #include "backoffice/inventario.h"
+#include "backoffice/lectorcodigos.h"
 
 class ComboLookup;
 class PanelCatalogo;
@@ -129,7 +130,7 @@ public:
     ComboLookup *producto() const { return m_producto; }
     Gui::MoneyEdit *cantidad() const { return m_cantidad; }
     QPushButton *anadirButton() const { return m_anadir; }
-    Input::BarcodeCapture &captura() { return *m_captura; }
+    Input::BarcodeCapture &captura() { return m_lector->captura(); }
 
     void anadir();
     void codigoLeido(const QString &codigo);
@@ -140,20 +141,6 @@ protected:
 private:
     void enfoca(Campo campo);
 
-    /// Hands the keys to the reader only while the product combo has the focus.
-    class CapturaProducto final : public Input::KeyCapture
-    {
-    public:
-        explicit CapturaProducto(TFAlprodinvini &d)
-            : m_d(d)
-        {
-        }
-        void keyReleased(const QKeyEvent &event) override;
-
-    private:
-        TFAlprodinvini &m_d;
-    };
-
     TFInventario &m_inventario;
     QLineEdit *m_concepto = nullptr;
     QDateEdit *m_fecha = nullptr;
@@ -161,9 +148,7 @@ private:
     Gui::MoneyEdit *m_cantidad = nullptr;
     QPushButton *m_anadir = nullptr;
     QPushButton *m_salir = nullptr;
-    std::unique_ptr<Input::BarcodeCapture> m_captura;
-    std::unique_ptr<CapturaProducto> m_capturaProducto;
-    std::unique_ptr<Input::CaptureGuard> m_guarda;
+    std::unique_ptr<LectorCodigos> m_lector;
 };
 
 /// "Inventario de productos [Imprimir]": key range and day range of the stock report.

@@ -113,10 +113,14 @@ TFInvfisico::TFInvfisico(QWidget *parent, const Services &services, std::unique_
         cambioRenglon();
     });
 
-    m_captura = std::make_unique<Input::BarcodeCapture>(nullptr, std::move(timer));
-    connect(m_captura.get(), &Input::BarcodeCapture::codeRead, this, &TFInvfisico::codigoLeido);
-    m_capturaVentana = std::make_unique<CapturaVentana>(*this);
-    m_guarda = std::make_unique<Input::CaptureGuard>(services.teclado, m_capturaVentana.get());
+    // Only keys typed into this window: another child window of the program may be in front.
+    m_lector = std::make_unique<LectorCodigos>(
+        services.teclado, std::move(timer), this,
+        [this] {
+            const QWidget *foco = QApplication::focusWidget();
+            return foco != nullptr && (foco == this || isAncestorOf(foco));
+        },
+        [this](const QString &codigo) { codigoLeido(codigo); });
     // After the panels' own filters, so it sees the keys first.
     m_panel->grid()->installEventFilter(this);
     m_panelLineas->grid()->installEventFilter(this);
@@ -125,7 +129,7 @@ TFInvfisico::TFInvfisico(QWidget *parent, const Services &services, std::unique_
 bool TFInvfisico::eventFilter(QObject *watched, QEvent *event)
 {
     // The Enter that ends a scan is the reader's, not the grid's "modify".
-    if (event->type() == QEvent::KeyPress && m_captura && !m_captura->buffer().isEmpty()) {
+    if (event->type() == QEvent::KeyPress && m_lector && !m_lector->captura().buffer().isEmpty()) {
         const int tecla = static_cast<QKeyEvent *>(event)->key();
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter)
             return true;
@@ -133,18 +137,7 @@ bool TFInvfisico::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-TFInvfisico::~TFInvfisico()
-{
-    m_guarda.reset();
-}
-
-void TFInvfisico::CapturaVentana::keyReleased(const QKeyEvent &event)
-{
-    // Only keys typed into this window: another child window of the program may be in front.
-    const QWidget *foco = QApplication::focusWidget();
-    if (foco != nullptr && (foco == &m_v || m_v.isAncestorOf(foco)))
-        m_v.m_captura->keyReleased(event);
-}
+TFInvfisico::~TFInvfisico() = default;
 
 std::optional<int> TFInvfisico::conse() const
 {
