@@ -493,7 +493,7 @@ void TFCobrar::imprime(const Fb::Decimal &total, const Fb::Decimal &propinaCobra
     g.setValue(u"MESA"_s, mesa);
     g.setValue(u"ORDEN"_s, orden);
     g.setValue(u"TOTAL"_s, total + propinaCobrada);
-    g.setValue(u"FEC_HORA_SAL"_s, m_services.clock ? m_services.clock->now() : Sys::SystemClock().now());
+    g.setValue(u"FEC_HORA_SAL"_s, Sys::nowOf(m_services.clock));
     g.setValue(u"PERSONAS"_s, personas);
     g.post();
     ImprimeTicket(m_services, TICKET_SALIDA, g, &m_datos.Datos, this);

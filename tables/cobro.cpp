@@ -19,9 +19,7 @@ namespace {
 
 QDate hoy(const Services &services)
 {
-    if (services.clock)
-        return services.clock->now().date();
-    return Sys::SystemClock().now().date();
+    return Sys::nowOf(services.clock).date();
 }
 
 /// One try of the whole charge; YaCobrado (rolled back) when the sale was no longer as shown.

@@ -20,9 +20,7 @@ namespace {
 
 QDate hoy(const Services &services)
 {
-    if (services.clock)
-        return services.clock->now().date();
-    return Sys::SystemClock().now().date();
+    return Sys::nowOf(services.clock).date();
 }
 
 /// Stock entries to write, by product key (ordered, so every station writes them in one order).
