@@ -463,9 +463,10 @@ void TFConsumesa::Cerrar()
     FinConsumo fin = FinConsumo::Abierta;
     {
         Pausa pausa(*this);
-        const bool mesa = !m_apertura.orden;
-        // The same right as "Cerrar Tiempo" of the table screen.
-        if (mesa && !autoriza(u"Habilitar menu abrir/cerrar mesas"_s, u"Usted no esta autorizado a cerrar mesas"_s))
+        // A billiard table asks the right of "Cerrar Tiempo" of the table screen; a bar table the
+        // bar screen's own "Cerrar mesa", which asks none.
+        if (esMesaBillar()
+            && !autoriza(u"Habilitar menu abrir/cerrar mesas"_s, u"Usted no esta autorizado a cerrar mesas"_s))
             return;
         const QString pregunta = m_apertura.orden ? u"Desea cerrar el consumo "_s + m_apertura.nombreOrden
             : billar() ? u"Desea cerrar el tiempo de la mesa "_s + QString::number(m_apertura.mesa)
@@ -481,7 +482,8 @@ void TFConsumesa::Cerrar()
             return;
         m_abierta = false;
         fin = cierre == Cierre::Cerrada ? FinConsumo::Cerrada : FinConsumo::YaCerrada;
-        if (fin == FinConsumo::Cerrada && mesa && m_apertura.luces) {
+        // Bar tables have no lights: bar table n is not billiard table n.
+        if (fin == FinConsumo::Cerrada && esMesaBillar() && m_apertura.luces) {
             EjecutaAccion(services, u"No se pudo apagar la luz de la mesa"_s,
                 [&] { m_apertura.luces->CambiaLuz(m_apertura.mesa, false); });
         }

@@ -31,7 +31,8 @@ struct AperturaConsumo
     bool orden = false; ///< a named order (gModo) rather than a table
     int mesa = 0; ///< the table's number (tables only)
     QString nombreOrden; ///< ORDEN (orders only): the caption
-    /// The screen's light service; a table's light is switched off when its sale is closed here.
+    /// The screen's light service; a billiard table's light is switched off when its sale is
+    /// closed here (bar tables have none).
     ServicioLuces *luces = nullptr;
 };
 

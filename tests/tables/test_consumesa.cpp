@@ -514,6 +514,45 @@ TEST_F(Consumesa, LiveTimeThenTheCloseWritesTheTimeLineSwitchesTheLightOffAndGoe
     s_db->cata().execute(u"Delete From CTRL_LUCES"_s);
 }
 
+TEST_F(Consumesa, ClosingABarTableSwitchesNoLightAndAsksTheBarsOwnRight)
+{
+    // Billiard table 3 has a relay board; bar table 3 is another table, without a light.
+    QTcpServer tablero;
+    ASSERT_TRUE(tablero.listen(QHostAddress::LocalHost, 0));
+    s_db->cata().execute(u"Insert Into CTRL_LUCES (MESA, TIPO, IP, PIN, CANALES, ID, \"KEY\") "
+                         u"Values (3, 'S', '127.0.0.1', 5, 16, 'id', 'key')"_s);
+    ServicioLuces::Opciones opciones;
+    opciones.puertoSain = tablero.serverPort();
+    opciones.bar = true;
+    ServicioLuces luces(m_services, opciones);
+    QStringList cambios;
+    QObject::connect(&luces, &ServicioLuces::cambiando, &luces, [&](const QString &t) { cambios << t; });
+
+    const int folio = abreVenta(3);
+    s_db->datos().execute(u"Update Ventas Set ORDEN = Null, MESA_ZORVEL = 'N', FECHA_HORA = Null Where FOLIO = :F"_s,
+        { { u"F"_s, folio } });
+    std::optional<int> cobrado;
+    // Without the billiard screen's table right; a supervisor would give it, were it asked.
+    m_autoriza = true;
+    TFConsumesa &w = abrePantalla(
+        folio, 3, DatosMesas::Lado::Bar, [&](int f) { cobrado = f; }, &luces);
+    EXPECT_EQ(w.findChild<QPushButton *>(u"cerrarButton"_s)->text(), u"Cerrar mesa"_s);
+    m_mensajes.answer(Gui::Button::Ok);
+    w.Cerrar();
+    EXPECT_EQ(m_mensajes.texts(), QStringList { u"Desea cerrar la mesa 3"_s });
+    EXPECT_TRUE(m_pedidos.isEmpty()) << "asked for: " << m_pedidos.join(u", "_s).toStdString();
+    EXPECT_EQ(w.fin(), FinConsumo::Cerrada);
+    EXPECT_EQ(cobrado, folio);
+    EXPECT_EQ(
+        s_db->datos().selectValue(u"Select FLG From Ventas Where FOLIO = :F"_s, { { u"F"_s, folio } }).toInt(), 1);
+    EXPECT_TRUE(lineas(folio).isEmpty()) << "no time line on a bar table";
+
+    // A switch would have connected by now (it runs on the service's thread).
+    EXPECT_FALSE(tablero.waitForNewConnection(500));
+    EXPECT_TRUE(cambios.isEmpty()) << cambios.join(u", "_s).toStdString();
+    s_db->cata().execute(u"Delete From CTRL_LUCES"_s);
+}
+
 TEST_F(Consumesa, ClosingASaleAlreadyClosedElsewhereWritesNothing)
 {
     const int folio = abreVenta(0);
