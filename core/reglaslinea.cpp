@@ -1,5 +1,7 @@
 #include "core/reglaslinea.h"
 
+#include <algorithm>
+
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/rowset.h"
@@ -298,6 +300,35 @@ void CambiaSalidaMaterial(Fb::Transaction &transaction, const QString &material,
         BorraSalida(transaction, material, concepto);
     else
         FijaSalida(transaction, material, concepto, resultado);
+}
+
+Fb::Decimal MueveSalidaMaterial(Fb::Transaction &transaction, const QString &material, const QString &de,
+    const QString &a, const std::optional<Fb::Decimal> &cantidad)
+{
+    const Fb::RowSet r = transaction.select(u"Select CANTIDAD, FECHA From Mov_Inventario "
+                                            u"Where CLAVE = :C And MOV = :M And CONCEPTO = :K"_s,
+        { { u"C"_s, material }, { u"M"_s, MOV_SALIDA }, { u"K"_s, de } });
+    const Fb::Decimal cero(0, ESCALA_MATERIAL);
+    if (r.isEmpty())
+        return cero;
+    const Fb::Decimal actual = r.value(0, u"CANTIDAD"_s).toDecimalOr(cero);
+    const Fb::Decimal q = cantidad ? std::min(*cantidad, actual) : actual;
+    if (q <= cero)
+        return cero;
+    if (q == actual)
+        BorraSalida(transaction, material, de);
+    else
+        FijaSalida(transaction, material, de, actual - q);
+    const Fb::Params llave { { u"C"_s, material }, { u"M"_s, MOV_SALIDA }, { u"K"_s, a }, { u"Q"_s, q } };
+    if (transaction.execute(u"Update Mov_Inventario Set CANTIDAD = CANTIDAD + :Q "
+                            u"Where CLAVE = :C And MOV = :M And CONCEPTO = :K"_s,
+            llave)
+        == 0)
+        transaction.execute(u"Insert Into Mov_Inventario (CLAVE, MOV, CONCEPTO, FECHA, CANTIDAD) "
+                            u"Values (:C, :M, :K, :D, :Q)"_s,
+            { { u"C"_s, material }, { u"M"_s, MOV_SALIDA }, { u"K"_s, a }, { u"D"_s, r.value(0, u"FECHA"_s) },
+                { u"Q"_s, q } });
+    return q;
 }
 
 QString MensajeFolioCerrado(int folio)

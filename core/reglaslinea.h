@@ -134,6 +134,12 @@ void DevuelveMaterial(
 /// row goes when that leaves 0 or less.
 void CambiaSalidaMaterial(Fb::Transaction &transaction, const QString &material, const QString &concepto,
     const Fb::Decimal &cambio, const Fb::Decimal &nueva, const QDate &fecha);
+/// Moves `cantidad` of the exit of `material` under concept `de` to concept `a` (all of it when
+/// nullopt, never more than the exit holds), keeping the date the material left; the row under
+/// `de` goes when it is emptied. Lines moved to another sale take what they consumed with them.
+/// Returns what moved.
+Fb::Decimal MueveSalidaMaterial(Fb::Transaction &transaction, const QString &material, const QString &de,
+    const QString &a, const std::optional<Fb::Decimal> &cantidad = std::nullopt);
 
 // Line writes of an open sale. Each is one transaction on the operations database: the sale is
 // locked while still open (FLG 0), then the line, the product's stock row and the material exits

@@ -212,6 +212,14 @@ JuntaHecha juntaUnaVez(const Services &services, int destino, const std::vector<
                 suma(entradas, linea.cveProd, *linea.cantidad);
         }
         escribeEntradas(t, datos, entradas, ConceptoCancelacion(folio), fecha);
+        // Its lines took their materials under its folio: they go with the lines to the target,
+        // whose cancellation then gives them back.
+        const Fb::RowSet materiales
+            = t.select(u"Select CLAVE From MOV_INVENTARIO Where MOV = '2' And CONCEPTO = :C Order By CLAVE"_s,
+                { { u"C"_s, ConceptoMateriaPrima(folio) } });
+        for (int i = 0; i < materiales.size(); ++i)
+            MueveSalidaMaterial(t, materiales.value(i, u"CLAVE"_s).toString(), ConceptoMateriaPrima(folio),
+                ConceptoMateriaPrima(destino));
     }
     if (!hecho.propina.isZero()) {
         if (t.execute(u"Update VENTAS Set PROPINA = Coalesce(PROPINA, 0) + :P Where FOLIO = :F And FLG = 1"_s,

@@ -79,7 +79,8 @@ struct JuntaHecha
 /// FLG 2 only while it still waits; its lines copied to the target as they are (start and end
 /// of time lines kept) with new CONSE numbers under the target's lock (InsertaLineaVenta); a
 /// stock entry ("Canc. Folio N") per storable product of its lines, since its own lines stay and
-/// count as exits; its tip added to the target's. Any refusal rolls everything back.
+/// count as exits; its material exits ("Mat. Prima. Folio N") moved to the target's, as its lines
+/// were; its tip added to the target's. Any refusal rolls everything back.
 JuntaHecha JuntaVentas(
     const Services &services, int destino, std::vector<int> folios, const ReintentosBloqueo &reintentos = {});
 
