@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -383,6 +384,45 @@ TEST_F(StoreTest, AFileThatCannotBeUsedSaysWhyAndIsNeverReplaced)
     }
     QFile::remove(m_path);
     EXPECT_TRUE(Settings::Store(m_path).readable()) << "a missing file reads as empty";
+}
+
+TEST_F(StoreTest, AProgramOrOwnersFolderIsTakenOnlyFromAFileOfRootsAlone)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "the owners are set as root sets them";
+    writeFile("[Zorvel]\nProgramaLucesWifi=/usr/local/bin/luces\nVacio=\n");
+    const QByteArray path = QFile::encodeName(m_path);
+    struct Case
+    {
+        const char *name;
+        uid_t owner;
+        mode_t mode;
+        bool trusted;
+    };
+    const Case cases[] = {
+        { "root's, read by others", 0, 0644, true },
+        { "root's, read by root alone", 0, 0600, true },
+        { "the operators' group may write it", 0, 0664, false },
+        { "anyone may write it", 0, 0646, false },
+        { "an operator's", 65534, 0644, false },
+    };
+    Settings::Store store(m_path);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chown(path.constData(), c.owner, 0), 0);
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        const std::optional<QString> value = store.readTrustedString(u"zorvel"_s, u"programaluceswifi"_s);
+        EXPECT_EQ(value.has_value(), c.trusted);
+        if (c.trusted)
+            EXPECT_EQ(*value, u"/usr/local/bin/luces"_s);
+        else
+            EXPECT_TRUE(store.errorString().contains(u"no es solo de root"_s)) << store.errorString().toStdString();
+        // Naming nothing is no risk, whoever wrote the file.
+        EXPECT_EQ(store.readTrustedString(u"Zorvel"_s, u"Vacio"_s), QString());
+        EXPECT_EQ(store.readTrustedString(u"Zorvel"_s, u"Falta"_s), QString());
+        EXPECT_EQ(store.readString(u"Zorvel"_s, u"ProgramaLucesWifi"_s), u"/usr/local/bin/luces"_s)
+            << "an ordinary read is not concerned";
+    }
+    ASSERT_EQ(::chown(path.constData(), 0, 0), 0);
 }
 
 TEST_F(StoreTest, WritingLeavesNoTemporaryFileBehind)
