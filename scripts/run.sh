@@ -2,7 +2,7 @@
 # Demo: installs what is needed, starts the database server, builds, creates a demo hall the
 # first time (databases, first administrator), writes the program's settings where they are
 # missing and runs Zorvel, never as root (run as root, as the user who called sudo or as the demo
-# station's account "zorvel").
+# station's account "zorvel-estacion").
 #
 #   ZORVEL_SETTINGS        settings file (default /etc/zorvel/settings/settings.ini)
 #   ZORVEL_DATA_DIR        folder of the database files on the server, written into the settings
@@ -112,7 +112,8 @@ if [ "$(id -u)" -eq 0 ]; then
             refuse "Zorvel does not run as root: run this script as your own user (it asks sudo for what needs root)"
             exit 1
         fi
-        RUN_USER=zorvel
+        # Not "zorvel": removing a user of the group's name would remove the operators' group.
+        RUN_USER=zorvel-estacion
         if ! id -u "$RUN_USER" >/dev/null 2>&1; then
             useradd --system --gid zorvel --create-home --home-dir /var/lib/zorvel-estacion \
                 --shell /usr/sbin/nologin "$RUN_USER"
