@@ -163,24 +163,86 @@ std::int64_t GestionCatalogos::claveSiguiente(const QString &tabla)
 
 namespace {
 
-const QString SQL_PRODUCTO_USADO = u"Select "
-                                   "(Select Count(*) From INVENTARIO Where CLAVE = :C And SALDO <> 0) "
-                                   "+ (Select Count(*) From MOV_INVENTARIO Where CLAVE = :C) "
-                                   "+ (Select Count(*) From PART_VENTAS Where CVE_PROD = :C) "
-                                   "From RDB$DATABASE"_s;
+using Borrado = GestionCatalogos::Borrado;
 
-QString motivoProducto(const QString &clave, bool borrar)
+/// One place where rows keep a catalog's key. `desde` is the "From ... Where ..." of the rows
+/// that use the key :C; the first row's `columna` fills the %1 of `motivo`.
+struct UsoDeClave
 {
-    return (borrar ? u"No es posible borrar el producto "_s : u"No es posible cambiar la clave del producto "_s) + clave
-        + u", tiene existencias, movimientos de inventario o ventas"_s;
+    CatalogoClave catalogo;
+    bool enDatos; ///< in the operations database, else in the catalog
+    bool impideBorrar; ///< stops a delete
+    bool impideCambio; ///< stops a key change
+    Borrado borrado;
+    const char16_t *columna;
+    const char16_t *desde;
+    const char16_t *motivo;
+};
+
+// A product's key change carries the rows where it is another product's material (with its own
+// materials and promotions), so that use stops only its delete.
+constexpr UsoDeClave USOS[] = {
+    { CatalogoClave::Productos, true, true, true, Borrado::EnUso, u"1",
+        u"From RDB$DATABASE Where Exists (Select 1 From INVENTARIO Where CLAVE = :C And SALDO <> 0) "
+        u"Or Exists (Select 1 From MOV_INVENTARIO Where CLAVE = :C) "
+        u"Or Exists (Select 1 From PART_VENTAS Where CVE_PROD = :C)",
+        u"tiene existencias, movimientos de inventario o ventas" },
+    { CatalogoClave::Productos, false, true, false, Borrado::EnUso, u"CLAVE",
+        u"From MAT_PROD Where CLAVE_PROD = :C And CLAVE <> :C", u"es materia prima del producto %1" },
+    { CatalogoClave::Meseros, false, true, true, Borrado::CajaAbierta, u"CAJA_ABIERTA",
+        u"From PARAMETROS Where CAJA_ABIERTA = 'S'", u"la caja está abierta" },
+    { CatalogoClave::Meseros, true, false, true, Borrado::EnUso, u"FOLIO", u"From VENTAS Where MESERO = :C",
+        u"tiene ventas registradas (folio %1)" },
+    { CatalogoClave::Cajeros, false, true, true, Borrado::CajaAbierta, u"CAJERO",
+        u"From PARAMETROS Where CAJA_ABIERTA = 'S' And CAJERO = :C", u"es el cajero de la caja abierta" },
+    { CatalogoClave::Cajeros, true, false, true, Borrado::EnUso, u"FECHA_HORA", u"From CORTES Where CAJERO = :C",
+        u"tiene cortes de caja registrados" },
+    { CatalogoClave::Cajeros, true, false, true, Borrado::EnUso, u"FECHA_HORA", u"From GASTOS_ING Where CAJERO = :C",
+        u"tiene gastos o ingresos registrados" },
+    { CatalogoClave::FormasPago, true, true, true, Borrado::EnUso, u"FOLIO", u"From FP_VENTAS Where FP = :C",
+        u"hay ventas pagadas con ella (folio %1)" },
+    { CatalogoClave::FormasPago, true, false, true, Borrado::EnUso, u"1",
+        u"From RDB$DATABASE Where Exists (Select 1 From FP_CORTES Where FP = :C) "
+        u"Or Exists (Select 1 From FP_CORTES_Z Where FP = :C)",
+        u"hay cortes de caja registrados con ella" },
+    { CatalogoClave::Clientes, true, true, true, Borrado::ConSaldo, u"FOLIO",
+        u"From CXC Where CVE_CLI = :C And SALDO <> 0", u"tiene cuentas por cobrar con saldo (folio %1)" },
+    { CatalogoClave::Clientes, false, true, true, Borrado::Anfitrion, u"CLAVE",
+        u"From CLIENTES Where ANFITRION = :C And CLAVE <> :C", u"es anfitrión del cliente %1" },
+    { CatalogoClave::Clientes, true, false, true, Borrado::EnUso, u"FOLIO", u"From CXC Where CVE_CLI = :C",
+        u"tiene cuentas por cobrar (folio %1)" },
+    { CatalogoClave::Clientes, true, false, true, Borrado::EnUso, u"FOLIO", u"From VENTAS Where CVE_CLI = :C",
+        u"tiene ventas registradas (folio %1)" },
+};
+
+/// "el producto X" for a delete, "la clave del producto X" for a key change.
+QString queSeImpide(CatalogoClave catalogo, const Fb::Value &clave, bool borrar)
+{
+    static const char16_t *const NOMBRES[][2] = { { u"el producto ", u"la clave del producto " },
+        { u"el mesero ", u"la clave del mesero " }, { u"el cajero ", u"la clave del cajero " },
+        { u"la forma de pago ", u"la clave de la forma de pago " }, { u"el cliente ", u"la clave del cliente " } };
+    const QString verbo = borrar ? u"No es posible borrar "_s : u"No es posible cambiar "_s;
+    return verbo + QString::fromUtf16(NOMBRES[int(catalogo)][borrar ? 0 : 1]) + clave.toString();
 }
 
 } // namespace
 
-std::optional<QString> GestionCatalogos::impideCambioProducto(const QString &clave, bool borrar)
+std::optional<GestionCatalogos::UsoClave> GestionCatalogos::usoClave(
+    Fb::Transaction &t, CatalogoClave catalogo, const Fb::Value &clave, bool borrar)
 {
-    if (m_datos.selectValue(SQL_PRODUCTO_USADO, { { u"C"_s, clave } }).toIntOr(0) > 0)
-        return motivoProducto(clave, borrar);
+    for (const UsoDeClave &uso : USOS) {
+        if (uso.catalogo != catalogo || !(borrar ? uso.impideBorrar : uso.impideCambio))
+            continue;
+        const QString columna = QString::fromUtf16(uso.columna);
+        const Fb::RowSet fila = t.select(uso.enDatos ? m_datos : m_cata,
+            u"Select First 1 "_s + columna + u" "_s + QString::fromUtf16(uso.desde), { { u"C"_s, clave } });
+        if (fila.isEmpty())
+            continue;
+        QString motivo = QString::fromUtf16(uso.motivo);
+        if (motivo.contains(u"%1"_s))
+            motivo = motivo.arg(fila.value(0, columna).toString());
+        return UsoClave { uso.borrado, queSeImpide(catalogo, clave, borrar) + u", "_s + motivo };
+    }
     return std::nullopt;
 }
 
@@ -192,8 +254,8 @@ std::optional<QString> GestionCatalogos::guardaProducto(Fb::Dataset &qry)
     Fb::Transaction t(m_cata, m_datos);
     if (!insertando && nueva != anterior) {
         // Read inside the transaction that moves the rows: nothing moves when it has history.
-        if (t.selectValue(m_datos, SQL_PRODUCTO_USADO, { { u"C"_s, anterior } }).toIntOr(0) > 0)
-            return motivoProducto(anterior, false);
+        if (const std::optional<UsoClave> uso = usoClave(t, CatalogoClave::Productos, anterior, false))
+            return uso->motivo;
         const Fb::Params claves = { { u"NUEVA"_s, nueva }, { u"ANTERIOR"_s, anterior } };
         t.execute(m_cata, u"Update MAT_PROD Set CLAVE = :NUEVA Where CLAVE = :ANTERIOR"_s, claves);
         t.execute(m_cata, u"Update MAT_PROD Set CLAVE_PROD = :NUEVA Where CLAVE_PROD = :ANTERIOR"_s, claves);
@@ -212,11 +274,26 @@ std::optional<QString> GestionCatalogos::guardaProducto(Fb::Dataset &qry)
     return std::nullopt;
 }
 
+std::optional<QString> GestionCatalogos::guardaRegistro(Fb::Dataset &q, CatalogoClave catalogo)
+{
+    Fb::Transaction t(m_cata, m_datos);
+    if (q.state() == Fb::RecordSet::State::Edit) {
+        const Fb::Value anterior = q.oldValue(u"CLAVE"_s);
+        if (q.value(u"CLAVE"_s).toIntOr(0) != anterior.toIntOr(0)) {
+            if (const std::optional<UsoClave> uso = usoClave(t, catalogo, anterior, false))
+                return uso->motivo;
+        }
+    }
+    q.post(&t);
+    t.commit();
+    return std::nullopt;
+}
+
 std::optional<QString> GestionCatalogos::borraProducto(const QString &clave)
 {
     Fb::Transaction t(m_cata, m_datos);
-    if (t.selectValue(m_datos, SQL_PRODUCTO_USADO, { { u"C"_s, clave } }).toIntOr(0) > 0)
-        return motivoProducto(clave, true);
+    if (const std::optional<UsoClave> uso = usoClave(t, CatalogoClave::Productos, clave, true))
+        return uso->motivo;
     const Fb::Params p = { { u"C"_s, clave } };
     t.execute(m_cata, u"Delete From MAT_PROD Where CLAVE = :C"_s, p);
     t.execute(m_cata, u"Delete From PROMOCIONES Where CLAVE = :C"_s, p);
@@ -227,66 +304,44 @@ std::optional<QString> GestionCatalogos::borraProducto(const QString &clave)
     return std::nullopt;
 }
 
+GestionCatalogos::Borrado GestionCatalogos::borra(CatalogoClave catalogo, const QString &sqlBorra, std::int64_t clave)
+{
+    Fb::Transaction t(m_cata, m_datos);
+    if (const std::optional<UsoClave> uso = usoClave(t, catalogo, clave, true))
+        return uso->borrado;
+    // The catalog's own uses are asked again by the delete itself: a cash opened meanwhile, or a
+    // host chosen meanwhile, keeps the row.
+    QString guarda;
+    for (const UsoDeClave &uso : USOS) {
+        if (uso.catalogo == catalogo && uso.impideBorrar && !uso.enDatos)
+            guarda += u" And Not Exists (Select 1 "_s + QString::fromUtf16(uso.desde) + u")"_s;
+    }
+    if (t.execute(m_cata, sqlBorra + guarda, { { u"C"_s, clave } }) == 0) {
+        const std::optional<UsoClave> uso = usoClave(t, catalogo, clave, true);
+        return uso ? uso->borrado : Borrado::NoExiste;
+    }
+    t.commit();
+    return Borrado::Hecho;
+}
+
 GestionCatalogos::Borrado GestionCatalogos::borraMesero(std::int64_t clave)
 {
-    // The cash state is read by the delete itself: a cash opened meanwhile keeps the waiter.
-    const int borrados = m_cata.execute(u"Delete From MESEROS Where CLAVE = :C "
-                                        "And Not Exists (Select 1 From PARAMETROS Where CAJA_ABIERTA = 'S')"_s,
-        { { u"C"_s, clave } });
-    if (borrados > 0)
-        return Borrado::Hecho;
-    if (m_cata.selectValue(u"Select Count(*) From PARAMETROS Where CAJA_ABIERTA = 'S'"_s).toIntOr(0) > 0)
-        return Borrado::CajaAbierta;
-    return Borrado::NoExiste;
+    return borra(CatalogoClave::Meseros, u"Delete From MESEROS Where CLAVE = :C"_s, clave);
 }
 
 GestionCatalogos::Borrado GestionCatalogos::borraCajero(std::int64_t clave)
 {
-    const int borrados = m_cata.execute(u"Delete From CAJEROS Where CLAVE = :C And Not Exists "
-                                        "(Select 1 From PARAMETROS Where CAJA_ABIERTA = 'S' And CAJERO = :C)"_s,
-        { { u"C"_s, clave } });
-    if (borrados > 0)
-        return Borrado::Hecho;
-    if (m_cata
-            .selectValue(
-                u"Select Count(*) From PARAMETROS Where CAJA_ABIERTA = 'S' And CAJERO = :C"_s, { { u"C"_s, clave } })
-            .toIntOr(0)
-        > 0)
-        return Borrado::CajaAbierta;
-    return Borrado::NoExiste;
+    return borra(CatalogoClave::Cajeros, u"Delete From CAJEROS Where CLAVE = :C"_s, clave);
 }
 
 GestionCatalogos::Borrado GestionCatalogos::borraFormaPago(std::int64_t clave)
 {
-    Fb::Transaction t(m_cata, m_datos);
-    const Fb::Params p = { { u"C"_s, clave } };
-    if (t.selectValue(m_datos, u"Select Count(*) From FP_VENTAS Where FP = :C"_s, p).toIntOr(0) > 0)
-        return Borrado::EnUso;
-    if (t.execute(m_cata, u"Delete From FORMAS_PAGO Where CLAVE = :C And CLAVE > 3"_s, p) == 0)
-        return Borrado::NoExiste;
-    t.commit();
-    return Borrado::Hecho;
+    return borra(CatalogoClave::FormasPago, u"Delete From FORMAS_PAGO Where CLAVE = :C And CLAVE > 3"_s, clave);
 }
 
 GestionCatalogos::Borrado GestionCatalogos::borraCliente(std::int64_t clave)
 {
-    Fb::Transaction t(m_cata, m_datos);
-    const Fb::Params p = { { u"C"_s, clave } };
-    if (t.selectValue(m_datos, u"Select Count(*) From CXC Where CVE_CLI = :C And SALDO <> 0"_s, p).toIntOr(0) > 0)
-        return Borrado::ConSaldo;
-    const int borrados = t.execute(m_cata,
-        u"Delete From CLIENTES Where CLAVE = :C And CLAVE <> 0 "
-        "And Not Exists (Select 1 From CLIENTES H Where H.ANFITRION = :C And H.CLAVE <> :C)"_s,
-        p);
-    if (borrados == 0) {
-        const bool anfitrion
-            = t.selectValue(m_cata, u"Select Count(*) From CLIENTES Where ANFITRION = :C And CLAVE <> :C"_s, p)
-                  .toIntOr(0)
-            > 0;
-        return anfitrion ? Borrado::Anfitrion : Borrado::NoExiste;
-    }
-    t.commit();
-    return Borrado::Hecho;
+    return borra(CatalogoClave::Clientes, u"Delete From CLIENTES Where CLAVE = :C And CLAVE <> 0"_s, clave);
 }
 
 bool GestionCatalogos::existeIdPuntos(const QString &id, std::int64_t excepto)

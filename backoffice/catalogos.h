@@ -14,6 +14,7 @@
 namespace Fb {
 class Connection;
 class Dataset;
+class Transaction;
 } // namespace Fb
 namespace Settings {
 class Store;
@@ -91,19 +92,55 @@ bool ProductoBloqueado(const QString &clave);
 /// Materials and promotions cannot be added to these time-line products.
 bool SinDetalleProducto(const QString &clave);
 
+/// The catalogs whose key other rows point at.
+enum class CatalogoClave
+{
+    Productos,
+    Meseros,
+    Cajeros,
+    FormasPago,
+    Clientes
+};
+
 /// The catalogs' writes and checks over both databases.
 class GestionCatalogos
 {
 public:
     GestionCatalogos(Fb::Connection &cata, Fb::Connection &datos);
 
+    enum class Borrado
+    {
+        Hecho,
+        CajaAbierta, ///< a waiter while the cash is open, or the cashier of the open cash
+        EnUso, ///< a payment form used by payments; a product with history or in another's recipe
+        ConSaldo, ///< a customer with an open receivable
+        Anfitrion, ///< a customer that is another customer's host
+        NoExiste ///< another station deleted it first
+    };
+
+    /// A use of a key that stops its delete or its change: what a delete answers, and the
+    /// sentence that says where the key is used ("No es posible cambiar la clave del cliente 10,
+    /// tiene cuentas por cobrar con saldo (folio 7)").
+    struct UsoClave
+    {
+        Borrado borrado = Borrado::EnUso;
+        QString motivo;
+    };
+    /// The first use of `clave` of `catalogo` that stops a delete (`borrar`) or a change of the
+    /// key, read in `t` (over both databases). A key change is stopped by every row that keeps
+    /// the key (the history included: it would point at a key no longer there, or later at
+    /// another record); a delete only by the uses the catalog forbids it for. nullopt: none.
+    std::optional<UsoClave> usoClave(Fb::Transaction &t, CatalogoClave catalogo, const Fb::Value &clave, bool borrar);
+
+    /// Saves the waiter, cashier, payment form or customer being inserted or edited in `q` (the
+    /// caller wrote every field) in one transaction with the check of where its old key is used:
+    /// a changed key that other rows use is refused with usoClave's sentence and nothing is
+    /// written (the edit stays open for the caller to cancel).
+    std::optional<QString> guardaRegistro(Fb::Dataset &q, CatalogoClave catalogo);
+
     /// The highest CLAVE of `tabla` plus one (1 for an empty table). `tabla` is one of the
     /// program's own table names.
     std::int64_t claveSiguiente(const QString &tabla);
-
-    /// Why a product cannot change its key or be deleted (its stock, movements or sale lines
-    /// live in the operations database under its key); nullopt when it can.
-    std::optional<QString> impideCambioProducto(const QString &clave, bool borrar);
 
     /// Saves the product being inserted or edited in `qryProductos` (the caller wrote every
     /// field) in one transaction over both databases: a changed key moves its materials (also
@@ -112,19 +149,12 @@ public:
     /// stock, movements or sales) and writes nothing then.
     std::optional<QString> guardaProducto(Fb::Dataset &qryProductos);
 
-    /// Deletes a product, its materials and its promotions in one transaction. Returns the
-    /// refusal, or nullopt when it was deleted.
+    /// Deletes a product, its materials and its promotions in one transaction. Refused (the
+    /// sentence returned, nothing deleted) when it has history or is another product's raw
+    /// material: taking it out of that recipe silently would change what the other product
+    /// consumes.
     std::optional<QString> borraProducto(const QString &clave);
 
-    enum class Borrado
-    {
-        Hecho,
-        CajaAbierta, ///< a waiter while the cash is open, or the cashier of the open cash
-        EnUso, ///< a payment form used by payments
-        ConSaldo, ///< a customer with an open receivable
-        Anfitrion, ///< a customer that is another customer's host
-        NoExiste ///< another station deleted it first
-    };
     Borrado borraMesero(std::int64_t clave);
     Borrado borraCajero(std::int64_t clave);
     Borrado borraFormaPago(std::int64_t clave);
@@ -158,6 +188,8 @@ public:
     bool existeIdKey(const QString &id, const QString &key, std::optional<int> excepto);
 
 private:
+    /// A delete by `sqlBorra` (key :C) unless usoClave stops it, in one transaction.
+    Borrado borra(CatalogoClave catalogo, const QString &sqlBorra, std::int64_t clave);
     using Lectura = std::function<Fb::RowSet(const QString &sql, const Fb::Params &params)>;
     static std::optional<Intervalo> traslapeBanda(
         const Lectura &lee, const QString &tipo, int mesa, const Intervalo &nuevo, std::optional<int> sinHoraIni);

@@ -326,7 +326,9 @@ void TFCobranza::modificar()
     leido.documento = m_qryCobranza->value(u"DOCUMENTO"_s).toString();
     const Fb::Value fechaLeida = m_qryCobranza->value(u"FECHA"_s);
     leido.fecha = fechaLeida.isNull() ? QDate() : fechaLeida.toDate();
-    leido.importe = m_qryCobranza->value(u"IMPORTE"_s).toMoneyOr(Fb::money(0));
+    const Fb::Value importeLeido = m_qryCobranza->value(u"IMPORTE"_s);
+    leido.importeVacio = importeLeido.isNull();
+    leido.importe = importeLeido.toMoneyOr(Fb::money(0));
     leido.obs = m_qryCobranza->value(u"OBS"_s).toString();
     TFAlcob dialogo(this, m_services, leido, m_autorizaCargo);
     const bool escrito = dialogo.exec() == QDialog::Accepted;
@@ -355,7 +357,9 @@ void TFCobranza::borrar()
     const int folio = static_cast<int>(m_qryCobranza->value(u"FOLIO"_s).toInt());
     const int movimiento = static_cast<int>(m_qryCobranza->value(u"MOVIMIENTO"_s).toInt());
     const QString documento = m_qryCobranza->value(u"DOCUMENTO"_s).toString();
-    const Fb::Decimal importe = m_qryCobranza->value(u"IMPORTE"_s).toMoneyOr(Fb::money(0));
+    const Fb::Value importeLeido = m_qryCobranza->value(u"IMPORTE"_s);
+    const std::optional<Fb::Decimal> importe
+        = importeLeido.isNull() ? std::nullopt : std::optional<Fb::Decimal>(importeLeido.toMoney());
     m_services.messages->setTitle(u"Cobranza [Borrar]"_s);
     const Gui::Button respuesta = m_services.messages->message(
         u"Desea borrar el cobro con documento "_s + documento + u" y movimiento "_s + DescripcionMovimiento(movimiento),

@@ -117,6 +117,15 @@ bool guarda(DialogoCatalogo &d, Fb::Dataset &datos, const QString &queFalla, con
     return hecho;
 }
 
+/// A key change refused because other rows use the key: its sentence, the focus on the key.
+bool rechazaUso(DialogoCatalogo &d, const std::optional<QString> &motivo, QWidget *clave)
+{
+    if (!motivo)
+        return true;
+    d.rechaza(*motivo, clave);
+    return false;
+}
+
 /// Whether `valores` are another row's key: add dialogs ask ExisteLlave, modify dialogs
 /// VerificaLlave (the record's own key is no collision).
 std::uint8_t estadoLlave(Fb::Dataset &q, const std::vector<Fb::Value> &valores, bool mod)
@@ -384,21 +393,25 @@ DialogoCatalogo *personas(TFCatalogos &v, bool mod, bool meseros)
     const auto revisa = revisaClaveNumerica(
         q, c.clave, mod, meseros ? u"Ya existe un mesero con clave "_s : u"Ya existe un cajero con clave "_s);
     d->setRevisaLlave([d, revisa] { return revisa(d) != LLAVE_OCUPADA; });
-    d->alAceptar = [d, &q, c, columnas, revisa, mod, meseros] {
+    d->alAceptar = [d, &v, &q, c, columnas, revisa, mod, meseros] {
         if (revisa(d) == LLAVE_OCUPADA)
             return false;
         const QLineEdit *const campos[] = { c.nombre, c.calle, c.cp, c.ciudad, c.rfc, c.curp, c.tel, c.fax, c.correo };
-        return guarda(*d, q, meseros ? u"No se pudo guardar el mesero"_s : u"No se pudo guardar el cajero"_s, [&] {
-            if (mod)
-                q.edit();
-            else
-                q.append();
-            q.setValue(u"CLAVE"_s, c.clave->value());
-            for (int i = 0; i < columnas.size(); ++i)
-                q.setValue(columnas.at(i), valorTexto(campos[i]->text()));
-            q.post();
-            ReabrePosiciona(q);
-        });
+        std::optional<QString> motivo;
+        const bool hecho
+            = guarda(*d, q, meseros ? u"No se pudo guardar el mesero"_s : u"No se pudo guardar el cajero"_s, [&] {
+                  if (mod)
+                      q.edit();
+                  else
+                      q.append();
+                  q.setValue(u"CLAVE"_s, c.clave->value());
+                  for (int i = 0; i < columnas.size(); ++i)
+                      q.setValue(columnas.at(i), valorTexto(campos[i]->text()));
+                  motivo = v.gestion().guardaRegistro(q, meseros ? CatalogoClave::Meseros : CatalogoClave::Cajeros);
+                  if (!motivo)
+                      ReabrePosiciona(q);
+              });
+        return rechazaUso(*d, motivo, c.clave) && hecho;
     };
     return d;
 }
@@ -426,14 +439,15 @@ DialogoCatalogo *formasPago(TFCatalogos &v, bool mod)
     }
     const auto revisa = revisaClaveNumerica(q, clave, mod, u"Ya existe una forma de pago con clave "_s);
     d->setRevisaLlave([d, revisa] { return revisa(d) != LLAVE_OCUPADA; });
-    d->alAceptar = [d, &q, clave, nombre, obs, devo, revisa, mod] {
+    d->alAceptar = [d, &v, &q, clave, nombre, obs, devo, revisa, mod] {
         if (nombre->text().trimmed().isEmpty()) {
             d->rechaza(u"Introduzca la forma de pago"_s, nombre);
             return false;
         }
         if (revisa(d) == LLAVE_OCUPADA)
             return false;
-        return guarda(*d, q, u"No se pudo guardar la forma de pago"_s, [&] {
+        std::optional<QString> motivo;
+        const bool hecho = guarda(*d, q, u"No se pudo guardar la forma de pago"_s, [&] {
             if (mod)
                 q.edit();
             else
@@ -442,9 +456,11 @@ DialogoCatalogo *formasPago(TFCatalogos &v, bool mod)
             q.setValue(u"FORMA_DE_PAGO"_s, nombre->text());
             q.setValue(u"OBS"_s, obs->isChecked() ? u"S"_s : u"N"_s);
             q.setValue(u"DEVO"_s, devo->isChecked() ? u"S"_s : u"N"_s);
-            q.post();
-            ReabrePosiciona(q);
+            motivo = v.gestion().guardaRegistro(q, CatalogoClave::FormasPago);
+            if (!motivo)
+                ReabrePosiciona(q);
         });
+        return rechazaUso(*d, motivo, clave) && hecho;
     };
     return d;
 }
@@ -555,7 +571,8 @@ DialogoCatalogo *clientes(TFCatalogos &v, bool mod)
         }
         if (revisa(d) == LLAVE_OCUPADA)
             return false;
-        return guarda(*d, q, u"No se pudo guardar el cliente"_s, [&] {
+        std::optional<QString> motivo;
+        const bool hecho = guarda(*d, q, u"No se pudo guardar el cliente"_s, [&] {
             if (mod)
                 q.edit();
             else
@@ -569,11 +586,14 @@ DialogoCatalogo *clientes(TFCatalogos &v, bool mod)
             q.setValue(u"ID_PUNTOS"_s, valorTexto(id->text()));
             const QVariant host = anfitrion->currentData();
             q.setValue(u"ANFITRION"_s, host.isValid() ? Fb::Value(std::int64_t(host.toLongLong())) : Fb::Value());
-            q.post();
+            motivo = v.gestion().guardaRegistro(q, CatalogoClave::Clientes);
+            if (motivo)
+                return;
             ReabrePosiciona(v.QryClientes2());
             RefrescaLookups(q);
             ReabrePosiciona(q);
         });
+        return rechazaUso(*d, motivo, c.clave) && hecho;
     };
     return d;
 }

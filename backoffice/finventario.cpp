@@ -1,5 +1,7 @@
 #include "backoffice/finventario.h"
 
+#include <algorithm>
+
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -33,7 +35,7 @@ namespace {
 
 constexpr Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
 
-/// The right that removing a product from stock needs (or a supervisor who has it).
+/// The rights that removing a product from stock needs (both, or a supervisor who has them).
 const QStringList DERECHO_BORRAR_INVENTARIO { u"Especiales"_s, u"Cancelar Ventas"_s };
 
 QString texto(const Fb::RecordSet &d, const QString &campo)
@@ -77,6 +79,8 @@ TFInventario::TFInventario(QWidget *parent, const Services &services)
     setObjectName(u"FInventario"_s);
     setWindowTitle(u"Inventario de productos"_s);
     m_presentacion = PresentacionPreview(this, services);
+    m_autoriza
+        = [this](const QStringList &derechos) { return AutorizaUsuario(m_services, derechos, this).has_value(); };
     Fb::Connection &cata = *services.cataFIB;
     Fb::Connection &datos = *services.datosFIB;
 
@@ -224,13 +228,22 @@ void TFInventario::anadirProducto()
     EjecutaAccion(m_services, u"No se pudo leer el inventario"_s, [&] { reabreInventario(agregado); });
 }
 
+bool TFInventario::autorizado(const QStringList &derechos)
+{
+    if (m_services.treeUsu
+        && std::ranges::all_of(derechos, [this](const QString &d) { return TieneAcceso(*m_services.treeUsu, d); }))
+        return true;
+    return m_autoriza && m_autoriza(derechos);
+}
+
 void TFInventario::borrarProducto()
 {
     const QString clave = texto(*m_qryInventario, u"CLAVE"_s);
-    // Like the cash desk's cancellations: the right, or a supervisor who has it.
-    if (m_services.treeUsu && !TieneAcceso(*m_services.treeUsu, DERECHO_BORRAR_INVENTARIO.last())
-        && !AutorizaUsuario(m_services, DERECHO_BORRAR_INVENTARIO, this))
+    // Like the cash desk's cancellations: both rights, or a supervisor who has them.
+    if (!autorizado(DERECHO_BORRAR_INVENTARIO)) {
+        m_services.messages->information(u"Usted no esta autorizado a borrar productos del inventario"_s);
         return;
+    }
     m_services.messages->setTitle(u"Inventario de productos [Borrar]"_s);
     const Gui::Button respuesta
         = m_services.messages->message(u"Desea borrar el producto "_s + clave + u" del inventario"_s,

@@ -57,6 +57,9 @@ public:
         return tipo == TipoMovimiento::Entrada ? m_panelEnt : m_panelSal;
     }
     QPushButton *inicialButton() const { return m_inicial; }
+    /// Who approves a special action the user's own rights do not cover (by default a
+    /// supervisor through AutorizaUsuario). Replaced by tests.
+    void setAutorizacion(std::function<bool(const QStringList &)> autoriza) { m_autoriza = std::move(autoriza); }
     /// The report's presentation (tests).
     void setPresentacion(PresentaReporte p) { m_presentacion = std::move(p); }
     const PresentaReporte &presentacion() const { return m_presentacion; }
@@ -75,6 +78,9 @@ public:
 
 private:
     void cambioRenglon();
+    /// The user holds every right of `derechos` ("Especiales" and the action's own), or a
+    /// supervisor who holds them approves.
+    bool autorizado(const QStringList &derechos);
 
     Services m_services;
     std::unique_ptr<GestionInventario> m_gestion;
@@ -90,6 +96,7 @@ private:
     QPushButton *m_inicial = nullptr;
     std::optional<QString> m_gReginv;
     PresentaReporte m_presentacion;
+    std::function<bool(const QStringList &)> m_autoriza;
 };
 
 /// "Inventario inicial de productos [Añadir]": opening quantities under one concept, typed or

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include "core/cantidades.h"
 #include "core/codigobarras.h"
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
@@ -15,6 +16,26 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const Fb::Decimal CERO = Fb::Decimal::fromInt(0);
+
+/// A typed stock quantity through the check of every typed quantity: the refusal, or the
+/// quantity as the column keeps it.
+std::variant<Fb::Decimal, Rechazo> revisa(const Fb::Decimal &cantidad, const ReglaCantidad &regla)
+{
+    const CantidadRevisada r = RevisaCantidad(cantidad, regla, LocaleFormat::system());
+    if (!r.aceptada())
+        return Rechazo { r.mensaje, Campo::Cantidad };
+    return r.cantidad;
+}
+
+std::variant<Fb::Decimal, Rechazo> revisaMovimiento(const Fb::Decimal &cantidad)
+{
+    return revisa(cantidad, ReglaCantidadMovimiento(u"Introduzca la cantidad"_s));
+}
+
+std::variant<Fb::Decimal, Rechazo> revisaConteo(const Fb::Decimal &cantidad)
+{
+    return revisa(cantidad, ReglaCantidadConteo(u"Introduzca la cantidad de productos"_s));
+}
 
 [[noreturn]] void otraEstacion(const QString &que)
 {
@@ -143,15 +164,16 @@ std::optional<Rechazo> GestionInventario::agregaMovimiento(
     const TextosMovimiento &textos = TextosDe(tipo);
     if (concepto.trimmed().isEmpty())
         return Rechazo { textos.conceptoVacio, Campo::Concepto };
-    if (cantidad.isZero())
-        return Rechazo { u"Introduzca la cantidad"_s, Campo::Cantidad };
+    const std::variant<Fb::Decimal, Rechazo> revisada = revisaMovimiento(cantidad);
+    if (const auto *r = std::get_if<Rechazo>(&revisada))
+        return *r;
     if (auto r = revisaConcepto(clave, tipo, concepto))
         return r;
     // Only while the product is still in stock.
     const int n = m_datos.execute(u"Insert Into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, FECHA, CANTIDAD) "
                                   "Select CLAVE, :M, :C, :F, :Q From INVENTARIO Where CLAVE = :K"_s,
         { { u"K"_s, clave }, { u"M"_s, ClaveMovimiento(tipo) }, { u"C"_s, concepto }, { u"F"_s, fecha },
-            { u"Q"_s, cantidad } });
+            { u"Q"_s, std::get<Fb::Decimal>(revisada) } });
     if (n == 0)
         otraEstacion(u"the product left the stock"_s);
     return std::nullopt;
@@ -163,13 +185,14 @@ std::optional<Rechazo> GestionInventario::modificaMovimiento(const QString &clav
     const TextosMovimiento &textos = TextosDe(tipo);
     if (concepto.trimmed().isEmpty())
         return Rechazo { textos.conceptoVacio, Campo::Concepto };
-    if (cantidad.isZero())
-        return Rechazo { u"Introduzca la cantidad"_s, Campo::Cantidad };
+    const std::variant<Fb::Decimal, Rechazo> revisada = revisaMovimiento(cantidad);
+    if (const auto *r = std::get_if<Rechazo>(&revisada))
+        return *r;
     if (auto r = revisaConcepto(clave, tipo, concepto, conceptoAnterior))
         return r;
     const bool cambiaConcepto = conceptoAnterior.trimmed() != concepto.trimmed() || conceptoAnterior != concepto;
     Fb::Params p { { u"K"_s, clave }, { u"M"_s, ClaveMovimiento(tipo) }, { u"OLD"_s, conceptoAnterior },
-        { u"F"_s, fecha }, { u"Q"_s, cantidad } };
+        { u"F"_s, fecha }, { u"Q"_s, std::get<Fb::Decimal>(revisada) } };
     QString sql = u"Update MOV_INVENTARIO Set FECHA = :F, CANTIDAD = :Q"_s;
     if (cambiaConcepto) {
         sql += u", CONCEPTO = :C"_s;
@@ -209,12 +232,15 @@ std::optional<Rechazo> GestionInventario::registraInicial(
         return Rechazo { u"Introduzca el concepto de la entrada"_s, Campo::Concepto };
     if (clave.trimmed().isEmpty())
         return Rechazo { u"Seleccione el producto"_s, Campo::Producto };
-    if (cantidad.isZero())
-        return Rechazo { u"Introduzca la cantidad"_s, Campo::Cantidad };
+    const std::variant<Fb::Decimal, Rechazo> revisada = revisaMovimiento(cantidad);
+    if (const auto *r = std::get_if<Rechazo>(&revisada))
+        return *r;
     if (m_datos.select(u"Select 1 From INVENTARIO Where CLAVE = :K"_s, { { u"K"_s, clave } }).isEmpty())
         return Rechazo { u"No existe un producto con clave "_s + clave + u" en inventario"_s, Campo::Producto };
     if (auto r = agregaMovimiento(clave, TipoMovimiento::Entrada, concepto, fecha, cantidad)) {
-        r->campo = Campo::Producto;
+        // A used concept points at the product, as on entering the quantity.
+        if (r->campo == Campo::Concepto)
+            r->campo = Campo::Producto;
         return r;
     }
     return std::nullopt;
@@ -343,13 +369,14 @@ std::optional<Rechazo> GestionInvFisico::agregaLinea(int conse, const QString &c
 {
     if (clave.trimmed().isEmpty())
         return Rechazo { u"Seleccione el producto"_s, Campo::Producto };
-    if (cantidad.isZero())
-        return Rechazo { u"Introduzca la cantidad de productos"_s, Campo::Cantidad };
+    const std::variant<Fb::Decimal, Rechazo> revisada = revisaConteo(cantidad);
+    if (const auto *r = std::get_if<Rechazo>(&revisada))
+        return *r;
     if (auto r = revisaLinea(conse, clave))
         return r;
     if (m_datos.execute(u"Insert Into PART_INV_FISICO (CONSE, CLAVE, CANTIDAD) "
                         "Select CONSE, :K, :Q From INV_FISICO Where CONSE = :C And FLG = 1"_s,
-            { { u"C"_s, conse }, { u"K"_s, clave }, { u"Q"_s, cantidad } })
+            { { u"C"_s, conse }, { u"K"_s, clave }, { u"Q"_s, std::get<Fb::Decimal>(revisada) } })
         == 0)
         otraEstacion(u"the inventory is no longer open"_s);
     return std::nullopt;
@@ -360,13 +387,14 @@ std::optional<Rechazo> GestionInvFisico::modificaLinea(
 {
     if (clave.trimmed().isEmpty())
         return Rechazo { u"Seleccione el producto"_s, Campo::Producto };
-    if (cantidad.isZero())
-        return Rechazo { u"Introduzca la cantidad de productos"_s, Campo::Cantidad };
+    const std::variant<Fb::Decimal, Rechazo> revisada = revisaConteo(cantidad);
+    if (const auto *r = std::get_if<Rechazo>(&revisada))
+        return *r;
     const bool cambiaClave = clave.compare(claveAnterior, Qt::CaseSensitive) != 0;
     if (cambiaClave)
         if (auto r = revisaLinea(conse, clave))
             return r;
-    Fb::Params p { { u"C"_s, conse }, { u"OLD"_s, claveAnterior }, { u"Q"_s, cantidad } };
+    Fb::Params p { { u"C"_s, conse }, { u"OLD"_s, claveAnterior }, { u"Q"_s, std::get<Fb::Decimal>(revisada) } };
     QString sql = u"Update PART_INV_FISICO Set CANTIDAD = :Q"_s;
     if (cambiaClave) {
         sql += u", CLAVE = :K"_s;

@@ -50,7 +50,7 @@ ResultadoCxc AnadeMovimientoCxc(Fb::Connection &datosFIB, const MovimientoCxc &m
 }
 
 ResultadoCxc BorraMovimientoCxc(Fb::Connection &datosFIB, int folio, int movimiento, const QString &documento,
-    const Fb::Decimal &importeLeido, const ReintentosBloqueo &reintentos)
+    const std::optional<Fb::Decimal> &importeLeido, const ReintentosBloqueo &reintentos)
 {
     ResultadoCxc r;
     Fb::Transaction transaction(datosFIB);
@@ -64,7 +64,7 @@ ResultadoCxc BorraMovimientoCxc(Fb::Connection &datosFIB, int folio, int movimie
         u"Delete From COBRANZA Where FOLIO = :FOLIO And MOVIMIENTO = :MOVIMIENTO And DOCUMENTO = :DOCUMENTO"
         " And IMPORTE Is Not Distinct From :IMPORTE"_s,
         { { u"FOLIO"_s, folio }, { u"MOVIMIENTO"_s, movimiento }, { u"DOCUMENTO"_s, documento },
-            { u"IMPORTE"_s, importeLeido } });
+            { u"IMPORTE"_s, importeLeido ? Fb::Value(*importeLeido) : Fb::Value() } });
     if (borrados == 0) {
         r.estado = Estado::NoExiste;
         return r;
@@ -95,7 +95,8 @@ ResultadoCxc ModificaMovimientoCxc(Fb::Connection &datosFIB, const MovimientoCxc
     const QString guarda = u" Where FOLIO = :OLD_FOLIO And MOVIMIENTO = :OLD_MOVIMIENTO And DOCUMENTO = :OLD_DOCUMENTO"
                            " And IMPORTE Is Not Distinct From :OLD_IMPORTE"_s;
     Fb::Params params { { u"OLD_FOLIO"_s, leido.folio }, { u"OLD_MOVIMIENTO"_s, leido.movimiento },
-        { u"OLD_DOCUMENTO"_s, leido.documento }, { u"OLD_IMPORTE"_s, leido.importe } };
+        { u"OLD_DOCUMENTO"_s, leido.documento },
+        { u"OLD_IMPORTE"_s, leido.importeVacio ? Fb::Value() : Fb::Value(leido.importe) } };
     if (nuevo.movimiento != leido.movimiento || nuevo.documento != leido.documento) {
         // The row itself does not count: a document that differs only in what the database
         // ignores (trailing blanks) is still this movement's key.
@@ -123,7 +124,7 @@ ResultadoCxc ModificaMovimientoCxc(Fb::Connection &datosFIB, const MovimientoCxc
     cambia(u"MOVIMIENTO"_s, nuevo.movimiento != leido.movimiento, nuevo.movimiento);
     cambia(u"DOCUMENTO"_s, nuevo.documento != leido.documento, nuevo.documento);
     cambia(u"FECHA"_s, nuevo.fecha != leido.fecha, nuevo.fecha);
-    cambia(u"IMPORTE"_s, nuevo.importe != leido.importe, nuevo.importe);
+    cambia(u"IMPORTE"_s, leido.importeVacio || nuevo.importe != leido.importe, nuevo.importe);
     cambia(u"OBS"_s, nuevo.obs != leido.obs, nuevo.obs);
     const int cambiados = columnas.isEmpty()
         ? transaction.select(u"Select 1 From COBRANZA"_s + guarda, params).size()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QDate>
 #include <QString>
 
@@ -19,6 +21,8 @@ struct MovimientoCxc
     QDate fecha;
     Fb::Decimal importe;
     QString obs; ///< empty is stored as NULL
+    /// As read: IMPORTE was NULL (shown as 0); the guard of a change then looks for NULL.
+    bool importeVacio = false;
 };
 
 /// What a write of the receivables window came to.
@@ -56,11 +60,11 @@ inline bool CambioRequiereEspeciales(int antes, int despues)
 ResultadoCxc AnadeMovimientoCxc(
     Fb::Connection &datosFIB, const MovimientoCxc &movimiento, const ReintentosBloqueo &reintentos = {});
 
-/// Deletes the movement read as (folio, movimiento, documento, importe) the same way: guarded on
-/// the amount as read, so a movement changed or deleted by another station meanwhile is left
-/// alone (NoExiste).
+/// Deletes the movement read as (folio, movimiento, documento, importe; nullopt for NULL) the same
+/// way: guarded on the amount as read, so a movement changed or deleted by another station
+/// meanwhile is left alone (NoExiste).
 ResultadoCxc BorraMovimientoCxc(Fb::Connection &datosFIB, int folio, int movimiento, const QString &documento,
-    const Fb::Decimal &importeLeido, const ReintentosBloqueo &reintentos = {});
+    const std::optional<Fb::Decimal> &importeLeido, const ReintentosBloqueo &reintentos = {});
 
 /// Changes the movement read as `leido` into `nuevo` (same note) the same way: a changed key is
 /// checked free under the lock, only the columns whose value differs from what was read are

@@ -87,20 +87,20 @@ Fb::Decimal HMMDeMinutos(std::int64_t minutos)
 
 Promocion PromocionDeFilas(const std::vector<FilaPromocion> &filas, int diaSemana)
 {
-    if (filas.empty())
-        return {};
-    // The promotion windows of one product do not overlap; the first row alone decides.
-    const FilaPromocion &fila = filas.front();
-    if (!fila.diasAplica.contains(QString::number(diaSemana)))
+    // Promotions of one product may share hours on different weekdays: the first row (by start)
+    // whose weekdays hold today decides, not merely the first row of the hour.
+    const QString dia = QString::number(diaSemana);
+    const auto fila = std::ranges::find_if(filas, [&](const FilaPromocion &f) { return f.diasAplica.contains(dia); });
+    if (fila == filas.end())
         return {};
     Promocion p;
-    const Fb::Decimal descuento = fila.descuento.value_or(Fb::money(0));
+    const Fb::Decimal descuento = fila->descuento.value_or(Fb::money(0));
     if (descuento > Fb::money(0)) {
         p.tipo = Promocion::Tipo::Descuento;
         p.porcentaje = descuento;
     } else {
         p.tipo = Promocion::Tipo::Precio;
-        p.precio = fila.precio.value_or(Fb::money(0));
+        p.precio = fila->precio.value_or(Fb::money(0));
     }
     return p;
 }
@@ -144,6 +144,23 @@ PrecioLinea PrecioMostrado(
     Fb::Decimal descuento = Fb::money(0);
     if (porcentaje > Fb::money(0)) {
         descuento = Fb::Decimal::mulDiv(total, porcentaje, CIEN, 6, Fb::Rounding::HalfEven);
+        total = total - descuento;
+    }
+    l.total = Redondea(total, decimales);
+    l.dtos = Redondea(descuento, decimales);
+    l.porcDtos = porcentaje > Fb::money(0) ? porcentaje : Fb::money(0);
+    return l;
+}
+
+PrecioLinea PrecioExpress(
+    const Fb::Decimal &precio, const Fb::Decimal &cantidad, const Fb::Decimal &porcentaje, int decimales)
+{
+    PrecioLinea l;
+    l.precio = precio.rescaled(ESCALA_ESCANEO, Fb::Rounding::HalfUp);
+    Fb::Decimal total = Fb::Decimal::mulDiv(cantidad, l.precio, UNO, ESCALA_ESCANEO, Fb::Rounding::HalfEven);
+    Fb::Decimal descuento = Fb::Decimal(0, ESCALA_ESCANEO);
+    if (porcentaje > Fb::money(0)) {
+        descuento = Fb::Decimal::mulDiv(total, porcentaje, CIEN, ESCALA_ESCANEO, Fb::Rounding::HalfEven);
         total = total - descuento;
     }
     l.total = Redondea(total, decimales);

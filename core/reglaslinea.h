@@ -56,9 +56,9 @@ struct Promocion
     Fb::Decimal precio = Fb::money(0);
 };
 
-/// The rule on the rows found: only the first counts, and only when today's weekday digit
-/// (1 Monday … 7 Sunday) is in its DIAS_APLICA; a DESCUENTO above 0 is a discount, otherwise
-/// the row's PRECIO is the price.
+/// The rule on the rows found (in start order): the first whose DIAS_APLICA holds today's weekday
+/// digit (1 Monday … 7 Sunday) counts; a DESCUENTO above 0 is a discount, otherwise the row's
+/// PRECIO is the price.
 Promocion PromocionDeFilas(const std::vector<FilaPromocion> &filas, int diaSemana);
 /// The hhmm integer the promotion windows are compared with (14:05 gives 1405).
 int HoraPromocion(const QDateTime &momento);
@@ -82,6 +82,12 @@ Fb::Decimal PrecioPromocion(const Fb::Decimal &precioCatalogo, const Promocion &
 /// (`decimales`, halves away from zero as the display does), total = quantity × price, the
 /// discount percentage of it taken off; price, total and discount kept as they are shown.
 PrecioLinea PrecioMostrado(
+    const Fb::Decimal &precio, const Fb::Decimal &cantidad, const Fb::Decimal &porcentaje, int decimales);
+/// An express-sale line: the unit price as the catalog or the promotion has it, total =
+/// quantity × price and the discount percentage of it, kept to four places; then the total and
+/// the discount are each rounded once to the money decimals (`decimales`, halves away from zero).
+/// 2 × 12.50 without money decimals is 25.
+PrecioLinea PrecioExpress(
     const Fb::Decimal &precio, const Fb::Decimal &cantidad, const Fb::Decimal &porcentaje, int decimales);
 /// One unit read by a bar-code reader, at four decimals: a discount promotion takes d % of the
 /// price, a price promotion replaces it; nothing is rounded to the money decimals.

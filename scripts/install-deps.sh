@@ -5,11 +5,10 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-serialport-dev qt6-svg-dev
-    qt6-image-formats-plugins libqt6svg6
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libqt6svg6
     firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
     nettle-dev libsodium-dev libxlsxwriter-dev libzip-dev libfreexl-dev
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    googletest libgtest-dev libbenchmark-dev
     qt6-translations-l10n
     xvfb xauth poppler-utils socat fonts-dejavu-core
 )

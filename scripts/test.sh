@@ -13,6 +13,5 @@ cd "${ZORVEL_BUILD_DIR:-build}"
 # may read (/etc/zorvel/dbowner.conf); root also reads the programs' login from its file.
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-# A suite that fails is run once more and its first output stays in the log: a few suites race
-# other stations on purpose and depend on timing under a fully loaded machine.
-$SUDO env QT_QPA_PLATFORM=offscreen ctest --output-on-failure --repeat until-pass:2 -j "$(nproc)"
+# Each test runs once: a test that fails is a fault to fix, never hidden by a second run.
+$SUDO env QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"

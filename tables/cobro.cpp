@@ -114,6 +114,7 @@ QString MensajeCobro(const Cobro &cobro, const CobroHecho &hecho, const QString 
     case ResultadoCobro::Cobrado: return {};
     case ResultadoCobro::YaCobrado: return MensajeFolioCobrado(cobro.folio);
     case ResultadoCobro::ImporteNegativo: return u"El importe de un pago no puede ser negativo"_s;
+    case ResultadoCobro::PropinaNegativa: return QString::fromUtf16(MENSAJE_PROPINA_NEGATIVA);
     case ResultadoCobro::FaltaObservacion:
         return u"La forma de pago %1 requiere una observación"_s.arg(formaPago).simplified();
     case ResultadoCobro::NoCuadra: return u"Los pagos no cubren el total a cobrar"_s;
@@ -135,6 +136,25 @@ Fb::Decimal ImporteDebido(const Fb::Decimal &total, const Fb::Decimal &propina, 
                         : debido.rescaled(0, Fb::Rounding::HalfUp).rescaled(Fb::MONEY_SCALE);
 }
 
+Fb::Decimal EfectivoDebido(
+    const Fb::Decimal &total, const Fb::Decimal &propina, const std::vector<PagoCobro> &pagos, bool conDecimales)
+{
+    Fb::Decimal otras = Fb::money(0);
+    for (const PagoCobro &p : pagos) {
+        if (p.fp != FP_EFECTIVO)
+            otras += p.importe;
+    }
+    const Fb::Decimal enEfectivo = ImporteDebido(total, propina - otras, conDecimales);
+    return enEfectivo.isNegative() ? Fb::money(0) : enEfectivo;
+}
+
+Fb::Decimal Cambio(const Fb::Decimal &entregado, const Fb::Decimal &efectivoDebido)
+{
+    // What is still missing is no change: the cashier would hand it out.
+    const Fb::Decimal cambio = entregado - efectivoDebido;
+    return cambio.isNegative() ? Fb::money(0) : cambio.rescaled(Fb::MONEY_SCALE, Fb::Rounding::HalfUp);
+}
+
 std::vector<PagoCobro> PagosDe(const MemTable &fp)
 {
     std::vector<PagoCobro> pagos;
@@ -148,6 +168,10 @@ std::vector<PagoCobro> PagosDe(const MemTable &fp)
 CobroHecho RevisaCobro(const Cobro &cobro, const std::vector<int> &requiereObs, bool conDecimales)
 {
     CobroHecho hecho;
+    if (cobro.propina.isNegative()) {
+        hecho.resultado = ResultadoCobro::PropinaNegativa;
+        return hecho;
+    }
     Fb::Decimal pagado = Fb::money(0);
     for (int i = 0; i < static_cast<int>(cobro.pagos.size()); ++i) {
         const PagoCobro &p = cobro.pagos[static_cast<size_t>(i)];

@@ -44,6 +44,7 @@ enum class ResultadoCobro
     /// station, or lines changed. Nothing was written.
     YaCobrado,
     ImporteNegativo, ///< a payment amount below zero
+    PropinaNegativa, ///< a tip below zero: it would be a discount given without its right
     FaltaObservacion, ///< a payment form that requires an observation has none
     NoCuadra ///< the payments do not add up to the total plus tip
 };
@@ -57,6 +58,8 @@ struct CobroHecho
     int fila = -1; ///< the payment row refused (ImporteNegativo, FaltaObservacion)
 };
 
+inline constexpr char16_t MENSAJE_PROPINA_NEGATIVA[] = u"La propina no puede ser negativa";
+
 /// "El folio N ya fue cobrado ó cancelado, verifique por favor".
 QString MensajeFolioCobrado(int folio);
 /// The user's message for a refused charge (empty for Cobrado). `formaPago` names the form of
@@ -69,10 +72,19 @@ Fb::Decimal PuntosDeVenta(const Fb::Decimal &total, const Fb::Decimal &montoPunt
 /// The amount due as compared: TOTAL + tip, to whole units halves away from zero without decimals.
 Fb::Decimal ImporteDebido(const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales);
 
+/// The part of the amount due left to pay in cash: TOTAL + tip less what the other payment forms
+/// pay, never below 0; to whole units, halves away from zero, without decimals.
+Fb::Decimal EfectivoDebido(
+    const Fb::Decimal &total, const Fb::Decimal &propina, const std::vector<PagoCobro> &pagos, bool conDecimales);
+
+/// The change to hand back: the cash handed over less the cash part due (EfectivoDebido); 0 when
+/// the cash handed over does not exceed it.
+Fb::Decimal Cambio(const Fb::Decimal &entregado, const Fb::Decimal &efectivoDebido);
+
 /// The payment rows of the charging dialog's table (FP, Importe, Obs) in their order.
 std::vector<PagoCobro> PagosDe(const MemTable &fp);
 
-/// The checks that need no database: negative amounts, missing observations (`requiereObs`:
+/// The checks that need no database: a negative tip, negative amounts, missing observations (`requiereObs`:
 /// forms with FORMAS_PAGO.OBS 'S'), payments that do not add up (PagosCuadran's rule).
 CobroHecho RevisaCobro(const Cobro &cobro, const std::vector<int> &requiereObs, bool conDecimales);
 

@@ -28,10 +28,12 @@ Fb::Decimal suma(const Fb::Value &v)
     return v.toMoneyOr(cero());
 }
 
+// The open shift is found by its mark: "Flg + 0" keeps the optimizer off the state index, which
+// selects every closed sale of every shift before.
 const QString SQL_VENTAS_CORTE = u"Select Count(*) Folios, cast(sum(Total) as decimal(18,2)) Totventa, "
                                  u"cast(sum(Propina) as decimal(18,2)) Totpropina, "
                                  u"cast(sum(Dtos) as decimal(18,2)) Totdtos, Min(Folio) Menor, Max(Folio) Mayor "
-                                 u"From Ventas Where Corte = 'S' And Flg = 3"_s;
+                                 u"From Ventas Where Corte = 'S' And Flg + 0 = 3"_s;
 
 /// The parameter row, locked for the rest of `t` so that no cut closes the cash meanwhile.
 Fb::RowSet parametrosBloqueados(Fb::Transaction &t, Fb::Connection &cata)
@@ -82,7 +84,7 @@ bool EsFilaEfectivo(const MemTable &fp, int fila)
 
 void ReglaFilaConteo(MemTable &fp, int numDecimales, const Text::LocaleFormat &locale)
 {
-    const int cantidad = fp.value(u"FP"_s).toIntOr(0) == 1 ? fp.value(u"Cantidad"_s).toIntOr(0) : 0;
+    const std::int64_t cantidad = fp.value(u"FP"_s).toIntOr(0) == 1 ? fp.value(u"Cantidad"_s).toIntOr(0) : 0;
     if (cantidad > 0) {
         const Fb::Decimal denominacion = fp.value(u"Denominacion"_s).toDecimalOr(cero());
         fp.setValue(u"Importe"_s, (Fb::Decimal::fromInt(cantidad) * denominacion).rescaled(Fb::MONEY_SCALE));
@@ -169,15 +171,15 @@ Fb::Decimal EfectivoDisponible(Fb::Transaction &t, Fb::Connection &cata, Fb::Con
     // The payment forms that give change are money in the drawer; the catalog lives in the other
     // database, so the sums are taken per form and added for those forms only.
     const Fb::RowSet formas = t.select(cata, u"Select CLAVE From Formas_Pago Where Devo = 'S'"_s);
-    std::vector<int> efectivo;
+    std::vector<std::int64_t> efectivo;
     for (int i = 0; i < formas.size(); ++i)
         efectivo.push_back(formas.value(i, u"CLAVE"_s).toInt());
     const auto esEfectivo = [&](const Fb::Value &fp) {
         return !fp.isNull() && std::find(efectivo.begin(), efectivo.end(), fp.toInt()) != efectivo.end();
     };
     const Fb::RowSet ventas = t.select(datos,
-        u"Select F.FP, cast(sum(F.Importe) as decimal(18,2)) Importe From Fp_Ventas F "
-        u"Join Ventas V On V.Folio = F.Folio Where V.Corte = 'S' And V.Flg <> 2 Group By F.FP"_s);
+        u"Select F.FP, cast(sum(F.Importe) as decimal(18,2)) Importe From Ventas V "
+        u"Join Fp_Ventas F On F.Folio = V.Folio Where V.Corte = 'S' And V.Flg <> 2 Group By F.FP"_s);
     for (int i = 0; i < ventas.size(); ++i) {
         if (esEfectivo(ventas.value(i, u"FP"_s)))
             disponible = disponible + suma(ventas.value(i, u"IMPORTE"_s));
@@ -216,7 +218,9 @@ std::optional<ResultadoCorte> RechazoCorte(Fb::Connection &cata, Fb::Connection 
     return std::nullopt;
 }
 
-Corte HazCorte(
+namespace {
+
+Corte hazCorteUnaVez(
     Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock, const std::vector<FilaConteo> &conteo)
 {
     // The operations side is one snapshot: the sums and the stamps below see the same rows; a row
@@ -257,7 +261,7 @@ Corte HazCorte(
     const int retiros
         = t.execute(datos, u"Update Cortes_Z Set Fecha_Hora = :T Where Fecha_Hora = '30.12.1899'"_s, { { u"T"_s, T } });
     const int ventas = t.execute(
-        datos, u"Update Ventas Set Corte = 'N', Fecha_Hora = :T Where Corte = 'S' And Flg = 3"_s, { { u"T"_s, T } });
+        datos, u"Update Ventas Set Corte = 'N', Fecha_Hora = :T Where Corte = 'S' And Flg + 0 = 3"_s, { { u"T"_s, T } });
     t.execute(datos, u"Update Gastos_Ing Set Corte = 'N' Where Corte = 'S'"_s);
     if (ventas != r.folios)
         throw Fb::Error(Fb::Error::Kind::ChangedElsewhere, u"The cut stamped other sales than it summed"_s);
@@ -282,6 +286,14 @@ Corte HazCorte(
     corte.resultado = ResultadoCorte::Hecho;
     corte.fechaHora = fecha;
     return corte;
+}
+
+} // namespace
+
+Corte HazCorte(Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock,
+    const std::vector<FilaConteo> &conteo, const ReintentosBloqueo &reintentos)
+{
+    return ReintentaBloqueo([&] { return hazCorteUnaVez(cata, datos, clock, conteo); }, reintentos);
 }
 
 // ---- Withdrawals -----------------------------------------------------------------------------

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include <QDateTime>
 #include <QString>
 
+#include "core/lineasventa.h"
 #include "platform/fb/decimal.h"
 #include "platform/text/moneyformat.h"
 #include "tables/memtable.h"
@@ -60,13 +62,13 @@ struct ResumenCaja
 {
     std::optional<bool> abierta; ///< nullopt: no parameter row
     Fb::Decimal inicial; ///< PARAMETROS.EFECTIVO
-    std::optional<int> cajero;
+    std::optional<std::int64_t> cajero;
     Fb::Decimal vendido; ///< charged sales not cut (FLG 3, CORTE 'S')
     Fb::Decimal propinas;
     Fb::Decimal dtos;
-    int folios = 0;
-    int folioMenor = 0; ///< lowest and highest folio of those sales (0 without sales)
-    int folioMayor = 0;
+    std::int64_t folios = 0;
+    std::int64_t folioMenor = 0; ///< lowest and highest folio of those sales (0 without sales)
+    std::int64_t folioMayor = 0;
     Fb::Decimal retiros; ///< pending withdrawals
     Fb::Decimal gastos; ///< pending expenses
     Fb::Decimal ingresos; ///< pending income
@@ -106,9 +108,10 @@ struct Corte
 /// The final cut, one transaction over both databases, a snapshot on the operations side: the
 /// cash closes only if still open; the counted rows, the pending withdrawals, the charged sales
 /// and the pending expenses and income are summed and stamped as the same rows; the CORTES row
-/// goes last. Anything failing leaves both databases as they were.
-Corte HazCorte(
-    Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock, const std::vector<FilaConteo> &conteo);
+/// goes last. Anything failing leaves both databases as they were. A row another station holds or
+/// changed meanwhile makes the whole cut run again on fresh rows (`reintentos`, as for locks).
+Corte HazCorte(Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock,
+    const std::vector<FilaConteo> &conteo, const ReintentosBloqueo &reintentos = {});
 /// The refusal a cut would meet now ("Corte" checks it before showing the dialog).
 std::optional<ResultadoCorte> RechazoCorte(Fb::Connection &cata, Fb::Connection &datos);
 

@@ -177,6 +177,7 @@ std::vector<MemTable::Campo> CamposDatos()
         { u"Cant_Sep"_s, T::Numero },
         { u"Tot_Sep"_s, T::Numero },
         { u"Conse"_s, T::Entero },
+        { u"Importe"_s, T::Numero },
     };
 }
 
@@ -370,6 +371,9 @@ void ConstruyeTicketCliente(
         datos.setValue(u"DES_PROD"_s, l.desProd);
         datos.setValue(u"CANTIDAD"_s, l.cantidad);
         datos.setValue(u"TOTAL"_s, l.total);
+        // The line before its discount: printed with the discount under it, the column adds up
+        // to the sale's total.
+        datos.setValue(u"IMPORTE"_s, l.total + l.dtos);
         datos.setValue(u"PRECIO"_s, l.precio);
         datos.setValue(u"DTOS"_s, l.dtos);
         datos.setValue(u"PORC_DTOS"_s, l.porcDtos);

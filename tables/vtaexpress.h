@@ -32,6 +32,12 @@ public:
     /// The screens' "Venta express": "La caja no ha sido abierta" unless the cash is open, else
     /// the sale is created and the window shown modally.
     static void abre(QWidget *parent, DatosMesas &datos);
+    /// Offers back, one by one, the express sales this station left open (its program ended while
+    /// one was being filled): "Si" resumes it in the window, "No" cancels it, "Cancelar" leaves it.
+    /// True when one was resumed.
+    static bool ofrecePendientes(QWidget *parent, DatosMesas &datos);
+    /// At start-up: the same offer, charged from the billiard side.
+    static void alArrancar(QWidget *parent, const Services &services);
 
     /// Opens the window on express sale `folio` (AbreVentaExpress).
     TFVtaexpress(QWidget *parent, DatosMesas &datos, int folio);
@@ -44,7 +50,8 @@ public:
     QTableWidget *lineas() const { return m_lineas; }
     QLabel *total() const { return m_total; }
 
-    /// The add button: the product chosen, the quantity (1 when 0 or less).
+    /// The add button: the product chosen, the quantity as typed (1 when nothing was typed; an
+    /// absurd one is refused with a message).
     void agrega();
     /// "Borrar": the current line, after the question.
     void borra();

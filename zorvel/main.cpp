@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QScreen>
+#include <QTimer>
 
 #include "platform/fb/termination.h"
 #include "platform/settings/store.h"
@@ -29,6 +31,7 @@
 #include "tables/gastosing.h"
 #include "tables/mesas.h"
 #include "tables/mesasbar.h"
+#include "tables/vtaexpress.h"
 #include "backoffice/cobranza.h"
 #include "backoffice/fcatalogos.h"
 #include "backoffice/finventario.h"
@@ -105,12 +108,21 @@ int main(int argc, char *argv[])
 
     // A station shut down (SIGTERM, Ctrl+C) ends the program the normal way, whatever dialog is up.
     // quit() does nothing before the main loop runs, so the login dialog would stay: exit() ends
-    // every running loop, modal dialogs included, and the start-up stops at the next step.
+    // every running loop, modal dialogs included, and the start-up stops at the next step. exit()
+    // reaches only the loops running when it is called, and the start-up may open its next dialog
+    // after that: a timer keeps ending loops until the program is out.
     static std::atomic<bool> terminando = false;
     Fb::onTerminationSignal([] {
         terminando = true;
         QMetaObject::invokeMethod(
-            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            qApp,
+            [] {
+                auto *fin = new QTimer(qApp);
+                fin->callOnTimeout(qApp, [] { QCoreApplication::exit(0); });
+                fin->start(50);
+                QCoreApplication::exit(0);
+            },
+            Qt::QueuedConnection);
     });
 
     // What the user is not shown (server texts, codes) goes to the program's log.
@@ -153,6 +165,17 @@ int main(int argc, char *argv[])
     }
     if (terminando)
         return 0;
+    // An express sale this station left open (the program ended while it was being filled) is
+    // offered back first, to a user who may work the tables.
+    QTimer::singleShot(0, principal.get(), [&principal] {
+        for (const QString &mesas : { u"actionMesasZorvel"_s, u"actionMesasBar"_s }) {
+            const QAction *accion = principal->findChild<QAction *>(mesas);
+            if (accion && accion->isEnabled()) {
+                TFVtaexpress::alArrancar(principal.get(), principal->services());
+                return;
+            }
+        }
+    });
     const int code = QApplication::exec();
     principal.reset();
     return code;

@@ -136,8 +136,9 @@ int RecordSet::moveBy(int n)
         m_bof = m_eof = true;
         return 0;
     }
-    const int target
-        = std::clamp(static_cast<long long>(m_current) + n, 0LL, static_cast<long long>(recordCount() - 1));
+    // In range once clamped to the rows: the narrowing cannot lose anything.
+    const int target = static_cast<int>(
+        std::clamp(static_cast<long long>(m_current) + n, 0LL, static_cast<long long>(recordCount() - 1)));
     const int moved = target - m_current;
     m_bof = n < 0 && moved != n;
     m_eof = n > 0 && moved != n;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QSet>
 #include <QThread>
 
 #include "platform/settings/store_p.h"
@@ -328,10 +329,15 @@ QStringList Store::sections() const
     const std::optional<Document> doc = load(m_filePath, &m_error);
     if (!doc)
         return result;
+    // Names seen so far, folded as sameName() compares them: a file of many sections lists in
+    // one pass.
+    QSet<QString> seen;
     for (const QByteArray &line : doc->lines) {
         const auto header = sectionOf(textOf(line));
-        if (header && !header->isEmpty() && !result.contains(*header, Qt::CaseInsensitive))
+        if (header && !header->isEmpty() && !seen.contains(header->toCaseFolded())) {
+            seen.insert(header->toCaseFolded());
             result << *header;
+        }
     }
     return result;
 }

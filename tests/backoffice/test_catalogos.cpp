@@ -122,7 +122,8 @@ protected:
             cata().execute(QString::fromUtf16(sql));
         for (const char16_t *sql :
             { u"Delete From COBRANZA", u"Delete From CXC", u"Delete From FP_VENTAS", u"Delete From PART_VENTAS",
-                u"Delete From VENTAS", u"Delete From MOV_INVENTARIO", u"Delete From INVENTARIO" })
+                u"Delete From VENTAS", u"Delete From MOV_INVENTARIO", u"Delete From INVENTARIO",
+                u"Delete From FP_CORTES", u"Delete From CORTES", u"Delete From GASTOS_ING" })
             datos().execute(QString::fromUtf16(sql));
         m_gestion = std::make_unique<GestionCatalogos>(cata(), datos());
     }
@@ -228,6 +229,113 @@ TEST_F(GestionCatalogosTest, ProductDeleteTakesItsDetailOrIsRefusedWhenItHasHist
         EXPECT_EQ(cuenta(cata(), u"Select Count(*) From MAT_PROD Where CLAVE = :C"_s, u"P"_s), quedan);
         EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PROMOCIONES Where CLAVE = :C"_s, u"P"_s), quedan);
         EXPECT_EQ(cuenta(datos(), u"Select Count(*) From INVENTARIO Where CLAVE = :C"_s, u"P"_s), quedan);
+    }
+}
+
+TEST_F(GestionCatalogosTest, ProductDeleteRefusedWhileItIsAnotherProductsMaterial)
+{
+    producto(u"LIMON"_s);
+    producto(u"MICHE"_s);
+    cata().execute(u"Insert Into MAT_PROD (CLAVE, CLAVE_PROD, CANTIDAD) Values ('MICHE', 'LIMON', 1)"_s);
+    EXPECT_EQ(m_gestion->borraProducto(u"LIMON"_s),
+        u"No es posible borrar el producto LIMON, es materia prima del producto MICHE"_s);
+    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRODUCTOS Where CLAVE = :C"_s, u"LIMON"_s), 1);
+    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From MAT_PROD Where CLAVE_PROD = :C"_s, u"LIMON"_s), 1);
+    // The recipe's own product goes with its material rows; then the material may go.
+    EXPECT_EQ(m_gestion->borraProducto(u"MICHE"_s), std::nullopt);
+    EXPECT_EQ(m_gestion->borraProducto(u"LIMON"_s), std::nullopt);
+    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRODUCTOS Where CLAVE = :C"_s, u"LIMON"_s), 0);
+}
+
+TEST_F(GestionCatalogosTest, KeyChangeRefusedWhereTheKeyIsUsedAndNothingWritten)
+{
+    struct Caso
+    {
+        const char *nombre;
+        CatalogoClave catalogo;
+        const char16_t *tabla;
+        int anterior;
+        std::vector<QString> cataSql; // run on the catalog before the change
+        std::vector<QString> datosSql; // run on the operations database
+        const char16_t *motivo; // nullptr: the change goes through
+    };
+    const QString cxc = u"Insert Into CXC (FOLIO, CVE_CLI, TOTAL) Values (7, 10, 50)"_s;
+    const QString cargo = u"Insert Into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, IMPORTE) Values (7, 1, 'V7', 50)"_s;
+    const QString abono = u"Insert Into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, IMPORTE) Values (7, 6, 'E', 50)"_s;
+    const QString cajaAbierta = u"Update PARAMETROS Set CAJA_ABIERTA = 'S', CAJERO = 1"_s;
+    const Caso casos[] = {
+        { "customer with a receivable balance", CatalogoClave::Clientes, u"CLIENTES", 10, {}, { cxc, cargo },
+            u"No es posible cambiar la clave del cliente 10, tiene cuentas por cobrar con saldo (folio 7)" },
+        { "customer with a paid receivable", CatalogoClave::Clientes, u"CLIENTES", 10, {}, { cxc, cargo, abono },
+            u"No es posible cambiar la clave del cliente 10, tiene cuentas por cobrar (folio 7)" },
+        { "customer with sales", CatalogoClave::Clientes, u"CLIENTES", 10, {},
+            { u"Insert Into VENTAS (FOLIO, FLG, CVE_CLI) Values (3, 1, 10)"_s },
+            u"No es posible cambiar la clave del cliente 10, tiene ventas registradas (folio 3)" },
+        { "customer that is another's host", CatalogoClave::Clientes, u"CLIENTES", 10,
+            { u"Insert Into CLIENTES (CLAVE, NOMBRE, ANFITRION) Values (12, 'INVITADO', 10)"_s }, {},
+            u"No es posible cambiar la clave del cliente 10, es anfitrión del cliente 12" },
+        { "customer nothing uses", CatalogoClave::Clientes, u"CLIENTES", 10, {}, {}, nullptr },
+        { "payment form used by a sale", CatalogoClave::FormasPago, u"FORMAS_PAGO", 5, {},
+            { u"Insert Into FP_VENTAS (FOLIO, ORDEN, FP, IMPORTE) Values (4, 1, 5, 10)"_s },
+            u"No es posible cambiar la clave de la forma de pago 5, hay ventas pagadas con ella (folio 4)" },
+        { "payment form in a cash cut", CatalogoClave::FormasPago, u"FORMAS_PAGO", 5, {},
+            { u"Insert Into FP_CORTES (FECHA_HORA, ORDEN, FP, IMPORTE) Values ('2026-12-01 22:00', 1, 5, 10)"_s },
+            u"No es posible cambiar la clave de la forma de pago 5, hay cortes de caja registrados con ella" },
+        { "payment form nothing uses", CatalogoClave::FormasPago, u"FORMAS_PAGO", 5, {}, {}, nullptr },
+        { "cashier of the open cash", CatalogoClave::Cajeros, u"CAJEROS", 1, { cajaAbierta }, {},
+            u"No es posible cambiar la clave del cajero 1, es el cajero de la caja abierta" },
+        { "another cashier while the cash is open", CatalogoClave::Cajeros, u"CAJEROS", 2, { cajaAbierta }, {},
+            nullptr },
+        { "cashier of a past cut", CatalogoClave::Cajeros, u"CAJEROS", 1, {},
+            { u"Insert Into CORTES (FECHA_HORA, CAJERO) Values ('2026-12-01 22:00', 1)"_s },
+            u"No es posible cambiar la clave del cajero 1, tiene cortes de caja registrados" },
+        { "waiter used by sales", CatalogoClave::Meseros, u"MESEROS", 5, {},
+            { u"Insert Into VENTAS (FOLIO, FLG, MESERO) Values (2, 1, 5)"_s },
+            u"No es posible cambiar la clave del mesero 5, tiene ventas registradas (folio 2)" },
+        { "waiter while the cash is open", CatalogoClave::Meseros, u"MESEROS", 5, { cajaAbierta }, {},
+            u"No es posible cambiar la clave del mesero 5, la caja está abierta" },
+        { "waiter nothing uses", CatalogoClave::Meseros, u"MESEROS", 5, {}, {}, nullptr },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        SetUp();
+        const QString tabla = QString::fromUtf16(c.tabla);
+        const QString columnaNombre = c.catalogo == CatalogoClave::FormasPago ? u"FORMA_DE_PAGO"_s : u"NOMBRE"_s;
+        cata().execute(
+            u"Insert Into %1 (CLAVE, %2) Values (:C, 'ANTES')"_s.arg(tabla, columnaNombre), { { u"C"_s, c.anterior } });
+        for (const QString &sql : c.cataSql)
+            cata().execute(sql);
+        for (const QString &sql : c.datosSql)
+            datos().execute(sql);
+        Fb::Dataset q(cata());
+        q.setSelectSql(u"Select * From %1 Where CLAVE = %2"_s.arg(tabla).arg(c.anterior));
+        q.setChangedOnlyUpdate(tabla, { u"CLAVE"_s }, { u"CLAVE"_s, columnaNombre });
+        q.open();
+        q.edit();
+        q.setValue(u"CLAVE"_s, 90);
+        q.setValue(columnaNombre, u"DESPUES"_s);
+        const std::optional<QString> motivo = m_gestion->guardaRegistro(q, c.catalogo);
+        if (q.isEditing())
+            q.cancel();
+        const auto filas = [&](int clave) {
+            return cata()
+                .selectValue(u"Select Count(*) From %1 Where CLAVE = :C"_s.arg(tabla), { { u"C"_s, clave } })
+                .toInt();
+        };
+        if (c.motivo) {
+            EXPECT_EQ(motivo, QString::fromUtf16(c.motivo));
+            EXPECT_EQ(filas(c.anterior), 1);
+            EXPECT_EQ(filas(90), 0);
+            EXPECT_EQ(cata()
+                          .selectValue(u"Select %2 From %1 Where CLAVE = :C"_s.arg(tabla, columnaNombre),
+                              { { u"C"_s, c.anterior } })
+                          .toString(),
+                u"ANTES"_s);
+        } else {
+            EXPECT_EQ(motivo, std::nullopt);
+            EXPECT_EQ(filas(c.anterior), 0);
+            EXPECT_EQ(filas(90), 1);
+        }
     }
 }
 

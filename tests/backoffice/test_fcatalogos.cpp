@@ -218,6 +218,43 @@ TEST_F(TFCatalogosTest, CustomerIdKeptWhenTabbedThroughAndComparedTrimmed)
     EXPECT_TRUE(m_mensajes.shown(u"Confirme el ID puntos ABC19"_s));
 }
 
+TEST_F(TFCatalogosTest, CustomerKeyChangeRefusedWhileItHasABalance)
+{
+    s_db->datos().execute(u"Delete From COBRANZA"_s);
+    s_db->datos().execute(u"Delete From CXC"_s);
+    s_db->cata().execute(u"Insert Into CLIENTES (CLAVE, NOMBRE) Values (5, 'LUIS')"_s);
+    s_db->datos().execute(u"Insert Into CXC (FOLIO, CVE_CLI, TOTAL) Values (8, 5, 40)"_s);
+    s_db->datos().execute(u"Insert Into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, IMPORTE) Values (8, 1, 'V8', 40)"_s);
+    TFCatalogos ventana(nullptr, m_services);
+    ventana.show();
+    ventana.muestra(Catalogo::Clientes);
+    ASSERT_TRUE(ventana.QryClientes().locate(u"CLAVE"_s, { 5 }));
+    std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Clientes, true));
+    d->show();
+    QApplication::processEvents();
+    auto *clave = d->findChild<QSpinBox *>(u"clave"_s);
+    clave->setValue(6);
+    d->findChild<QLineEdit *>(u"nombre"_s)->setText(u"LUIS B"_s);
+    d->aceptarButton()->setEnabled(true);
+    d->acepta();
+    EXPECT_EQ(m_mensajes.texts(),
+        QStringList {
+            u"No es posible cambiar la clave del cliente 5, tiene cuentas por cobrar con saldo (folio 8)"_s });
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), clave);
+    EXPECT_EQ(cuenta(u"Select Count(*) From CLIENTES Where CLAVE = 5 And NOMBRE = 'LUIS'"_s), 1);
+    EXPECT_EQ(cuenta(u"Select Count(*) From CLIENTES Where CLAVE = 6"_s), 0);
+    EXPECT_FALSE(ventana.QryClientes().isEditing());
+    EXPECT_EQ(ventana.QryClientes().value(u"CLAVE"_s).toInt(), 5);
+
+    // Its other fields still change under the same key.
+    clave->setValue(5);
+    d->acepta();
+    EXPECT_EQ(cuenta(u"Select Count(*) From CLIENTES Where CLAVE = 5 And NOMBRE = 'LUIS B'"_s), 1);
+    s_db->datos().execute(u"Delete From COBRANZA"_s);
+    s_db->datos().execute(u"Delete From CXC"_s);
+}
+
 TEST_F(TFCatalogosTest, BandsRefuseOverlapsAndKeepTheirKeyChange)
 {
     s_db->cata().execute(

@@ -21,6 +21,7 @@
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/moneyedit.h"
+#include "core/rightstree.h"
 #include "core/rutinas.h"
 #include "core/ventanacatalogo.h"
 #include "backoffice/combolookup.h"
@@ -119,7 +120,17 @@ protected:
         };
     }
 
+    /// The logged-in user's rights: each caption of `concedidos` granted.
+    void derechos(const QStringList &concedidos)
+    {
+        m_derechos.clear();
+        for (const QString &d : concedidos)
+            m_derechos.append(0, d, RightsTree::Checked);
+        m_services.treeUsu = &m_derechos;
+    }
+
     static std::unique_ptr<::Test::TestDatabases> s_db;
+    RightsTree m_derechos;
     QTemporaryDir m_dir;
     std::unique_ptr<Settings::Store> m_store;
     ::Test::ScriptedMessages m_mensajes;
@@ -191,7 +202,12 @@ TEST_F(FInventarioTest, RemovalAsksForTheRightAndTakesEverything)
     datos().execute(u"Insert Into INVENTARIO (CLAVE) Values ('A')"_s);
     datos().execute(
         u"Insert Into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, FECHA, CANTIDAD) Values ('A', '1', 'X', '2026-03-01', 5)"_s);
+    derechos({ u"Especiales"_s, u"Cancelar Ventas"_s });
     TFInventario ventana(nullptr, m_services);
+    ventana.setAutorizacion([](const QStringList &) {
+        ADD_FAILURE() << "the user's own rights suffice";
+        return false;
+    });
     ventana.show();
     ASSERT_EQ(ventana.QryInventario().recordCount(), 1);
     EXPECT_EQ(ventana.QryInventario().value(u"SALDO"_s).toDecimal().toString(), u"5.0000"_s);
@@ -207,6 +223,48 @@ TEST_F(FInventarioTest, RemovalAsksForTheRightAndTakesEverything)
     EXPECT_EQ(cantidad(u"Select Count(*) From MOV_INVENTARIO"_s), u"0"_s);
     EXPECT_EQ(ventana.QryInventario().recordCount(), 0);
     otra->close();
+}
+
+TEST_F(FInventarioTest, RemovalWithoutBothRightsAsksForASupervisor)
+{
+    struct Caso
+    {
+        const char *nombre;
+        QStringList concedidos;
+        bool supervisor; // what the supervisor prompt answers
+        bool borrado;
+    };
+    const Caso casos[] = {
+        { "no rights, supervisor refuses", {}, false, false },
+        { "only its own right, supervisor refuses", { u"Cancelar Ventas"_s }, false, false },
+        { "only Especiales, supervisor refuses", { u"Especiales"_s }, false, false },
+        { "only its own right, supervisor approves", { u"Cancelar Ventas"_s }, true, true },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        datos().execute(u"Delete From INVENTARIO"_s);
+        cata().execute(u"Delete From PRODUCTOS Where CLAVE Not Starting 'TIEMPO'"_s);
+        producto(u"A"_s, {});
+        datos().execute(u"Insert Into INVENTARIO (CLAVE) Values ('A')"_s);
+        derechos(c.concedidos);
+        m_mensajes.clearEntries();
+        TFInventario ventana(nullptr, m_services);
+        std::vector<QStringList> pedidos;
+        ventana.setAutorizacion([&](const QStringList &d) {
+            pedidos.push_back(d);
+            return c.supervisor;
+        });
+        ventana.show();
+        ASSERT_EQ(ventana.QryInventario().recordCount(), 1);
+        if (c.borrado)
+            m_mensajes.answer(Gui::Button::Abort);
+        ventana.borrarProducto();
+        EXPECT_EQ(pedidos, std::vector<QStringList>({ { u"Especiales"_s, u"Cancelar Ventas"_s } }));
+        EXPECT_EQ(cantidad(u"Select Count(*) From INVENTARIO"_s), c.borrado ? u"0"_s : u"1"_s);
+        EXPECT_EQ(m_mensajes.texts(),
+            c.borrado ? QStringList({ u"Desea borrar el producto A del inventario"_s })
+                      : QStringList({ u"Usted no esta autorizado a borrar productos del inventario"_s }));
+    }
 }
 
 TEST_F(FInventarioTest, StockReportToPdfTellsTheTwoBalancesApart)

@@ -203,6 +203,10 @@ TEST_F(MovimientosCxc, ChangingAMovementWritesOnlyWhatChangedAndKeepsTheBalanceA
             2, 20000, u"caja" },
         { "the note's charge into a payment would go below zero", 1, u"V100", nullptr, 7, u"V100", 1, 100000, u"",
             Estado::SaldoNegativo, 85000, 1, u"V100", 1, 100000, u"" },
+        { "the note's charge lowered below the payments applied", 1, u"V100", nullptr, 1, u"V100", 1, 14999, u"",
+            Estado::SaldoNegativo, 85000, 1, u"V100", 1, 100000, u"" },
+        { "the note's charge lowered to what the payments leave", 1, u"V100", nullptr, 1, u"V100", 1, 15000, u"",
+            Estado::Hecho, 0, 1, u"V100", 1, 15000, u"" },
         { "a charge into another charge", 3, u"CH1", nullptr, 2, u"CH1", 2, 10000, u"", Estado::Hecho, 85000, 2, u"CH1",
             2, 10000, u"" },
         { "a payment into the note's charge", 5, u"CH1", nullptr, 1, u"CH1", 2, 5000, u"", Estado::Hecho, 95000, 1,
@@ -263,6 +267,61 @@ TEST_F(MovimientosCxc, ChangingAMovementWritesOnlyWhatChangedAndKeepsTheBalanceA
         EXPECT_EQ(f.value(0, u"IMPORTE"_s).toMoney(), Fb::money(c.filaImporte));
         EXPECT_EQ(f.value(0, u"OBS"_s).toString(), QString::fromUtf16(c.filaObs));
         EXPECT_EQ(f.value(0, u"OBS"_s).isNull(), *c.filaObs == u'\0') << "empty remarks are stored as NULL";
+    }
+}
+
+TEST_F(MovimientosCxc, AMovementWithoutAmountCanBeChangedOrDeleted)
+{
+    // Rows written by hand or by older programs may lack the amount: the guard treats the NULL
+    // read as a value, so the movement can be mended or taken away, and still notices another
+    // station's change.
+    struct Caso
+    {
+        const char *nombre;
+        bool borrar;
+        const char16_t *otraEstacion; // run between the read and the write, or nullptr
+        Estado estado;
+        int quedan; // movements of the note afterwards
+        std::int64_t saldo;
+    };
+    const Caso casos[] = {
+        { "changed to an amount", false, nullptr, Estado::Hecho, 2, 7000 },
+        { "deleted", true, nullptr, Estado::Hecho, 1, 10000 },
+        { "given an amount elsewhere, then changed here", false,
+            u"Update COBRANZA Set IMPORTE = 5 Where MOVIMIENTO = 6", Estado::NoExiste, 2, 9500 },
+        { "given an amount elsewhere, then deleted here", true, u"Update COBRANZA Set IMPORTE = 5 Where MOVIMIENTO = 6",
+            Estado::NoExiste, 2, 9500 },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        datos().execute(u"Delete From COBRANZA"_s);
+        datos().execute(u"Delete From CXC"_s);
+        datos().execute(u"Insert Into CXC (FOLIO, FECHA, CVE_CLI, TOTAL) Values (9, '2026-12-01', 1, 100)"_s);
+        datos().execute(u"Insert Into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, FECHA, IMPORTE) Values"
+                        " (9, 1, 'V9', '2026-12-01', 100)"_s);
+        datos().execute(u"Insert Into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, FECHA, IMPORTE) Values"
+                        " (9, 6, 'E', '2026-12-02', Null)"_s);
+        MovimientoCxc leido;
+        leido.folio = 9;
+        leido.movimiento = 6;
+        leido.documento = u"E"_s;
+        leido.fecha = QDate(2026, 12, 2);
+        leido.importe = Fb::money(0);
+        leido.importeVacio = true;
+        if (c.otraEstacion)
+            datos().execute(QString::fromUtf16(c.otraEstacion));
+        ResultadoCxc r;
+        if (c.borrar) {
+            r = BorraMovimientoCxc(datos(), 9, 6, u"E"_s, std::nullopt);
+        } else {
+            MovimientoCxc nuevo = leido;
+            nuevo.importeVacio = false;
+            nuevo.importe = Fb::money(3000);
+            r = ModificaMovimientoCxc(datos(), leido, nuevo);
+        }
+        EXPECT_EQ(r.estado, c.estado);
+        EXPECT_EQ(datos().selectValue(u"Select Count(*) From COBRANZA Where FOLIO = 9"_s).toInt(), c.quedan);
+        EXPECT_EQ(saldos(9).saldo, Fb::money(c.saldo));
     }
 }
 

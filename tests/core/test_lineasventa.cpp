@@ -180,7 +180,7 @@ TEST_F(LineasVenta, EightStationsAddingLinesToOneSaleNeverCollide)
     // and its own number in CVE_PROD, so every kept line can be matched with what its writer was
     // told.
     constexpr int ESTACIONES = 8;
-    constexpr auto DURACION = 3s;
+    constexpr int VUELTAS = 60; // lines each station tries to add
     const int folio = abreVenta();
 
     struct Estacion
@@ -202,8 +202,7 @@ TEST_F(LineasVenta, EightStationsAddingLinesToOneSaleNeverCollide)
             Estacion &e = estaciones[static_cast<std::size_t>(i)];
             Fb::Connection &c = *conexiones[static_cast<std::size_t>(i)];
             salida.arrive_and_wait();
-            const auto fin = std::chrono::steady_clock::now() + DURACION;
-            for (int n = 1; std::chrono::steady_clock::now() < fin; ++n) {
+            for (int n = 1; n <= VUELTAS; ++n) {
                 const QString producto = u"E%1-%2"_s.arg(i).arg(n);
                 const std::int64_t centavos = 100 + (n % 7) * 25;
                 try {

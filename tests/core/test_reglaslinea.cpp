@@ -55,7 +55,7 @@ TEST(ReglasLinea, TimeKeysAndHoursMinutes)
     }
 }
 
-TEST(ReglasLinea, OnlyTheFirstRowOfThePromotionsFoundDecides)
+TEST(ReglasLinea, TheFirstPromotionFoundForTodaysWeekdayDecides)
 {
     const FilaPromocion descuento10 { dec("0"), dec("10"), u"12345"_s };
     const FilaPromocion precio40 { dec("40"), dec("0"), u"1234567"_s };
@@ -75,9 +75,11 @@ TEST(ReglasLinea, OnlyTheFirstRowOfThePromotionsFoundDecides)
         { "discount on a Sunday it does not name", { descuento10 }, 7, Promocion::Tipo::Ninguna, "0" },
         { "price promotion", { precio40 }, 6, Promocion::Tipo::Precio, "40" },
         { "empty discount is a price promotion", { precioSinDescuento }, 7, Promocion::Tipo::Precio, "35" },
-        { "the first row does not apply: the second is not tried", { descuento10, precio40 }, 6,
+        { "the first row is not for Saturday: the second is", { descuento10, precio40 }, 6, Promocion::Tipo::Precio,
+            "40" },
+        { "both hold Friday: the first applies", { precio40, descuento10 }, 5, Promocion::Tipo::Precio, "40" },
+        { "neither row holds Saturday", { descuento10, { dec("35"), std::nullopt, u"7"_s } }, 6,
             Promocion::Tipo::Ninguna, "0" },
-        { "the first row applies", { precio40, descuento10 }, 5, Promocion::Tipo::Precio, "40" },
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -174,6 +176,35 @@ TEST(ReglasLinea, DialogPricesAsDisplayed)
     }
     EXPECT_EQ(PrecioPromocion(dec("50"), Promocion { Promocion::Tipo::Precio, dec("0"), dec("40") }), dec("40"));
     EXPECT_EQ(PrecioPromocion(dec("50"), Promocion { Promocion::Tipo::Descuento, dec("10"), dec("0") }), dec("50"));
+}
+
+TEST(ReglasLinea, ExpressLineRoundsOnlyItsTotal)
+{
+    struct Caso
+    {
+        const char *nombre;
+        const char *precio;
+        const char *cantidad;
+        const char *porcentaje;
+        int decimales;
+        const char *p, *total, *dtos;
+    };
+    const Caso casos[] = {
+        { "whole units: 2 x 12.50 is 25", "12.50", "2", "0", 0, "12.50", "25", "0" },
+        { "whole units: the half rounds once, up", "12.50", "3", "0", 0, "12.50", "38", "0" },
+        { "one and a half", "12.50", "1.5", "0", 2, "12.50", "18.75", "0" },
+        { "discount promotion of 10 %", "50", "2", "10", 2, "50", "90", "10" },
+        { "whole units with a discount", "12.50", "3", "5", 0, "12.50", "36", "2" },
+        { "a price of four places", "0.3333", "3", "0", 2, "0.3333", "1.00", "0" },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const PrecioLinea l = PrecioExpress(dec(c.precio), dec(c.cantidad), dec(c.porcentaje), c.decimales);
+        EXPECT_EQ(l.precio, dec(c.p));
+        EXPECT_EQ(l.total, dec(c.total));
+        EXPECT_EQ(l.dtos, dec(c.dtos));
+        EXPECT_EQ(l.porcDtos, dec(c.porcentaje));
+    }
 }
 
 TEST(ReglasLinea, ScannedUnitPricedAtFourPlaces)
@@ -291,7 +322,8 @@ TEST_F(ReglasLineaDb, PromotionsByHourBandAndWeekday)
         { "its first minute", momento(15, 14, 0), Promocion::Tipo::Descuento },
         { "its last minute, both bands hold it: the earlier decides", momento(15, 16, 0), Promocion::Tipo::Descuento },
         { "one minute later: the second band", momento(15, 16, 1), Promocion::Tipo::Precio },
-        { "Saturday: the earlier band is first and does not apply", momento(16, 15, 30), Promocion::Tipo::Ninguna },
+        { "Saturday: the earlier band is not for weekends, the later one is", momento(16, 15, 30),
+            Promocion::Tipo::Precio },
         { "after both", momento(15, 17, 1), Promocion::Tipo::Ninguna },
     };
     RelojFijo reloj;
@@ -301,6 +333,54 @@ TEST_F(ReglasLineaDb, PromotionsByHourBandAndWeekday)
         EXPECT_EQ(BuscaPromocion(cata(), u"MICHE"_s, reloj).tipo, c.tipo);
     }
     reloj.ahora = momento(15, 14, 0);
+    EXPECT_EQ(BuscaPromocion(cata(), u"COPA"_s, reloj).tipo, Promocion::Tipo::Ninguna);
+}
+
+TEST_F(ReglasLineaDb, PromotionsOnDisjointWeekdaysWithSharedHours)
+{
+    // Mondays 16:00-18:00 at 9, Tuesdays 15:00-17:00 at 7: the hours overlap, the days do not.
+    cata().execute(u"Insert Into Promociones (CLAVE, HORA_INI, HORA_FIN, PRECIO, DESCUENTO, DIAS_APLICA) "
+                   u"Values ('MICHE', 1600, 1800, 9, 0, '1')"_s);
+    cata().execute(u"Insert Into Promociones (CLAVE, HORA_INI, HORA_FIN, PRECIO, DESCUENTO, DIAS_APLICA) "
+                   u"Values ('MICHE', 1500, 1700, 7, 0, '2')"_s);
+    struct Caso
+    {
+        const char *nombre;
+        QDateTime ahora;
+        const char *precio; ///< nullptr: no promotion
+    };
+    // 2024-03-11 is a Monday.
+    const Caso casos[] = {
+        { "Monday 15:30, only Tuesday's hours hold it", momento(11, 15, 30), nullptr },
+        { "Monday 16:00", momento(11, 16, 0), "9" },
+        { "Monday 16:30, both hours hold it", momento(11, 16, 30), "9" },
+        { "Monday 18:00", momento(11, 18, 0), "9" },
+        { "Monday 18:01", momento(11, 18, 1), nullptr },
+        { "Tuesday 14:59", momento(12, 14, 59), nullptr },
+        { "Tuesday 15:30", momento(12, 15, 30), "7" },
+        { "Tuesday 16:30, both hours hold it", momento(12, 16, 30), "7" },
+        { "Tuesday 17:00", momento(12, 17, 0), "7" },
+        { "Tuesday 17:30, only Monday's hours hold it", momento(12, 17, 30), nullptr },
+        { "Wednesday 16:30", momento(13, 16, 30), nullptr },
+        { "Thursday 16:30", momento(14, 16, 30), nullptr },
+        { "Friday 16:30", momento(15, 16, 30), nullptr },
+        { "Saturday 16:30", momento(16, 16, 30), nullptr },
+        { "Sunday 16:30", momento(17, 16, 30), nullptr },
+    };
+    RelojFijo reloj;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        reloj.ahora = c.ahora;
+        const Promocion p = BuscaPromocion(cata(), u"MICHE"_s, reloj);
+        if (c.precio == nullptr) {
+            EXPECT_EQ(p.tipo, Promocion::Tipo::Ninguna);
+        } else {
+            EXPECT_EQ(p.tipo, Promocion::Tipo::Precio);
+            EXPECT_EQ(p.precio, dec(c.precio));
+        }
+    }
+    // A product without promotions on the same Monday afternoon.
+    reloj.ahora = momento(11, 16, 30);
     EXPECT_EQ(BuscaPromocion(cata(), u"COPA"_s, reloj).tipo, Promocion::Tipo::Ninguna);
 }
 

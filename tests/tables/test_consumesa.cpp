@@ -400,6 +400,40 @@ TEST_F(Consumesa, AddModifyAndDeleteThroughTheDialogs)
     EXPECT_EQ(lineas(folio).size(), 1);
 }
 
+TEST_F(Consumesa, TheLineDialogRefusesQuantitiesNoOneMeans)
+{
+    const int folio = abreVenta(3, 10);
+    TFConsumesa &w = abrePantalla(folio, 3);
+    const struct
+    {
+        const char *cantidad;
+        QString mensaje;
+    } casos[] = {
+        { "7501000100042", u"La cantidad 7,501,000,100,042 pasa del máximo permitido de 9,999"_s },
+        { "99999999999", u"La cantidad 99,999,999,999 pasa del máximo permitido de 9,999"_s },
+        { "-5", u"La cantidad no puede ser negativa"_s },
+        { "0", u"Introduzca la cantidad de producto"_s },
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.cantidad);
+        bool abierto = false;
+        w.setAbreDialogo([&](QDialog &d) {
+            auto *producto = d.findChild<QComboBox *>(u"productoCombo"_s);
+            producto->setCurrentIndex(producto->findData(u"MICHE"_s));
+            d.findChild<Gui::MoneyEdit *>(u"cantidadEdit"_s)->setValue(dec(c.cantidad));
+            d.findChild<QPushButton *>(u"aceptaButton"_s)->click();
+            abierto = d.result() != QDialog::Accepted;
+            d.reject();
+            return d.result();
+        });
+        w.Anadir();
+        EXPECT_TRUE(abierto) << "the dialog stays open on a refused quantity";
+        EXPECT_EQ(m_mensajes.last().text, c.mensaje);
+        EXPECT_EQ(lineas(folio).size(), 0);
+        EXPECT_TRUE(s_db->datos().select(u"Select * From Mov_Inventario"_s).isEmpty());
+    }
+}
+
 TEST_F(Consumesa, TimeLinesAreNeverModifiedNorDeletedHere)
 {
     for (DatosMesas::Lado lado : { DatosMesas::Lado::Billar, DatosMesas::Lado::Bar }) {

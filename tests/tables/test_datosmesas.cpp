@@ -382,6 +382,19 @@ TEST_F(DatosMesasTest, PaymentAndSplitGridsArePlainViewsOverTheMemoryTables)
     ASSERT_TRUE(separacion.setData(separacion.index(0, 1), 3));
     EXPECT_EQ(separacion.data(separacion.index(0, 2)).toString(), u"75.00"_s);
     EXPECT_EQ(separado, Fb::money(7500));
+    // A quantity no one means is refused with its reason; the row keeps what it had.
+    QStringList rechazos;
+    QObject::connect(
+        &separacion, &Fb::TableModel::writeFailed, &separacion, [&](const QString &mensaje) { rechazos << mensaje; });
+    for (const QVariant &absurda : { QVariant(-2), QVariant(u"0.001"_s) }) {
+        SCOPED_TRACE(absurda.toString().toStdString());
+        EXPECT_FALSE(separacion.setData(separacion.index(0, 1), absurda));
+        EXPECT_EQ(datos.Datos.value(u"Cant_Sep"_s).toDecimal(), Fb::Decimal::fromInt(3));
+        EXPECT_EQ(separado, Fb::money(7500));
+    }
+    EXPECT_EQ(rechazos,
+        QStringList({ u"La cantidad no puede ser negativa"_s,
+            u"La cantidad 0.001 es menor que 0.01, la mínima que se puede registrar"_s }));
 }
 
 /// Station A holds the table screen's lists; station B (connections of its own) splits the time.

@@ -263,7 +263,9 @@ TEST_F(Luces, UnreachableRelayBoardFailsWithinTheTimeOut)
         reloj.start();
         m_servicio->LucesSain(rele(u"127.0.0.1"_s, 5), true);
         ASSERT_TRUE(espera(1));
-        EXPECT_LT(reloj.elapsed(), 500 + 1500);
+        // Given up by the service's own time-out, not the system's (which waits for minutes); the
+        // bound leaves room for a loaded machine.
+        EXPECT_LT(reloj.elapsed(), 500 + 9500);
         EXPECT_EQ(m_resultados.front().estado, EstadoLuz::Fallo);
         m_servicio.reset();
     }

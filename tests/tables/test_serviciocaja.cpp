@@ -323,7 +323,7 @@ TEST_F(ServicioCajaTest, SaleChargedWhileTheCutRunsIsSummedAndStampedOrNeither)
     abre(m(500));
     const QString antes = foto();
     m_reloj.alLeer = [&] { datos2->execute(u"Update Ventas Set Propina = 25 Where Folio = 101"_s); };
-    EXPECT_THROW(HazCorte(cata(), datos(), m_reloj, {}), Fb::Error);
+    EXPECT_THROW(HazCorte(cata(), datos(), m_reloj, {}, ReintentosBloqueo { 1 }), Fb::Error);
     datos().execute(u"Update Ventas Set Propina = 20 Where Folio = 101"_s);
     EXPECT_EQ(foto(), antes);
 }

@@ -195,6 +195,17 @@ TEST_F(VentanasCajaTest, CutIsRefusedWithTheCashClosedOrSalesOpen)
         (QStringList { u"No es posible hacer corte de caja, porque existen ventas abiertas ó x cobrar"_s,
             u"La caja no ha sido abierta"_s }));
     EXPECT_EQ(s_db->cata().selectValue(u"Select CAJA_ABIERTA From Parametros"_s).toString(), u"N"_s);
+
+    // An express sale a station left open is named, with the way to finish it.
+    s_db->cata().execute(u"Update Parametros Set CAJA_ABIERTA = 'S'"_s);
+    s_db->datos().execute(u"Update Ventas Set FLG = 3 Where FOLIO = 7"_s);
+    s_db->datos().execute(u"Insert Into Ventas (FOLIO, FLG, ESTACION) Values (8, 0, 'CAJA2')"_s);
+    m_mensajes.clearEntries();
+    EXPECT_FALSE(TFCorte::abre(nullptr, m_services));
+    EXPECT_EQ(m_mensajes.texts(),
+        QStringList { u"No es posible hacer corte de caja, porque existen ventas abiertas ó x cobrar.\n\nHay una "
+                      u"venta express sin terminar: folio 8 (estación CAJA2). Abra «Venta express» en esa estación "
+                      u"para continuarla y cobrarla o cancelarla, o cancélela desde Ventas."_s });
 }
 
 TEST_F(VentanasCajaTest, WithdrawalNeedsRowsAndIsStoredPending)

@@ -85,6 +85,25 @@ TEST_F(StoreTest, NamesAndSectionsMatchWithoutRegardToCase)
     EXPECT_EQ(fileBytes(), QByteArray("[Zorvel]\nServidor=dos\n"));
 }
 
+TEST_F(StoreTest, AFileOfManySectionsListsEachOnceInFileOrder)
+{
+    // Each name is compared with those listed so far: a file of many sections must not cost
+    // their square. Every tenth header repeats an earlier one in other letters.
+    QByteArray bytes;
+    QStringList expected;
+    for (int i = 0; i < 200000; ++i) {
+        const QString name = u"Sistema%1"_s.arg(i);
+        expected << name;
+        bytes += '[' + name.toUtf8() + "]\nValor=" + QByteArray::number(i) + '\n';
+        if (i % 10 == 9)
+            bytes += "[ " + u"sistema%1"_s.arg(i - 5).toUpper().toUtf8() + " ]\n";
+    }
+    writeFile(bytes);
+    const QStringList sections = Settings::Store(m_path).sections();
+    ASSERT_EQ(sections.size(), expected.size());
+    EXPECT_EQ(sections, expected);
+}
+
 TEST_F(StoreTest, MissingOrUnreadableValuesGiveTheDefault)
 {
     const Settings::Store noFile(m_dir.filePath(u"none.ini"_s));
