@@ -106,6 +106,35 @@ TEST_F(VentaExpressPantalla, ScannedAndChargedFromEitherScreen)
     }
 }
 
+TEST_F(VentaExpressPantalla, ScannedUnitsJoinTheListAsAFullReadShowsThem)
+{
+    DatosMesas datos(m_services, DatosMesas::Lado::Bar);
+    const int folio = AbreVentaExpress(m_services);
+    TFVtaexpress v(nullptr, datos, folio);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    v.producto()->setCurrentIndex(v.producto()->findData(u"MICHE"_s));
+    v.agrega();
+    for (const QString &codigo : { u"7501234567890"_s, u"AB12"_s, u"7501234567890"_s })
+        v.codigoLeido(codigo);
+    auto muestra = [](TFVtaexpress &w) {
+        QStringList celdas;
+        for (int f = 0; f < w.lineas()->rowCount(); ++f) {
+            for (int c = 0; c < w.lineas()->columnCount(); ++c)
+                celdas << w.lineas()->item(f, c)->text() + u'#' + w.lineas()->item(f, c)->data(Qt::UserRole).toString();
+        }
+        return celdas << w.total()->text();
+    };
+    const QStringList agregadas = muestra(v);
+    EXPECT_EQ(v.lineas()->rowCount(), 4);
+    EXPECT_EQ(v.lineas()->currentRow(), 3);
+    EXPECT_EQ(v.lineas()->item(2, 0)->text(), u"Michelada"_s);
+    // A window opened on the same sale reads every line and the total afresh.
+    TFVtaexpress otra(nullptr, datos, folio);
+    EXPECT_EQ(agregadas, muestra(otra));
+    EXPECT_EQ(venta(folio, "TOTAL").toDecimal(), *Fb::Decimal::parse(u"125"_s));
+}
+
 TEST_F(VentaExpressPantalla, TheWindowClosesOnlyChargedOrEmpty)
 {
     DatosMesas datos(m_services, DatosMesas::Lado::Bar);
