@@ -11,8 +11,8 @@
 //   cmake --build build-rel --target bench_consumo
 //   set -a; . /etc/zorvel/dblogin.conf; set +a; QT_QPA_PLATFORM=offscreen build-rel/bin/bench_consumo
 //
-// Release build, local server, machine shared
-// with other builds at a load of 17-20. Three runs, median (worst) in ms:
+// Release build, local server, machine shared with other builds at a load of 17-20. Three runs,
+// median (worst) in ms:
 //   floor             3.26 (28.4)   3.33 (12.9)   3.00 (16.4)
 //   screen            5.19 (33.0)   5.25 (18.4)   4.76 (19.3)   1.59x  1.57x  1.59x the floor
 //   lookup and write  5.13 (19.6)   5.10 (18.6)   4.67 (19.8)   1.57x  1.53x  1.56x the floor

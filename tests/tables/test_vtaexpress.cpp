@@ -1,5 +1,7 @@
 #include "tables/vtaexpress.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -125,14 +127,21 @@ TEST_F(VentaExpressPantalla, ScannedUnitsJoinTheListAsAFullReadShowsThem)
         }
         return celdas << w.total()->text();
     };
-    const QStringList agregadas = muestra(v);
     EXPECT_EQ(v.lineas()->rowCount(), 4);
     EXPECT_EQ(v.lineas()->currentRow(), 3);
     EXPECT_EQ(v.lineas()->item(2, 0)->text(), u"Michelada"_s);
     // A window opened on the same sale reads every line and the total afresh.
-    TFVtaexpress otra(nullptr, datos, folio);
-    EXPECT_EQ(agregadas, muestra(otra));
+    EXPECT_EQ(muestra(v), muestra(*std::make_unique<TFVtaexpress>(nullptr, datos, folio)));
     EXPECT_EQ(venta(folio, "TOTAL").toDecimal(), *Fb::Decimal::parse(u"125"_s));
+
+    // A line written meanwhile from elsewhere: the list is read again with it.
+    s_db->datos().execute(u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) "
+                          u"Values (:F, 5, 'MICHE', 1, 50, 50)"_s,
+        { { u"F"_s, folio } });
+    v.codigoLeido(u"7501234567890"_s);
+    EXPECT_EQ(v.lineas()->rowCount(), 6);
+    EXPECT_EQ(v.lineas()->currentRow(), 5);
+    EXPECT_EQ(muestra(v), muestra(*std::make_unique<TFVtaexpress>(nullptr, datos, folio)));
 }
 
 TEST_F(VentaExpressPantalla, TheWindowClosesOnlyChargedOrEmpty)
