@@ -108,7 +108,7 @@ TFGtosing::~TFGtosing() = default;
 
 void TFGtosing::abre(QWidget *parent, const Services &services, OrigenCaja origen)
 {
-    if (!PuedeUsarCaja(services, QString::fromUtf16(DERECHO_GASTOS), parent))
+    if (!PuedeUsarCaja(services, QString::fromUtf16(DERECHO_GASTOS), u"Usted no esta autorizado a registrar gastos/ingresos"_s, parent))
         return;
     TFGtosing dialogo(parent, services, origen);
     dialogo.exec();
