@@ -145,6 +145,14 @@ void RefrescaAlTocar(QTableView *vista, Fb::Dataset *registros, const Services &
     new Refrescador(vista, registros, services, std::move(despues));
 }
 
+QTableView *VistaListaRefrescada(QWidget *parent, Fb::Dataset *registros,
+    std::vector<Fb::TableModel::ColumnSpec> columnas, const Services &services)
+{
+    QTableView *vista = VistaLista(parent, registros, std::move(columnas), services);
+    RefrescaAlTocar(vista, registros, services);
+    return vista;
+}
+
 QString NombreEnLista(const Fb::RecordSet &lista, const QString &campo, const Fb::Value &clave)
 {
     if (clave.isNull() || !lista.isOpen())

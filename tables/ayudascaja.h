@@ -54,6 +54,9 @@ std::function<QString(const Fb::Value &)> FormatoFecha(const QString &formato);
 /// and its values, so amounts and dates are never cut.
 QTableView *VistaLista(QWidget *parent, Fb::RecordSet *registros, std::vector<Fb::TableModel::ColumnSpec> columnas,
     const Services &services);
+/// A list window's grid: VistaLista whose touched row is read again (RefrescaAlTocar).
+QTableView *VistaListaRefrescada(QWidget *parent, Fb::Dataset *registros,
+    std::vector<Fb::TableModel::ColumnSpec> columnas, const Services &services);
 /// Click, double click and key release in the grid read its current row again (by its key, one
 /// statement), then run `despues` when given.
 void RefrescaAlTocar(

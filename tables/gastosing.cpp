@@ -226,6 +226,7 @@ TFGastosing::TFGastosing(QWidget *parent, const Services &services)
     m_vista->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_vista->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     EnlazaVista(m_vista, &m_qry, m_services);
+    RefrescaAlTocar(m_vista, &m_qry, m_services);
 
     auto *botones = new QHBoxLayout;
     const std::pair<QString, void (TFGastosing::*)()> acciones[]

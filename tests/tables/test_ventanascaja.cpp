@@ -274,12 +274,14 @@ TEST_F(VentanasCajaTest, ScreenButtonsCheckTheCashWhenPressed)
     TFRetiro::abre(nullptr, m_services, OrigenCaja::Bar);
     TFGtosing::abre(nullptr, m_services, OrigenCaja::Billar);
     TFDinero::abre(nullptr, m_services, OrigenCaja::Bar);
+    QApplication::processEvents(); // the watch goes off while `mostrado` still exists
     EXPECT_FALSE(mostrado);
     EXPECT_EQ(m_mensajes.texts(), QStringList(3, u"La caja no ha sido abierta"_s));
 }
 
 TEST_F(VentanasCajaTest, ACancelledSupervisorPromptOnAScreenButtonSaysTheRefusal)
 {
+    QApplication::processEvents(); // timers an earlier test left pending go off now, not in the prompt
     RightsTree sinDerechos; // a cashier who holds neither right
     m_services.treeUsu = &sinDerechos;
     struct Caso
@@ -411,6 +413,27 @@ TEST_F(VentanasCajaTest, ExpensesWindowLeavesCutRowsAlone)
     EXPECT_TRUE(m_mensajes.entries().back().text.startsWith(u"Desea borrar el Ingreso del "_s));
     EXPECT_EQ(s_db->datos().selectValue(u"Select Count(*) From Gastos_Ing"_s).toInt(), 1);
     EXPECT_EQ(qry.recordCount(), 1);
+}
+
+TEST_F(VentanasCajaTest, TouchingARowOfTheExpensesListReadsThatRowAgain)
+{
+    s_db->datos().execute(u"Insert Into Gastos_Ing (FECHA_HORA, TIPO, IMPORTE, ENTREGA, CORTE, CAJERO) "
+                          u"Values ('13.03.2026 12:00', 'G', 40, 'LUZ', 'N', 1)"_s);
+    TFGastosing ventana(nullptr, m_services);
+    ventana.show();
+    Fb::Dataset &qry = ventana.QryGastos_ing();
+    ASSERT_EQ(qry.recordCount(), 1);
+    QTableView *vista = ventana.vista();
+    // Another station corrects the row and adds one.
+    s_db->datos().execute(u"Update Gastos_Ing Set ENTREGA = 'LUZ Y AGUA' Where ENTREGA = 'LUZ'"_s);
+    s_db->datos().execute(u"Insert Into Gastos_Ing (FECHA_HORA, TIPO, IMPORTE, ENTREGA, CORTE, CAJERO) "
+                          u"Values ('14.03.2026 12:00', 'I', 60, 'SOCIO', 'N', 1)"_s);
+    QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, vista->visualRect(vista->model()->index(0, 0)).center());
+    EXPECT_EQ(qry.value(u"ENTREGA"_s).toString(), u"LUZ Y AGUA"_s);
+    EXPECT_EQ(qry.recordCount(), 1) << "the row by its key, not the list again";
+    s_db->datos().execute(u"Update Gastos_Ing Set ENTREGA = 'AGUA' Where ENTREGA = 'LUZ Y AGUA'"_s);
+    QTest::keyRelease(vista, Qt::Key_Up);
+    EXPECT_EQ(qry.value(u"ENTREGA"_s).toString(), u"AGUA"_s);
 }
 
 TEST_F(VentanasCajaTest, CutsWindowShowsEachCutWithItsDetail)
