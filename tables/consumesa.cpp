@@ -22,6 +22,7 @@
 #include "platform/print/printers.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
+#include "tables/ayudascaja.h"
 #include "tables/calculatiempo.h"
 #include "tables/consumo.h"
 #include "tables/datosmesas.h"
@@ -143,8 +144,11 @@ TFConsumesa::TFConsumesa(QWidget *parent, DatosMesas &datos, const AperturaConsu
     });
     // A click re-reads the lines (another station may have changed them) and the totals. Not on
     // every key, as a reader types 14 keys a code.
-    connect(m_grid, &QTableView::clicked, this, [this] { Refrescar(); });
-    connect(m_grid, &QTableView::doubleClicked, this, [this] { Refrescar(); });
+    // A touched line is read again by its key; an order's totals (the bar's always) follow.
+    RefrescaAlTocar(m_grid, &m_datos.QryPart_Ventas, m_datos.services(), [this] {
+        if (!esMesaBillar())
+            refrescaTotales();
+    });
     connect(&m_datos.QryPart_Ventas, &Fb::RecordSet::currentChanged, this, [this](int fila) {
         if (fila >= 0 && m_grid->currentIndex().row() != fila)
             m_grid->setCurrentIndex(m_modelo->index(fila, 0));

@@ -908,7 +908,7 @@ TEST_F(Consumesa, AnotherStationHoldingTheSaleIsWaitedOutThenReportedInSpanish)
     otra->close();
 }
 
-TEST_F(Consumesa, AClickOnTheGridShowsWhatAnotherStationWrote)
+TEST_F(Consumesa, TouchingALineReadsThatLineAgainByItsKeyAndTheOrdersTotals)
 {
     const int folio = abreVenta(0);
     s_db->datos().execute(u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) "
@@ -916,13 +916,29 @@ TEST_F(Consumesa, AClickOnTheGridShowsWhatAnotherStationWrote)
         { { u"F"_s, folio } });
     TFConsumesa &w = abrePantalla(folio, 0);
     muestra();
+    auto *grid = w.findChild<QTableView *>(u"lineasGrid"_s);
+    const auto cantidadMostrada = [&] { return m_datos->QryPart_Ventas.value(u"CANTIDAD"_s).toDecimal(); };
+
+    // Another station changes this line and adds one: a click shows the line as it is now,
+    // without reading the whole list again.
+    s_db->datos().execute(
+        u"Update Part_Ventas Set CANTIDAD = 2, TOTAL = 100 Where FOLIO = :F And CONSE = 1"_s, { { u"F"_s, folio } });
     ASSERT_TRUE(AgregaLineaProducto(s_db->cata(), s_db->datos(), folio,
         { u"REFRESCO"_s, dec("2"), PrecioMostrado(dec("12.50"), dec("2"), dec("0"), 2) }, AHORA.date()));
-    auto *grid = w.findChild<QTableView *>(u"lineasGrid"_s);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
-    EXPECT_EQ(m_datos->QryPart_Ventas.recordCount(), 2);
+    EXPECT_EQ(cantidadMostrada(), dec("2"));
+    EXPECT_EQ(m_datos->QryPart_Ventas.recordCount(), 1) << "one line read by its key, not the list";
     EXPECT_EQ(m_datos->QryPart_Ventas.value(u"CONSE"_s).toInt(), 1) << "the clicked line stays current";
-    EXPECT_EQ(w.findChild<QLabel *>(u"totalLabel"_s)->text(), m_datos->muestraImporte(Fb::Value(dec("75"))));
+    EXPECT_EQ(w.findChild<QLabel *>(u"totalLabel"_s)->text(), m_datos->muestraImporte(Fb::Value(dec("125"))))
+        << "an order's totals follow";
+
+    // A key let go in the grid does the same.
+    s_db->datos().execute(
+        u"Update Part_Ventas Set CANTIDAD = 3, TOTAL = 150 Where FOLIO = :F And CONSE = 1"_s, { { u"F"_s, folio } });
+    grid->setFocus();
+    QTest::keyRelease(grid, Qt::Key_Down);
+    EXPECT_EQ(cantidadMostrada(), dec("3"));
+    EXPECT_EQ(w.findChild<QLabel *>(u"totalLabel"_s)->text(), m_datos->muestraImporte(Fb::Value(dec("175"))));
 }
 
 TEST_F(Consumesa, BarTicketGoesToThePrinterChosenAmongTheStationsPrinters)

@@ -453,12 +453,16 @@ TEST_F(DatasetTest, RefreshesTheCurrentRecord)
     products.refreshRecord();
     EXPECT_EQ(products.value(u"PRECIO"_s), Value(31));
 
-    // Without a refresh statement the select runs again and the row is found by its key.
+    // Without a refresh statement the row is read by its key alone, as a refresh statement
+    // would: the select's filter is not run again, so the row stays with what it holds now.
     products.setRefreshSql({});
-    db.connection().execute(u"UPDATE PRODUCTO SET NOMBRE = 'Cerveza clara' WHERE CLAVE = 3"_s);
+    db.connection().execute(u"UPDATE PRODUCTO SET NOMBRE = 'Cerveza clara', PRECIO = 0 WHERE CLAVE = 3"_s);
+    products.setParam(u"O_MIN"_s, 1000); // the list's filter would no longer hold any row
     products.refreshRecord();
     EXPECT_EQ(products.value(u"NOMBRE"_s), Value(u"Cerveza clara"_s));
+    EXPECT_EQ(products.value(u"PRECIO"_s), Value(0));
     EXPECT_EQ(products.recordCount(), 3);
+    products.setParam(u"O_MIN"_s, 0);
 
     // A record deleted elsewhere leaves the list.
     db.connection().execute(u"DELETE FROM PRODUCTO WHERE CLAVE = 3"_s);
