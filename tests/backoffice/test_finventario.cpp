@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -327,6 +328,30 @@ TEST_F(FInventarioTest, LowStockWindowFollowsTheThreshold)
         << texto.toStdString();
     EXPECT_TRUE(texto.contains(u"Producto A"_s));
     EXPECT_FALSE(texto.contains(u"Producto B"_s));
+}
+
+TEST_F(FInventarioTest, ThePhysicalInventoryAddDialogTakesTypingInResponsableAtOnce)
+{
+    TFInvfisico ventana(nullptr, m_services);
+    ventana.show();
+    QString enfocado;
+    QTimer::singleShot(0, qApp, [&] {
+        QWidget *dialogo = QApplication::activeModalWidget();
+        if (dialogo == nullptr)
+            return;
+        if (!QTest::qWaitForWindowActive(dialogo))
+            return;
+        enfocado = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        // The first typed text goes in.
+        QTest::keyClicks(QApplication::focusWidget(), u"ANA"_s);
+        if (auto *anadir = dialogo->findChild<QPushButton *>(u"aceptarButton"_s))
+            anadir->click();
+        if (QApplication::activeModalWidget() == dialogo)
+            dialogo->close();
+    });
+    ventana.anadir();
+    EXPECT_EQ(enfocado, u"responsable"_s);
+    EXPECT_EQ(datos().selectValue(u"Select RESPONSABLE From INV_FISICO"_s).toString(), u"ANA"_s);
 }
 
 TEST_F(FInventarioTest, ScansIntoThePhysicalInventoryAndItsReport)

@@ -90,7 +90,7 @@ TEST(PagosCuadran, ComparedExactlyAndRoundedWithoutDecimals)
         cobro.propina = dinero(c.propina);
         for (const char *importe : c.pagos)
             cobro.pagos.push_back({ 1, dinero(importe), {} });
-        EXPECT_EQ(RevisaCobro(cobro, {}, c.conDecimales).resultado == ResultadoCobro::Cobrado, c.cuadra);
+        EXPECT_EQ(RevisaCobro(cobro, c.conDecimales).resultado == ResultadoCobro::Cobrado, c.cuadra);
     }
 }
 
