@@ -1,0 +1,170 @@
+#include "backoffice/dialogocliente.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "platform/fb/connection.h"
+#include "platform/fb/dataset.h"
+#include "platform/ui/moneyedit.h"
+#include "core/accion.h"
+#include "core/llaves.h"
+#include "backoffice/camposcatalogo.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace CamposCatalogo;
+
+namespace {
+
+const QStringList COLUMNAS = { u"NOMBRE"_s, u"CALLE"_s, u"CODIGO_POSTAL"_s, u"CIUDAD"_s, u"RFC"_s, u"CURP"_s,
+    u"CONTACTO"_s, u"TEL"_s, u"FAX"_s, u"CORREO"_s };
+
+/// Delete empties the host combo.
+class BorraConSupr final : public QObject
+{
+public:
+    explicit BorraConSupr(QComboBox *combo)
+        : QObject(combo)
+    {
+        combo->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+            static_cast<QComboBox *>(watched)->setCurrentIndex(0);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+DialogoCliente::DialogoCliente(
+    QWidget *parent, const Services &services, GestionCatalogos &gestion, Fb::Dataset &clientes, bool modificar)
+    : DialogoCatalogo(parent, services, u"Catálogo de clientes"_s, modificar)
+    , m_gestion(gestion)
+    , m_clientes(clientes)
+{
+    m_clave = entero(this, u"clave"_s, 0, 999999);
+    const struct
+    {
+        const char16_t *titulo;
+        const char16_t *nombre;
+        int largo;
+    } campos[] = { { u"Nombre", u"nombre", 120 }, { u"Calle", u"calle", 100 }, { u"C.P.", u"cp", 10 },
+        { u"Ciudad", u"ciudad", 80 }, { u"R.F.C.", u"rfc", 13 }, { u"CURP", u"curp", 18 },
+        { u"Contacto", u"contacto", 50 }, { u"Telefono", u"tel", 25 }, { u"Fax", u"fax", 25 },
+        { u"E-Mail", u"correo", 35 } };
+    // Made in the order the fields always were: the contact after the others.
+    for (std::size_t i : { 0, 1, 2, 3, 4, 5, 7, 8, 9, 6 })
+        m_textos[i] = texto(this, QString::fromUtf16(campos[i].nombre), campos[i].largo);
+    m_textos[4]->setValidator(validadorClaveFiscal(m_textos[4], 3));
+    m_textos[5]->setValidator(validadorClaveFiscal(m_textos[5], 8));
+    m_comision = importe(this, u"comision"_s, 2, u"0.00"_s, Fb::Decimal::fromInt(100));
+    m_dias = entero(this, u"diasCredito"_s, 0, 9999);
+    m_puntos = importe(this, u"puntos"_s, 2, u"0.00"_s);
+    m_id = texto(this, u"idPuntos"_s, 16);
+    m_confirma = texto(this, u"confirmaIdPuntos"_s, 16);
+    m_anfitrion = new QComboBox(this);
+    m_anfitrion->setObjectName(u"anfitrion"_s);
+    new BorraConSupr(m_anfitrion);
+    m_propia = modificar ? clientes.value(u"CLAVE"_s).toIntOr(0) : 0;
+    m_anfitrion->addItem(QString(), QVariant());
+    EjecutaAccion(services, u"No se pudo leer la lista de clientes"_s, [&] {
+        const Fb::RowSet filas = services.cataFIB->select(
+            u"Select CLAVE, NOMBRE From Clientes Where Clave > 0 And Clave <> :O_Clave Order By Nombre"_s,
+            { { u"O_Clave"_s, m_propia } });
+        for (int i = 0; i < filas.size(); ++i)
+            m_anfitrion->addItem(
+                filas.value(i, u"NOMBRE"_s).toString(), qlonglong(filas.value(i, u"CLAVE"_s).toIntOr(0)));
+    });
+    agregaLlave(u"Clave"_s, m_clave);
+    for (std::size_t i = 0; i < m_textos.size(); ++i)
+        agrega(QString::fromUtf16(campos[i].titulo), m_textos[i]);
+    agrega(u"Comisión"_s, m_comision);
+    agrega(u"Dias de crédito"_s, m_dias);
+    agrega(u"Puntos"_s, m_puntos);
+    agrega(u"ID puntos"_s, m_id);
+    agrega(u"Confirme ID puntos"_s, m_confirma);
+    agrega(u"Anfitrion"_s, m_anfitrion);
+    if (modificar) {
+        m_clave->setValue(int(m_propia));
+        for (std::size_t i = 0; i < m_textos.size(); ++i)
+            m_textos[i]->setText(clientes.value(COLUMNAS.at(qsizetype(i))).toString());
+        m_comision->setValue(clientes.value(u"COMISION"_s).toDecimalOr(CERO));
+        m_dias->setValue(int(clientes.value(u"DIAS_CREDITO"_s).toIntOr(0)));
+        m_puntos->setValue(clientes.value(u"PUNTOS"_s).toDecimalOr(CERO));
+        m_idLeido = clientes.value(u"ID_PUNTOS"_s).toString();
+        m_id->setText(m_idLeido);
+        m_confirma->setText(m_idLeido);
+        const qlonglong host = clientes.value(u"ANFITRION"_s).toIntOr(0);
+        m_anfitrion->setCurrentIndex(std::max(0, m_anfitrion->findData(host)));
+        aceptarButton()->setEnabled(false);
+    } else {
+        proponeClave(services, gestion, m_clave, u"CLIENTES"_s);
+    }
+    // Leaving the ID empties the confirmation only when the ID really changed.
+    m_idVisto = m_idLeido.trimmed();
+    connect(m_id, &QLineEdit::editingFinished, this, [this] {
+        if (m_id->text().trimmed() != m_idVisto) {
+            m_confirma->clear();
+            m_idVisto = m_id->text().trimmed();
+        }
+    });
+    setRevisaLlave([this] { return revisaClave() != LLAVE_OCUPADA; });
+    alAceptar = [this] { return aceptar(); };
+}
+
+std::uint8_t DialogoCliente::revisaClave()
+{
+    return revisaClaveNumerica(*this, m_clientes, m_clave, u"Ya existe un cliente con clave "_s);
+}
+
+bool DialogoCliente::aceptar()
+{
+    if (CamposCatalogo::rechaza(*this, RevisaIdPuntos(m_id->text(), m_confirma->text())))
+        return false;
+    const QString idPuntos = m_id->text().trimmed();
+    const bool mod = modifica();
+    if (!idPuntos.isEmpty() && (!mod || idPuntos != m_idLeido.trimmed())) {
+        bool existe = false;
+        if (!EjecutaAccion(services(), u"No se pudo revisar el ID puntos"_s,
+                [&] { existe = m_gestion.existeIdPuntos(idPuntos, mod ? m_propia : -1); }))
+            return false;
+        if (existe) {
+            rechaza(u"Ya existe un ID puntos "_s + idPuntos, m_id);
+            return false;
+        }
+    }
+    if (revisaClave() == LLAVE_OCUPADA)
+        return false;
+    std::optional<QString> motivo;
+    const bool hecho = guarda(*this, m_clientes, u"No se pudo guardar el cliente"_s, [&] {
+        Fb::Dataset &q = m_clientes;
+        if (mod)
+            q.edit();
+        else
+            q.append();
+        q.setValue(u"CLAVE"_s, m_clave->value());
+        for (std::size_t i = 0; i < m_textos.size(); ++i)
+            q.setValue(COLUMNAS.at(qsizetype(i)), ValorTexto(m_textos[i]->text()));
+        q.setValue(u"COMISION"_s, m_comision->value());
+        q.setValue(u"DIAS_CREDITO"_s, m_dias->value());
+        q.setValue(u"PUNTOS"_s, m_puntos->value());
+        q.setValue(u"ID_PUNTOS"_s, ValorTexto(m_id->text()));
+        const QVariant host = m_anfitrion->currentData();
+        q.setValue(u"ANFITRION"_s, host.isValid() ? Fb::Value(std::int64_t(host.toLongLong())) : Fb::Value());
+        motivo = m_gestion.guardaRegistro(q, CatalogoClave::Clientes);
+        if (motivo)
+            return;
+        emit guardado();
+        RefrescaLookups(q);
+        ReabrePosiciona(q);
+    });
+    return rechazaUso(*this, motivo, m_clave) && hecho;
+}
