@@ -129,8 +129,8 @@ std::uint8_t revisaClaveNumerica(DialogoCatalogo &d, Fb::Dataset &q, QSpinBox *c
 
 void proponeClave(const Services &services, GestionCatalogos &gestion, QSpinBox *clave, const QString &tabla)
 {
-    EjecutaAccion(services, u"No se pudo proponer la clave"_s,
-        [&] { clave->setValue(int(gestion.claveSiguiente(tabla))); });
+    EjecutaAccion(
+        services, u"No se pudo proponer la clave"_s, [&] { clave->setValue(int(gestion.claveSiguiente(tabla))); });
 }
 
 bool revisaMesaLuces(DialogoCatalogo &d, Fb::Dataset &q, QSpinBox *mesa)

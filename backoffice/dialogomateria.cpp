@@ -57,8 +57,9 @@ bool DialogoMateria::revisaMateria()
     if (CamposCatalogo::rechaza(*this, RevisaMateria(m)))
         return false;
     std::uint8_t llave = LLAVE_LIBRE;
-    if (!EjecutaAccion(services(), u"No se pudo revisar la materia prima"_s,
-            [&] { llave = estadoLlave(m_materias, { m.producto, m.materia }, modifica()); }))
+    if (!EjecutaAccion(services(), u"No se pudo revisar la materia prima"_s, [&] {
+            llave = estadoLlave(m_materias, { m.producto, m.materia }, modifica());
+        }))
         return false;
     if (llave == LLAVE_OCUPADA) {
         rechaza(u"Ya existe una materia prima "_s + m_materia->currentText(), m_materia);

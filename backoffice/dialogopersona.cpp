@@ -23,7 +23,7 @@ const QStringList COLUMNAS
 DialogoPersona::DialogoPersona(QWidget *parent, const Services &services, GestionCatalogos &gestion,
     Fb::Dataset &personas, CatalogoClave catalogo, bool modificar)
     : DialogoCatalogo(parent, services,
-          catalogo == CatalogoClave::Meseros ? u"Catálogo de meseros"_s : u"Catálogo de cajeros"_s, modificar)
+        catalogo == CatalogoClave::Meseros ? u"Catálogo de meseros"_s : u"Catálogo de cajeros"_s, modificar)
     , m_gestion(gestion)
     , m_personas(personas)
     , m_catalogo(catalogo)
@@ -35,8 +35,8 @@ DialogoPersona::DialogoPersona(QWidget *parent, const Services &services, Gestio
         const char16_t *nombre;
         int largo;
     } campos[] = { { u"Nombre", u"nombre", 120 }, { u"Calle", u"calle", 100 }, { u"C.P.", u"cp", 6 },
-        { u"Ciudad", u"ciudad", 80 }, { u"R.F.C.", u"rfc", 13 }, { u"CURP", u"curp", 18 },
-        { u"Telefono", u"tel", 25 }, { u"Fax", u"fax", 25 }, { u"E-Mail", u"correo", 35 } };
+        { u"Ciudad", u"ciudad", 80 }, { u"R.F.C.", u"rfc", 13 }, { u"CURP", u"curp", 18 }, { u"Telefono", u"tel", 25 },
+        { u"Fax", u"fax", 25 }, { u"E-Mail", u"correo", 35 } };
     for (std::size_t i = 0; i < m_textos.size(); ++i)
         m_textos[i] = texto(this, QString::fromUtf16(campos[i].nombre), campos[i].largo);
     m_textos[4]->setValidator(validadorClaveFiscal(m_textos[4], 3));
@@ -71,8 +71,8 @@ bool DialogoPersona::aceptar()
     if (revisaClave() == LLAVE_OCUPADA)
         return false;
     std::optional<QString> motivo;
-    const bool hecho = guarda(*this, m_personas,
-        meseros() ? u"No se pudo guardar el mesero"_s : u"No se pudo guardar el cajero"_s, [&] {
+    const bool hecho = guarda(
+        *this, m_personas, meseros() ? u"No se pudo guardar el mesero"_s : u"No se pudo guardar el cajero"_s, [&] {
             if (modifica())
                 m_personas.edit();
             else

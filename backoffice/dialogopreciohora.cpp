@@ -94,8 +94,9 @@ bool DialogoPrecioHora::revisaLlave()
 {
     const RegistroBanda b = registro();
     std::uint8_t llave = LLAVE_LIBRE;
-    if (!EjecutaAccion(services(), u"No se pudo revisar la hora inicial"_s,
-            [&] { llave = estadoLlave(m_bandas, { b.tipo, b.mesa, b.periodo.ini }, modifica()); }))
+    if (!EjecutaAccion(services(), u"No se pudo revisar la hora inicial"_s, [&] {
+            llave = estadoLlave(m_bandas, { b.tipo, b.mesa, b.periodo.ini }, modifica());
+        }))
         return false;
     if (llave == LLAVE_OCUPADA)
         rechaza(mensajeDuplicado(), m_ini);

@@ -60,8 +60,8 @@ RegistroProducto DialogoProducto::registro() const
 bool DialogoProducto::revisaLlave()
 {
     bool existe = false;
-    if (!EjecutaAccion(
-            services(), u"No se pudo revisar la clave"_s, [&] { existe = ExisteLlave(m_productos, { m_clave->text() }); }))
+    if (!EjecutaAccion(services(), u"No se pudo revisar la clave"_s,
+            [&] { existe = ExisteLlave(m_productos, { m_clave->text() }); }))
         return false;
     if (existe)
         rechaza(u"Ya existe un producto con clave "_s + m_clave->text(), m_clave);
@@ -81,8 +81,7 @@ bool DialogoProducto::aceptar()
             if (mod && llave == LLAVE_LIBRE) {
                 for (int i = 0; i < m_materias.recordCount(); ++i)
                     enMateria = enMateria
-                        || m_materias.valueAt(i, u"CLAVE_PROD"_s).toString().compare(p.clave, Qt::CaseInsensitive)
-                            == 0;
+                        || m_materias.valueAt(i, u"CLAVE_PROD"_s).toString().compare(p.clave, Qt::CaseInsensitive) == 0;
             }
         }))
         return false;

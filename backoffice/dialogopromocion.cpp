@@ -70,15 +70,15 @@ RegistroPromocion DialogoPromocion::registro() const
     std::array<bool, 7> marcas {};
     for (std::size_t i = 0; i < 7; ++i)
         marcas[i] = m_dias[i]->isChecked();
-    return { m_producto, { hhmm(m_ini), hhmm(m_fin), DiasDeMarcas(marcas) }, m_precio->value(),
-        m_descuento->value() };
+    return { m_producto, { hhmm(m_ini), hhmm(m_fin), DiasDeMarcas(marcas) }, m_precio->value(), m_descuento->value() };
 }
 
 bool DialogoPromocion::revisaLlave()
 {
     std::uint8_t llave = LLAVE_LIBRE;
-    if (!EjecutaAccion(services(), u"No se pudo revisar la hora inicial"_s,
-            [&] { llave = estadoLlave(m_promociones, { m_producto, hhmm(m_ini) }, modifica()); }))
+    if (!EjecutaAccion(services(), u"No se pudo revisar la hora inicial"_s, [&] {
+            llave = estadoLlave(m_promociones, { m_producto, hhmm(m_ini) }, modifica());
+        }))
         return false;
     if (llave == LLAVE_OCUPADA)
         rechaza(u"Ya existe una hora inicial "_s + m_ini->time().toString(u"HH:mm"_s), m_ini);

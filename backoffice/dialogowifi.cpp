@@ -13,8 +13,8 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace CamposCatalogo;
 
-DialogoWifi::DialogoWifi(QWidget *parent, const Services &services, GestionCatalogos &gestion,
-    Fb::Dataset &controles, int mesas, bool modificar)
+DialogoWifi::DialogoWifi(QWidget *parent, const Services &services, GestionCatalogos &gestion, Fb::Dataset &controles,
+    int mesas, bool modificar)
     : DialogoCatalogo(parent, services, u"Catálogo de control de luces automatico (Contacto wifi)"_s, modificar)
     , m_gestion(gestion)
     , m_controles(controles)
@@ -53,8 +53,8 @@ bool DialogoWifi::aceptar()
             [&] { existe = m_gestion.existeIdKey(id, key, m_mesaAnt); }))
         return false;
     if (existe) {
-        rechaza(u"Ya existe una mesa con contacto wifi ID "_s + id.trimmed() + u" y KEY "_s
-                + EnmascaraClave(key.trimmed()),
+        rechaza(
+            u"Ya existe una mesa con contacto wifi ID "_s + id.trimmed() + u" y KEY "_s + EnmascaraClave(key.trimmed()),
             m_id);
         return false;
     }

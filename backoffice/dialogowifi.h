@@ -16,8 +16,8 @@ class DialogoWifi final : public DialogoCatalogo
     Q_DISABLE_COPY_MOVE(DialogoWifi)
 
 public:
-    DialogoWifi(QWidget *parent, const Services &services, GestionCatalogos &gestion, Fb::Dataset &controles,
-        int mesas, bool modificar);
+    DialogoWifi(QWidget *parent, const Services &services, GestionCatalogos &gestion, Fb::Dataset &controles, int mesas,
+        bool modificar);
 
 private:
     bool aceptar();

@@ -456,8 +456,7 @@ std::unique_ptr<DialogoCatalogo> TFCatalogos::creaDialogo(Catalogo catalogo, boo
         return d;
     }
     case Catalogo::Promociones:
-        return std::make_unique<DialogoPromocion>(
-            this, m_services, *m_gestion, *m_qryPromociones, producto, modificar);
+        return std::make_unique<DialogoPromocion>(this, m_services, *m_gestion, *m_qryPromociones, producto, modificar);
     case Catalogo::Meseros:
         return std::make_unique<DialogoPersona>(
             this, m_services, *m_gestion, *m_qryMeseros, CatalogoClave::Meseros, modificar);
@@ -477,8 +476,7 @@ std::unique_ptr<DialogoCatalogo> TFCatalogos::creaDialogo(Catalogo catalogo, boo
         return std::make_unique<DialogoArduino>(
             this, m_services, *m_controLuz, mesas(), [this] { return guardaMapaLuces(); }, modificar);
     case Catalogo::Sainsmart:
-        return std::make_unique<DialogoSainsmart>(
-            this, m_services, *m_gestion, *m_qrySainsmart, mesas(), modificar);
+        return std::make_unique<DialogoSainsmart>(this, m_services, *m_gestion, *m_qrySainsmart, mesas(), modificar);
     case Catalogo::Wifi:
         return std::make_unique<DialogoWifi>(this, m_services, *m_gestion, *m_qryCtrlLuces, mesas(), modificar);
     }

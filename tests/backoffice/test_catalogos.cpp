@@ -9,6 +9,7 @@
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
 #include "core/mesastipo.h"
+#include "backoffice/registroscatalogos.h"
 #include "tests/support/testdatabases.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -195,6 +196,42 @@ TEST_F(GestionCatalogosTest, ProductRenameMovesMaterialsAndPromotionsInOneTransa
     EXPECT_EQ(cuenta(cata(), u"Select Count(*) From MAT_PROD Where CLAVE = :C"_s, u"CAFE2"_s), 1);
     EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PROMOCIONES Where CLAVE = :C"_s, u"CAFE2"_s), 1);
     EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRODUCTOS Where CLAVE = :C"_s, u"CAFE2"_s), 1);
+}
+
+TEST_F(GestionCatalogosTest, ProductWrittenFromItsRecordWithEmptyTextsAsNull)
+{
+    Fb::Dataset q(cata());
+    q.setSelectSql(u"Select * From PRODUCTOS Where CLAVE = 'HIELO'"_s);
+    const QStringList columnas
+        = { u"CLAVE"_s, u"DESCRIPCION"_s, u"PRECIO"_s, u"ALMACENABLE"_s, u"CODIGO"_s, u"VENTA"_s };
+    q.setInsertSql(u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, CODIGO, VENTA) "
+                   "Values (:CLAVE, :DESCRIPCION, :PRECIO, :ALMACENABLE, :CODIGO, :VENTA)"_s);
+    q.setChangedOnlyUpdate(u"PRODUCTOS"_s, { u"CLAVE"_s }, columnas);
+    q.open();
+    const auto fila = [] {
+        return cata().select(u"Select CODIGO, VENTA, ALMACENABLE, PRECIO From PRODUCTOS Where CLAVE = 'HIELO'"_s);
+    };
+
+    // Added off sale: no bar code, and the sale flag left empty.
+    EscribeProducto(q, { u"HIELO"_s, {}, u"Hielo"_s, Fb::Decimal::fromInt(0), true, false }, false);
+    ASSERT_EQ(m_gestion->guardaProducto(q), std::nullopt);
+    Fb::RowSet leida = fila();
+    ASSERT_EQ(leida.size(), 1);
+    EXPECT_TRUE(leida.value(0, u"CODIGO"_s).isNull());
+    EXPECT_TRUE(leida.value(0, u"VENTA"_s).isNull());
+    EXPECT_EQ(leida.value(0, u"ALMACENABLE"_s).toString(), u"S"_s);
+    // Storable: its stock row.
+    EXPECT_EQ(cuenta(datos(), u"Select Count(*) From INVENTARIO Where CLAVE = :C"_s, u"HIELO"_s), 1);
+
+    // Modified: the flags are written both ways.
+    q.reopen();
+    ASSERT_FALSE(q.isEmpty());
+    EscribeProducto(q, { u"HIELO"_s, u"750100"_s, u"Hielo"_s, Fb::Decimal::fromInt(0), false, false }, true);
+    ASSERT_EQ(m_gestion->guardaProducto(q), std::nullopt);
+    leida = fila();
+    EXPECT_EQ(leida.value(0, u"CODIGO"_s).toString(), u"750100"_s);
+    EXPECT_EQ(leida.value(0, u"VENTA"_s).toString(), u"N"_s);
+    EXPECT_EQ(leida.value(0, u"ALMACENABLE"_s).toString(), u"N"_s);
 }
 
 TEST_F(GestionCatalogosTest, ProductDeleteTakesItsDetailOrIsRefusedWhenItHasHistory)
