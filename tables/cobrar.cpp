@@ -16,7 +16,7 @@
 #include "tables/cobro.h"
 #include "tables/datosmesas.h"
 #include "tables/descuento.h"
-#include "tables/ticket.h"
+#include "tables/imprimeticket.h"
 
 #include "ui_cobrar.h"
 

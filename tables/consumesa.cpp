@@ -27,7 +27,7 @@
 #include "tables/datosmesas.h"
 #include "tables/luces.h"
 #include "tables/serviciotiempo.h"
-#include "tables/ticket.h"
+#include "tables/imprimeticket.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,5 +1,5 @@
 #include "tables/dinero.h"
-#include "tables/ticket.h"
+#include "tables/imprimeticket.h"
 
 #include <QFrame>
 #include <QGridLayout>

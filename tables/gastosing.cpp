@@ -1,5 +1,5 @@
 #include "tables/gastosing.h"
-#include "tables/ticket.h"
+#include "tables/imprimeticket.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -34,7 +34,7 @@
 #include "tables/pantallamesas.h"
 #include "tables/separacta.h"
 #include "tables/serviciotiempo.h"
-#include "tables/ticket.h"
+#include "tables/imprimeticket.h"
 #include "tables/vtascobro.h"
 #include "tables/vtaexpress.h"
 
