@@ -4,6 +4,7 @@
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/ui/messageservice.h"
+#include "tables/ayudascaja.h"
 #include "tables/cobro.h"
 #include "tables/datosmesas.h"
 #include "tables/descuento.h"
