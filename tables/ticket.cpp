@@ -157,8 +157,8 @@ std::optional<QString> ImpresoraTicketEntre(const Services &services, const std:
     return lista.at(posicion);
 }
 
-TicketListo PreparaTicket(const Services &services, const FormatoTicket &formato, const Fb::RecordSet &general,
-    const Fb::RecordSet *partidas)
+TicketListo PreparaTicket(
+    const Services &services, const FormatoTicket &formato, const Fb::RecordSet &general, const Fb::RecordSet *partidas)
 {
     const QString carpeta = services.values ? services.values->gRutaPrograma : QString();
     TicketListo listo { Print::TicketLayout::load(carpeta + QString::fromUtf16(formato.archivo)), {}, {} };

@@ -150,7 +150,8 @@ TEST_F(DescuentoEnBase, TipAsPercentageOrAmount)
 TEST(MensajeEscritura, SaysWhyNothingWasWritten)
 {
     EXPECT_EQ(MensajeEscritura(7, ResultadoEscritura::Hecho), QString());
-    EXPECT_EQ(MensajeEscritura(7, ResultadoEscritura::YaCobrado), u"El folio 7 ya fue cobrado ó cancelado, verifique por favor"_s);
+    EXPECT_EQ(MensajeEscritura(7, ResultadoEscritura::YaCobrado),
+        u"El folio 7 ya fue cobrado ó cancelado, verifique por favor"_s);
     EXPECT_EQ(MensajeEscritura(7, ResultadoEscritura::PropinaNegativa), u"La propina no puede ser negativa"_s);
 }
 
