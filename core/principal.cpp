@@ -32,7 +32,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/assistant.h"
 #include "platform/ui/messageservice.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/accusu.h"
 #include "core/rightstree.h"
 #include "core/arranque.h"

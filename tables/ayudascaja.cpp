@@ -5,7 +5,7 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/accusu.h"
 #include "core/caja.h"
 #include "core/llaves.h"

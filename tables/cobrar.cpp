@@ -4,7 +4,7 @@
 #include <QHeaderView>
 #include <QStandardItemModel>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/rutinas.h"
 #include "platform/fb/error.h"
 #include "platform/fb/tablemodel.h"

@@ -12,7 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/codigobarras.h"
 #include "core/reglaslinea.h"
 #include "core/rightstree.h"

@@ -8,7 +8,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/caja.h"
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"

@@ -1,6 +1,6 @@
 #include "tables/desc.h"
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/accusu.h"
 #include "core/rightstree.h"
 #include "core/rutinas.h"

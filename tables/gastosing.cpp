@@ -12,7 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/ayudasventanas.h"
 #include "core/caja.h"
 #include "core/rutinas.h"

@@ -16,7 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/accusu.h"
 #include "core/caja.h"
 #include "platform/fb/connection.h"

@@ -1,6 +1,6 @@
 #include "tables/propina.h"
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/ui/messageservice.h"

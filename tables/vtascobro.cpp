@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/accusu.h"
 #include "core/llaves.h"
 #include "core/rightstree.h"
