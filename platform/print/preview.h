@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include "platform/print/exportpages.h"
 #include "platform/print/report.h"
 #include "platform/print/reportstore.h"
 
@@ -72,9 +73,5 @@ private:
     bool m_fitWidth = true;
     std::exception_ptr m_failure;
 };
-
-/// Writes stored pages into a file; its ending chooses PDF, Excel (.xlsx) or RTF. False when the
-/// file could not be written or the ending is none of those.
-bool exportPages(const PageStore &pages, const Report &report, const QString &path);
 
 } // namespace Print

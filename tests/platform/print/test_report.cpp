@@ -11,7 +11,7 @@
 
 #include "platform/print/exportpdf.h"
 #include "platform/print/exporttable.h"
-#include "platform/print/preview.h"
+#include "platform/print/exportpages.h"
 #include "platform/print/reportstore.h"
 #include "tests/platform/print/reportfixture.h"
 
