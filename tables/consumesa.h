@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "platform/fb/decimal.h"
 #include "platform/input/barcodecapture.h"
 #include "tables/lineaconsumo.h"
 
@@ -106,6 +107,7 @@ private:
     int decimales() const;
     void reanudaRelojes();
     void refrescaTotales();
+    void muestraTotales(const Fb::Decimal &consumo);
     void reabreLineas(std::optional<int> conse);
     /// Current line's key and description; nullopt when the grid is empty.
     struct LineaActual

@@ -91,5 +91,6 @@ QString CaptionOrden(int ordenes);
 /// order (ORDEN "Orden n", the waiter, FLG 0), written only while the sale still waits as the list
 /// read it; then the screen's order map (`Ordenes`) gets the row (Item n - 1, Folio) and its open
 /// sales are read again on their row. Returns the caption, empty when another station got there
-/// first (nothing written). Fb::Error for server failures.
-QString ReabreFolio(DatosMesas &datos, int folio, int mesero);
+/// first (nothing written). A lock held by another station is waited out (`reintentos`), then
+/// thrown as Fb::Error like other server failures.
+QString ReabreFolio(DatosMesas &datos, int folio, int mesero, const ReintentosBloqueo &reintentos = {});

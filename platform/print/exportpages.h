@@ -7,8 +7,9 @@
 
 namespace Print {
 
-/// Writes stored pages into a file; its ending chooses PDF, Excel (.xlsx) or RTF. False when the
-/// file could not be written or the ending is none of those.
+/// Writes stored pages into a file; its ending chooses PDF, Excel (.xlsx), RTF or the preview's
+/// own document (.zvr). The columns are widened to what they hold first (fitColumns). False when
+/// the file could not be written or the ending is none of those.
 bool exportPages(const PageStore &pages, const Report &report, const QString &path);
 
 } // namespace Print

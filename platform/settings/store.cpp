@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include "platform/settings/store_p.h"
+#include "platform/text/systemerror.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -163,7 +164,7 @@ QByteArray native(const QString &path)
 
 QString systemError(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return Text::systemErrorText(error);
 }
 
 /// Closes a descriptor on every way out.

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/reglaslinea.h"
+#include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/fb/transaction.h"
+#include "core/reglaslinea.h"
 #include "tables/cobro.h"
 #include "tables/datosmesas.h"
 #include "tables/separacion.h"
@@ -474,6 +476,48 @@ TEST_F(Reabre, BackToANamedOrderOfTheScreenOnlyWhileItWaits)
     EXPECT_EQ(ventaCol(31, "FLG").toInt(), FLG_COBRADA);
     EXPECT_TRUE(ventaCol(31, "ORDEN").isNull());
     EXPECT_EQ(datos.Ordenes.recordCount(), 1);
+}
+
+TEST_F(Reabre, AnotherStationsLockIsWaitedOutOrReportedAsALockNotAsCharged)
+{
+    cabecera(40, 1);
+    cabecera(41, 1);
+    DatosMesas datos(m_services, DatosMesas::Lado::Billar);
+    datos.QryVentas2.open();
+    datos.Ordenes.open();
+    auto otra = s_db->connectDatos();
+
+    // Held throughout: the conflict comes out as such, nothing written.
+    {
+        Fb::Transaction retiene(*otra);
+        retiene.execute(u"Update VENTAS Set MESERO = MESERO Where FOLIO = 40"_s);
+        try {
+            ReabreFolio(datos, 40, 2, ReintentosBloqueo { 2, std::chrono::milliseconds(1) });
+            ADD_FAILURE() << "re-opened through a held lock";
+        } catch (const Fb::Error &e) {
+            EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
+        }
+        retiene.rollback();
+    }
+    EXPECT_EQ(ventaCol(40, "FLG").toInt(), 1);
+    EXPECT_EQ(datos.Ordenes.recordCount(), 0);
+
+    // Let go while the retries run: the folio is re-opened.
+    std::atomic<bool> tomado = false;
+    std::thread estacion([&] {
+        Fb::Transaction retiene(*otra);
+        retiene.execute(u"Update VENTAS Set MESERO = MESERO Where FOLIO = 41"_s);
+        tomado = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        retiene.commit();
+    });
+    while (!tomado)
+        std::this_thread::yield();
+    QString orden;
+    EXPECT_NO_THROW(orden = ReabreFolio(datos, 41, 2, ReintentosBloqueo { 12, std::chrono::milliseconds(5) }));
+    estacion.join();
+    EXPECT_EQ(orden, u"Orden 1"_s);
+    EXPECT_EQ(ventaCol(41, "FLG").toInt(), FLG_ABIERTA);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #include "platform/settings/store.h"
 #include "platform/settings/store_p.h"
+#include "platform/text/systemerror.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -204,9 +206,40 @@ TEST_F(StoreTest, AWriteThatCannotReachTheFileFailsLoudly)
         Settings::Store store(path);
         EXPECT_FALSE(store.writeString(u"Zorvel"_s, u"Servidor"_s, u"x"_s));
         EXPECT_FALSE(store.errorString().isEmpty());
+        // The system's reason is said in Spanish too, not in the system's English.
+        EXPECT_TRUE(store.errorString().contains(Text::systemErrorText(ENOENT))
+            || store.errorString().contains(Text::systemErrorText(ENOTDIR)))
+            << store.errorString().toStdString();
+        EXPECT_FALSE(store.errorString().contains(QString::fromLocal8Bit(std::strerror(ENOENT))));
+        EXPECT_FALSE(store.errorString().contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))));
         EXPECT_FALSE(store.createSection(u"Zorvel"_s));
         EXPECT_FALSE(QFile::exists(path));
     }
+}
+
+TEST(SystemErrorText, TheSystemsReasonsAreSaidInSpanish)
+{
+    struct Case
+    {
+        int errnum;
+        QString spanish;
+    };
+    const Case cases[] = {
+        { EACCES, u"Permiso denegado"_s },
+        { ENOENT, u"No existe el archivo o la carpeta"_s },
+        { ENOSPC, u"No queda espacio en el dispositivo"_s },
+        { EROFS, u"Sistema de archivos de sólo lectura"_s },
+        { 4095, u"Error del sistema 4095"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.errnum);
+        EXPECT_EQ(Text::systemErrorText(c.errnum), c.spanish);
+    }
+    // A message of Qt's that ends in the system's own text.
+    const QString english = QString::fromLocal8Bit(std::strerror(EACCES));
+    EXPECT_EQ(Text::inSpanish(u"/srv/zorvel/settings.ini: "_s + english), u"/srv/zorvel/settings.ini: Permiso denegado"_s);
+    EXPECT_EQ(Text::inSpanish(english), u"Permiso denegado"_s);
+    EXPECT_EQ(Text::inSpanish(u"Formato desconocido"_s), u"Formato desconocido"_s) << "other texts stay";
 }
 
 TEST_F(StoreTest, WhatTheFileCannotHoldIsRefusedAndTheFileStaysAsItWas)
