@@ -9,7 +9,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
 #include "platform/ui/moneyedit.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/llaves.h"
 #include "backoffice/camposcatalogo.h"
 

@@ -5,7 +5,7 @@
 #include <QSpinBox>
 
 #include "platform/fb/dataset.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/caja.h"
 #include "core/llaves.h"
 #include "backoffice/camposcatalogo.h"

@@ -6,7 +6,7 @@
 
 #include "platform/fb/dataset.h"
 #include "platform/ui/moneyedit.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/llaves.h"
 #include "backoffice/camposcatalogo.h"
 

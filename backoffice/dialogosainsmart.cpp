@@ -7,7 +7,7 @@
 #include <QSpinBox>
 
 #include "platform/fb/dataset.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/llaves.h"
 #include "core/rutinas.h"
 #include "backoffice/camposcatalogo.h"
