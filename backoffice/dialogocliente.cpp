@@ -120,6 +120,15 @@ DialogoCliente::DialogoCliente(
     alAceptar = [this] { return aceptar(); };
 }
 
+RegistroCliente DialogoCliente::registro() const
+{
+    const auto t = [this](std::size_t i) { return m_textos[i]->text(); };
+    const QVariant host = m_anfitrion->currentData();
+    return { { m_clave->value(), t(0), t(1), t(2), t(3), t(4), t(5), t(7), t(8), t(9) }, t(6), m_comision->value(),
+        m_dias->value(), m_puntos->value(), m_id->text(),
+        host.isValid() ? std::optional<std::int64_t>(host.toLongLong()) : std::nullopt };
+}
+
 std::uint8_t DialogoCliente::revisaClave()
 {
     return revisaClaveNumerica(*this, m_clientes, m_clave, u"Ya existe un cliente con clave "_s);
@@ -146,19 +155,7 @@ bool DialogoCliente::aceptar()
     std::optional<QString> motivo;
     const bool hecho = guarda(*this, m_clientes, u"No se pudo guardar el cliente"_s, [&] {
         Fb::Dataset &q = m_clientes;
-        if (mod)
-            q.edit();
-        else
-            q.append();
-        q.setValue(u"CLAVE"_s, m_clave->value());
-        for (std::size_t i = 0; i < m_textos.size(); ++i)
-            q.setValue(COLUMNAS.at(qsizetype(i)), ValorTexto(m_textos[i]->text()));
-        q.setValue(u"COMISION"_s, m_comision->value());
-        q.setValue(u"DIAS_CREDITO"_s, m_dias->value());
-        q.setValue(u"PUNTOS"_s, m_puntos->value());
-        q.setValue(u"ID_PUNTOS"_s, ValorTexto(m_id->text()));
-        const QVariant host = m_anfitrion->currentData();
-        q.setValue(u"ANFITRION"_s, host.isValid() ? Fb::Value(std::int64_t(host.toLongLong())) : Fb::Value());
+        EscribeCliente(q, registro(), mod);
         motivo = m_gestion.guardaRegistro(q, CatalogoClave::Clientes);
         if (motivo)
             return;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/ventanacatalogo.h"
+#include "backoffice/registroscatalogos.h"
 
 class GestionCatalogos;
 class QComboBox;
@@ -22,6 +23,8 @@ class DialogoCliente final : public DialogoCatalogo
 public:
     DialogoCliente(
         QWidget *parent, const Services &services, GestionCatalogos &gestion, Fb::Dataset &clientes, bool modificar);
+
+    RegistroCliente registro() const;
 
 signals:
     /// Written, before the list is read again: the host lookups follow it.

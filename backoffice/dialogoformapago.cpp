@@ -39,6 +39,11 @@ DialogoFormaPago::DialogoFormaPago(
     alAceptar = [this] { return aceptar(); };
 }
 
+RegistroFormaPago DialogoFormaPago::registro() const
+{
+    return { m_clave->value(), m_nombre->text(), m_obs->isChecked(), m_devo->isChecked() };
+}
+
 std::uint8_t DialogoFormaPago::revisaClave()
 {
     return revisaClaveNumerica(*this, m_formas, m_clave, u"Ya existe una forma de pago con clave "_s);
@@ -46,22 +51,14 @@ std::uint8_t DialogoFormaPago::revisaClave()
 
 bool DialogoFormaPago::aceptar()
 {
-    if (m_nombre->text().trimmed().isEmpty()) {
-        rechaza(u"Introduzca la forma de pago"_s, m_nombre);
+    const RegistroFormaPago f = registro();
+    if (CamposCatalogo::rechaza(*this, RevisaFormaPago(f)))
         return false;
-    }
     if (revisaClave() == LLAVE_OCUPADA)
         return false;
     std::optional<QString> motivo;
     const bool hecho = guarda(*this, m_formas, u"No se pudo guardar la forma de pago"_s, [&] {
-        if (modifica())
-            m_formas.edit();
-        else
-            m_formas.append();
-        m_formas.setValue(u"CLAVE"_s, m_clave->value());
-        m_formas.setValue(u"FORMA_DE_PAGO"_s, m_nombre->text());
-        m_formas.setValue(u"OBS"_s, m_obs->isChecked() ? u"S"_s : u"N"_s);
-        m_formas.setValue(u"DEVO"_s, m_devo->isChecked() ? u"S"_s : u"N"_s);
+        EscribeFormaPago(m_formas, f, modifica());
         motivo = m_gestion.guardaRegistro(m_formas, CatalogoClave::FormasPago);
         if (!motivo)
             ReabrePosiciona(m_formas);

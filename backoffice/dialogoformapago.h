@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/ventanacatalogo.h"
+#include "backoffice/registroscatalogos.h"
 
-class GestionCatalogos;
 class QCheckBox;
 class QLineEdit;
 class QSpinBox;
@@ -16,6 +16,8 @@ class DialogoFormaPago final : public DialogoCatalogo
 public:
     DialogoFormaPago(
         QWidget *parent, const Services &services, GestionCatalogos &gestion, Fb::Dataset &formas, bool modificar);
+
+    RegistroFormaPago registro() const;
 
 private:
     std::uint8_t revisaClave();

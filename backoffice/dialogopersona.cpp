@@ -60,6 +60,12 @@ DialogoPersona::DialogoPersona(QWidget *parent, const Services &services, Gestio
     alAceptar = [this] { return aceptar(); };
 }
 
+RegistroPersona DialogoPersona::registro() const
+{
+    const auto t = [this](std::size_t i) { return m_textos[i]->text(); };
+    return { m_clave->value(), t(0), t(1), t(2), t(3), t(4), t(5), t(6), t(7), t(8) };
+}
+
 std::uint8_t DialogoPersona::revisaClave()
 {
     return revisaClaveNumerica(*this, m_personas, m_clave,
@@ -73,13 +79,7 @@ bool DialogoPersona::aceptar()
     std::optional<QString> motivo;
     const bool hecho = guarda(
         *this, m_personas, meseros() ? u"No se pudo guardar el mesero"_s : u"No se pudo guardar el cajero"_s, [&] {
-            if (modifica())
-                m_personas.edit();
-            else
-                m_personas.append();
-            m_personas.setValue(u"CLAVE"_s, m_clave->value());
-            for (std::size_t i = 0; i < m_textos.size(); ++i)
-                m_personas.setValue(COLUMNAS.at(qsizetype(i)), ValorTexto(m_textos[i]->text()));
+            EscribePersona(m_personas, registro(), modifica());
             motivo = m_gestion.guardaRegistro(m_personas, m_catalogo);
             if (!motivo)
                 ReabrePosiciona(m_personas);

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "core/ventanacatalogo.h"
-#include "backoffice/catalogos.h"
+#include "backoffice/registroscatalogos.h"
 
 class QLineEdit;
 class QSpinBox;
@@ -18,6 +18,8 @@ class DialogoPersona final : public DialogoCatalogo
 public:
     DialogoPersona(QWidget *parent, const Services &services, GestionCatalogos &gestion, Fb::Dataset &personas,
         CatalogoClave catalogo, bool modificar);
+
+    RegistroPersona registro() const;
 
 private:
     bool meseros() const { return m_catalogo == CatalogoClave::Meseros; }

@@ -67,15 +67,8 @@ bool DialogoSainsmart::aceptar()
         return false;
     }
     return guarda(*this, m_controles, u"No se pudo guardar el control de luces"_s, [&] {
-        if (modifica())
-            m_controles.edit();
-        else
-            m_controles.append();
-        m_controles.setValue(u"MESA"_s, m_mesa->value());
-        m_controles.setValue(u"IP"_s, *direccion);
-        m_controles.setValue(u"PIN"_s, pin);
-        m_controles.setValue(u"CANALES"_s, m_canales->currentIndex() == 0 ? 8 : 16);
-        m_controles.setValue(u"TIPO"_s, u"S"_s);
+        EscribeSainsmart(
+            m_controles, { m_mesa->value(), *direccion, pin, m_canales->currentIndex() == 0 ? 8 : 16 }, modifica());
         m_controles.post();
         ReabrePosiciona(m_controles);
     });

@@ -59,14 +59,7 @@ bool DialogoWifi::aceptar()
         return false;
     }
     return guarda(*this, m_controles, u"No se pudo guardar el control de luces"_s, [&] {
-        if (modifica())
-            m_controles.edit();
-        else
-            m_controles.append();
-        m_controles.setValue(u"MESA"_s, m_mesa->value());
-        m_controles.setValue(u"ID"_s, id);
-        m_controles.setValue(u"KEY"_s, key);
-        m_controles.setValue(u"TIPO"_s, u"W"_s);
+        EscribeWifi(m_controles, { m_mesa->value(), id, key }, modifica());
         m_controles.post();
         ReabrePosiciona(m_controles);
     });

@@ -118,6 +118,69 @@ void EscribeBanda(Fb::Dataset &q, const RegistroBanda &b, bool modifica)
     q.setValue(u"PRECIO"_s, b.precio);
 }
 
+void EscribePersona(Fb::Dataset &q, const RegistroPersona &p, bool modifica)
+{
+    abre(q, modifica);
+    q.setValue(u"CLAVE"_s, p.clave);
+    const std::pair<const char16_t *, const QString *> columnas[] = { { u"NOMBRE", &p.nombre }, { u"CALLE", &p.calle },
+        { u"CP", &p.cp }, { u"CIUDAD", &p.ciudad }, { u"RFC", &p.rfc }, { u"CURP", &p.curp }, { u"TEL", &p.tel },
+        { u"FAX", &p.fax }, { u"CORREO", &p.correo } };
+    for (const auto &[columna, valor] : columnas)
+        q.setValue(QString::fromUtf16(columna), ValorTexto(*valor));
+}
+
+void EscribeCliente(Fb::Dataset &q, const RegistroCliente &c, bool modifica)
+{
+    const RegistroPersona &p = c.persona;
+    abre(q, modifica);
+    q.setValue(u"CLAVE"_s, p.clave);
+    const std::pair<const char16_t *, const QString *> columnas[] = { { u"NOMBRE", &p.nombre }, { u"CALLE", &p.calle },
+        { u"CODIGO_POSTAL", &p.cp }, { u"CIUDAD", &p.ciudad }, { u"RFC", &p.rfc }, { u"CURP", &p.curp },
+        { u"CONTACTO", &c.contacto }, { u"TEL", &p.tel }, { u"FAX", &p.fax }, { u"CORREO", &p.correo } };
+    for (const auto &[columna, valor] : columnas)
+        q.setValue(QString::fromUtf16(columna), ValorTexto(*valor));
+    q.setValue(u"COMISION"_s, c.comision);
+    q.setValue(u"DIAS_CREDITO"_s, c.diasCredito);
+    q.setValue(u"PUNTOS"_s, c.puntos);
+    q.setValue(u"ID_PUNTOS"_s, ValorTexto(c.idPuntos));
+    q.setValue(u"ANFITRION"_s, c.anfitrion ? Fb::Value(*c.anfitrion) : Fb::Value());
+}
+
+std::optional<RechazoCatalogo> RevisaFormaPago(const RegistroFormaPago &f)
+{
+    if (f.nombre.trimmed().isEmpty())
+        return RechazoCatalogo { u"Introduzca la forma de pago"_s, u"formaDePago"_s };
+    return std::nullopt;
+}
+
+void EscribeFormaPago(Fb::Dataset &q, const RegistroFormaPago &f, bool modifica)
+{
+    abre(q, modifica);
+    q.setValue(u"CLAVE"_s, f.clave);
+    q.setValue(u"FORMA_DE_PAGO"_s, f.nombre);
+    q.setValue(u"OBS"_s, f.observacion ? u"S"_s : u"N"_s);
+    q.setValue(u"DEVO"_s, f.devolucion ? u"S"_s : u"N"_s);
+}
+
+void EscribeSainsmart(Fb::Dataset &q, const RegistroSainsmart &r, bool modifica)
+{
+    abre(q, modifica);
+    q.setValue(u"MESA"_s, r.mesa);
+    q.setValue(u"IP"_s, r.ip);
+    q.setValue(u"PIN"_s, r.pin);
+    q.setValue(u"CANALES"_s, r.canales);
+    q.setValue(u"TIPO"_s, u"S"_s);
+}
+
+void EscribeWifi(Fb::Dataset &q, const RegistroWifi &r, bool modifica)
+{
+    abre(q, modifica);
+    q.setValue(u"MESA"_s, r.mesa);
+    q.setValue(u"ID"_s, r.id);
+    q.setValue(u"KEY"_s, r.key);
+    q.setValue(u"TIPO"_s, u"W"_s);
+}
+
 QString MensajeTraslape(const Intervalo &choca)
 {
     return u"La hora inicial o final ya esta incluida en el periodo "_s + Hhmm(choca.ini) + u" a las "_s

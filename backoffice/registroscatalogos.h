@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -76,6 +77,65 @@ struct RegistroBanda
 /// A price, and the end after the start.
 std::optional<RechazoCatalogo> RevisaBanda(const RegistroBanda &b);
 void EscribeBanda(Fb::Dataset &q, const RegistroBanda &b, bool modifica);
+
+/// A waiter's or a cashier's data; customers share it.
+struct RegistroPersona
+{
+    std::int64_t clave = 0;
+    QString nombre;
+    QString calle;
+    QString cp;
+    QString ciudad;
+    QString rfc;
+    QString curp;
+    QString tel;
+    QString fax;
+    QString correo;
+};
+/// The waiter or cashier row (empty texts as NULL).
+void EscribePersona(Fb::Dataset &q, const RegistroPersona &p, bool modifica);
+
+struct RegistroCliente
+{
+    RegistroPersona persona;
+    QString contacto;
+    Fb::Decimal comision;
+    int diasCredito = 0;
+    Fb::Decimal puntos;
+    QString idPuntos;
+    std::optional<std::int64_t> anfitrion;
+};
+void EscribeCliente(Fb::Dataset &q, const RegistroCliente &c, bool modifica);
+
+struct RegistroFormaPago
+{
+    std::int64_t clave = 0;
+    QString nombre;
+    bool observacion = false;
+    bool devolucion = false;
+};
+/// The payment form needs its name.
+std::optional<RechazoCatalogo> RevisaFormaPago(const RegistroFormaPago &f);
+void EscribeFormaPago(Fb::Dataset &q, const RegistroFormaPago &f, bool modifica);
+
+/// A relay board light control (TIPO 'S'), its address already normalised.
+struct RegistroSainsmart
+{
+    int mesa = 0;
+    QString ip;
+    int pin = 0;
+    int canales = 16;
+};
+void EscribeSainsmart(Fb::Dataset &q, const RegistroSainsmart &r, bool modifica);
+
+/// A wifi plug light control (TIPO 'W').
+struct RegistroWifi
+{
+    int mesa = 0;
+    QString id;
+    QString key;
+};
+void EscribeWifi(Fb::Dataset &q, const RegistroWifi &r, bool modifica);
 
 /// The sentence of a window that collides with another one already stored.
 QString MensajeTraslape(const Intervalo &choca);

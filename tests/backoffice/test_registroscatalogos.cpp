@@ -100,6 +100,13 @@ TEST(RegistrosCatalogos, RateBandNeedsAPriceAndOrderedHours)
         u"La hora inicial o final ya esta incluida en el periodo 09:30 a las 12:00"_s);
 }
 
+TEST(RegistrosCatalogos, PaymentFormNeedsItsName)
+{
+    EXPECT_EQ(
+        RevisaFormaPago({ 4, u"  "_s, false, false }), rechazo(u"Introduzca la forma de pago"_s, u"formaDePago"_s));
+    EXPECT_EQ(RevisaFormaPago({ 4, u"Vales"_s, true, false }), std::nullopt);
+}
+
 TEST(RegistrosCatalogos, PointsIdConfirmedAndComparedTrimmed)
 {
     const struct
