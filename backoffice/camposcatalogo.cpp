@@ -87,6 +87,25 @@ QValidator *validadorClaveFiscal(QObject *padre, int letras)
         QRegularExpression(u"^(\\S{0,4}|\\S{4}[0-9]{1,6}|\\S{4}[0-9]{6}"_s + alnum + u")$"_s), padre);
 }
 
+std::array<CampoPersona, 9> camposPersona(QWidget *padre, int largoCp)
+{
+    const struct
+    {
+        const char16_t *titulo;
+        const char16_t *nombre;
+        int largo;
+    } campos[] = { { u"Nombre", u"nombre", 120 }, { u"Calle", u"calle", 100 }, { u"C.P.", u"cp", largoCp },
+        { u"Ciudad", u"ciudad", 80 }, { u"R.F.C.", u"rfc", 13 }, { u"CURP", u"curp", 18 }, { u"Telefono", u"tel", 25 },
+        { u"Fax", u"fax", 25 }, { u"E-Mail", u"correo", 35 } };
+    std::array<CampoPersona, 9> hechos;
+    for (std::size_t i = 0; i < hechos.size(); ++i)
+        hechos[i] = { QString::fromUtf16(campos[i].titulo),
+            texto(padre, QString::fromUtf16(campos[i].nombre), campos[i].largo) };
+    hechos[4].campo->setValidator(validadorClaveFiscal(hechos[4].campo, 3));
+    hechos[5].campo->setValidator(validadorClaveFiscal(hechos[5].campo, 8));
+    return hechos;
+}
+
 bool rechaza(DialogoCatalogo &d, const std::optional<RechazoCatalogo> &rechazo)
 {
     if (!rechazo)
@@ -131,6 +150,31 @@ void proponeClave(const Services &services, GestionCatalogos &gestion, QSpinBox 
 {
     EjecutaAccion(
         services, u"No se pudo proponer la clave"_s, [&] { clave->setValue(int(gestion.claveSiguiente(tabla))); });
+}
+
+bool guardaPeriodo(DialogoCatalogo &d, Fb::Dataset &q, QWidget *inicio, const QString &queFalla,
+    const std::function<std::optional<Intervalo>()> &traslape, const std::function<bool()> &revisaLlave,
+    const std::function<std::optional<Intervalo>()> &escribe)
+{
+    std::optional<Intervalo> choca;
+    if (!EjecutaAccion(d.services(), u"No se pudo revisar el periodo"_s, [&] { choca = traslape(); }))
+        return false;
+    if (choca) {
+        d.rechaza(MensajeTraslape(*choca), inicio);
+        return false;
+    }
+    if (!revisaLlave())
+        return false;
+    const bool hecho = guarda(d, q, queFalla, [&] {
+        choca = escribe();
+        if (!choca)
+            ReabrePosiciona(q);
+    });
+    if (choca) {
+        d.rechaza(MensajeTraslape(*choca), inicio);
+        return false;
+    }
+    return hecho;
 }
 
 bool revisaMesaLuces(DialogoCatalogo &d, Fb::Dataset &q, QSpinBox *mesa)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -53,6 +54,15 @@ QTime deHhmm(std::int64_t v);
 /// or digits.
 QValidator *validadorClaveFiscal(QObject *padre, int letras);
 
+/// A person's data fields in the order they are made and shown: nombre, calle, C.P., ciudad,
+/// R.F.C., CURP, teléfono, fax, correo; each with its caption.
+struct CampoPersona
+{
+    QString titulo;
+    QLineEdit *campo = nullptr;
+};
+std::array<CampoPersona, 9> camposPersona(QWidget *padre, int largoCp);
+
 /// Shows a refused record on its field; true when there was one.
 bool rechaza(DialogoCatalogo &d, const std::optional<RechazoCatalogo> &rechazo);
 
@@ -72,6 +82,14 @@ std::uint8_t revisaClaveNumerica(DialogoCatalogo &d, Fb::Dataset &q, QSpinBox *c
 
 /// Proposes the highest key + 1 of the table, read by a query of its own.
 void proponeClave(const Services &services, GestionCatalogos &gestion, QSpinBox *clave, const QString &tabla);
+
+/// The save of a time window (a rate band, a promotion) over `q`: the overlap read first for
+/// its sentence, then the key check, then `escribe`, which writes and reads the overlap again
+/// under the lock (what it returns collides: nothing was written). The refusals put the focus on
+/// `inicio`.
+bool guardaPeriodo(DialogoCatalogo &d, Fb::Dataset &q, QWidget *inicio, const QString &queFalla,
+    const std::function<std::optional<Intervalo>()> &traslape, const std::function<bool()> &revisaLlave,
+    const std::function<std::optional<Intervalo>()> &escribe);
 
 /// The table of a light control stored in the database: one control per table.
 bool revisaMesaLuces(DialogoCatalogo &d, Fb::Dataset &q, QSpinBox *mesa);

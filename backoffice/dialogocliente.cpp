@@ -51,20 +51,14 @@ DialogoCliente::DialogoCliente(
     , m_clientes(clientes)
 {
     m_clave = entero(this, u"clave"_s, 0, 999999);
-    const struct
-    {
-        const char16_t *titulo;
-        const char16_t *nombre;
-        int largo;
-    } campos[] = { { u"Nombre", u"nombre", 120 }, { u"Calle", u"calle", 100 }, { u"C.P.", u"cp", 10 },
-        { u"Ciudad", u"ciudad", 80 }, { u"R.F.C.", u"rfc", 13 }, { u"CURP", u"curp", 18 },
-        { u"Contacto", u"contacto", 50 }, { u"Telefono", u"tel", 25 }, { u"Fax", u"fax", 25 },
-        { u"E-Mail", u"correo", 35 } };
-    // Made in the order the fields always were: the contact after the others.
-    for (std::size_t i : { 0, 1, 2, 3, 4, 5, 7, 8, 9, 6 })
-        m_textos[i] = texto(this, QString::fromUtf16(campos[i].nombre), campos[i].largo);
-    m_textos[4]->setValidator(validadorClaveFiscal(m_textos[4], 3));
-    m_textos[5]->setValidator(validadorClaveFiscal(m_textos[5], 8));
+    const std::array<CampoPersona, 9> persona = camposPersona(this, 10);
+    // The contact, made after the others, shows between the CURP and the telephone.
+    std::array<CampoPersona, 10> campos {};
+    std::copy(persona.begin(), persona.begin() + 6, campos.begin());
+    campos[6] = { u"Contacto"_s, texto(this, u"contacto"_s, 50) };
+    std::copy(persona.begin() + 6, persona.end(), campos.begin() + 7);
+    for (std::size_t i = 0; i < m_textos.size(); ++i)
+        m_textos[i] = campos[i].campo;
     m_comision = importe(this, u"comision"_s, 2, u"0.00"_s, Fb::Decimal::fromInt(100));
     m_dias = entero(this, u"diasCredito"_s, 0, 9999);
     m_puntos = importe(this, u"puntos"_s, 2, u"0.00"_s);
@@ -85,7 +79,7 @@ DialogoCliente::DialogoCliente(
     });
     agregaLlave(u"Clave"_s, m_clave);
     for (std::size_t i = 0; i < m_textos.size(); ++i)
-        agrega(QString::fromUtf16(campos[i].titulo), m_textos[i]);
+        agrega(campos[i].titulo, m_textos[i]);
     agrega(u"Comisión"_s, m_comision);
     agrega(u"Dias de crédito"_s, m_dias);
     agrega(u"Puntos"_s, m_puntos);

@@ -29,21 +29,12 @@ DialogoPersona::DialogoPersona(QWidget *parent, const Services &services, Gestio
     , m_catalogo(catalogo)
 {
     m_clave = entero(this, u"clave"_s, 0, 999999);
-    const struct
-    {
-        const char16_t *titulo;
-        const char16_t *nombre;
-        int largo;
-    } campos[] = { { u"Nombre", u"nombre", 120 }, { u"Calle", u"calle", 100 }, { u"C.P.", u"cp", 6 },
-        { u"Ciudad", u"ciudad", 80 }, { u"R.F.C.", u"rfc", 13 }, { u"CURP", u"curp", 18 }, { u"Telefono", u"tel", 25 },
-        { u"Fax", u"fax", 25 }, { u"E-Mail", u"correo", 35 } };
+    const std::array<CampoPersona, 9> campos = camposPersona(this, 6);
     for (std::size_t i = 0; i < m_textos.size(); ++i)
-        m_textos[i] = texto(this, QString::fromUtf16(campos[i].nombre), campos[i].largo);
-    m_textos[4]->setValidator(validadorClaveFiscal(m_textos[4], 3));
-    m_textos[5]->setValidator(validadorClaveFiscal(m_textos[5], 8));
+        m_textos[i] = campos[i].campo;
     agregaLlave(u"Clave"_s, m_clave);
     for (std::size_t i = 0; i < m_textos.size(); ++i)
-        agrega(QString::fromUtf16(campos[i].titulo), m_textos[i]);
+        agrega(campos[i].titulo, m_textos[i]);
     if (modificar) {
         m_clave->setValue(int(personas.value(u"CLAVE"_s).toIntOr(0)));
         for (std::size_t i = 0; i < m_textos.size(); ++i)

@@ -111,26 +111,12 @@ bool DialogoPrecioHora::aceptar()
     // The band being modified does not collide with itself.
     const std::optional<int> sin
         = modifica() && b.tipo == m_tipoAnt && b.mesa == m_mesaAnt ? std::optional<int>(m_iniAnt) : std::nullopt;
-    std::optional<Intervalo> choca;
-    if (!EjecutaAccion(services(), u"No se pudo revisar el periodo"_s,
-            [&] { choca = m_gestion.traslapeBanda(b.tipo, b.mesa, b.periodo, sin); }))
-        return false;
-    if (choca) {
-        rechaza(MensajeTraslape(*choca), m_ini);
-        return false;
-    }
-    if (!revisaLlave())
-        return false;
-    const bool hecho = guarda(*this, m_bandas, u"No se pudo guardar el precio x hora"_s, [&] {
-        EscribeBanda(m_bandas, b, modifica());
-        // Read again under the lock: another station may have written a band meanwhile.
-        choca = m_gestion.guardaBanda(m_bandas, b.tipo, b.mesa, b.periodo, sin);
-        if (!choca)
-            ReabrePosiciona(m_bandas);
-    });
-    if (choca) {
-        rechaza(MensajeTraslape(*choca), m_ini);
-        return false;
-    }
-    return hecho;
+    return guardaPeriodo(
+        *this, m_bandas, m_ini, u"No se pudo guardar el precio x hora"_s,
+        [&] { return m_gestion.traslapeBanda(b.tipo, b.mesa, b.periodo, sin); }, [this] { return revisaLlave(); },
+        [&] {
+            EscribeBanda(m_bandas, b, modifica());
+            // Read again under the lock: another station may have written a band meanwhile.
+            return m_gestion.guardaBanda(m_bandas, b.tipo, b.mesa, b.periodo, sin);
+        });
 }

@@ -91,25 +91,11 @@ bool DialogoPromocion::aceptar()
     if (CamposCatalogo::rechaza(*this, RevisaPromocion(p)))
         return false;
     const std::optional<int> sin = modifica() ? std::optional<int>(m_iniAnt) : std::nullopt;
-    std::optional<Intervalo> choca;
-    if (!EjecutaAccion(services(), u"No se pudo revisar el periodo"_s,
-            [&] { choca = m_gestion.traslapePromocion(m_producto, p.periodo, sin); }))
-        return false;
-    if (choca) {
-        rechaza(MensajeTraslape(*choca), m_ini);
-        return false;
-    }
-    if (!revisaLlave())
-        return false;
-    const bool hecho = guarda(*this, m_promociones, u"No se pudo guardar la promoción"_s, [&] {
-        EscribePromocion(m_promociones, p, modifica());
-        choca = m_gestion.guardaPromocion(m_promociones, m_producto, p.periodo, sin);
-        if (!choca)
-            ReabrePosiciona(m_promociones);
-    });
-    if (choca) {
-        rechaza(MensajeTraslape(*choca), m_ini);
-        return false;
-    }
-    return hecho;
+    return guardaPeriodo(
+        *this, m_promociones, m_ini, u"No se pudo guardar la promoción"_s,
+        [&] { return m_gestion.traslapePromocion(m_producto, p.periodo, sin); }, [this] { return revisaLlave(); },
+        [&] {
+            EscribePromocion(m_promociones, p, modifica());
+            return m_gestion.guardaPromocion(m_promociones, m_producto, p.periodo, sin);
+        });
 }
