@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,37 @@ TEST_F(FInventarioTest, AnEntryTypedConceptTabTabQuantityKeepsItsDate)
     // The entries tab shows the day with its four-digit year.
     const QAbstractItemModel *m = ventana.panelMovimientos(TipoMovimiento::Entrada)->findChild<QTableView *>()->model();
     EXPECT_EQ(m->index(0, 0).data().toString(), u"15/03/2026"_s);
+}
+
+TEST_F(FInventarioTest, TheProductListsHaveTheCatalogPlusBesideThem)
+{
+    producto(u"CERVEZA"_s, {});
+    datos().execute(u"Insert Into INVENTARIO (CLAVE) Values ('CERVEZA')"_s);
+    m_services.muestraCatalogos = [] { producto(u"TEQUILA"_s, {}); };
+    TFInventario ventana(nullptr, m_services);
+    ventana.show();
+    // The product added in the catalog is in the list as soon as it closes.
+    const auto anade = [](QDialog &d) {
+        auto *mas = d.findChild<QToolButton *>(u"catalogosButton"_s);
+        ASSERT_TRUE(mas) << d.windowTitle().toStdString();
+        mas->click();
+        auto *lista = d.findChild<ComboLookup *>(u"producto"_s);
+        ASSERT_TRUE(lista);
+        EXPECT_GE(lista->findText(u"Producto TEQUILA"_s), 0);
+        d.reject();
+    };
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        visto = true;
+        anade(*d);
+    });
+    ventana.anadirProducto();
+    EXPECT_TRUE(visto);
+    cata().execute(u"Delete From PRODUCTOS Where CLAVE = 'TEQUILA'"_s);
+    TFAlprodinvini inicial(ventana);
+    anade(inicial);
 }
 
 TEST_F(FInventarioTest, InitialStockByHandRefusesAProductWithoutStockRow)
