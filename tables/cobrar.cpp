@@ -128,6 +128,10 @@ TFCobrar::TFCobrar(QWidget *parent, DatosMesas &datos, int folio, std::function<
     , m_meseros(new QStandardItemModel(this))
 {
     m_ui->setupUi(this);
+    // Key and name. The columns must exist before the name column is chosen: the list's view
+    // ignores a column its model lacks, stays on the key and opens as an empty sliver.
+    m_clientes->setColumnCount(2);
+    m_meseros->setColumnCount(2);
     m_ui->clienteComboBox->setModel(m_clientes);
     m_ui->clienteComboBox->setModelColumn(1);
     m_ui->clienteComboBox->setMaxVisibleItems(7);

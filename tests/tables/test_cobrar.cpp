@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -209,6 +210,12 @@ TEST_F(CobrarDialogo, CustomerAndWaiterByNameAndTheCatalogPlusWhoeverOpensTheCha
     auto *mesero = hijo<QComboBox>(d, "meseroComboBox");
     EXPECT_EQ(cliente->maxVisibleItems(), 7);
     EXPECT_EQ(cliente->model()->columnCount(), 2) << "the list keeps its columns when read again";
+    // The list opens on the names, 7 rows at most, never an empty sliver.
+    cliente->showPopup();
+    ASSERT_TRUE(cliente->view()->isVisible());
+    EXPECT_GT(cliente->view()->visualRect(cliente->model()->index(0, 1)).height(), 0);
+    EXPECT_GE(cliente->view()->height(), 4 * cliente->view()->visualRect(cliente->model()->index(0, 1)).height());
+    cliente->hidePopup();
     struct Caso
     {
         QComboBox *lista;
