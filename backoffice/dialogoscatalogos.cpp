@@ -13,6 +13,7 @@
 
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
+#include "platform/ui/edicionfecha.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
 #include "core/ejecutaaccion.h"
@@ -69,7 +70,7 @@ QTimeEdit *horaEdit(QWidget *padre, const QString &nombre, QTime inicial)
 {
     auto *t = new QTimeEdit(inicial, padre);
     t->setObjectName(nombre);
-    t->setDisplayFormat(u"HH:mm"_s);
+    Gui::preparaEdicionFecha(t, QString::fromUtf16(Gui::FORMATO_HORA));
     return t;
 }
 

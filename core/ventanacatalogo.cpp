@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/fb/dataset.h"
@@ -274,11 +275,48 @@ DialogoCatalogo::DialogoCatalogo(QWidget *parent, const Services &services, cons
 
 DialogoCatalogo::~DialogoCatalogo() = default;
 
-void DialogoCatalogo::agregaLlave(const QString &titulo, QWidget *campo)
+namespace {
+
+/// The row of a field: the field alone, or the field with its button beside it.
+void agregaRenglon(QFormLayout *forma, const QString &titulo, QWidget *campo, QWidget *junto)
+{
+    if (junto == nullptr) {
+        forma->addRow(titulo, campo);
+        return;
+    }
+    auto *fila = new QHBoxLayout;
+    fila->addWidget(campo, 1);
+    fila->addWidget(junto);
+    forma->addRow(titulo, fila);
+}
+
+} // namespace
+
+QToolButton *BotonCatalogos(QWidget *padre, const Services &services, std::function<void()> despues)
+{
+    if (!services.muestraCatalogos)
+        return nullptr;
+    auto *boton = new QToolButton(padre);
+    boton->setObjectName(u"catalogosButton"_s);
+    boton->setText(u"+"_s);
+    boton->setIcon(padre->style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    boton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    boton->setToolTip(u"Catálogos"_s);
+    // Not in the Tab order: Tab goes from the list to the next field.
+    boton->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(boton, &QToolButton::clicked, padre, [muestra = services.muestraCatalogos, despues] {
+        muestra();
+        if (despues)
+            despues();
+    });
+    return boton;
+}
+
+void DialogoCatalogo::agregaLlave(const QString &titulo, QWidget *campo, QWidget *junto)
 {
     if (qobject_cast<QComboBox *>(campo) != nullptr)
         campo->setSizePolicy(QSizePolicy::Expanding, campo->sizePolicy().verticalPolicy());
-    m_forma->addRow(titulo, campo);
+    agregaRenglon(m_forma, titulo, campo, junto);
     m_llaves.push_back(campo);
     campo->installEventFilter(this);
     if (m_modifica) {
@@ -287,19 +325,24 @@ void DialogoCatalogo::agregaLlave(const QString &titulo, QWidget *campo)
     }
 }
 
-void DialogoCatalogo::agrega(const QString &titulo, QWidget *campo)
+void DialogoCatalogo::agrega(const QString &titulo, QWidget *campo, QWidget *junto)
 {
     // Lists as wide as the text fields, also while empty.
     if (qobject_cast<QComboBox *>(campo) != nullptr)
         campo->setSizePolicy(QSizePolicy::Expanding, campo->sizePolicy().verticalPolicy());
-    m_forma->addRow(titulo, campo);
-    agregaFila(campo);
+    agregaRenglon(m_forma, titulo, campo, junto);
+    alPanel(campo);
 }
 
 void DialogoCatalogo::agregaFila(QWidget *fila)
 {
     if (m_forma->indexOf(fila) < 0)
         m_forma->addRow(fila);
+    alPanel(fila);
+}
+
+void DialogoCatalogo::alPanel(QWidget *fila)
+{
     m_panel.push_back(fila);
     // Check boxes and groups take Enter as "next" through their children too.
     EnterPasaAlSiguiente(fila);
