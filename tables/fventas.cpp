@@ -26,6 +26,8 @@ namespace {
 
 const Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
 const QStringList DERECHOS_CANCELAR { u"Especiales"_s, u"Cancelar Ventas"_s };
+/// Sales read at a time: a few screens of the grid.
+constexpr int PAGINA_VENTAS = 100;
 
 /// The sales lists: each grid reads its current row again when touched.
 QTableView *vistaDe(
@@ -65,7 +67,9 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     setWindowTitle(u"Ventas"_s);
     // Read only: the cancellation writes through CancelaVenta, never through this list.
     const QString ventas = u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V"_s;
-    QryVentas.setSelectSql(ventas + u" Order By V.FOLIO Desc"_s);
+    // Every sale ever: read a page at a time, newest first, down the descending folio index.
+    QryVentas.setSelectSql(ventas);
+    QryVentas.setPaging({ { u"FOLIO"_s, u"V.FOLIO"_s, true } }, PAGINA_VENTAS);
     QryVentas.setRefreshSql(ventas + u" Where V.FOLIO = :OLD_FOLIO"_s);
     QryPart_Ventas.setSelectSql(u"Select * From Part_Ventas Where Folio = :O_Folio Order By Conse"_s);
     QryPart_Ventas.setRefreshSql(u"Select * From Part_Ventas Where Folio = :OLD_FOLIO And Conse = :OLD_CONSE"_s);

@@ -52,6 +52,11 @@ TableModel::TableModel(RecordSet *records, std::vector<ColumnSpec> columns, QObj
         ++m_rowCount;
         endInsertRows();
     });
+    connect(m_records, &RecordSet::rowsAppended, this, [this](int first, int last) {
+        beginInsertRows({}, first, last);
+        m_rowCount += last - first + 1;
+        endInsertRows();
+    });
     connect(m_records, &RecordSet::rowRemoved, this, [this](int row) {
         m_pendingRemove = row;
         beginRemoveRows({}, row, row);
@@ -134,6 +139,23 @@ Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
     if (spec.editable && m_records->hasColumn(spec.field))
         flags |= Qt::ItemIsEditable;
     return flags;
+}
+
+bool TableModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_records->canFetchMore();
+}
+
+void TableModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid())
+        return;
+    // Called from the view's layout: a failure is told, never thrown through Qt.
+    try {
+        m_records->fetchMore();
+    } catch (const Error &error) {
+        emit fetchFailed(error.message());
+    }
 }
 
 bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)
