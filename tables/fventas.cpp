@@ -75,7 +75,6 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     QryPart_Ventas.setRefreshSql(u"Select * From Part_Ventas Where Folio = :OLD_FOLIO And Conse = :OLD_CONSE"_s);
     QryFp_Ventas.setSelectSql(u"Select * From Fp_Ventas Where Folio = :O_Folio Order By Orden"_s);
     QryFp_Ventas.setRefreshSql(u"Select * From Fp_Ventas Where Folio = :OLD_FOLIO And Orden = :OLD_ORDEN"_s);
-    QryProductos.setSelectSql(u"Select CLAVE, DESCRIPCION, ALMACENABLE From Productos"_s);
     QryMeseros.setSelectSql(u"Select CLAVE, NOMBRE From Meseros"_s);
     QryClientes.setSelectSql(u"Select CLAVE, NOMBRE From Clientes"_s);
     QryFormas_Pago.setSelectSql(u"Select CLAVE, FORMA_DE_PAGO From Formas_Pago"_s);
@@ -159,7 +158,7 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     EjecutaAccion(
         m_services, u"No se pudieron leer las ventas"_s,
         [this] {
-            for (Fb::Dataset *lista : { &QryProductos, &QryMeseros, &QryClientes, &QryFormas_Pago })
+            for (Fb::Dataset *lista : { &QryMeseros, &QryClientes, &QryFormas_Pago })
                 lista->open();
             QryVentas.open();
         },
@@ -187,7 +186,28 @@ void TFVentas::cargaDetalle()
             d->setParam(u"O_Folio"_s, folio.value_or(0));
             d->open();
         }
+        leeProductos();
     });
+}
+
+void TFVentas::leeProductos()
+{
+    // Only the products of the sale's lines: the catalog may be far larger than a sale.
+    QStringList marcas;
+    QStringList claves;
+    for (int fila = 0; QryPart_Ventas.isOpen() && fila < QryPart_Ventas.recordCount(); ++fila) {
+        const QString clave = QryPart_Ventas.valueAt(fila, u"CVE_PROD"_s).toString();
+        if (clave.isEmpty() || claves.contains(clave))
+            continue;
+        const QString nombre = u"P"_s + QString::number(claves.size());
+        QryProductos.setParam(nombre, clave);
+        marcas << u":"_s + nombre;
+        claves << clave;
+    }
+    QryProductos.close();
+    QryProductos.setSelectSql(u"Select CLAVE, DESCRIPCION, ALMACENABLE From Productos Where "_s
+        + (marcas.isEmpty() ? u"1 = 0"_s : u"CLAVE In ("_s + marcas.join(u", "_s) + u")"_s));
+    QryProductos.open();
 }
 
 void TFVentas::releeDetalle(Fb::Dataset &detalle)
@@ -195,6 +215,8 @@ void TFVentas::releeDetalle(Fb::Dataset &detalle)
     EjecutaAccion(m_services, u"No se pudo leer el detalle de la venta"_s, [&] {
         if (detalle.isOpen())
             ReconsultaPosiciona(detalle);
+        if (&detalle == &QryPart_Ventas)
+            leeProductos();
     });
 }
 
@@ -204,7 +226,7 @@ void TFVentas::recarga(std::optional<int> folio)
         folio = m_folioCargado;
     m_folioCargado.reset();
     EjecutaAccion(m_services, u"No se pudieron leer las ventas"_s, [&] {
-        for (Fb::Dataset *lista : { &QryProductos, &QryMeseros, &QryClientes, &QryFormas_Pago })
+        for (Fb::Dataset *lista : { &QryMeseros, &QryClientes, &QryFormas_Pago })
             lista->reopen();
         QryPart_Ventas.close();
         QryVentas.reopen();
