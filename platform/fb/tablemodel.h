@@ -65,6 +65,7 @@ private:
     int m_rowCount = 0;
     int m_pendingInsert = -1;
     int m_pendingRemove = -1;
+    bool m_changing = false;
 };
 
 } // namespace Fb
