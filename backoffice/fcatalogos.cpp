@@ -106,8 +106,7 @@ TFCatalogos::TFCatalogos(QWidget *parent, const Services &services)
 
     // Every product: read a page at a time in description order (the key breaks ties).
     m_qryProductos = NuevaConsulta(this, cata, u"QryProductos"_s, u"Select * From Productos"_s);
-    m_qryProductos->setPaging(
-        { { u"DESCRIPCION"_s, {}, false, true }, { u"CLAVE"_s } }, PAGINA_PRODUCTOS);
+    m_qryProductos->setPaging({ { u"DESCRIPCION"_s, {}, false, true }, { u"CLAVE"_s } }, PAGINA_PRODUCTOS);
     escribe(*m_qryProductos, u"PRODUCTOS"_s, { u"CLAVE"_s },
         { u"CLAVE"_s, u"DESCRIPCION"_s, u"PRECIO"_s, u"ALMACENABLE"_s, u"CODIGO"_s, u"VENTA"_s });
     // The material's description comes with it, so no list of every product is read for it.
@@ -343,8 +342,8 @@ void TFCatalogos::imprimir(Catalogo catalogo)
 void TFCatalogos::abre()
 {
     EjecutaAccion(m_services, u"No se pudieron leer los catálogos"_s, [this] {
-        for (Fb::Dataset *d : { m_qryProductos, m_qryMeseros, m_qryCajeros, m_qryFormasPago,
-                 m_qryClientes2, m_qryClientes, m_qryPrecioHora, m_qrySainsmart, m_qryCtrlLuces })
+        for (Fb::Dataset *d : { m_qryProductos, m_qryMeseros, m_qryCajeros, m_qryFormasPago, m_qryClientes2,
+                 m_qryClientes, m_qryPrecioHora, m_qrySainsmart, m_qryCtrlLuces })
             d->open();
         m_controLuz->carga(CargaMapaLuces(*m_services.settings));
     });

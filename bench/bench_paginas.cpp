@@ -161,8 +161,7 @@ int main(int argc, char **argv)
                 u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Order By FOLIO Desc Rows 100"_s },
             { "Catalogos", [&] { return std::make_unique<TFCatalogos>(nullptr, services); },
                 [](QWidget &w) { static_cast<TFCatalogos &>(w).panel(TFCatalogos::Catalogo::Productos)->refrescar(); },
-                &cata,
-                u"Select * From Productos Order By DESCRIPCION, CLAVE Rows 100"_s },
+                &cata, u"Select * From Productos Order By DESCRIPCION, CLAVE Rows 100"_s },
         };
         std::printf("%-10s %13s %12s %12s %16s %8s\n", "window", "opening (ms)", "memory (MB)", "reload (ms)",
             "first page (ms)", "ratio");
@@ -199,8 +198,8 @@ int main(int argc, char **argv)
             std::printf("%-10s %13.2f %12.1f %12.2f %16.2f %7.2fx\n", w.name, median(opening),
                 static_cast<double>(added) / 1024.0, median(reload), median(floor), median(reload) / median(floor));
         }
-        std::printf("peak resident memory of the whole run: %.1f MB\n",
-            static_cast<double>(Bench::peakKilobytes()) / 1024.0);
+        std::printf(
+            "peak resident memory of the whole run: %.1f MB\n", static_cast<double>(Bench::peakKilobytes()) / 1024.0);
         cata.close();
         datos.close();
     } catch (const std::exception &e) {

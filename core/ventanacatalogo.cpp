@@ -240,8 +240,9 @@ void PanelCatalogo::buscar()
     }
     // The column is one of the program's own names, never what was typed.
     const QString condicion = tema.columna + (tema.numero ? u" = :BUSCADO"_s : u" Starting With :BUSCADO"_s);
-    EjecutaAccion(m_services, m_opciones.queFallaLeer,
-        [&] { paginada->locateWhere(condicion, { { u"BUSCADO"_s, buscado } }); });
+    EjecutaAccion(m_services, m_opciones.queFallaLeer, [&] {
+        paginada->locateWhere(condicion, { { u"BUSCADO"_s, buscado } });
+    });
 }
 
 void PanelCatalogo::refrescar()

@@ -91,14 +91,17 @@ const std::vector<HotStatement> &hotStatements()
 const std::vector<HotStatement> &openShiftStatements()
 {
     static const std::vector<HotStatement> statements {
-        { "open shift sales", u"Select Count(*) Folios, cast(sum(Total) as decimal(18,2)) Totventa, "
-                              u"Min(Folio) Menor, Max(Folio) Mayor From Ventas Where Corte = 'S' And Flg + 0 = 3"_s },
-        { "open shift payments", u"Select F.FP, cast(sum(F.Importe) as decimal(18,2)) Importe From Ventas V "
-                                 u"Join Fp_Ventas F On F.Folio = V.Folio Where V.Corte = 'S' And V.Flg <> 2 "
-                                 u"Group By F.FP"_s },
+        { "open shift sales",
+            u"Select Count(*) Folios, cast(sum(Total) as decimal(18,2)) Totventa, "
+            u"Min(Folio) Menor, Max(Folio) Mayor From Ventas Where Corte = 'S' And Flg + 0 = 3"_s },
+        { "open shift payments",
+            u"Select F.FP, cast(sum(F.Importe) as decimal(18,2)) Importe From Ventas V "
+            u"Join Fp_Ventas F On F.Folio = V.Folio Where V.Corte = 'S' And V.Flg <> 2 "
+            u"Group By F.FP"_s },
         { "open shift expenses",
             u"Select cast(sum(Importe) as decimal(18,2)) From Gastos_Ing Where Tipo = 'G' And Corte = 'S'"_s },
-        { "cut stamps its sales", u"Update Ventas Set Corte = 'N', Fecha_Hora = :T Where Corte = 'S' And Flg + 0 = 3"_s },
+        { "cut stamps its sales",
+            u"Update Ventas Set Corte = 'N', Fecha_Hora = :T Where Corte = 'S' And Flg + 0 = 3"_s },
     };
     return statements;
 }

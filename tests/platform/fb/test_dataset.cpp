@@ -557,10 +557,11 @@ namespace {
 TEST_F(DatasetTest, PagesFollowTheOrderWithTiesAndNullsAndLocateReadsOnlyWhatItNeeds)
 {
     // 60 rows; names repeat and some are missing, categories too.
-    db.connection().execute(u"EXECUTE BLOCK AS DECLARE I INTEGER = 4; BEGIN WHILE (I <= 63) DO BEGIN "
-                            "INSERT INTO PRODUCTO (CLAVE, NOMBRE, PRECIO, CATEGORIA) VALUES (:I, "
-                            "IIF(MOD(:I, 7) = 0, NULL, 'N' || MOD(:I * 13, 9)), 20, IIF(MOD(:I, 5) = 0, NULL, MOD(:I, 4))); "
-                            "I = I + 1; END END"_s);
+    db.connection().execute(
+        u"EXECUTE BLOCK AS DECLARE I INTEGER = 4; BEGIN WHILE (I <= 63) DO BEGIN "
+        "INSERT INTO PRODUCTO (CLAVE, NOMBRE, PRECIO, CATEGORIA) VALUES (:I, "
+        "IIF(MOD(:I, 7) = 0, NULL, 'N' || MOD(:I * 13, 9)), 20, IIF(MOD(:I, 5) = 0, NULL, MOD(:I, 4))); "
+        "I = I + 1; END END"_s);
     struct Caso
     {
         const char *nombre;
