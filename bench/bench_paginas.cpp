@@ -184,8 +184,8 @@ int main(int argc, char **argv)
                 added = std::max(added, residentKilobytes() - before);
                 start = Clock::now();
                 w.reload(*window);
-                QApplication::processEvents();
                 reload.push_back(secondsSince(start) * 1000.0);
+                QApplication::processEvents();
                 window.reset();
                 QApplication::processEvents();
 

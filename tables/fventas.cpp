@@ -205,8 +205,11 @@ void TFVentas::leeProductos()
         claves << clave;
     }
     QryProductos.close();
-    QryProductos.setSelectSql(u"Select CLAVE, DESCRIPCION, ALMACENABLE From Productos Where "_s
-        + (marcas.isEmpty() ? u"1 = 0"_s : u"CLAVE In ("_s + marcas.join(u", "_s) + u")"_s));
+    // No lines, no statement (a condition that is always false still scans the table).
+    if (marcas.isEmpty())
+        return;
+    QryProductos.setSelectSql(
+        u"Select CLAVE, DESCRIPCION, ALMACENABLE From Productos Where CLAVE In ("_s + marcas.join(u", "_s) + u")"_s);
     QryProductos.open();
 }
 
