@@ -57,6 +57,17 @@ CREATE TABLE BLOQUEO_MESAS (
     CONSTRAINT PK_BLOQUEO_MESAS PRIMARY KEY (MESA)
 );
 
+-- One row per split account: the sale it was split from and, when running time went with it,
+-- where that time ended. The source's opening may not move back before it: those minutes are
+-- charged on the split-off sale already.
+CREATE TABLE SEPARACIONES (
+    FOLIO_NUEVO  INTEGER NOT NULL,
+    FOLIO        INTEGER NOT NULL,
+    FIN_TIEMPO   TIMESTAMP,
+    CONSTRAINT PK_SEPARACIONES PRIMARY KEY (FOLIO_NUEVO)
+);
+CREATE INDEX IDX_SEPARACIONES_FOLIO ON SEPARACIONES (FOLIO);
+
 CREATE TABLE PART_VENTAS (
     FOLIO       INTEGER NOT NULL,
     CONSE       SMALLINT NOT NULL,

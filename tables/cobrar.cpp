@@ -428,17 +428,25 @@ void TFCobrar::cobrar()
     }
     switch (hecho.resultado) {
     case ResultadoCobro::Cobrado: break;
+    case ResultadoCobro::TotalCambiado:
+        // The sale is shown again with the total it has now; the payments are to be checked.
+        mensajes.information(MensajeCobro(cobro, hecho));
+        EjecutaAccion(m_services, u"No se pudo leer la venta por cobrar"_s,
+            [this] { m_datos.refrescaVenta(m_folio, DatosMesas::Ventas::PorCobrar); });
+        m_total = hecho.totalActual;
+        m_ui->subtotalLabel->setText(m_datos.muestraImporte(m_total));
+        m_ui->efectivoEdit->setValue(m_total + propina());
+        propinaCambio();
+        return;
     case ResultadoCobro::YaCobrado:
         mensajes.information(MensajeCobro(cobro, hecho));
         EjecutaAccion(m_services, u"No se pudo leer la venta por cobrar"_s, [this] { m_datos.QryVentas2.reopen(); });
         reject();
         return;
     default: {
-        const QString forma = hecho.fila >= 0 ? fp.valueAt(hecho.fila, u"Des_FP"_s).toString() : QString();
-        mensajes.information(MensajeCobro(cobro, hecho, forma));
+        mensajes.information(MensajeCobro(cobro, hecho));
         if (hecho.fila >= 0) {
-            m_ui->pagosTableView->setCurrentIndex(m_ui->pagosTableView->model()->index(
-                hecho.fila, hecho.resultado == ResultadoCobro::FaltaObservacion ? COL_OBS : COL_IMPORTE));
+            m_ui->pagosTableView->setCurrentIndex(m_ui->pagosTableView->model()->index(hecho.fila, COL_IMPORTE));
             m_ui->pagosTableView->setFocus();
         }
         evaluaCobro();
@@ -493,7 +501,7 @@ void TFCobrar::imprime(const Fb::Decimal &total, const Fb::Decimal &propinaCobra
     g.setValue(u"MESA"_s, mesa);
     g.setValue(u"ORDEN"_s, orden);
     g.setValue(u"TOTAL"_s, total + propinaCobrada);
-    g.setValue(u"FEC_HORA_SAL"_s, m_services.clock ? m_services.clock->now() : Sys::SystemClock().now());
+    g.setValue(u"FEC_HORA_SAL"_s, Sys::nowOf(m_services.clock));
     g.setValue(u"PERSONAS"_s, personas);
     g.post();
     ImprimeTicket(m_services, TICKET_SALIDA, g, &m_datos.Datos, this);

@@ -68,7 +68,7 @@ void TFCorte::corte()
         case ResultadoCorte::CajaCerrada:
             // Another station made the cut meanwhile.
             m_services.messages->information(MensajeCajaCerrada());
-            reject();
+            QDialog::reject();
             return;
         case ResultadoCorte::VentasAbiertas: muestraVentasAbiertas(m_services); return;
         }
@@ -91,4 +91,10 @@ std::optional<QDateTime> TFCorte::abre(QWidget *parent, const Services &services
     TFCorte dialogo(parent, services);
     dialogo.exec();
     return dialogo.hecho();
+}
+
+void TFCorte::reject()
+{
+    if (m_grid->descartaConteo())
+        QDialog::reject();
 }

@@ -33,6 +33,9 @@ public:
     /// The key of the cut once made.
     std::optional<QDateTime> hecho() const { return m_hecho; }
 
+    /// Escape and the close box: a typed count is dropped only once the user agrees.
+    void reject() override;
+
 private:
     Services m_services;
     GridConteo *m_grid;

@@ -10,6 +10,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "tables/calculatiempo.h"
+#include "tables/cobro.h"
 #include "tables/separacion.h"
 #include "tables/ticket.h"
 
@@ -441,10 +442,5 @@ bool PagosCuadran(const MemTable &fp, const Fb::Decimal &total, const Fb::Decima
     Fb::Decimal pagado = Fb::money(0);
     for (int i = 0; i < fp.recordCount(); ++i)
         pagado += fp.valueAt(i, u"Importe"_s).toDecimalOr(Fb::money(0)); // an amount not typed yet pays nothing
-    Fb::Decimal debido = total + propina;
-    if (!conDecimales) {
-        pagado = pagado.rescaled(0, Fb::Rounding::HalfUp);
-        debido = debido.rescaled(0, Fb::Rounding::HalfUp);
-    }
-    return pagado == debido;
+    return PagadoCuadra(pagado, total, propina, conDecimales);
 }

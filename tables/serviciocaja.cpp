@@ -375,19 +375,19 @@ std::optional<ResultadoGasto> validaDisponible(
     return std::nullopt;
 }
 
-} // namespace
-
-ResultadoGastoIng AgregaGastoIng(
-    Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock, const GastoIng &nuevo)
+/// The checks before a row is added (no `anterior`) or changed, in the transaction that holds the
+/// parameter row `p`. `disponible` is the cash without the row's old version: the figure the
+/// expense is held to, and the one the user is told.
+ResultadoGastoIng revisaGasto(Fb::Transaction &t, Fb::Connection &cata, Fb::Connection &datos, const Fb::RowSet &p,
+    const GastoIng *anterior, const GastoIng &nuevo)
 {
     ResultadoGastoIng res;
-    Fb::Transaction t(cata, datos);
-    const Fb::RowSet p = parametrosBloqueados(t, cata);
     if (!abierta(p)) {
         res.resultado = ResultadoGasto::CajaCerrada;
         return res;
     }
-    res.disponible = EfectivoDisponible(t, cata, datos);
+    const Fb::Decimal conAnterior = EfectivoDisponible(t, cata, datos);
+    res.disponible = anterior ? conAnterior - efecto(*anterior) : conAnterior;
     if (nuevo.tipo == u"G" && !(res.disponible > cero())) {
         res.resultado = ResultadoGasto::SinDisponible;
         return res;
@@ -396,10 +396,21 @@ ResultadoGastoIng AgregaGastoIng(
         res.resultado = *falla;
         return res;
     }
-    if (auto falla = validaDisponible(nuevo, res.disponible, res.disponible)) {
+    if (auto falla = validaDisponible(nuevo, res.disponible, conAnterior))
         res.resultado = *falla;
+    return res;
+}
+
+} // namespace
+
+ResultadoGastoIng AgregaGastoIng(
+    Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock, const GastoIng &nuevo)
+{
+    Fb::Transaction t(cata, datos);
+    const Fb::RowSet p = parametrosBloqueados(t, cata);
+    ResultadoGastoIng res = revisaGasto(t, cata, datos, p, nullptr, nuevo);
+    if (res.resultado != ResultadoGasto::Hecho)
         return res;
-    }
     res.fechaHora = clock.now();
     const Fb::Value cajero = p.value(0, u"CAJERO"_s);
     t.execute(datos,
@@ -415,28 +426,11 @@ ResultadoGastoIng AgregaGastoIng(
 ResultadoGastoIng ModificaGastoIng(Fb::Connection &cata, Fb::Connection &datos, const QDateTime &fechaHora,
     const GastoIng &anterior, const GastoIng &nuevo)
 {
-    ResultadoGastoIng res;
     Fb::Transaction t(cata, datos);
     const Fb::RowSet p = parametrosBloqueados(t, cata);
-    if (!abierta(p)) {
-        res.resultado = ResultadoGasto::CajaCerrada;
+    ResultadoGastoIng res = revisaGasto(t, cata, datos, p, &anterior, nuevo);
+    if (res.resultado != ResultadoGasto::Hecho)
         return res;
-    }
-    res.disponible = EfectivoDisponible(t, cata, datos);
-    const Fb::Decimal sin = res.disponible - efecto(anterior);
-    if (nuevo.tipo == u"G" && !(sin > cero())) {
-        res.resultado = ResultadoGasto::SinDisponible;
-        return res;
-    }
-    if (auto falla = validaCampos(nuevo)) {
-        res.resultado = *falla;
-        return res;
-    }
-    if (auto falla = validaDisponible(nuevo, sin, res.disponible)) {
-        res.resultado = *falla;
-        return res;
-    }
-    res.disponible = sin;
     Fb::Params params { { u"F"_s, fechaHora }, { u"OLD_TIPO"_s, anterior.tipo },
         { u"OLD_IMPORTE"_s, anterior.importe.rescaled(Fb::MONEY_SCALE) }, { u"OLD_ENTREGA"_s, anterior.entrega },
         { u"OLD_OBS"_s, anterior.obs }, { u"CAJERO"_s, p.value(0, u"CAJERO"_s) } };

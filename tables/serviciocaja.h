@@ -161,7 +161,7 @@ enum class ResultadoGasto
 struct ResultadoGastoIng
 {
     ResultadoGasto resultado = ResultadoGasto::Hecho;
-    Fb::Decimal disponible; ///< the cash available as computed when saving
+    Fb::Decimal disponible; ///< the cash available when saving, without the changed row's old amount
     QDateTime fechaHora; ///< key of the row added
 };
 

@@ -200,18 +200,7 @@ void TFVtaexpress::leeLineas(std::optional<int> conse)
         const QString clave = lineas.value(i, u"CVE_PROD"_s).toString();
         const Fb::RowSet prod = m_services.cataFIB->select(
             u"Select DESCRIPCION From Productos Where CLAVE = :C"_s, { { u"C"_s, clave } });
-        const QStringList celdas = { prod.isEmpty() ? clave : prod.value(0, u"DESCRIPCION"_s).toString(),
-            lineas.value(i, u"CANTIDAD"_s).toDecimal().toString(), m_datos.muestraImporte(lineas.value(i, u"PRECIO"_s)),
-            m_datos.muestraImporte(lineas.value(i, u"TOTAL"_s)),
-            lineas.value(i, u"PORC_DTOS"_s).toMoneyOr(Fb::money(0)).toString(),
-            m_datos.muestraImporte(lineas.value(i, u"DTOS"_s)) };
-        for (int c = 0; c < celdas.size(); ++c) {
-            auto *item = new QTableWidgetItem(celdas[c]);
-            item->setData(Qt::UserRole, static_cast<int>(lineas.value(i, u"CONSE"_s).toInt()));
-            if (c > 0)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            m_lineas->setItem(i, c, item);
-        }
+        ponFila(i, lineas, i, prod.isEmpty() ? clave : prod.value(0, u"DESCRIPCION"_s).toString());
         if (conse && lineas.value(i, u"CONSE"_s).toInt() == *conse)
             elegir = i;
     }
@@ -219,6 +208,21 @@ void TFVtaexpress::leeLineas(std::optional<int> conse)
         m_lineas->setCurrentCell(std::max(elegir, 0), 0);
     m_total->setText(m_datos.muestraImporte(
         m_services.datosFIB->selectValue(u"Select TOTAL From Ventas Where FOLIO = :F"_s, { { u"F"_s, m_folio } })));
+}
+
+void TFVtaexpress::ponFila(int fila, const Fb::RowSet &lineas, int i, const QString &descripcion)
+{
+    const QStringList celdas = { descripcion, lineas.value(i, u"CANTIDAD"_s).toDecimal().toString(),
+        m_datos.muestraImporte(lineas.value(i, u"PRECIO"_s)), m_datos.muestraImporte(lineas.value(i, u"TOTAL"_s)),
+        lineas.value(i, u"PORC_DTOS"_s).toMoneyOr(Fb::money(0)).toString(),
+        m_datos.muestraImporte(lineas.value(i, u"DTOS"_s)) };
+    for (int c = 0; c < celdas.size(); ++c) {
+        auto *item = new QTableWidgetItem(celdas[c]);
+        item->setData(Qt::UserRole, static_cast<int>(lineas.value(i, u"CONSE"_s).toInt()));
+        if (c > 0)
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_lineas->setItem(fila, c, item);
+    }
 }
 
 void TFVtaexpress::agrega()
@@ -253,21 +257,23 @@ void TFVtaexpress::agrega()
 
 void TFVtaexpress::codigoLeido(const QString &codigo)
 {
-    std::optional<int> conse;
+    LineaEscrita escrita;
+    QString descripcion;
     {
         Input::CaptureGuard nada(m_services.teclado);
-        ResultadoCodigo r;
+        ResultadoEscaneo r;
         if (!EjecutaAccion(m_services, u"No se pudo buscar el código de barras"_s,
-                [&] { r = BuscaCodigoBarras(*m_services.cataFIB, codigo, BusquedaCodigo::CualquierProducto); }))
+                [&] { r = LeeProductoEscaneado(*m_services.cataFIB, codigo, *m_services.clock); }))
             return;
         if (!r.producto) {
             m_services.messages->information(r.mensaje);
             return;
         }
+        std::optional<int> conse;
         bool escrito = false;
         if (!EjecutaAccion(m_services, u"No se pudo añadir el producto"_s, [&] {
-                conse = AgregaUnidadEscaneada(*m_services.cataFIB, *m_services.datosFIB, m_folio, *r.producto,
-                    *m_services.clock, {}, VentaLineas::Express);
+                conse = AgregaProductoEscaneado(
+                    *m_services.datosFIB, m_folio, *r.producto, escrita, {}, VentaLineas::Express);
                 escrito = true;
             }))
             return;
@@ -275,8 +281,23 @@ void TFVtaexpress::codigoLeido(const QString &codigo)
             yaNoEsPropia();
             return;
         }
+        descripcion = r.producto->descripcion;
     }
-    EjecutaAccion(m_services, u"No se pudieron leer los productos de la venta"_s, [&] { leeLineas(conse); });
+    // The row came back with the write: while the list still shows the sale as the write found it
+    // (lines are only added after the last), the row joins the list and the sale is not read again.
+    const int conse = static_cast<int>(escrita.fila.value(0, u"CONSE"_s).toInt());
+    const int fila = m_lineas->rowCount();
+    const bool alDia = fila == escrita.lineasAntes
+        && (fila == 0 || m_lineas->item(fila - 1, 0)->data(Qt::UserRole).toInt() == conse - 1)
+        && m_total->text() == m_datos.muestraImporte(Fb::Value(escrita.totalAntes));
+    if (!alDia) {
+        EjecutaAccion(m_services, u"No se pudieron leer los productos de la venta"_s, [&] { leeLineas(conse); });
+        return;
+    }
+    m_lineas->setRowCount(fila + 1);
+    ponFila(fila, escrita.fila, 0, descripcion);
+    m_lineas->setCurrentCell(fila, 0);
+    m_total->setText(m_datos.muestraImporte(Fb::Value(escrita.totalVenta)));
 }
 
 void TFVtaexpress::borra()

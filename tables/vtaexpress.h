@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include "core/services.h"
+#include "platform/fb/rowset.h"
 #include "platform/input/barcodecapture.h"
 
 class DatosMesas;
@@ -65,6 +66,8 @@ public:
 private:
     void leeProductos();
     void leeLineas(std::optional<int> conse = std::nullopt);
+    /// Fills grid row `fila` from row `i` of `lineas` (PART_VENTAS columns).
+    void ponFila(int fila, const Fb::RowSet &lineas, int i, const QString &descripcion);
     /// The sale is no longer the counter's: the message, and the window closes without a write.
     void yaNoEsPropia();
     bool puedeCerrar();

@@ -350,6 +350,18 @@ TEST_F(InvFisicoTest, CountedLinesAndScans)
         u"6.500"_s);
     g.borraLinea(n, u"A"_s);
     EXPECT_EQ(cuenta(u"Select Count(*) From PART_INV_FISICO"_s), 1);
+    // The product itself changed: the line moves to the new key with its new count.
+    EXPECT_EQ(g.modificaLinea(n, u"B"_s, u"A"_s, dec("3")), std::nullopt);
+    EXPECT_EQ(cuenta(u"Select Count(*) From PART_INV_FISICO Where CLAVE = 'A' And CANTIDAD = 3"_s), 1);
+    EXPECT_EQ(cuenta(u"Select Count(*) From PART_INV_FISICO"_s), 1);
+    // The line as the window read it is gone: said, nothing written.
+    try {
+        (void)g.modificaLinea(n, u"B"_s, u"C"_s, dec("1"));
+        ADD_FAILURE() << "a line that is gone was changed";
+    } catch (const Fb::Error &e) {
+        EXPECT_TRUE(e.isChangedElsewhere());
+    }
+    EXPECT_EQ(cuenta(u"Select Count(*) From PART_INV_FISICO Where CLAVE = 'A' And CANTIDAD = 3"_s), 1);
 }
 
 TEST_F(InvFisicoTest, RealizationRecordsBalanceAndDifferenceAndLeavesTheStock)

@@ -368,6 +368,32 @@ TEST_F(CobrarDialogo, ASaleChargedElsewhereAfterOpeningIsRefused)
     EXPECT_EQ(ventaCol(32, "FLG").toInt(), 3);
 }
 
+TEST_F(CobrarDialogo, ASaleWhoseTotalChangedElsewhereIsShownAgainNotCalledCharged)
+{
+    venta(33, { { "100", false } });
+    TFCobrar d(nullptr, *m_datos, 33);
+    d.show();
+    s_db->datos().execute(u"Insert Into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL, DTOS) "
+                          u"Values (33, 2, 'CERV01', 1, 20, 20, 0)"_s);
+    d.cobrar();
+    EXPECT_FALSE(d.cobrado());
+    EXPECT_TRUE(d.isVisible()) << "the dialog stays, showing the sale again";
+    EXPECT_EQ(m_mensajes.texts(),
+        QStringList { u"La venta del folio 33 cambió en otra estación, verifique el nuevo total"_s });
+    EXPECT_EQ(hijo<QLabel>(d, "subtotalLabel")->text(), m_datos->muestraImporte(dec("120")));
+    EXPECT_EQ(ventaCol(33, "FLG").toInt(), 1);
+    EXPECT_EQ(cuenta("FP_VENTAS", 33), 0);
+
+    // Paid for the total now shown, the charge goes through.
+    ASSERT_TRUE(m_datos->FP.locate(u"FP"_s, 1));
+    m_datos->FP.edit();
+    m_datos->FP.setValue(u"Importe"_s, dec("120"));
+    m_datos->FP.post();
+    d.cobrar();
+    EXPECT_TRUE(d.cobrado());
+    EXPECT_EQ(ventaCol(33, "FLG").toInt(), 3);
+}
+
 TEST_F(CobrarDialogo, DiscountAndTipDialogs)
 {
     venta(40, { { "33.35", false }, { "120", true } });
@@ -442,9 +468,13 @@ TEST_F(CobrarDialogo, DiscountRightsOrASupervisor)
     arbol.append(1, u"Aplicar Descuentos"_s, 2);
     m_services.treeUsu = &arbol;
     EXPECT_TRUE(PuedeAplicarDescuento(m_services));
-    m_mensajes.answer(Gui::Button::Yes);
+    m_mensajes.answer(Gui::Button::Ok);
     EXPECT_TRUE(OfreceDescuento(m_services, 5));
     EXPECT_EQ(m_mensajes.last().text, u"Desea aplicar un descuento al folio 5"_s);
+    const Gui::Buttons okCancelar { Gui::Button::Ok, Gui::Button::Cancel };
+    EXPECT_EQ(m_mensajes.last().buttons, okCancelar) << "the question asks with OK and Cancel";
+    m_mensajes.answer(Gui::Button::Cancel);
+    EXPECT_FALSE(OfreceDescuento(m_services, 5));
 }
 
 } // namespace

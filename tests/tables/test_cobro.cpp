@@ -46,8 +46,8 @@ TEST(CobroReglas, ChargeConditionAndRefusals)
         { "tip paid", "200", "20", { { 1, dec("150"), {} }, { 3, dec("70"), {} } }, true, ResultadoCobro::Cobrado, -1 },
         { "a negative amount", "100", "0", { { 1, dec("150"), {} }, { 4, dec("-50"), {} } }, true,
             ResultadoCobro::ImporteNegativo, 1 },
-        { "a card payment without its observation", "100", "0", { { 1, dec("50"), {} }, { 2, dec("50"), u"  "_s } },
-            true, ResultadoCobro::FaltaObservacion, 1 },
+        { "a card payment without an observation", "100", "0", { { 1, dec("50"), {} }, { 2, dec("50"), u"  "_s } },
+            true, ResultadoCobro::Cobrado, -1 },
         { "a card row of 0 needs none", "100", "0", { { 1, dec("100"), {} }, { 2, dec("0"), {} } }, true,
             ResultadoCobro::Cobrado, -1 },
         { "a card payment with its observation", "100", "0", { { 2, dec("100"), u"VISA 1234"_s } }, true,
@@ -62,7 +62,7 @@ TEST(CobroReglas, ChargeConditionAndRefusals)
         cobro.totalMostrado = dec(c.total);
         cobro.propina = dec(c.propina);
         cobro.pagos = c.pagos;
-        const CobroHecho hecho = RevisaCobro(cobro, { 2 }, c.conDecimales);
+        const CobroHecho hecho = RevisaCobro(cobro, c.conDecimales);
         EXPECT_EQ(hecho.resultado, c.resultado);
         EXPECT_EQ(hecho.fila, c.fila);
     }
@@ -223,15 +223,20 @@ TEST_F(CobroEnBase, ASaleChangedElsewhereIsRefusedAndNothingWritten)
     {
         const char *nombre;
         const char16_t *otraEstacion; ///< run on the sale after the dialog read TOTAL 250
+        ResultadoCobro resultado;
+        const char *totalActual; ///< TotalCambiado: the total the sale has now
     };
     const Caso casos[] = {
-        { "charged at another station", u"Update VENTAS Set FLG = 3 Where FOLIO = :F" },
-        { "cancelled", u"Update VENTAS Set FLG = 2 Where FOLIO = :F" },
-        { "joined into another sale (its lines moved)", u"Update PART_VENTAS Set FOLIO = 999 Where FOLIO = :F" },
+        { "charged at another station", u"Update VENTAS Set FLG = 3 Where FOLIO = :F", ResultadoCobro::YaCobrado,
+            "0" },
+        { "cancelled", u"Update VENTAS Set FLG = 2 Where FOLIO = :F", ResultadoCobro::YaCobrado, "0" },
+        { "its lines moved to another sale", u"Update PART_VENTAS Set FOLIO = 999 Where FOLIO = :F",
+            ResultadoCobro::TotalCambiado, "0" },
         { "a line added",
             u"Insert Into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL, DTOS) "
-            u"Values (:F, 9, 'CERV01', 1, 20, 20, 0)" },
-        { "deleted", u"Delete From VENTAS Where FOLIO = :F" },
+            u"Values (:F, 9, 'CERV01', 1, 20, 20, 0)",
+            ResultadoCobro::TotalCambiado, "270" },
+        { "deleted", u"Delete From VENTAS Where FOLIO = :F", ResultadoCobro::YaCobrado, "0" },
     };
     int folio = 400;
     for (const Caso &c : casos) {
@@ -243,7 +248,12 @@ TEST_F(CobroEnBase, ASaleChangedElsewhereIsRefusedAndNothingWritten)
         const Fb::Value flg = ventaCol(folio, "FLG");
         const CobroHecho hecho
             = Cobra(m_services, cobro(folio, "250", 3, { { 1, dec("100"), {} }, { 3, dec("150"), {} } }));
-        EXPECT_EQ(hecho.resultado, ResultadoCobro::YaCobrado);
+        EXPECT_EQ(hecho.resultado, c.resultado);
+        if (c.resultado == ResultadoCobro::TotalCambiado) {
+            EXPECT_EQ(hecho.totalActual, dec(c.totalActual));
+            EXPECT_EQ(MensajeCobro(cobro(folio, "250", 3, {}), hecho),
+                u"La venta del folio %1 cambió en otra estación, verifique el nuevo total"_s.arg(folio));
+        }
         EXPECT_EQ(ventaCol(folio, "FLG"), flg);
         EXPECT_EQ(cuenta("FP_VENTAS", folio), 0);
         EXPECT_EQ(cuenta("CXC", folio), 0);
@@ -366,10 +376,6 @@ TEST_F(CobroEnBase, RefusedPaymentsWriteNothing)
     const CobroHecho negativo
         = Cobra(m_services, cobro(800, "100", 1, { { 1, dec("150"), {} }, { 4, dec("-50"), {} } }));
     EXPECT_EQ(negativo.resultado, ResultadoCobro::ImporteNegativo);
-    const CobroHecho sinObs = Cobra(m_services, cobro(800, "100", 1, { { 2, dec("100"), {} } }));
-    EXPECT_EQ(sinObs.resultado, ResultadoCobro::FaltaObservacion);
-    EXPECT_EQ(MensajeCobro(cobro(800, "100", 1, {}), sinObs, u"TARJETA"_s),
-        u"La forma de pago TARJETA requiere una observación"_s);
     // 18.00 charged 13.00 with a tip of -5.00 would be a discount without its right.
     const CobroHecho propina = Cobra(m_services, cobro(800, "100", 1, { { 1, dec("95"), {} } }, "-5"));
     EXPECT_EQ(propina.resultado, ResultadoCobro::PropinaNegativa);
@@ -377,6 +383,15 @@ TEST_F(CobroEnBase, RefusedPaymentsWriteNothing)
     EXPECT_EQ(ventaCol(800, "FLG").toInt(), 1);
     EXPECT_EQ(ventaCol(800, "PROPINA").toDecimal(), dec("0"));
     EXPECT_EQ(cuenta("FP_VENTAS", 800), 0);
+}
+
+TEST_F(CobroEnBase, AnEmptyObservationIsAcceptedForAFormThatAsksForOne)
+{
+    s_db->cata().execute(u"Update FORMAS_PAGO Set OBS = 'S' Where CLAVE = 2"_s);
+    venta(810, { { "100", false } });
+    EXPECT_EQ(Cobra(m_services, cobro(810, "100", 1, { { 2, dec("100"), {} } })).resultado, ResultadoCobro::Cobrado);
+    EXPECT_EQ(ventaCol(810, "FLG").toInt(), 3);
+    EXPECT_EQ(cuenta("FP_VENTAS", 810), 1);
 }
 
 } // namespace

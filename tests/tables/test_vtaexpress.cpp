@@ -1,5 +1,7 @@
 #include "tables/vtaexpress.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -104,6 +106,42 @@ TEST_F(VentaExpressPantalla, ScannedAndChargedFromEitherScreen)
         EXPECT_EQ(venta(folio, "TOTAL").toDecimal(), *Fb::Decimal::parse(u"75"_s));
         EXPECT_EQ(lineas(folio).size(), 3);
     }
+}
+
+TEST_F(VentaExpressPantalla, ScannedUnitsJoinTheListAsAFullReadShowsThem)
+{
+    DatosMesas datos(m_services, DatosMesas::Lado::Bar);
+    const int folio = AbreVentaExpress(m_services);
+    TFVtaexpress v(nullptr, datos, folio);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    v.producto()->setCurrentIndex(v.producto()->findData(u"MICHE"_s));
+    v.agrega();
+    for (const QString &codigo : { u"7501234567890"_s, u"AB12"_s, u"7501234567890"_s })
+        v.codigoLeido(codigo);
+    auto muestra = [](TFVtaexpress &w) {
+        QStringList celdas;
+        for (int f = 0; f < w.lineas()->rowCount(); ++f) {
+            for (int c = 0; c < w.lineas()->columnCount(); ++c)
+                celdas << w.lineas()->item(f, c)->text() + u'#' + w.lineas()->item(f, c)->data(Qt::UserRole).toString();
+        }
+        return celdas << w.total()->text();
+    };
+    EXPECT_EQ(v.lineas()->rowCount(), 4);
+    EXPECT_EQ(v.lineas()->currentRow(), 3);
+    EXPECT_EQ(v.lineas()->item(2, 0)->text(), u"Michelada"_s);
+    // A window opened on the same sale reads every line and the total afresh.
+    EXPECT_EQ(muestra(v), muestra(*std::make_unique<TFVtaexpress>(nullptr, datos, folio)));
+    EXPECT_EQ(venta(folio, "TOTAL").toDecimal(), *Fb::Decimal::parse(u"125"_s));
+
+    // A line written meanwhile from elsewhere: the list is read again with it.
+    s_db->datos().execute(u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) "
+                          u"Values (:F, 5, 'MICHE', 1, 50, 50)"_s,
+        { { u"F"_s, folio } });
+    v.codigoLeido(u"7501234567890"_s);
+    EXPECT_EQ(v.lineas()->rowCount(), 6);
+    EXPECT_EQ(v.lineas()->currentRow(), 5);
+    EXPECT_EQ(muestra(v), muestra(*std::make_unique<TFVtaexpress>(nullptr, datos, folio)));
 }
 
 TEST_F(VentaExpressPantalla, TheWindowClosesOnlyChargedOrEmpty)
