@@ -8,7 +8,21 @@
 //   (as root, who reads the owner login that recomputes index statistics as the maintenance run
 //   does; build-rel configured with -DCMAKE_BUILD_TYPE=Release -DZORVEL_BENCH=ON)
 //
-// RESULTS
+// 2026-12-18, Release, 16 cores shared with other builds (load 16-22), medians of 11 runs, 1,000,000
+// rows in each list. "reload" is the window's lists read again as its refresh button does, data
+// only; "first page" the plain fetch of the list's first 100 rows; "statements" every statement
+// the reload runs (name lists, the page, the current row's details), plainly one after another.
+//
+//   window     opening   memory  reload  first page  ratio  statements  ratio
+//   Ventas     25.8 ms   5.0 MB  8.6 ms     1.52 ms  5.66x     4.31 ms  1.99x
+//   Cobranza    7.8 ms   0.0 MB  2.6 ms     1.16 ms  2.21x     2.23 ms  1.15x
+//   Catalogos  52.5 ms   3.9 MB  4.8 ms     1.74 ms  2.78x     1.96 ms  2.47x
+//   peak resident memory of the whole run (Qt, three windows, eleven times each): 51.4 MB
+//
+// Before, "Ventas" read every sale (3.4-4.0 s and 660 MB at 1,000,000). Opening and memory meet
+// 100 ms and 50 MB; against the first page alone the windows are 2.2-5.7x because they also read
+// their name lists and the current row's details (six statements for "Ventas"); the catalog
+// window's extra over its statements is the key metadata its reposition reads.
 
 #include <algorithm>
 #include <cstdio>
@@ -73,6 +87,8 @@ struct Window
     std::function<void(QWidget &)> reload;
     Fb::Connection *db;
     QString firstPage;
+    /// Every statement the reload runs, plainly, one after the other: the floor of the whole reload.
+    std::vector<std::pair<Fb::Connection *, QString>> statements;
 };
 
 } // namespace
@@ -155,16 +171,34 @@ int main(int argc, char **argv)
         const std::vector<Window> windows {
             { "Ventas", [&] { return std::make_unique<TFVentas>(nullptr, services); },
                 [](QWidget &w) { static_cast<TFVentas &>(w).recarga(); }, &datos,
-                u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V Order By V.FOLIO Desc Rows 100"_s },
+                u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V Order By V.FOLIO Desc Rows 100"_s,
+                { { &cata, u"Select CLAVE, NOMBRE From Meseros"_s }, { &cata, u"Select CLAVE, NOMBRE From Clientes"_s },
+                    { &cata, u"Select CLAVE, FORMA_DE_PAGO From Formas_Pago"_s },
+                    { &datos,
+                        u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V "
+                        u"Order By V.FOLIO Desc Rows 100"_s },
+                    { &datos, u"Select * From Part_Ventas Where Folio = %1 Order By Conse"_s.arg(ROWS) },
+                    { &datos, u"Select * From Fp_Ventas Where Folio = %1 Order By Orden"_s.arg(ROWS) } } },
             { "Cobranza", [&] { return std::make_unique<TFCobranza>(nullptr, services); },
                 [](QWidget &w) { static_cast<TFCobranza &>(w).refrescar(); }, &datos,
-                u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Order By FOLIO Desc Rows 100"_s },
+                u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Order By FOLIO Desc Rows 100"_s,
+                { { &cata, u"Select CLAVE, NOMBRE From Clientes"_s },
+                    { &datos, u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Order By FOLIO Desc Rows 100"_s },
+                    { &datos,
+                        u"Select COBRANZA.*, IIF(MOVIMIENTO <= 4, IMPORTE, Null) As CARGOS, IIF(MOVIMIENTO >= 5, "
+                        u"IMPORTE, Null) As ABONOS From COBRANZA Where Folio = %1 Order By Movimiento, Fecha"_s.arg(
+                            ROWS) } } },
             { "Catalogos", [&] { return std::make_unique<TFCatalogos>(nullptr, services); },
                 [](QWidget &w) { static_cast<TFCatalogos &>(w).panel(TFCatalogos::Catalogo::Productos)->refrescar(); },
-                &cata, u"Select * From Productos Order By DESCRIPCION, CLAVE Rows 100"_s },
+                &cata, u"Select * From Productos Order By DESCRIPCION, CLAVE Rows 100"_s,
+                { { &cata, u"Select * From Productos Order By DESCRIPCION, CLAVE Rows 100"_s },
+                    { &cata,
+                        u"Select M.*, P.DESCRIPCION As DES_PROD From Mat_Prod M Left Join Productos P On P.CLAVE = "
+                        u"M.CLAVE_PROD Where M.Clave = 'P0000001' Order By M.Clave_Prod"_s },
+                    { &cata, u"Select * from PROMOCIONES where Clave = 'P0000001' order by Hora_ini"_s } } },
         };
-        std::printf("%-10s %13s %12s %12s %16s %8s\n", "window", "opening (ms)", "memory (MB)", "reload (ms)",
-            "first page (ms)", "ratio");
+        std::printf("%-10s %13s %12s %12s %16s %8s %16s %8s\n", "window", "opening (ms)", "memory (MB)", "reload (ms)",
+            "first page (ms)", "ratio", "statements (ms)", "ratio");
         for (const Window &w : windows) {
             // Once for Qt's own first-time costs (styles, fonts) and the server's cache.
             w.open()->show();
@@ -172,6 +206,7 @@ int main(int argc, char **argv)
             std::vector<double> opening;
             std::vector<double> reload;
             std::vector<double> floor;
+            std::vector<double> plain;
             long added = 0;
             for (int i = 0; i < RUNS; ++i) {
                 const long before = residentKilobytes();
@@ -194,9 +229,14 @@ int main(int argc, char **argv)
                 floor.push_back(secondsSince(start) * 1000.0);
                 if (page.size() != 100)
                     throw Fb::Error(Fb::Error::Kind::Other, u"the first page is not full"_s);
+                start = Clock::now();
+                for (const auto &[db, sql] : w.statements)
+                    (void)db->select(sql);
+                plain.push_back(secondsSince(start) * 1000.0);
             }
-            std::printf("%-10s %13.2f %12.1f %12.2f %16.2f %7.2fx\n", w.name, median(opening),
-                static_cast<double>(added) / 1024.0, median(reload), median(floor), median(reload) / median(floor));
+            std::printf("%-10s %13.2f %12.1f %12.2f %16.2f %7.2fx %16.2f %7.2fx\n", w.name, median(opening),
+                static_cast<double>(added) / 1024.0, median(reload), median(floor), median(reload) / median(floor),
+                median(plain), median(reload) / median(plain));
         }
         std::printf(
             "peak resident memory of the whole run: %.1f MB\n", static_cast<double>(Bench::peakKilobytes()) / 1024.0);
