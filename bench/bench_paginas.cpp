@@ -21,8 +21,8 @@
 //
 // Before, "Ventas" read every sale (3.4-4.0 s and 660 MB at 1,000,000). Opening and memory meet
 // 100 ms and 50 MB; against the first page alone the windows are 2.2-5.7x because they also read
-// their name lists and the current row's details (six statements for "Ventas"); the catalog
-// window's extra over its statements is the key metadata its reposition reads.
+// their name lists and the current row's details (six statements for "Ventas"); where the
+// catalog window's 2.5x over its own statements goes was not looked into.
 
 #include <algorithm>
 #include <cstdio>
