@@ -226,7 +226,6 @@ DialogoCatalogo *productos(TFCatalogos &v, bool mod)
             motivo = v.gestion().guardaProducto(q);
             if (!motivo && (!mod || llave == LLAVE_LIBRE)) {
                 // The list on the saved product, its materials and promotions under its key.
-                ReabrePosiciona(v.QryProductos2());
                 ReabrePosiciona(q);
                 v.QryPromociones().setParam(u"O_Clave"_s, k);
                 v.QryMat_Prod().setParam(u"O_Clave"_s, k);
@@ -309,8 +308,6 @@ DialogoCatalogo *materias(TFCatalogos &v, bool mod)
             q.setValue(u"CANTIDAD"_s, cantidad->value());
             q.setValue(u"FACTOR"_s, factor->isChecked() ? Fb::Value(u"S"_s) : mod ? Fb::Value(u"N"_s) : Fb::Value());
             q.post();
-            v.QryProductos2().reopen();
-            RefrescaLookups(q);
             ReabrePosiciona(q);
         });
     };
