@@ -15,6 +15,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/edicionfecha.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
 #include "core/ejecutaaccion.h"
@@ -55,7 +56,7 @@ TFAlcob::TFAlcob(
     m_fecha = new QDateEdit(this);
     m_fecha->setObjectName(u"fechaEdit"_s);
     m_fecha->setCalendarPopup(true);
-    m_fecha->setDisplayFormat(u"dd/MM/yyyy"_s);
+    Gui::preparaEdicionFecha(m_fecha);
     m_fecha->installEventFilter(this);
 
     m_panel = new QWidget(this);

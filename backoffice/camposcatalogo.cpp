@@ -7,6 +7,7 @@
 #include <QTimeEdit>
 
 #include "platform/fb/dataset.h"
+#include "platform/ui/edicionfecha.h"
 #include "platform/ui/moneyedit.h"
 #include "core/ejecutaaccion.h"
 #include "core/llaves.h"
@@ -66,7 +67,7 @@ QTimeEdit *horaEdit(QWidget *padre, const QString &nombre, QTime inicial)
 {
     auto *t = new QTimeEdit(inicial, padre);
     t->setObjectName(nombre);
-    t->setDisplayFormat(u"HH:mm"_s);
+    Gui::preparaEdicionFecha(t, QString::fromUtf16(Gui::FORMATO_HORA));
     return t;
 }
 

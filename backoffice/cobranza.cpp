@@ -28,6 +28,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
+/// Notes read at a time: a few screens of the grid.
+constexpr int PAGINA_NOTAS = 100;
 
 QString fecha(const Fb::Value &v)
 {
@@ -78,7 +80,9 @@ TFCobranza::TFCobranza(QWidget *parent, const Services &services)
     // APLICADO is what was paid on the sale note; the window writes no CXC column.
     m_qryCxc = new Fb::Dataset(*services.datosFIB, this);
     m_qryCxc->setObjectName(u"QryCxc"_s);
-    m_qryCxc->setSelectSql(u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Order By Folio Desc"_s);
+    // Every note ever: read a page at a time, newest first, down the descending folio index.
+    m_qryCxc->setSelectSql(u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC"_s);
+    m_qryCxc->setPaging({ { u"FOLIO"_s, u"FOLIO"_s, true } }, PAGINA_NOTAS);
     m_qryCxc->setRefreshSql(u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Where FOLIO = :OLD_FOLIO"_s);
     m_qryCxc->addLookup({ u"DES_CLI"_s, m_qryClientes, u"CVE_CLI"_s, u"CLAVE"_s, u"NOMBRE"_s });
 

@@ -78,8 +78,6 @@ bool DialogoMateria::aceptar()
     return guarda(*this, m_materias, u"No se pudo guardar la materia prima"_s, [&] {
         EscribeMateria(m_materias, m, modifica());
         m_materias.post();
-        emit guardado();
-        RefrescaLookups(m_materias);
         ReabrePosiciona(m_materias);
     });
 }

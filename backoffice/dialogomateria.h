@@ -22,10 +22,6 @@ public:
 
     RegistroMateria registro() const;
 
-signals:
-    /// Written, before the list is read again: the product lookups follow it.
-    void guardado();
-
 private:
     bool revisaMateria();
     bool aceptar();

@@ -70,6 +70,9 @@ std::vector<Fb::TableModel::ColumnSpec> columnasPersonas()
         { u"TEL"_s, u"Telefono"_s }, { u"FAX"_s, u"Fax"_s }, { u"CORREO"_s, u"E-Mail"_s } };
 }
 
+/// Products read at a time: a few screens of the grid.
+constexpr int PAGINA_PRODUCTOS = 100;
+
 const QStringList COLUMNAS_PERSONAS = { u"CLAVE"_s, u"NOMBRE"_s, u"CALLE"_s, u"CP"_s, u"CIUDAD"_s, u"RFC"_s, u"CURP"_s,
     u"TEL"_s, u"FAX"_s, u"CORREO"_s };
 
@@ -110,15 +113,20 @@ TFCatalogos::TFCatalogos(QWidget *parent, const Services &services)
     setWindowTitle(u"Catálogos"_s);
     Fb::Connection &cata = *services.cataFIB;
 
-    m_qryProductos2 = NuevaConsulta(this, cata, u"QryProductos2"_s, u"Select CLAVE, DESCRIPCION From Productos"_s);
-    m_qryProductos = NuevaConsulta(this, cata, u"QryProductos"_s, u"Select * From Productos Order By Descripcion"_s);
+    // Every product: read a page at a time in description order (the key breaks ties).
+    m_qryProductos = NuevaConsulta(this, cata, u"QryProductos"_s, u"Select * From Productos"_s);
+    m_qryProductos->setPaging({ { u"DESCRIPCION"_s, {}, false, true }, { u"CLAVE"_s } }, PAGINA_PRODUCTOS);
     escribe(*m_qryProductos, u"PRODUCTOS"_s, { u"CLAVE"_s },
         { u"CLAVE"_s, u"DESCRIPCION"_s, u"PRECIO"_s, u"ALMACENABLE"_s, u"CODIGO"_s, u"VENTA"_s });
-    m_qryMatProd = NuevaConsulta(
-        this, cata, u"QryMat_Prod"_s, u"Select * From Mat_Prod Where Clave = :O_Clave Order By Clave_Prod"_s);
+    // The material's description comes with it, so no list of every product is read for it.
+    m_qryMatProd = NuevaConsulta(this, cata, u"QryMat_Prod"_s,
+        u"Select M.*, P.DESCRIPCION As DES_PROD From Mat_Prod M Left Join Productos P On P.CLAVE = M.CLAVE_PROD"
+        " Where M.Clave = :O_Clave Order By M.Clave_Prod"_s);
     escribe(*m_qryMatProd, u"MAT_PROD"_s, { u"CLAVE"_s, u"CLAVE_PROD"_s },
         { u"CLAVE"_s, u"CLAVE_PROD"_s, u"CANTIDAD"_s, u"FACTOR"_s });
-    m_qryMatProd->addLookup({ u"Des_Prod"_s, m_qryProductos2, u"CLAVE_PROD"_s, u"CLAVE"_s, u"DESCRIPCION"_s });
+    m_qryMatProd->setRefreshSql(
+        u"Select M.*, P.DESCRIPCION As DES_PROD From Mat_Prod M Left Join Productos P On P.CLAVE = M.CLAVE_PROD"
+        " Where M.CLAVE = :CLAVE And M.CLAVE_PROD = :CLAVE_PROD"_s);
     m_qryMatProd->setParam(u"O_Clave"_s, QString());
     m_qryPromociones = NuevaConsulta(
         this, cata, u"QryPromociones"_s, u"Select * from PROMOCIONES where Clave = :O_Clave order by Hora_ini"_s);
@@ -343,8 +351,8 @@ void TFCatalogos::imprimir(Catalogo catalogo)
 void TFCatalogos::abre()
 {
     EjecutaAccion(m_services, u"No se pudieron leer los catálogos"_s, [this] {
-        for (Fb::Dataset *d : { m_qryProductos2, m_qryProductos, m_qryMeseros, m_qryCajeros, m_qryFormasPago,
-                 m_qryClientes2, m_qryClientes, m_qryPrecioHora, m_qrySainsmart, m_qryCtrlLuces })
+        for (Fb::Dataset *d : { m_qryProductos, m_qryMeseros, m_qryCajeros, m_qryFormasPago, m_qryClientes2,
+                 m_qryClientes, m_qryPrecioHora, m_qrySainsmart, m_qryCtrlLuces })
             d->open();
         m_controLuz->carga(CargaMapaLuces(*m_services.settings));
     });
@@ -441,7 +449,6 @@ std::unique_ptr<DialogoCatalogo> TFCatalogos::creaDialogo(Catalogo catalogo, boo
             this, m_services, *m_gestion, *m_qryProductos, *m_qryMatProd, modificar);
         connect(d.get(), &DialogoProducto::guardado, this, [this](const QString &clave) {
             // The list on the saved product, its materials and promotions under its key.
-            ReabrePosiciona(*m_qryProductos2);
             ReabrePosiciona(*m_qryProductos);
             m_qryPromociones->setParam(u"O_Clave"_s, clave);
             m_qryMatProd->setParam(u"O_Clave"_s, clave);
@@ -450,11 +457,8 @@ std::unique_ptr<DialogoCatalogo> TFCatalogos::creaDialogo(Catalogo catalogo, boo
         });
         return d;
     }
-    case Catalogo::Materias: {
-        auto d = std::make_unique<DialogoMateria>(this, m_services, *m_qryMatProd, producto, modificar);
-        connect(d.get(), &DialogoMateria::guardado, this, [this] { m_qryProductos2->reopen(); });
-        return d;
-    }
+    case Catalogo::Materias:
+        return std::make_unique<DialogoMateria>(this, m_services, *m_qryMatProd, producto, modificar);
     case Catalogo::Promociones:
         return std::make_unique<DialogoPromocion>(this, m_services, *m_gestion, *m_qryPromociones, producto, modificar);
     case Catalogo::Meseros:

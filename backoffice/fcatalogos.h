@@ -56,7 +56,6 @@ public:
     void muestra(Catalogo catalogo);
 
     Fb::Dataset &QryProductos() { return *m_qryProductos; }
-    Fb::Dataset &QryProductos2() { return *m_qryProductos2; }
     Fb::Dataset &QryMat_Prod() { return *m_qryMatProd; }
     Fb::Dataset &QryPromociones() { return *m_qryPromociones; }
     Fb::Dataset &QryMeseros() { return *m_qryMeseros; }
@@ -107,7 +106,6 @@ private:
     QTabWidget *m_detalle = nullptr;
     std::vector<PanelCatalogo *> m_paneles;
     Fb::Dataset *m_qryProductos = nullptr;
-    Fb::Dataset *m_qryProductos2 = nullptr;
     Fb::Dataset *m_qryMatProd = nullptr;
     Fb::Dataset *m_qryPromociones = nullptr;
     Fb::Dataset *m_qryMeseros = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/fb/dataset.h"
 #include "platform/print/preview.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/edicionfecha.h"
 #include "platform/ui/messageservice.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -37,7 +38,7 @@ void TFFiltroReporte::usaFechas(QDateEdit *inicial, QDateEdit *final)
     m_fechaFinal = final;
     for (QDateEdit *edit : { inicial, final }) {
         edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        Gui::preparaEdicionFecha(edit);
     }
     inicial->installEventFilter(this);
 }
@@ -45,7 +46,7 @@ void TFFiltroReporte::usaFechas(QDateEdit *inicial, QDateEdit *final)
 void TFFiltroReporte::usaHoras(QTimeEdit *inicial, QTimeEdit *final)
 {
     for (QTimeEdit *edit : { inicial, final })
-        edit->setDisplayFormat(u"HH:mm:ss"_s);
+        Gui::preparaEdicionFecha(edit, QString::fromUtf16(Gui::FORMATO_HORA_SEGUNDOS));
     inicial->setTime(HORA_INICIAL_VISIBLE);
     final->setTime(HORA_FINAL_VISIBLE);
 }

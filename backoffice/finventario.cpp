@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
 #include "platform/print/preview.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/edicionfecha.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
 #include "core/ejecutaaccion.h"
@@ -139,7 +141,8 @@ TFInventario::TFInventario(QWidget *parent, const Services &services)
     for (TipoMovimiento tipo : { TipoMovimiento::Entrada, TipoMovimiento::Salida }) {
         PanelCatalogo::Opciones o;
         o.datos = &QryMovimientos(tipo);
-        o.columnas = { { u"FECHA"_s, u"Fecha"_s }, { u"CONCEPTO"_s, u"Concepto"_s },
+        o.columnas = { { u"FECHA"_s, u"Fecha"_s,
+                           [](const Fb::Value &v) { return v.isNull() ? QString() : Gui::textoFecha(v.toDate()); } }, { u"CONCEPTO"_s, u"Concepto"_s },
             { u"CANTIDAD"_s, u"Cantidad"_s, q4, DERECHA } };
         o.busqueda = BusquedaCatalogo { TextosDe(tipo).tituloBuscar, u"Introduzca el concepto a buscar"_s,
             { { u"Concepto"_s, u"CONCEPTO"_s } } };
@@ -209,7 +212,12 @@ void TFInventario::anadirProducto()
     auto *combo = new ComboLookup(&d);
     combo->setObjectName(u"producto"_s);
     combo->setLista(m_qryProductos2, u"CLAVE"_s, u"DESCRIPCION"_s);
-    d.agrega(u"Producto"_s, combo);
+    d.agrega(u"Producto"_s, combo, BotonCatalogos(&d, m_services, [this, combo] {
+        EjecutaAccion(m_services, u"No se pudo leer la lista de productos"_s, [&] {
+            m_qryProductos2->reopen();
+            combo->llena();
+        });
+    }));
     std::optional<QString> agregado;
     d.alAceptar = [&] {
         bool cerrar = false;
@@ -282,6 +290,7 @@ CamposMovimiento camposMovimiento(DialogoCatalogo &d, bool modificar)
     c.fecha = new QDateEdit(&d);
     c.fecha->setObjectName(u"fecha"_s);
     c.fecha->setCalendarPopup(true);
+    Gui::preparaEdicionFecha(c.fecha);
     c.cantidad = new Gui::MoneyEdit(&d);
     c.cantidad->setObjectName(u"cantidad"_s);
     c.cantidad->setDecimals(4);
@@ -434,6 +443,7 @@ TFAlprodinvini::TFAlprodinvini(TFInventario &inventario, std::unique_ptr<Input::
     m_fecha = new QDateEdit(this);
     m_fecha->setObjectName(u"fecha"_s);
     m_fecha->setCalendarPopup(true);
+    Gui::preparaEdicionFecha(m_fecha);
     m_fecha->setDate(s.clock->now().date());
     m_producto = new ComboLookup(this);
     m_producto->setObjectName(u"producto"_s);
@@ -444,7 +454,19 @@ TFAlprodinvini::TFAlprodinvini(TFInventario &inventario, std::unique_ptr<Input::
     m_cantidad->setDisplayFormat(u",0.000"_s);
     forma->addRow(u"Concepto"_s, m_concepto);
     forma->addRow(u"Fecha"_s, m_fecha);
-    forma->addRow(u"Producto"_s, m_producto);
+    if (QToolButton *catalogos = BotonCatalogos(this, s, [this] {
+            EjecutaAccion(m_inventario.services(), u"No se pudo leer la lista de productos"_s, [this] {
+                m_inventario.QryProductos2().reopen();
+                m_producto->llena();
+            });
+        })) {
+        auto *fila = new QHBoxLayout;
+        fila->addWidget(m_producto, 1);
+        fila->addWidget(catalogos);
+        forma->addRow(u"Producto"_s, fila);
+    } else {
+        forma->addRow(u"Producto"_s, m_producto);
+    }
     forma->addRow(u"Cantidad"_s, m_cantidad);
     m_anadir = new QPushButton(u"&Añadir"_s, this);
     m_anadir->setObjectName(u"anadirButton"_s);
@@ -570,9 +592,11 @@ TFRepoinv::TFRepoinv(TFInventario &inventario)
     m_fechaInicial = new QDateEdit(hoy, this);
     m_fechaInicial->setObjectName(u"fechaInicial"_s);
     m_fechaInicial->setCalendarPopup(true);
+    Gui::preparaEdicionFecha(m_fechaInicial);
     m_fechaFinal = new QDateEdit(hoy, this);
     m_fechaFinal->setObjectName(u"fechaFinal"_s);
     m_fechaFinal->setCalendarPopup(true);
+    Gui::preparaEdicionFecha(m_fechaFinal);
     m_fechaFinal->setMinimumDate(hoy);
     connect(m_fechaInicial, &QDateEdit::editingFinished, this,
         [this] { m_fechaFinal->setMinimumDate(m_fechaInicial->date()); });

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/fb/connection.h"
@@ -323,10 +324,16 @@ CamposLinea camposLinea(DialogoCatalogo &d, Fb::Dataset &lista, bool modificar)
     c.cantidad->setObjectName(u"cantidad"_s);
     c.cantidad->setDecimals(3);
     c.cantidad->setDisplayFormat(u",0.000"_s);
+    QToolButton *catalogos = BotonCatalogos(&d, d.services(), [&lista, combo = c.producto, &d] {
+        EjecutaAccion(d.services(), u"No se pudo leer la lista de productos"_s, [&] {
+            lista.reopen();
+            combo->llena();
+        });
+    });
     if (modificar)
-        d.agrega(u"Articulo"_s, c.producto);
+        d.agrega(u"Articulo"_s, c.producto, catalogos);
     else
-        d.agregaLlave(u"Producto"_s, c.producto);
+        d.agregaLlave(u"Producto"_s, c.producto, catalogos);
     d.agrega(u"Cantidad"_s, c.cantidad);
     return c;
 }

@@ -12,6 +12,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "platform/ui/edicionfecha.h"
 #include "backoffice/combolookup.h"
 #include "platform/fb/dataset.h"
 #include "platform/sys/clock.h"
@@ -132,7 +133,7 @@ TFRepoCorte::TFRepoCorte(QWidget *parent, const Services &services, const QStrin
     , clienteFinal(control<QSpinBox>(this, m_form, u"Cliente final"_s, u"clienteFinalEdit"_s))
 {
     fechaCorte->setCalendarPopup(true);
-    fechaCorte->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    Gui::preparaEdicionFecha(fechaCorte);
     usaClaves(clienteInicial, clienteFinal);
     // Customer 0 is the general public, which also buys on credit.
     for (QSpinBox *s : { clienteInicial, clienteFinal }) {

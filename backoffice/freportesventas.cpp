@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QTimeEdit>
 
+#include "platform/ui/edicionfecha.h"
 #include "backoffice/combolookup.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -40,6 +41,7 @@ QDateEdit *Fecha(QWidget *parent, const QString &nombre)
 {
     auto *edit = new QDateEdit(parent);
     edit->setObjectName(nombre);
+    Gui::preparaEdicionFecha(edit);
     return edit;
 }
 
@@ -47,6 +49,7 @@ QTimeEdit *Hora(QWidget *parent, const QString &nombre)
 {
     auto *edit = new QTimeEdit(parent);
     edit->setObjectName(nombre);
+    Gui::preparaEdicionFecha(edit, QString::fromUtf16(Gui::FORMATO_HORA_SEGUNDOS));
     return edit;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/fb/dataset.h"
 #include "platform/settings/store.h"
+#include "platform/ui/edicionfecha.h"
 #include "platform/ui/messageservice.h"
 #include "core/rightstree.h"
 #include "core/rutinas.h"
@@ -33,14 +34,8 @@ protected:
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                auto *campo = static_cast<QWidget *>(watched);
-                QWidget *siguiente = campo->nextInFocusChain();
-                while (siguiente && siguiente != campo
-                    && (!siguiente->isEnabled() || !siguiente->isVisible()
-                        || !(siguiente->focusPolicy() & Qt::TabFocus)))
-                    siguiente = siguiente->nextInFocusChain();
-                if (siguiente && siguiente != campo)
-                    siguiente->setFocus(Qt::TabFocusReason);
+                // The next field, never a part of this one (a date's own text).
+                Gui::enfocaSiguiente(static_cast<QWidget *>(watched));
                 return true;
             }
         }

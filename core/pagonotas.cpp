@@ -23,6 +23,7 @@
 #include "platform/fb/tablemodel.h"
 #include "platform/input/keylistener.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/edicionfecha.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
 #include "core/ejecutaaccion.h"
@@ -64,7 +65,7 @@ TFPagofact::TFPagofact(QWidget *parent, const Services &services, UsoPagoNotas u
     m_modelo = new Fb::TableModel(&m_notas,
         { { u"FOLIO"_s, u"Folio"_s },
             { u"FECHA"_s, u"Fecha"_s,
-                [](const Fb::Value &v) { return v.isNull() ? QString() : v.toDate().toString(u"dd/MM/yyyy"_s); } },
+                [](const Fb::Value &v) { return v.isNull() ? QString() : Gui::textoFecha(v.toDate()); } },
             { u"DES_CLI"_s, u"Cliente"_s },
             { u"SALDO"_s, u"Saldo"_s,
                 [mascara](const Fb::Value &v) {
@@ -104,7 +105,7 @@ TFPagofact::TFPagofact(QWidget *parent, const Services &services, UsoPagoNotas u
     m_fecha = new QDateEdit(this);
     m_fecha->setObjectName(u"fechaEdit"_s);
     m_fecha->setCalendarPopup(true);
-    m_fecha->setDisplayFormat(u"dd/MM/yyyy"_s);
+    Gui::preparaEdicionFecha(m_fecha);
     m_importe = new Gui::MoneyEdit(this);
     m_importe->setObjectName(u"importeEdit"_s);
     m_importe->setDecimals(numDecimales(services));

@@ -531,6 +531,9 @@ void TPrincipal::registraVentana(Ventana ventana)
     QAction *action = findChild<QAction *>(accion);
     const bool nueva = !m_ventanas.contains(accion);
     m_ventanas.insert_or_assign(accion, std::move(ventana));
+    // The dialogs' "+" buttons reach the catalog window once there is one.
+    if (accion == m_ui->actionCatalogos->objectName())
+        m_services.muestraCatalogos = [this] { MuestraCatalogos(); };
     if (action == nullptr)
         return;
     action->setEnabled(true);

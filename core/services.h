@@ -59,6 +59,10 @@ struct Services
     /// Closes and opens again both connections (after the server went away); throws Fb::Error.
     /// Empty where nobody owns the connections.
     std::function<void()> reconecta;
+    /// Shows the catalog window as a dialog over the one that asks (the "+" beside a customer,
+    /// waiter, cashier or product list), so that a missing entry can be added. Empty where there
+    /// is no catalog window.
+    std::function<void()> muestraCatalogos;
 };
 
 /// The section of the settings store that belongs to this program.

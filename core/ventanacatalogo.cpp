@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/fb/dataset.h"
@@ -220,9 +221,28 @@ void PanelCatalogo::buscar()
         return;
     // Any topic past the list searches as the last one.
     const std::size_t indice = std::min<std::size_t>(std::size_t(std::max(respuesta->topic, 0)), b.temas.size() - 1);
-    const std::optional<int> fila = BuscaRenglon(*m_opciones.datos, b.temas.at(indice), respuesta->request);
-    if (fila)
+    const TemaBusqueda &tema = b.temas.at(indice);
+    const std::optional<int> fila = BuscaRenglon(*m_opciones.datos, tema, respuesta->request);
+    if (fila) {
         EjecutaAccion(m_services, m_opciones.queFallaLeer, [&] { m_opciones.datos->setRecNo(*fila); });
+        return;
+    }
+    // A list read by pages: the rows not read yet are searched by the server, in the list's order.
+    auto *paginada = qobject_cast<Fb::Dataset *>(m_opciones.datos);
+    if (!paginada || !paginada->isPaged() || !paginada->hasColumn(tema.columna))
+        return;
+    Fb::Value buscado(respuesta->request);
+    if (tema.numero) {
+        const std::optional<Fb::Decimal> numero = TextoANumero(respuesta->request, false, LocaleFormat::system());
+        if (!numero)
+            return;
+        buscado = Fb::Value(*numero);
+    }
+    // The column is one of the program's own names, never what was typed.
+    const QString condicion = tema.columna + (tema.numero ? u" = :BUSCADO"_s : u" Starting With :BUSCADO"_s);
+    EjecutaAccion(m_services, m_opciones.queFallaLeer, [&] {
+        paginada->locateWhere(condicion, { { u"BUSCADO"_s, buscado } });
+    });
 }
 
 void PanelCatalogo::refrescar()
@@ -274,11 +294,48 @@ DialogoCatalogo::DialogoCatalogo(QWidget *parent, const Services &services, cons
 
 DialogoCatalogo::~DialogoCatalogo() = default;
 
-void DialogoCatalogo::agregaLlave(const QString &titulo, QWidget *campo)
+namespace {
+
+/// The row of a field: the field alone, or the field with its button beside it.
+void agregaRenglon(QFormLayout *forma, const QString &titulo, QWidget *campo, QWidget *junto)
+{
+    if (junto == nullptr) {
+        forma->addRow(titulo, campo);
+        return;
+    }
+    auto *fila = new QHBoxLayout;
+    fila->addWidget(campo, 1);
+    fila->addWidget(junto);
+    forma->addRow(titulo, fila);
+}
+
+} // namespace
+
+QToolButton *BotonCatalogos(QWidget *padre, const Services &services, std::function<void()> despues)
+{
+    if (!services.muestraCatalogos)
+        return nullptr;
+    auto *boton = new QToolButton(padre);
+    boton->setObjectName(u"catalogosButton"_s);
+    boton->setText(u"+"_s);
+    boton->setIcon(padre->style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    boton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    boton->setToolTip(u"Catálogos"_s);
+    // Not in the Tab order: Tab goes from the list to the next field.
+    boton->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(boton, &QToolButton::clicked, padre, [muestra = services.muestraCatalogos, despues] {
+        muestra();
+        if (despues)
+            despues();
+    });
+    return boton;
+}
+
+void DialogoCatalogo::agregaLlave(const QString &titulo, QWidget *campo, QWidget *junto)
 {
     if (qobject_cast<QComboBox *>(campo) != nullptr)
         campo->setSizePolicy(QSizePolicy::Expanding, campo->sizePolicy().verticalPolicy());
-    m_forma->addRow(titulo, campo);
+    agregaRenglon(m_forma, titulo, campo, junto);
     m_llaves.push_back(campo);
     campo->installEventFilter(this);
     if (m_modifica) {
@@ -287,19 +344,24 @@ void DialogoCatalogo::agregaLlave(const QString &titulo, QWidget *campo)
     }
 }
 
-void DialogoCatalogo::agrega(const QString &titulo, QWidget *campo)
+void DialogoCatalogo::agrega(const QString &titulo, QWidget *campo, QWidget *junto)
 {
     // Lists as wide as the text fields, also while empty.
     if (qobject_cast<QComboBox *>(campo) != nullptr)
         campo->setSizePolicy(QSizePolicy::Expanding, campo->sizePolicy().verticalPolicy());
-    m_forma->addRow(titulo, campo);
-    agregaFila(campo);
+    agregaRenglon(m_forma, titulo, campo, junto);
+    alPanel(campo);
 }
 
 void DialogoCatalogo::agregaFila(QWidget *fila)
 {
     if (m_forma->indexOf(fila) < 0)
         m_forma->addRow(fila);
+    alPanel(fila);
+}
+
+void DialogoCatalogo::alPanel(QWidget *fila)
+{
     m_panel.push_back(fila);
     // Check boxes and groups take Enter as "next" through their children too.
     EnterPasaAlSiguiente(fila);

@@ -14,6 +14,7 @@
 
 class QFormLayout;
 class QPushButton;
+class QToolButton;
 class QTableView;
 class QHBoxLayout;
 
@@ -127,6 +128,10 @@ private:
 /// button are disabled. Leaving the last key field with Tab or Enter runs the key check, which
 /// enables them or keeps the focus on the key. Modify dialogs: the button is enabled once a
 /// watched field changes.
+/// The "+" picture button beside a list that shows the catalog window (Services::muestraCatalogos)
+/// and then runs `despues` (the list read again). Null where there is no catalog window.
+QToolButton *BotonCatalogos(QWidget *padre, const Services &services, std::function<void()> despues);
+
 class DialogoCatalogo : public QDialog
 {
     Q_OBJECT
@@ -141,10 +146,11 @@ public:
     QPushButton *cancelarButton() const { return m_cancelar; }
 
     /// A key field (add dialogs: outside the panel). `revisa` runs when the last one is left.
-    void agregaLlave(const QString &titulo, QWidget *campo);
+    /// `junto` (a button) goes beside the field and stays usable while the key is typed.
+    void agregaLlave(const QString &titulo, QWidget *campo, QWidget *junto = nullptr);
     void setRevisaLlave(std::function<bool()> revisa) { m_revisaLlave = std::move(revisa); }
-    /// A field of the panel.
-    void agrega(const QString &titulo, QWidget *campo);
+    /// A field of the panel; `junto` as for a key field.
+    void agrega(const QString &titulo, QWidget *campo, QWidget *junto = nullptr);
     /// Any widget of the panel without a caption (a group of check boxes).
     void agregaFila(QWidget *fila);
 
@@ -165,6 +171,8 @@ protected:
 
 private:
     void vigila(QWidget *campo);
+    /// `fila`, already laid out, becomes part of the panel.
+    void alPanel(QWidget *fila);
 
     Services m_services;
     bool m_modifica;

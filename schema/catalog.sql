@@ -14,6 +14,8 @@ CREATE TABLE PRODUCTOS (
 );
 -- The bar-code readers look products up by code.
 CREATE INDEX IDX_PRODUCTOS_CODIGO ON PRODUCTOS (CODIGO);
+-- The catalog window reads the products by description a page at a time.
+CREATE INDEX IDX_PRODUCTOS_DESCRIPCION ON PRODUCTOS (DESCRIPCION, CLAVE);
 
 CREATE TABLE MAT_PROD (
     CLAVE       VARCHAR(15) NOT NULL,

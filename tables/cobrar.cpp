@@ -10,6 +10,7 @@
 #include "platform/fb/tablemodel.h"
 #include "platform/sys/clock.h"
 #include "platform/text/moneyformat.h"
+#include "platform/ui/combobusqueda.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
 #include "tables/cobrar_p.h"
@@ -122,17 +123,24 @@ TFCobrar::TFCobrar(QWidget *parent, DatosMesas &datos, int folio, std::function<
     , m_datos(datos)
     , m_services(datos.services())
     , m_folio(folio)
-    , m_muestraCatalogos(std::move(muestraCatalogos))
+    , m_muestraCatalogos(muestraCatalogos ? std::move(muestraCatalogos) : datos.services().muestraCatalogos)
     , m_clientes(new QStandardItemModel(this))
     , m_meseros(new QStandardItemModel(this))
 {
     m_ui->setupUi(this);
+    // Key and name. The columns must exist before the name column is chosen: the list's view
+    // ignores a column its model lacks, stays on the key and opens as an empty sliver.
+    m_clientes->setColumnCount(2);
+    m_meseros->setColumnCount(2);
     m_ui->clienteComboBox->setModel(m_clientes);
     m_ui->clienteComboBox->setModelColumn(1);
     m_ui->clienteComboBox->setMaxVisibleItems(7);
     m_ui->meseroComboBox->setModel(m_meseros);
     m_ui->meseroComboBox->setModelColumn(1);
     m_ui->meseroComboBox->setMaxVisibleItems(7);
+    // Both are searched by name as typed; the list opens on at most 7 names.
+    Gui::preparaBusqueda(m_ui->clienteComboBox);
+    Gui::preparaBusqueda(m_ui->meseroComboBox);
     m_ui->cobrarButton->setEnabled(false);
     m_ui->catalogosButton->setVisible(static_cast<bool>(m_muestraCatalogos));
 
@@ -267,7 +275,8 @@ void TFCobrar::leeListas()
         const int elegido = combo->currentIndex() >= 0 ? modelo->item(combo->currentIndex(), 0)->text().toInt() : -1;
         const QSignalBlocker quieto(combo);
         ds.isOpen() ? ds.reopen() : ds.open();
-        modelo->clear();
+        // Rows only: the two columns stay, so an open list never sees a model without columns.
+        modelo->setRowCount(0);
         int posicion = -1;
         for (int i = 0; i < ds.recordCount(); ++i) {
             const int k = static_cast<int>(ds.valueAt(i, u"CLAVE"_s).toInt());

@@ -26,7 +26,8 @@ class TFCobrar final : public QDialog
     Q_DISABLE_COPY_MOVE(TFCobrar)
 
 public:
-    /// `muestraCatalogos` shows the catalog window as a dialog (the "+" button); may be empty.
+    /// `muestraCatalogos` shows the catalog window as a dialog (the "+" button); empty: the
+    /// services' own (Services::muestraCatalogos), and none there hides the button.
     TFCobrar(QWidget *parent, DatosMesas &datos, int folio, std::function<void()> muestraCatalogos = {});
     ~TFCobrar() override;
 

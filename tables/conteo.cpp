@@ -51,16 +51,15 @@ public:
         const int col = index.column();
         if ((col == ColCantidad || col == ColDenominacion || col == ColTipo) && !EsFilaEfectivo(m_fp, index.row()))
             return nullptr;
-        if (col == ColFP) {
+        if (col == ColFP || col == ColTipo) {
             auto *combo = new QComboBox(parent);
-            for (int i = 0; i < m_formas.recordCount(); ++i)
-                combo->addItem(m_formas.valueAt(i, u"FORMA_DE_PAGO"_s).toString(),
-                    QVariant::fromValue(m_formas.valueAt(i, u"CLAVE"_s).toIntOr(0)));
-            return combo;
-        }
-        if (col == ColTipo) {
-            auto *combo = new QComboBox(parent);
-            combo->addItems({ u"Billete"_s, u"Moneda"_s });
+            if (col == ColFP) {
+                for (int i = 0; i < m_formas.recordCount(); ++i)
+                    combo->addItem(m_formas.valueAt(i, u"FORMA_DE_PAGO"_s).toString(),
+                        QVariant::fromValue(m_formas.valueAt(i, u"CLAVE"_s).toIntOr(0)));
+            } else {
+                combo->addItems({ u"Billete"_s, u"Moneda"_s });
+            }
             return combo;
         }
         auto *edit = new QLineEdit(parent);
@@ -156,9 +155,48 @@ void VistaConteo::terminaEdicion()
     }
 }
 
+bool VistaConteo::tomaValor(const QModelIndex &index) const
+{
+    return index.isValid() && (index.flags() & Qt::ItemIsEditable) && (!editable || editable(index));
+}
+
+void VistaConteo::abreLista(const QString &texto)
+{
+    const QModelIndex actual = currentIndex();
+    edit(actual);
+    auto *combo = qobject_cast<QComboBox *>(indexWidget(actual));
+    if (!combo)
+        return;
+    if (!texto.isEmpty()) {
+        for (int i = 0; i < combo->count(); ++i) {
+            if (combo->itemText(i).startsWith(texto, Qt::CaseInsensitive)) {
+                combo->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+    combo->showPopup();
+}
+
 void VistaConteo::keyPressEvent(QKeyEvent *event)
 {
-    const bool ultima = !model() || model()->rowCount() == 0 || currentIndex().row() == model()->rowCount() - 1;
+    const QModelIndex actual = currentIndex();
+    if (state() != EditingState && tomaValor(actual) && esLista && esLista(actual)) {
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+        const QString texto = event->text();
+        if ((event->key() == Qt::Key_F4 && mods == Qt::NoModifier)
+            || (event->key() == Qt::Key_Down && mods == Qt::AltModifier)) {
+            abreLista(QString());
+            return;
+        }
+        if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) {
+            if (texto.size() == 1 && texto.front().isLetterOrNumber()) {
+                abreLista(texto);
+                return;
+            }
+        }
+    }
+    const bool ultima = !model() || model()->rowCount() == 0 || actual.row() == model()->rowCount() - 1;
     if (event->key() == Qt::Key_Insert || (event->key() == Qt::Key_Down && ultima)) {
         emit nuevaFila();
         return;
@@ -167,8 +205,17 @@ void VistaConteo::keyPressEvent(QKeyEvent *event)
         emit quitaFila();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
-        edit(currentIndex());
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && actual.isValid()) {
+        if (tomaValor(actual)) {
+            edit(actual);
+            return;
+        }
+        // A cell that takes nothing here: on to the next one that does.
+        const QModelIndex siguiente = moveCursor(MoveNext, Qt::NoModifier);
+        if (siguiente.isValid() && siguiente != actual) {
+            setCurrentIndex(siguiente);
+            edit(siguiente);
+        }
         return;
     }
     QTableView::keyPressEvent(event);
@@ -177,10 +224,22 @@ void VistaConteo::keyPressEvent(QKeyEvent *event)
 QModelIndex VistaConteo::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     const QModelIndex actual = currentIndex();
-    if (cursorAction == MoveNext && model() && actual.isValid() && actual.row() == model()->rowCount() - 1
-        && actual.column() == model()->columnCount() - 1)
-        return actual;
-    return QTableView::moveCursor(cursorAction, modifiers);
+    if (cursorAction != MoveNext && cursorAction != MovePrevious)
+        return QTableView::moveCursor(cursorAction, modifiers);
+    // Enter and Tab pass over the cells that take no value on their row.
+    const int columnas = model() ? model()->columnCount() : 0;
+    const int filas = model() ? model()->rowCount() : 0;
+    if (!actual.isValid() || columnas == 0)
+        return QTableView::moveCursor(cursorAction, modifiers);
+    const int paso = cursorAction == MoveNext ? 1 : -1;
+    int posicion = actual.row() * columnas + actual.column();
+    for (posicion += paso; posicion >= 0 && posicion < filas * columnas; posicion += paso) {
+        const QModelIndex i = model()->index(posicion / columnas, posicion % columnas, rootIndex());
+        if (!isColumnHidden(i.column()) && tomaValor(i))
+            return i;
+    }
+    // Enter on the last cell stays there instead of going back to the first row.
+    return actual;
 }
 
 GridConteo::GridConteo(const Services &services, int tamObs, bool ordenPorNombre, QWidget *parent)
@@ -215,6 +274,11 @@ GridConteo::GridConteo(const Services &services, int tamObs, bool ordenPorNombre
         this);
     m_vista->setModel(m_modelo);
     m_vista->setItemDelegate(new DelegadoConteo(m_fp, m_formas, tamObs, m_vista));
+    m_vista->editable = [this](const QModelIndex &i) {
+        const bool soloEfectivo = i.column() == ColCantidad || i.column() == ColDenominacion || i.column() == ColTipo;
+        return !soloEfectivo || EsFilaEfectivo(m_fp, i.row());
+    };
+    m_vista->esLista = [](const QModelIndex &i) { return i.column() == ColFP || i.column() == ColTipo; };
     m_vista->horizontalHeader()->setStretchLastSection(true);
     m_vista->setColumnWidth(0, 150);
     m_vista->setColumnWidth(2, 110);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,8 @@ class TableModel;
 }
 
 /// The view of the counting grid: Insert (or Down on the last row) adds a row of cash, Ctrl+Delete
-/// removes the current one, Enter keeps a value and goes to the next cell, so the drawer is
+/// removes the current one, Enter keeps a value and goes to the next cell that takes one, and F4,
+/// Alt+Down or a letter open the list of a list cell (the form, the kind), so the drawer is
 /// counted with the keyboard alone.
 class VistaConteo final : public QTableView
 {
@@ -29,6 +31,10 @@ public:
     explicit VistaConteo(QWidget *parent = nullptr);
     /// Keeps what an open editor holds.
     void terminaEdicion();
+    /// Whether a cell takes a value (cells of cash only are read-only on other rows).
+    std::function<bool(const QModelIndex &)> editable;
+    /// Whether a cell's value is chosen from a list.
+    std::function<bool(const QModelIndex &)> esLista;
 
 signals:
     void nuevaFila();
@@ -38,6 +44,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     /// Enter on the last cell stays there instead of going back to the first row.
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    bool tomaValor(const QModelIndex &index) const;
+    /// Opens the list cell's editor with its list down; `texto` picks the first entry it begins.
+    void abreLista(const QString &texto);
 };
 
 /// The counting grid of the final cut and the withdrawals: the memory table FP (one row per

@@ -26,6 +26,8 @@ namespace {
 
 const Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
 const QStringList DERECHOS_CANCELAR { u"Especiales"_s, u"Cancelar Ventas"_s };
+/// Sales read at a time: a few screens of the grid.
+constexpr int PAGINA_VENTAS = 100;
 
 /// The sales lists: each grid reads its current row again when touched.
 QTableView *vistaDe(
@@ -65,13 +67,14 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     setWindowTitle(u"Ventas"_s);
     // Read only: the cancellation writes through CancelaVenta, never through this list.
     const QString ventas = u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V"_s;
-    QryVentas.setSelectSql(ventas + u" Order By V.FOLIO Desc"_s);
+    // Every sale ever: read a page at a time, newest first, down the descending folio index.
+    QryVentas.setSelectSql(ventas);
+    QryVentas.setPaging({ { u"FOLIO"_s, u"V.FOLIO"_s, true } }, PAGINA_VENTAS);
     QryVentas.setRefreshSql(ventas + u" Where V.FOLIO = :OLD_FOLIO"_s);
     QryPart_Ventas.setSelectSql(u"Select * From Part_Ventas Where Folio = :O_Folio Order By Conse"_s);
     QryPart_Ventas.setRefreshSql(u"Select * From Part_Ventas Where Folio = :OLD_FOLIO And Conse = :OLD_CONSE"_s);
     QryFp_Ventas.setSelectSql(u"Select * From Fp_Ventas Where Folio = :O_Folio Order By Orden"_s);
     QryFp_Ventas.setRefreshSql(u"Select * From Fp_Ventas Where Folio = :OLD_FOLIO And Orden = :OLD_ORDEN"_s);
-    QryProductos.setSelectSql(u"Select CLAVE, DESCRIPCION, ALMACENABLE From Productos"_s);
     QryMeseros.setSelectSql(u"Select CLAVE, NOMBRE From Meseros"_s);
     QryClientes.setSelectSql(u"Select CLAVE, NOMBRE From Clientes"_s);
     QryFormas_Pago.setSelectSql(u"Select CLAVE, FORMA_DE_PAGO From Formas_Pago"_s);
@@ -155,7 +158,7 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     EjecutaAccion(
         m_services, u"No se pudieron leer las ventas"_s,
         [this] {
-            for (Fb::Dataset *lista : { &QryProductos, &QryMeseros, &QryClientes, &QryFormas_Pago })
+            for (Fb::Dataset *lista : { &QryMeseros, &QryClientes, &QryFormas_Pago })
                 lista->open();
             QryVentas.open();
         },
@@ -183,7 +186,31 @@ void TFVentas::cargaDetalle()
             d->setParam(u"O_Folio"_s, folio.value_or(0));
             d->open();
         }
+        leeProductos();
     });
+}
+
+void TFVentas::leeProductos()
+{
+    // Only the products of the sale's lines: the catalog may be far larger than a sale.
+    QStringList marcas;
+    QStringList claves;
+    for (int fila = 0; QryPart_Ventas.isOpen() && fila < QryPart_Ventas.recordCount(); ++fila) {
+        const QString clave = QryPart_Ventas.valueAt(fila, u"CVE_PROD"_s).toString();
+        if (clave.isEmpty() || claves.contains(clave))
+            continue;
+        const QString nombre = u"P"_s + QString::number(claves.size());
+        QryProductos.setParam(nombre, clave);
+        marcas << u":"_s + nombre;
+        claves << clave;
+    }
+    QryProductos.close();
+    // No lines, no statement (a condition that is always false still scans the table).
+    if (marcas.isEmpty())
+        return;
+    QryProductos.setSelectSql(
+        u"Select CLAVE, DESCRIPCION, ALMACENABLE From Productos Where CLAVE In ("_s + marcas.join(u", "_s) + u")"_s);
+    QryProductos.open();
 }
 
 void TFVentas::releeDetalle(Fb::Dataset &detalle)
@@ -191,6 +218,8 @@ void TFVentas::releeDetalle(Fb::Dataset &detalle)
     EjecutaAccion(m_services, u"No se pudo leer el detalle de la venta"_s, [&] {
         if (detalle.isOpen())
             ReconsultaPosiciona(detalle);
+        if (&detalle == &QryPart_Ventas)
+            leeProductos();
     });
 }
 
@@ -200,7 +229,7 @@ void TFVentas::recarga(std::optional<int> folio)
         folio = m_folioCargado;
     m_folioCargado.reset();
     EjecutaAccion(m_services, u"No se pudieron leer las ventas"_s, [&] {
-        for (Fb::Dataset *lista : { &QryProductos, &QryMeseros, &QryClientes, &QryFormas_Pago })
+        for (Fb::Dataset *lista : { &QryMeseros, &QryClientes, &QryFormas_Pago })
             lista->reopen();
         QryPart_Ventas.close();
         QryVentas.reopen();

@@ -59,6 +59,8 @@ public:
 private:
     void cargaDetalle();
     void releeDetalle(Fb::Dataset &detalle);
+    /// The names of the current sale's products.
+    void leeProductos();
     bool autorizado();
 
     Services m_services;

@@ -15,6 +15,7 @@
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/combobusqueda.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
 #include "tables/datosmesas.h"
@@ -56,6 +57,16 @@ TFAlconsumo::TFAlconsumo(QWidget *parent, DatosMesas &datos, int folio, std::opt
     for (int i = 0; productos.isOpen() && i < productos.recordCount(); ++i)
         m_producto->addItem(
             productos.valueAt(i, u"DESCRIPCION"_s).toString(), productos.valueAt(i, u"CLAVE"_s).toString());
+    // Typed or read by a reader into the box: its description, its key or its bar code.
+    Gui::preparaBusqueda(m_producto, [this](const QString &texto) {
+        const Fb::Dataset &lista = m_datos.QryProductos2;
+        for (int i = 0; lista.isOpen() && i < lista.recordCount(); ++i) {
+            if (lista.valueAt(i, u"CLAVE"_s).toString().trimmed().compare(texto, Qt::CaseInsensitive) == 0
+                || lista.valueAt(i, u"CODIGO"_s).toString().trimmed() == texto)
+                return i;
+        }
+        return -1;
+    });
     m_producto->setCurrentIndex(-1);
 
     const LocaleFormat locale = LocaleFormat::system();
@@ -184,7 +195,7 @@ void TFAlconsumo::escribe()
         m_descuento->setFocus();
         return;
     }
-    if (m_producto->isEnabled() && m_producto->currentText().trimmed().isEmpty()) {
+    if (m_producto->isEnabled() && (m_producto->currentIndex() < 0 || m_producto->currentText().trimmed().isEmpty())) {
         mensajes.information(u"Seleccione el producto"_s);
         m_producto->setFocus();
         return;

@@ -12,6 +12,7 @@
 #include "core/rightstree.h"
 #include "platform/fb/connection.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/edicionfecha.h"
 #include "platform/ui/messageservice.h"
 #include "tables/datosmesas.h"
 #include "tables/movimesas.h"
@@ -55,9 +56,9 @@ TFMomesas::TFMomesas(QWidget *parent, DatosMesas &datos, int folio)
     capas->addLayout(forma);
     capas->addWidget(botones);
     m_modificar->setDefault(true);
-    m_fecha->setDisplayFormat(u"dd/MM/yyyy"_s);
     m_fecha->setCalendarPopup(true);
-    m_hora->setDisplayFormat(u"HH:mm:ss"_s);
+    Gui::preparaEdicionFecha(m_fecha);
+    Gui::preparaEdicionFecha(m_hora, QString::fromUtf16(Gui::FORMATO_HORA_SEGUNDOS));
 
     // The sale's FEC_HORA as it is now: the write is guarded on it.
     EjecutaAccion(m_services, u"No se pudo leer la venta"_s, [this] {

@@ -1,6 +1,9 @@
 #include "tables/pantallamesas.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStyle>
 #include <QToolButton>
 
@@ -22,6 +25,13 @@ using namespace Qt::Literals::StringLiterals;
 DeshabilitaPrincipal::DeshabilitaPrincipal(QWidget *ventana)
     : m_principal(ventana ? ventana->window() : nullptr)
 {
+    for (QWidget *w = ventana; w && !m_subventana; w = w->parentWidget())
+        m_subventana = qobject_cast<QMdiSubWindow *>(w);
+    QWidget *foco = QApplication::focusWidget();
+    if (foco && m_principal && m_principal->isAncestorOf(foco))
+        m_foco = foco;
+    else if (ventana)
+        m_foco = ventana->focusWidget();
     if (m_principal) {
         m_habilitada = m_principal->isEnabled();
         m_principal->setEnabled(false);
@@ -30,8 +40,17 @@ DeshabilitaPrincipal::DeshabilitaPrincipal(QWidget *ventana)
 
 DeshabilitaPrincipal::~DeshabilitaPrincipal()
 {
-    if (m_principal)
-        m_principal->setEnabled(m_habilitada);
+    if (!m_principal)
+        return;
+    m_principal->setEnabled(m_habilitada);
+    if (!m_habilitada)
+        return;
+    if (m_subventana) {
+        if (QMdiArea *area = m_subventana->mdiArea(); area && area->activeSubWindow() != m_subventana)
+            area->setActiveSubWindow(m_subventana);
+    }
+    if (m_foco && m_foco->isEnabled() && m_foco->isVisible())
+        m_foco->setFocus(Qt::OtherFocusReason);
 }
 
 void AccionNoDisponible(const Services &services, const QString &accion)

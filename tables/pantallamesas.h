@@ -16,13 +16,16 @@
 
 class DatosMesas;
 class MemTable;
+class QMdiSubWindow;
 class QToolButton;
 
 /// The parts the two table screens (billiard and bar) share; where they differ the side is a
 /// parameter.
 
 /// Disables the main window (the top-level window of `ventana`) for its lifetime and gives it back
-/// its previous state on every path, an exception or an early return included.
+/// its previous state on every path, an exception or an early return included. The screen that
+/// asked (`ventana`'s sub-window) stays the active one and gets its focus back: disabling the main
+/// window takes the focus away, and the window system would otherwise hand it to another screen.
 class DeshabilitaPrincipal final
 {
 public:
@@ -32,6 +35,8 @@ public:
 
 private:
     QPointer<QWidget> m_principal;
+    QPointer<QMdiSubWindow> m_subventana;
+    QPointer<QWidget> m_foco;
     bool m_habilitada = true;
 };
 

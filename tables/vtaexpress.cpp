@@ -1,5 +1,6 @@
 #include "tables/vtaexpress.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,6 +20,7 @@
 #include "platform/fb/connection.h"
 #include "platform/input/keylistener.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/combobusqueda.h"
 #include "platform/ui/messageservice.h"
 #include "tables/ayudascaja.h"
 #include "tables/cobrar.h"
@@ -165,11 +167,32 @@ TFVtaexpress::TFVtaexpress(QWidget *parent, DatosMesas &datos, int folio)
     connect(cobrar, &QPushButton::clicked, this, &TFVtaexpress::cobra);
     connect(&m_captura, &Input::BarcodeCapture::codeRead, this, &TFVtaexpress::codigoLeido);
     if (m_services.teclado)
-        m_guardaCaptura = std::make_unique<Input::CaptureGuard>(*m_services.teclado, m_captura);
+        m_guardaCaptura = std::make_unique<Input::CaptureGuard>(*m_services.teclado, m_capturaFuera);
+    // Typed or read into the box: a description, a key or a bar code; Enter there or in the
+    // quantity adds the line.
+    Gui::preparaBusqueda(m_producto, [this](const QString &texto) {
+        for (int i = 0; i < m_producto->count(); ++i) {
+            if (m_producto->itemData(i).toString().trimmed().compare(texto, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    });
+    connect(m_producto->lineEdit(), &QLineEdit::returnPressed, this, &TFVtaexpress::agrega);
+    connect(m_cantidad, &QLineEdit::returnPressed, this, &TFVtaexpress::agrega);
 
     EjecutaAccion(m_services, u"No se pudieron leer los productos"_s, [this] { leeProductos(); });
     EjecutaAccion(m_services, u"No se pudieron leer los productos de la venta"_s, [this] { leeLineas(); });
-    m_lineas->setFocus();
+    m_producto->setFocus();
+}
+
+void TFVtaexpress::CapturaFueraDeCampos::keyReleased(const QKeyEvent &event)
+{
+    const QWidget *foco = QApplication::focusWidget();
+    for (const QWidget *campo : { static_cast<const QWidget *>(m_v.m_producto), static_cast<const QWidget *>(m_v.m_cantidad) }) {
+        if (foco && (foco == campo || campo->isAncestorOf(foco)))
+            return;
+    }
+    m_v.m_captura.keyReleased(event);
 }
 
 TFVtaexpress::~TFVtaexpress()
@@ -227,13 +250,29 @@ void TFVtaexpress::ponFila(int fila, const Fb::RowSet &lineas, int i, const QStr
 
 void TFVtaexpress::agrega()
 {
-    if (m_producto->currentIndex() < 0 || m_producto->currentText().trimmed().isEmpty()) {
+    // The text as it stands names the product (Enter may come before the box settled it), else it
+    // is a bar code read into the box.
+    const QString texto = m_producto->currentText().trimmed();
+    QString clave;
+    if (const int i = Gui::entradaDe(m_producto, texto, [this](const QString &t) {
+            return m_producto->findData(t, Qt::UserRole, Qt::MatchFixedString);
+        });
+        i >= 0)
+        clave = m_producto->itemData(i).toString();
+    else if (!texto.isEmpty())
+        EjecutaAccion(m_services, u"No se pudo buscar el código de barras"_s, [&] {
+            // As the reader's capture reads codes: letters as capitals.
+            const ResultadoCodigo r
+                = BuscaCodigoBarras(*m_services.cataFIB, texto.toUpper(), BusquedaCodigo::CualquierProducto);
+            if (r.producto)
+                clave = r.producto->clave;
+        });
+    if (clave.isEmpty()) {
         Input::CaptureGuard nada(m_services.teclado);
         m_services.messages->information(u"Seleccione el producto"_s);
         m_producto->setFocus();
         return;
     }
-    const QString clave = m_producto->currentData().toString();
     LineaExpress hecho;
     if (!EjecutaAccion(m_services, u"No se pudo añadir el producto"_s, [&] {
             hecho = AgregaLineaExpress(m_services, m_folio, clave, m_cantidad->text(), LocaleFormat::system());
@@ -252,6 +291,7 @@ void TFVtaexpress::agrega()
     }
     m_cantidad->setText(cantidadCero());
     m_producto->setCurrentIndex(-1);
+    m_producto->setFocus();
     EjecutaAccion(m_services, u"No se pudieron leer los productos de la venta"_s, [&] { leeLineas(hecho.conse); });
 }
 

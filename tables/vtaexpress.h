@@ -8,6 +8,7 @@
 #include "core/services.h"
 #include "platform/fb/rowset.h"
 #include "platform/input/barcodecapture.h"
+#include "platform/input/keylistener.h"
 
 class DatosMesas;
 class QComboBox;
@@ -80,6 +81,22 @@ private:
     QLineEdit *m_cantidad;
     QTableWidget *m_lineas;
     QLabel *m_total;
+    /// Hands the keys to the reader unless the product box or the quantity has the focus: what a
+    /// person types there (and its Enter) is theirs, never a code.
+    class CapturaFueraDeCampos final : public Input::KeyCapture
+    {
+    public:
+        explicit CapturaFueraDeCampos(TFVtaexpress &v)
+            : m_v(v)
+        {
+        }
+        void keyReleased(const QKeyEvent &event) override;
+
+    private:
+        TFVtaexpress &m_v;
+    };
+
     Input::BarcodeCapture m_captura;
+    CapturaFueraDeCampos m_capturaFuera { *this };
     std::unique_ptr<Input::CaptureGuard> m_guardaCaptura;
 };

@@ -113,7 +113,206 @@ void Dataset::open()
 {
     if (isOpen())
         return;
-    setRows(m_connection->select(m_selectSql, m_params));
+    if (!isPaged()) {
+        setRows(m_connection->select(m_selectSql, m_params));
+        return;
+    }
+    RowSet rows = m_connection->select(pageStatement({}, m_pageSize), m_params);
+    m_startsLater = false;
+    m_lastKey.clear();
+    // Known before the views hear of the rows: they may ask for more at once.
+    tookPage(rows, m_pageSize);
+    setRows(std::move(rows));
+}
+
+void Dataset::setPaging(std::vector<PageKey> keys, int pageSize)
+{
+    for (PageKey &key : keys) {
+        if (key.expression.isEmpty())
+            key.expression = key.column;
+    }
+    m_pageKeys = std::move(keys);
+    m_pageSize = m_pageKeys.empty() ? 0 : std::max(pageSize, 1);
+}
+
+bool Dataset::canFetchMore() const
+{
+    return isPaged() && isOpen() && m_moreRows && !isEditing();
+}
+
+void Dataset::fetchMore()
+{
+    if (!canFetchMore())
+        return;
+    Params params = m_params;
+    const QString after = keyCondition(m_lastKey, false, false, u"PG_A"_s, params);
+    const RowSet rows = m_connection->select(pageStatement({ after }, m_pageSize), params);
+    tookPage(rows, m_pageSize);
+    appendRows(rows);
+}
+
+bool Dataset::locateWhere(const QString &condition, const Params &params)
+{
+    if (!isOpen())
+        return false;
+    if (!isPaged())
+        throw Error(Error::Kind::Other, u"%1 is not read by pages"_s.arg(objectName()));
+    requireBrowse("buscar");
+    const int row = bringIn(condition, params);
+    if (row < 0)
+        return false;
+    setRecNo(row);
+    return true;
+}
+
+int Dataset::locateBeyond(const QStringList &fields, const std::vector<Value> &values)
+{
+    if (!isPaged())
+        return -1;
+    QStringList conditions;
+    Params params;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const int c = hasColumn(fields.at(i)) ? columnIndex(fields.at(i)) : -1;
+        // Expressions and lookups are not there for the server to filter on.
+        if (c < 0 || columns().at(static_cast<size_t>(c)).relation.isEmpty())
+            return -1;
+        QString expression = columns().at(static_cast<size_t>(c)).name;
+        for (const PageKey &key : m_pageKeys) {
+            if (key.column.compare(expression, Qt::CaseInsensitive) == 0)
+                expression = key.expression;
+        }
+        const Value &value = values.at(static_cast<size_t>(i));
+        if (value.isNull()) {
+            conditions << expression + u" Is Null"_s;
+        } else {
+            const QString name = u"PG_L"_s + QString::number(i);
+            conditions << expression + u" = :"_s + name;
+            params.emplace_back(name, value);
+        }
+    }
+    return bringIn(conditions.join(u" And "_s), params);
+}
+
+int Dataset::bringIn(const QString &condition, const Params &params)
+{
+    Params all = m_params;
+    all.insert(all.end(), params.begin(), params.end());
+    const RowSet found = m_connection->select(pageStatement({ condition }, 1), all);
+    if (found.isEmpty())
+        return -1;
+    const std::vector<Value> key = keyOf(found.row(0));
+    if (const int row = rowOfKey(key); row >= 0)
+        return row;
+    // Few rows between the last one read and the one found: read them, the list stays whole.
+    if (!m_startsLater && m_moreRows && !m_lastKey.empty()) {
+        Params range = m_params;
+        const QString after = keyCondition(m_lastKey, false, false, u"PG_A"_s, range);
+        const QString upTo = keyCondition(key, true, true, u"PG_B"_s, range);
+        const int most = m_pageSize * 5;
+        const RowSet rows = m_connection->select(pageStatement({ after, upTo }, most + 1), range);
+        if (rows.size() <= most && !rows.isEmpty() && keyOf(rows.row(rows.size() - 1)) == key) {
+            m_lastKey = key;
+            appendRows(rows);
+            return rowOfKey(key);
+        }
+    }
+    // Far away: the list starts again at the row found.
+    Params from = m_params;
+    const QString start = keyCondition(key, true, false, u"PG_A"_s, from);
+    RowSet rows = m_connection->select(pageStatement({ start }, m_pageSize), from);
+    if (rows.isEmpty())
+        return -1;
+    m_startsLater = true;
+    tookPage(rows, m_pageSize);
+    disableControls();
+    setRows(std::move(rows));
+    enableControls();
+    return rowOfKey(key);
+}
+
+QString Dataset::pageStatement(const QStringList &conditions, int rows) const
+{
+    QString sql = m_selectSql;
+    if (!conditions.isEmpty()) {
+        static const QRegularExpression where(uR"(\swhere\s)"_s, QRegularExpression::CaseInsensitiveOption);
+        sql += (where.match(sql).hasMatch() ? u" And ("_s : u" Where ("_s) + conditions.join(u") And ("_s) + u")"_s;
+    }
+    QStringList order;
+    for (const PageKey &key : m_pageKeys)
+        order << key.expression + (key.descending ? u" Desc"_s : QString());
+    return sql + u" Order By "_s + order.join(u", "_s) + u" Rows "_s + QString::number(rows);
+}
+
+QString Dataset::keyCondition(
+    const std::vector<Value> &key, bool inclusive, bool upTo, const QString &prefix, Params &params) const
+{
+    // Rows after the key in the list's order: equal on the first columns, after on the next one.
+    // `upTo` asks for the rows before it instead (and the key's own row).
+    QStringList alternatives;
+    QStringList equal;
+    QString bound;
+    for (size_t i = 0; i < m_pageKeys.size(); ++i) {
+        const PageKey &k = m_pageKeys[i];
+        const Value &v = key.at(i);
+        const QString name = prefix + QString::number(i);
+        const bool forward = k.descending == upTo; // "after" reads as "greater" ascending
+        QString beyond;
+        QString same;
+        if (v.isNull()) {
+            // NULLs sort first ascending, last descending.
+            const bool nullsBefore = !k.descending;
+            same = k.expression + u" Is Null"_s;
+            if (nullsBefore != upTo)
+                beyond = k.expression + u" Is Not Null"_s;
+        } else {
+            params.emplace_back(name, v);
+            same = k.expression + u" = :"_s + name;
+            beyond = k.expression + (forward ? u" > :"_s : u" < :"_s) + name;
+            const bool nullsBeyond = k.descending != upTo;
+            if (k.nullable && nullsBeyond)
+                beyond = u"("_s + beyond + u" Or "_s + k.expression + u" Is Null)"_s;
+            // A bound on the first column lets the server start the index walk there.
+            if (i == 0 && !upTo && !(k.nullable && nullsBeyond))
+                bound = k.expression + (forward ? u" >= :"_s : u" <= :"_s) + name;
+        }
+        if (!beyond.isEmpty())
+            alternatives << (equal.isEmpty() ? beyond : u"("_s + equal.join(u" And "_s) + u" And "_s + beyond + u")"_s);
+        equal << same;
+    }
+    if (inclusive || upTo)
+        alternatives << u"("_s + equal.join(u" And "_s) + u")"_s;
+    QString condition = alternatives.isEmpty() ? u"1 = 0"_s : alternatives.join(u" Or "_s);
+    if (!bound.isEmpty() && m_pageKeys.size() > 1)
+        condition = bound + u" And ("_s + condition + u")"_s;
+    return condition;
+}
+
+std::vector<Value> Dataset::keyOf(const std::vector<Value> &row) const
+{
+    std::vector<Value> key;
+    for (const PageKey &k : m_pageKeys)
+        key.push_back(row.at(static_cast<size_t>(columnIndex(k.column))));
+    return key;
+}
+
+int Dataset::rowOfKey(const std::vector<Value> &key) const
+{
+    for (int r = 0; r < recordCount(); ++r) {
+        if (keyOf(rowValues(r)) == key)
+            return r;
+    }
+    return -1;
+}
+
+void Dataset::tookPage(const RowSet &rows, int asked)
+{
+    if (!rows.isEmpty()) {
+        std::vector<Value> key;
+        for (const PageKey &k : m_pageKeys)
+            key.push_back(rows.row(rows.size() - 1).at(static_cast<size_t>(rows.indexOf(k.column))));
+        m_lastKey = std::move(key);
+    }
+    m_moreRows = rows.size() >= asked;
 }
 
 void Dataset::reopen()
@@ -224,6 +423,19 @@ void Dataset::refreshRecord()
         Transaction t(*m_connection);
         fresh = refreshed(mine, t);
         t.commit();
+    } else if (isPaged()) {
+        // The row by its place in the list's order, never the whole list.
+        Params params = m_params;
+        QStringList same;
+        const std::vector<Value> key = keyOf(mine);
+        for (size_t i = 0; i < key.size(); ++i) {
+            const QString name = u"PG_K"_s + QString::number(i);
+            same << m_pageKeys[i].expression + (key[i].isNull() ? u" Is Null"_s : u" = :"_s + name);
+            params.emplace_back(name, key[i]);
+        }
+        const RowSet found = m_connection->select(pageStatement({ same.join(u" And "_s) }, 1), params);
+        if (!found.isEmpty())
+            fresh = found.row(0);
     } else {
         // No refresh statement: run the select again and find the record by its table's key.
         const QString table = columns().empty() ? QString() : columns().front().relation;

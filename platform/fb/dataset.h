@@ -35,7 +35,35 @@ public:
 
     Connection &connection() const { return *m_connection; }
 
+    /// One column of the order a list is read by pages in: `column` as the select names it,
+    /// `expression` as the statement may filter and sort by it (the column itself when empty).
+    struct PageKey
+    {
+        QString column;
+        QString expression = {};
+        bool descending = false;
+        /// NULLs allowed: they sort first ascending and last descending, as the server does.
+        bool nullable = false;
+    };
+
     void setSelectSql(const QString &sql) { m_selectSql = sql; }
+    /// Reads the select (without an order of its own) a page of `pageSize` rows at a time in the
+    /// order of `keys`, which together must be unique: the first page on opening, the next one
+    /// after the last row read (`fetchMore`), never the whole list. A located row not read yet
+    /// is found by a statement: the rows up to it are read when they are few, otherwise the
+    /// list starts again at that row (`startsLater`). Reopening starts from the top.
+    void setPaging(std::vector<PageKey> keys, int pageSize);
+    bool isPaged() const { return m_pageSize > 0; }
+    int pageSize() const { return m_pageSize; }
+    /// The rows in memory begin at a located row, not at the top of the list.
+    bool startsLater() const { return m_startsLater; }
+    bool canFetchMore() const override;
+    void fetchMore() override;
+    /// Moves to the first row, in the list's order, that `condition` (SQL over the select's
+    /// columns, with `params`) holds for; a row not read yet is brought in as locate does.
+    /// Leaves the current record when none holds. Only for a list read by pages.
+    bool locateWhere(const QString &condition, const Params &params);
+
     QString selectSql() const { return m_selectSql; }
     void setInsertSql(const QString &sql) { m_insertSql = sql; }
     void setUpdateSql(const QString &sql) { m_updateSql = sql; }
@@ -82,8 +110,23 @@ protected:
     std::vector<Value> write(const std::vector<Value> &now, const std::vector<Value> &old, bool inserting,
         Transaction *transaction) override;
     void erase(const std::vector<Value> &row, Transaction *transaction) override;
+    int locateBeyond(const QStringList &fields, const std::vector<Value> &values) override;
 
 private:
+    /// The select with `conditions` added, in the list's order, at most `rows` rows.
+    QString pageStatement(const QStringList &conditions, int rows) const;
+    /// The rows after (or from, `inclusive`) the key values `key` in the list's order, bound
+    /// into `params`; `upTo` turns it into the rows up to and including them.
+    QString keyCondition(
+        const std::vector<Value> &key, bool inclusive, bool upTo, const QString &prefix, Params &params) const;
+    /// Brings the first row that `condition` holds for into memory; its index, or -1.
+    int bringIn(const QString &condition, const Params &params);
+    std::vector<Value> keyOf(const std::vector<Value> &row) const;
+    /// Takes the page just read: remembers its last key and whether more may follow.
+    void tookPage(const RowSet &rows, int asked);
+    /// Index of the row in memory whose key values are `key`; -1 when none.
+    int rowOfKey(const std::vector<Value> &key) const;
+
     Params bindRecord(const std::vector<Value> &now, const std::vector<Value> &old) const;
     /// The record as the refresh statement reads it; empty when the database has no such row.
     std::vector<Value> refreshed(const std::vector<Value> &record, Transaction &transaction) const;
@@ -99,6 +142,11 @@ private:
     QStringList m_changedWritable;
     QStringList m_changedGuards;
     Params m_params;
+    std::vector<PageKey> m_pageKeys;
+    int m_pageSize = 0;
+    std::vector<Value> m_lastKey;
+    bool m_moreRows = false;
+    bool m_startsLater = false;
     QString m_generatorField;
     QString m_generator;
 };

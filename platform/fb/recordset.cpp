@@ -79,6 +79,25 @@ void RecordSet::removeAllRows()
     }
 }
 
+void RecordSet::appendRows(const RowSet &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = recordCount();
+    for (int r = 0; r < rows.size(); ++r)
+        insertRow(recordCount(), rows.row(r));
+    m_eof = false;
+    if (!controlsDisabled())
+        emit rowsAppended(first, recordCount() - 1);
+    if (m_current < 0)
+        setCurrent(0);
+}
+
+int RecordSet::locateBeyond(const QStringList &, const std::vector<Value> &)
+{
+    return -1;
+}
+
 void RecordSet::close()
 {
     if (isOpen())
@@ -172,7 +191,12 @@ bool RecordSet::locate(const QString &columns, const std::vector<Value> &values,
             return true;
         }
     }
-    return false;
+    const int found = locateBeyond(fields, values);
+    if (found < 0)
+        return false;
+    m_bof = m_eof = false;
+    setCurrent(found);
+    return true;
 }
 
 int RecordSet::columnIndex(const QString &column) const

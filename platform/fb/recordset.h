@@ -77,6 +77,12 @@ public:
     /// unchanged when none matches.
     bool locate(const QString &columns, const std::vector<Value> &values, bool caseInsensitive = true);
 
+    /// A set that reads its rows a page at a time has more rows to read after the last one
+    /// fetched (never while a record is edited or inserted).
+    virtual bool canFetchMore() const { return false; }
+    /// Reads the next page and appends it (rowsAppended).
+    virtual void fetchMore() { }
+
     QStringList columnNames() const { return m_rows.columnNames(); }
     const std::vector<Column> &columns() const { return m_rows.columns(); }
     /// A stored column (lookups are not columns).
@@ -122,6 +128,8 @@ signals:
     /// A row changed in place (post, refresh, a value typed into the buffer).
     void rowChanged(int row);
     void rowInserted(int row);
+    /// Rows first..last were read and added at the end (a page of a list read by pages).
+    void rowsAppended(int first, int last);
     void rowRemoved(int row);
     void stateChanged(Fb::RecordSet::State state);
 
@@ -134,6 +142,11 @@ protected:
     void clearRows(bool keepColumns = false);
     /// Removes every row, keeping the columns, without asking the subclass.
     void removeAllRows();
+    /// Adds rows read later (same columns) at the end, the current record staying where it is.
+    void appendRows(const RowSet &rows);
+    /// Called by locate when no row in memory matches: a set read by pages may bring the first
+    /// matching row in and return its index; -1 when there is none.
+    virtual int locateBeyond(const QStringList &fields, const std::vector<Value> &values);
     int columnIndex(const QString &column) const;
     const std::vector<Value> &rowValues(int row) const { return m_rows.row(row); }
     void replaceRow(int row, std::vector<Value> values);

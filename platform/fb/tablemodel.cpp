@@ -1,5 +1,7 @@
 #include "tablemodel.h"
 
+#include <QScopedValueRollback>
+
 #include "platform/fb/error.h"
 #include "platform/fb/recordset.h"
 #include "platform/fb/value.h"
@@ -39,6 +41,7 @@ TableModel::TableModel(RecordSet *records, std::vector<ColumnSpec> columns, QObj
 {
     takeShape();
     connect(m_records, &RecordSet::reset, this, [this] {
+        const QScopedValueRollback busy(m_changing, true);
         beginResetModel();
         takeShape();
         endResetModel();
@@ -46,13 +49,21 @@ TableModel::TableModel(RecordSet *records, std::vector<ColumnSpec> columns, QObj
     // The record set has already changed when it tells; until the matching end call the old row
     // numbers are mapped onto the new ones so that the view sees a consistent model.
     connect(m_records, &RecordSet::rowInserted, this, [this](int row) {
+        const QScopedValueRollback busy(m_changing, true);
         m_pendingInsert = row;
         beginInsertRows({}, row, row);
         m_pendingInsert = -1;
         ++m_rowCount;
         endInsertRows();
     });
+    connect(m_records, &RecordSet::rowsAppended, this, [this](int first, int last) {
+        const QScopedValueRollback busy(m_changing, true);
+        beginInsertRows({}, first, last);
+        m_rowCount += last - first + 1;
+        endInsertRows();
+    });
     connect(m_records, &RecordSet::rowRemoved, this, [this](int row) {
+        const QScopedValueRollback busy(m_changing, true);
         m_pendingRemove = row;
         beginRemoveRows({}, row, row);
         m_pendingRemove = -1;
@@ -134,6 +145,24 @@ Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
     if (spec.editable && m_records->hasColumn(spec.field))
         flags |= Qt::ItemIsEditable;
     return flags;
+}
+
+bool TableModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_records->canFetchMore();
+}
+
+void TableModel::fetchMore(const QModelIndex &parent)
+{
+    // Not from a slot of a change being announced: the view asks again once it has settled.
+    if (parent.isValid() || m_changing)
+        return;
+    // Called from the view's layout: a failure is told, never thrown through Qt.
+    try {
+        m_records->fetchMore();
+    } catch (const Error &error) {
+        emit fetchFailed(error.message());
+    }
 }
 
 bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)

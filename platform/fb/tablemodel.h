@@ -41,12 +41,17 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    /// A record set read by pages: the view asks for the next page as it scrolls to the end.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
     RecordSet *records() const { return m_records; }
 
 signals:
     /// A typed value was not saved; the message says why (for the window to show).
     void writeFailed(const QString &message);
+    /// The next page could not be read; the message says why.
+    void fetchFailed(const QString &message);
 
 private:
     /// Row count and (when not given) columns as the record set has them now.
@@ -60,6 +65,7 @@ private:
     int m_rowCount = 0;
     int m_pendingInsert = -1;
     int m_pendingRemove = -1;
+    bool m_changing = false;
 };
 
 } // namespace Fb

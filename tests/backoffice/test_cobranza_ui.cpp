@@ -335,6 +335,49 @@ TEST_F(CobranzaVentana, SearchAndThePaymentOverSeveralNotesReopenTheList)
     EXPECT_EQ(ventana->QryCobranza().recordCount(), 2) << "the movements of note 1 with the new payment";
 }
 
+TEST_F(CobranzaVentana, ManyNotesAreReadAPageAtATimeAndFoundByFolio)
+{
+    constexpr int total = 1200;
+    datos().execute(u"Execute Block As Declare I Integer = 10; Begin While (I < 10 + %1) Do Begin "
+                    "Insert Into CXC (FOLIO, FECHA, CVE_CLI, TOTAL) Values (:I, '2026-12-01', 2, 50); "
+                    "I = I + 1; End End"_s.arg(total));
+    const int ultima = 10 + total - 1;
+    const auto ventana = abreVentana();
+    Fb::Dataset &notas = ventana->QryCxc();
+    const auto enOrden = [&notas](int desde) {
+        for (int r = 0; r < notas.recordCount(); ++r) {
+            if (notas.valueAt(r, u"FOLIO"_s).toInt() != desde - r)
+                return false;
+        }
+        return notas.recordCount() > 0;
+    };
+    const int primera = notas.recordCount();
+    EXPECT_LT(primera, total) << "opening reads a page, not every note";
+    EXPECT_TRUE(enOrden(ultima)) << "newest first";
+
+    auto *cxc = ventana->findChild<QTableView *>(u"cxcView"_s);
+    cxc->scrollToBottom();
+    QTest::qWait(50);
+    EXPECT_GT(notas.recordCount(), primera) << "scrolling to the end reads more";
+    EXPECT_TRUE(enOrden(ultima));
+    EXPECT_EQ(cxc->model()->rowCount(), notas.recordCount());
+
+    // Note 1, far below, found by the server; its movements come with it.
+    m_mensajes.answerGuide(0, u"1"_s);
+    ventana->buscar();
+    EXPECT_EQ(notas.value(u"FOLIO"_s).toInt(), 1);
+    EXPECT_LT(notas.recordCount(), total / 2);
+    EXPECT_EQ(ventana->QryCobranza().recordCount(), 1);
+    EXPECT_EQ(cxc->currentIndex().row(), notas.recNo());
+
+    // A payment written elsewhere shows on its row after the refresh, which stays on note 1.
+    mueve(1, 6, u"E9"_s, 3000);
+    ventana->refrescar();
+    EXPECT_EQ(notas.value(u"FOLIO"_s).toInt(), 1);
+    EXPECT_EQ(celda(cxc, notas.recNo(), 7), dinero(3000)) << "Abonos";
+    EXPECT_EQ(ventana->QryCobranza().recordCount(), 2);
+}
+
 /// "Cobranza [Modificar]" on movement `fila` of the current note, driven by `pasos`.
 static void conModificar(TFCobranza &ventana, int fila, const std::function<void(QDialog &)> &pasos)
 {

@@ -499,3 +499,71 @@ TEST_F(TFCatalogosTest, SearchFindsByBeginningAndKey)
         EXPECT_EQ(ventana.QryClientes().value(u"CLAVE"_s).toInt(), c.clave);
     }
 }
+
+TEST_F(TFCatalogosTest, ManyProductsAreReadAPageAtATimeAndFoundByDescriptionOrKey)
+{
+    constexpr int total = 1200;
+    // Descriptions "ARTICULO 0000".."ARTICULO 1199", keys in the reverse order; two without one.
+    s_db->cata().execute(u"Execute Block As Declare I Integer = 0; Begin While (I < %1) Do Begin "
+                         "Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values "
+                         "('K' || Lpad(%1 - :I, 4, '0'), 'ARTICULO ' || Lpad(:I, 4, '0'), 10, 'S', 'S'); "
+                         "I = I + 1; End End"_s.arg(total));
+    s_db->cata().execute(u"Insert Into PRODUCTOS (CLAVE, PRECIO) Values ('SIN1', 1)"_s);
+    s_db->cata().execute(u"Insert Into PRODUCTOS (CLAVE, PRECIO) Values ('SIN2', 1)"_s);
+    s_db->cata().execute(u"Insert Into MAT_PROD (CLAVE, CLAVE_PROD, CANTIDAD, FACTOR) "
+                         "Values ('K0001', 'K1200', 2, 'N')"_s);
+    TFCatalogos ventana(nullptr, m_services);
+    ventana.resize(900, 600);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    Fb::Dataset &productos = ventana.QryProductos();
+    const int todos = static_cast<int>(cuenta(u"Select Count(*) From PRODUCTOS"_s));
+    const auto enOrden = [&] {
+        // Without a description first, then by description.
+        std::vector<std::pair<QString, QString>> vistos;
+        for (int r = 0; r < productos.recordCount(); ++r)
+            vistos.emplace_back(
+                productos.valueAt(r, u"DESCRIPCION"_s).toString(), productos.valueAt(r, u"CLAVE"_s).toString());
+        return std::is_sorted(vistos.begin(), vistos.end())
+            && std::adjacent_find(vistos.begin(), vistos.end()) == vistos.end();
+    };
+    const int primera = productos.recordCount();
+    EXPECT_LT(primera, todos) << "opening reads a page, not every product";
+    EXPECT_TRUE(enOrden());
+    EXPECT_EQ(productos.valueAt(0, u"CLAVE"_s).toString(), u"SIN1"_s);
+
+    QTableView *grid = ventana.panel(Catalogo::Productos)->grid();
+    grid->scrollToBottom();
+    QTest::qWait(50);
+    EXPECT_GT(productos.recordCount(), primera) << "scrolling to the end reads more";
+    EXPECT_TRUE(enOrden()) << "the next page follows on, ties and all";
+
+    struct Caso
+    {
+        const char *nombre;
+        int tema;
+        QString texto;
+        QString clave;
+    };
+    const Caso casos[] = {
+        { "description not read yet", 0, u"ARTICULO 09"_s, u"K0300"_s },
+        { "key far below", 1, u"K0002"_s, u"K0002"_s },
+        { "description nobody has: stays", 0, u"ZZZ"_s, u"K0002"_s },
+        { "first description, back at the top", 0, u"ARTICULO 0000"_s, u"K1200"_s },
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        m_mensajes.answerGuide(caso.tema, caso.texto);
+        ventana.panel(Catalogo::Productos)->buscar();
+        EXPECT_EQ(productos.value(u"CLAVE"_s).toString(), caso.clave);
+        EXPECT_LT(productos.recordCount(), todos);
+        EXPECT_TRUE(enOrden());
+    }
+
+    // The material's description comes from its own statement.
+    m_mensajes.answerGuide(1, u"K0001"_s);
+    ventana.panel(Catalogo::Productos)->buscar();
+    ASSERT_EQ(productos.value(u"CLAVE"_s).toString(), u"K0001"_s);
+    ASSERT_EQ(ventana.QryMat_Prod().recordCount(), 1);
+    EXPECT_EQ(ventana.QryMat_Prod().value(u"Des_Prod"_s).toString(), u"ARTICULO 0000"_s);
+}

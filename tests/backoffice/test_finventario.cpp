@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,7 @@
 #include "backoffice/combolookup.h"
 #include "backoffice/ocupado.h"
 #include "tests/support/scriptedmessages.h"
+#include "tests/support/teclado.h"
 #include "tests/support/testdatabases.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -174,6 +177,77 @@ TEST_F(FInventarioTest, ScannedCodesIntoTheInitialStockWhileTheProductHasTheFocu
     lee(d.concepto(), u"750100"_s);
     EXPECT_TRUE(m_mensajes.texts().isEmpty());
     EXPECT_EQ(cantidad(u"Select Sum(CANTIDAD) From MOV_INVENTARIO"_s), u"3.0000"_s);
+}
+
+TEST_F(FInventarioTest, AnEntryTypedConceptTabTabQuantityKeepsItsDate)
+{
+    producto(u"CERVEZA"_s, {});
+    datos().execute(u"Insert Into INVENTARIO (CLAVE) Values ('CERVEZA')"_s);
+    TFInventario ventana(nullptr, m_services);
+    ventana.show();
+    ASSERT_EQ(ventana.QryInventario().recordCount(), 1);
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        visto = true;
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        EXPECT_EQ(d->windowTitle(), u"Entradas de productos [Añadir]"_s);
+        ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(d->findChild<QLineEdit *>(u"concepto"_s)));
+        ::Test::teclas(d, u"COMPRA 7"_s);
+        ::Test::tecla(d, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(d->findChild<QDateEdit *>(u"fecha"_s)));
+        ::Test::tecla(d, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(d->findChild<Gui::MoneyEdit *>(u"cantidad"_s)))
+            << "the second Tab leaves the date";
+        ::Test::teclas(d, u"18"_s);
+        ::Test::tecla(d, Qt::Key_Return); // on to "&Añadir"
+        ::Test::tecla(d, Qt::Key_Return);
+        if (d->isVisible())
+            d->reject();
+    });
+    ventana.anadirMovimiento(TipoMovimiento::Entrada);
+    ASSERT_TRUE(visto);
+    EXPECT_TRUE(m_mensajes.texts().isEmpty()) << m_mensajes.texts().join(u'\n').toStdString();
+    const Fb::RowSet r = datos().select(
+        u"Select FECHA, CANTIDAD From MOV_INVENTARIO Where CLAVE = 'CERVEZA' And CONCEPTO = 'COMPRA 7'"_s);
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.value(0, u"FECHA"_s).toDate(), QDate(2026, 3, 15));
+    EXPECT_EQ(r.value(0, u"CANTIDAD"_s).toDecimal().toString(), u"18.0000"_s);
+    // The entries tab shows the day with its four-digit year.
+    const QAbstractItemModel *m = ventana.panelMovimientos(TipoMovimiento::Entrada)->findChild<QTableView *>()->model();
+    EXPECT_EQ(m->index(0, 0).data().toString(), u"15/03/2026"_s);
+}
+
+TEST_F(FInventarioTest, TheProductListsHaveTheCatalogPlusBesideThem)
+{
+    producto(u"CERVEZA"_s, {});
+    datos().execute(u"Insert Into INVENTARIO (CLAVE) Values ('CERVEZA')"_s);
+    m_services.muestraCatalogos = [] { producto(u"TEQUILA"_s, {}); };
+    TFInventario ventana(nullptr, m_services);
+    ventana.show();
+    // The product added in the catalog is in the list as soon as it closes.
+    const auto anade = [](QDialog &d) {
+        auto *mas = d.findChild<QToolButton *>(u"catalogosButton"_s);
+        ASSERT_TRUE(mas) << d.windowTitle().toStdString();
+        mas->click();
+        auto *lista = d.findChild<ComboLookup *>(u"producto"_s);
+        ASSERT_TRUE(lista);
+        EXPECT_GE(lista->findText(u"Producto TEQUILA"_s), 0);
+        d.reject();
+    };
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        visto = true;
+        anade(*d);
+    });
+    ventana.anadirProducto();
+    EXPECT_TRUE(visto);
+    cata().execute(u"Delete From PRODUCTOS Where CLAVE = 'TEQUILA'"_s);
+    TFAlprodinvini inicial(ventana);
+    anade(inicial);
 }
 
 TEST_F(FInventarioTest, InitialStockByHandRefusesAProductWithoutStockRow)

@@ -91,14 +91,17 @@ const std::vector<HotStatement> &hotStatements()
 const std::vector<HotStatement> &openShiftStatements()
 {
     static const std::vector<HotStatement> statements {
-        { "open shift sales", u"Select Count(*) Folios, cast(sum(Total) as decimal(18,2)) Totventa, "
-                              u"Min(Folio) Menor, Max(Folio) Mayor From Ventas Where Corte = 'S' And Flg + 0 = 3"_s },
-        { "open shift payments", u"Select F.FP, cast(sum(F.Importe) as decimal(18,2)) Importe From Ventas V "
-                                 u"Join Fp_Ventas F On F.Folio = V.Folio Where V.Corte = 'S' And V.Flg <> 2 "
-                                 u"Group By F.FP"_s },
+        { "open shift sales",
+            u"Select Count(*) Folios, cast(sum(Total) as decimal(18,2)) Totventa, "
+            u"Min(Folio) Menor, Max(Folio) Mayor From Ventas Where Corte = 'S' And Flg + 0 = 3"_s },
+        { "open shift payments",
+            u"Select F.FP, cast(sum(F.Importe) as decimal(18,2)) Importe From Ventas V "
+            u"Join Fp_Ventas F On F.Folio = V.Folio Where V.Corte = 'S' And V.Flg <> 2 "
+            u"Group By F.FP"_s },
         { "open shift expenses",
             u"Select cast(sum(Importe) as decimal(18,2)) From Gastos_Ing Where Tipo = 'G' And Corte = 'S'"_s },
-        { "cut stamps its sales", u"Update Ventas Set Corte = 'N', Fecha_Hora = :T Where Corte = 'S' And Flg + 0 = 3"_s },
+        { "cut stamps its sales",
+            u"Update Ventas Set Corte = 'N', Fecha_Hora = :T Where Corte = 'S' And Flg + 0 = 3"_s },
     };
     return statements;
 }
@@ -155,6 +158,46 @@ TEST_F(PlanTest, NewestSalesFirstWalkTheDescendingIndex)
 {
     const QString plan = s_db->datos().plan(u"Select First 50 FOLIO From Ventas Order By Folio Desc"_s);
     EXPECT_TRUE(plan.contains(u"ORDER IDX_VENTAS_FOLIO_DESC"_s)) << plan.toStdString();
+}
+
+TEST_F(PlanTest, ListsReadByPagesWalkTheirIndexFromTheLastRowRead)
+{
+    // The pages as the sales, receivables and catalog windows ask for them: the first one and
+    // the next one after the last row read.
+    struct Page
+    {
+        const char *what;
+        bool catalog;
+        QString sql;
+        const char *index;
+    };
+    const Page pages[] = {
+        { "first sales", false,
+            u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V Order By V.FOLIO Desc Rows 100"_s,
+            "ORDER IDX_VENTAS_FOLIO_DESC" },
+        { "older sales", false,
+            u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V Where (V.FOLIO < :PG_A0) "
+            u"Order By V.FOLIO Desc Rows 100"_s,
+            "ORDER IDX_VENTAS_FOLIO_DESC" },
+        { "first notes", false, u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Order By FOLIO Desc Rows 100"_s,
+            "ORDER IDX_CXC_FOLIO_DESC" },
+        { "older notes", false,
+            u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Where (FOLIO < :PG_A0) Order By FOLIO Desc Rows 100"_s,
+            "ORDER IDX_CXC_FOLIO_DESC" },
+        { "first products", true, u"Select * From Productos Order By DESCRIPCION, CLAVE Rows 100"_s,
+            "ORDER IDX_PRODUCTOS_DESCRIPCION" },
+        { "next products", true,
+            u"Select * From Productos Where (DESCRIPCION >= :PG_A0 And (DESCRIPCION > :PG_A0 Or "
+            u"(DESCRIPCION = :PG_A0 And CLAVE > :PG_A1))) Order By DESCRIPCION, CLAVE Rows 100"_s,
+            "ORDER IDX_PRODUCTOS_DESCRIPCION" },
+    };
+    for (const Page &page : pages) {
+        SCOPED_TRACE(page.what);
+        const QString plan = (page.catalog ? s_db->cata() : s_db->datos()).plan(page.sql);
+        EXPECT_TRUE(plan.contains(QString::fromLatin1(page.index))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(u"SORT"_s)) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(u"NATURAL"_s)) << plan.toStdString();
+    }
 }
 
 TEST_F(PlanTest, JoinOfOpenSalesLeavesTheScanOfClosedLinesAfterStatistics)

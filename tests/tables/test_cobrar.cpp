@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "core/rightstree.h"
 #include "platform/print/printers.h"
@@ -23,6 +25,7 @@
 #include "tables/desc.h"
 #include "tables/propina.h"
 #include "tables/ticket.h"
+#include "tests/support/teclado.h"
 #include "tests/tables/ventacobro.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -181,6 +184,58 @@ TEST_F(CobrarDialogo, CobrarWhileAnAmountIsTypedOnlyPostsIt)
     EXPECT_EQ(pagos()[static_cast<size_t>(filaDe(FP_EFECTIVO))].second, dec("200"));
     EXPECT_FALSE(hijo<QPushButton>(d, "cobrarButton")->isEnabled());
     EXPECT_EQ(ventaCol(50, "FLG").toInt(), 1);
+}
+
+TEST_F(CobrarDialogo, CustomerAndWaiterByNameAndTheCatalogPlusWhoeverOpensTheCharge)
+{
+    // The catalog window adds a customer meanwhile; the dialog reads its lists again.
+    int catalogos = 0;
+    m_services.muestraCatalogos = [&catalogos] {
+        ++catalogos;
+        s_db->cata().execute(
+            u"Insert Into CLIENTES (CLAVE, NOMBRE, DIAS_CREDITO, PUNTOS) Values (9, 'ZOILA RUIZ', 0, 0)"_s);
+    };
+    m_datos = std::make_unique<DatosMesas>(m_services, DatosMesas::Lado::Bar);
+    venta(7, { { "40.00", false } });
+    TFCobrar d(nullptr, *m_datos, 7);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto *mas = hijo<QToolButton>(d, "catalogosButton");
+    ASSERT_TRUE(mas);
+    EXPECT_TRUE(mas->isVisible()) << "the services' catalog window, though the caller passed none";
+    mas->click();
+    EXPECT_EQ(catalogos, 1);
+
+    auto *cliente = hijo<QComboBox>(d, "clienteComboBox");
+    auto *mesero = hijo<QComboBox>(d, "meseroComboBox");
+    EXPECT_EQ(cliente->maxVisibleItems(), 7);
+    EXPECT_EQ(cliente->model()->columnCount(), 2) << "the list keeps its columns when read again";
+    // The list opens on the names, 7 rows at most, never an empty sliver.
+    cliente->showPopup();
+    ASSERT_TRUE(cliente->view()->isVisible());
+    EXPECT_GT(cliente->view()->visualRect(cliente->model()->index(0, 1)).height(), 0);
+    EXPECT_GE(cliente->view()->height(), 4 * cliente->view()->visualRect(cliente->model()->index(0, 1)).height());
+    cliente->hidePopup();
+    struct Caso
+    {
+        QComboBox *lista;
+        const char *tecleado;
+        const char *elegido;
+    };
+    const Caso casos[] = {
+        { cliente, "zoila", "ZOILA RUIZ" },
+        { cliente, "ana herrera", "ANA HERRERA" },
+        { mesero, "GONZ", "MARIA GONZALEZ" },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.tecleado);
+        c.lista->setFocus();
+        c.lista->lineEdit()->selectAll();
+        ::Test::teclas(&d, QString::fromLatin1(c.tecleado));
+        ::Test::tecla(&d, Qt::Key_Tab);
+        EXPECT_EQ(c.lista->currentText(), QString::fromLatin1(c.elegido));
+    }
+    EXPECT_EQ(pagos().size(), 4u) << "ANA HERRERA buys on credit: the credit row is there";
 }
 
 TEST_F(CobrarDialogo, OpeningCustomerAndTip)

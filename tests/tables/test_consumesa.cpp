@@ -35,6 +35,7 @@
 #include "tables/datosmesas.h"
 #include "tables/luces.h"
 #include "tables/ordenconsumo.h"
+#include "tests/support/teclado.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
 
@@ -106,6 +107,7 @@ QString textoPdf(const QString &pdf)
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
+
 
 } // namespace
 
@@ -504,6 +506,30 @@ TEST_F(Consumesa, TheLineDialogRefusesQuantitiesNoOneMeans)
         EXPECT_EQ(lineas(folio).size(), 0);
         EXPECT_TRUE(s_db->datos().select(u"Select * From Mov_Inventario"_s).isEmpty());
     }
+}
+
+TEST_F(Consumesa, ALineTypedAndAddedWithTheKeyboardAlone)
+{
+    const int folio = abreVenta(3, 10);
+    TFConsumesa &w = abrePantalla(folio, 3);
+    w.setAbreDialogo([&](QDialog &d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        // A name with a space, Tab to the quantity, Enter adds.
+        ::Test::teclas(&d, u"refresco de"_s);
+        ::Test::tecla(&d, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(d.findChild<Gui::MoneyEdit *>(u"cantidadEdit"_s)));
+        ::Test::teclas(&d, u"2"_s);
+        ::Test::tecla(&d, Qt::Key_Return);
+        return d.result();
+    });
+    w.Anadir();
+    EXPECT_TRUE(m_mensajes.entries().isEmpty()) << m_mensajes.texts().join(u'\n').toStdString();
+    const Fb::RowSet r = lineas(folio);
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.value(0, u"CVE_PROD"_s).toString(), u"REFRESCO"_s);
+    EXPECT_EQ(r.value(0, u"CANTIDAD"_s).toDecimal(), dec("2"));
+    EXPECT_EQ(r.value(0, u"TOTAL"_s).toDecimal(), dec("25"));
 }
 
 TEST_F(Consumesa, TimeLinesAreNeverModifiedNorDeletedHere)

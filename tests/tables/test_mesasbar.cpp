@@ -6,13 +6,16 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include "platform/input/keylistener.h"
+#include "platform/ui/qtmessageservice.h"
 #include "tables/mesadestino.h"
 #include "tables/pantallamesas.h"
 #include "tests/tables/mesaspantalla.h"
@@ -181,6 +184,66 @@ TEST_F(PantallaBar, ClosingTheTableReachesTheCharge)
     EXPECT_EQ(m_mensajes.entries().size(), 1);
     EXPECT_EQ(venta(otro, "FLG").toInt(), 3);
     EXPECT_FALSE(p.muestraCorriendo(6));
+}
+
+TEST_F(PantallaBar, EscapeOnTheChargeQuestionLeavesTheBarScreenInFront)
+{
+    const int folio = ocupa(4, 2);
+    producto(folio, "45.00");
+    // Real message boxes: what goes wrong is how the windows come back after one closes.
+    // Enter on "Desea cerrar la mesa 4", then Escape on the charge question.
+    QStringList preguntas;
+    QTimer responde;
+    responde.setInterval(20);
+    QObject::connect(&responde, &QTimer::timeout, [&preguntas] {
+        auto *caja = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (caja == nullptr)
+            return;
+        if (!preguntas.isEmpty() && preguntas.last() == caja->text()) {
+            QTest::keyClick(caja, Qt::Key_Escape); // not closed by its key: never hang
+            return;
+        }
+        preguntas << caja->text();
+        QTest::keyClick(caja, caja->text().startsWith(u"Desea cerrar"_s) ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    responde.start();
+    Gui::QtMessageService cajas;
+    Services servicios = m_services;
+    servicios.messages = &cajas;
+    m_principal = std::make_unique<QMainWindow>();
+    auto *area = new QMdiArea(m_principal.get());
+    m_principal->setCentralWidget(area);
+    m_principal->resize(1200, 800);
+    auto *billar = new TFMesas(nullptr, servicios);
+    area->addSubWindow(billar);
+    m_pantalla = new TFMesasbar(nullptr, servicios);
+    m_pantalla->setMuestraMenu([](QMenu &) {});
+    QMdiSubWindow *bar = area->addSubWindow(m_pantalla);
+    m_principal->show();
+    billar->show();
+    m_pantalla->show();
+    area->setActiveSubWindow(bar);
+    m_principal->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_principal.get()));
+    ASSERT_EQ(area->activeSubWindow(), bar);
+    m_pantalla->setFocus();
+    QWidget *enfocado = QApplication::focusWidget();
+    ASSERT_TRUE(bar->isAncestorOf(enfocado));
+    ASSERT_TRUE(m_pantalla->clicMesa(4));
+
+    m_pantalla->accion(u"Cerrar mesa"_s)->trigger();
+    responde.stop();
+    QTest::qWait(50);
+    EXPECT_EQ(preguntas,
+        QStringList({ u"Desea cerrar la mesa 4"_s, u"Desea realizar el cobro del folio "_s + QString::number(folio) }));
+    EXPECT_EQ(venta(folio, "FLG").toInt(), 1);
+    EXPECT_TRUE(m_principal->isEnabled());
+    // The window system gives the main window back its activation once the boxes are gone.
+    QApplication::setActiveWindow(nullptr);
+    m_principal->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_principal.get()));
+    EXPECT_EQ(area->activeSubWindow(), bar) << "the screen that asked stays in front";
+    EXPECT_EQ(QApplication::focusWidget(), enfocado);
 }
 
 TEST_F(PantallaBar, MovingTheSaleToABilliardTableSwitchesItsLightOnlyWhenMoved)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include "tables/gastosing.h"
 #include "tables/retiro.h"
 #include "tests/support/scriptedmessages.h"
+#include "tests/support/teclado.h"
 #include "tests/support/testdatabases.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -222,6 +224,66 @@ TEST_F(VentanasCajaTest, EscapeOnTheCountGridAsksBeforeDroppingATypedCount)
     EXPECT_FALSE(vacio.isVisible());
     EXPECT_TRUE(m_mensajes.texts().isEmpty());
     EXPECT_EQ(s_db->datos().selectValue(u"Select Count(*) From Cortes"_s).toInt(), 0);
+}
+
+TEST_F(VentanasCajaTest, CountGridFollowsEnterToTheCellsThatTakeAValueAndItsFormsFromTheKeyboard)
+{
+    TFCorte dialogo(nullptr, m_services);
+    dialogo.show();
+    dialogo.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogo));
+    VistaConteo *vista = dialogo.grid()->vista();
+    vista->setFocus();
+    MemTable &fp = dialogo.grid()->FP();
+
+    // A cash row first: quantity, denomination, kind, amount (its own), remarks, one Enter each.
+    ::Test::tecla(&dialogo, Qt::Key_Insert);
+    ::Test::teclas(&dialogo, u"3"_s);
+    ::Test::tecla(&dialogo, Qt::Key_Return);
+    EXPECT_EQ(vista->currentIndex().column(), 2);
+    ::Test::teclas(&dialogo, u"50"_s);
+    ::Test::tecla(&dialogo, Qt::Key_Return);
+    EXPECT_EQ(vista->currentIndex().column(), 3);
+    // Escape closes a cell that is open; with none open it would ask to drop the count.
+    const auto cierraCelda = [&] {
+        if (vista->indexWidget(vista->currentIndex()))
+            ::Test::tecla(&dialogo, Qt::Key_Escape);
+    };
+    cierraCelda();
+
+    // A new row, its form changed from the keyboard: a letter opens the list on "TARJETA".
+    ::Test::tecla(&dialogo, Qt::Key_Insert);
+    ::Test::tecla(&dialogo, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(vista->currentIndex(), vista->model()->index(1, 0));
+    ::Test::teclas(&dialogo, u"t"_s);
+    auto *combo = qobject_cast<QComboBox *>(vista->indexWidget(vista->currentIndex()));
+    ASSERT_TRUE(combo) << "the form's list is open";
+    EXPECT_TRUE(combo->view()->isVisible());
+    EXPECT_EQ(combo->currentText(), u"TARJETA"_s);
+    ::Test::tecla(&dialogo, Qt::Key_Return); // chosen in the list
+    if (vista->currentIndex().column() == 0)
+        ::Test::tecla(&dialogo, Qt::Key_Return); // kept (when the list's Enter did not keep it already)
+    EXPECT_EQ(fp.valueAt(1, u"FP"_s).toInt(), 2);
+    EXPECT_EQ(vista->currentIndex(), vista->model()->index(1, 4)) << "a card row has no quantity, denomination or kind";
+    ::Test::teclas(&dialogo, u"120"_s);
+    ::Test::tecla(&dialogo, Qt::Key_Return);
+    EXPECT_EQ(vista->currentIndex(), vista->model()->index(1, 5));
+
+    // F4 and Alt+Down open the list too; back to cash.
+    cierraCelda();
+    vista->setCurrentIndex(vista->model()->index(1, 0));
+    for (const Qt::KeyboardModifiers mods : { Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::AltModifier) }) {
+        ::Test::tecla(&dialogo, mods == Qt::NoModifier ? Qt::Key_F4 : Qt::Key_Down, mods);
+        combo = qobject_cast<QComboBox *>(vista->indexWidget(vista->currentIndex()));
+        ASSERT_TRUE(combo);
+        EXPECT_TRUE(combo->view()->isVisible());
+        ::Test::tecla(&dialogo, Qt::Key_Escape); // the list
+        cierraCelda(); // the editor, when closing the list left it open
+    }
+    EXPECT_TRUE(m_mensajes.entries().isEmpty()) << m_mensajes.texts().join(u'\n').toStdString();
+    ASSERT_EQ(fp.recordCount(), 2);
+    EXPECT_EQ(fp.valueAt(0, u"Importe"_s).toDecimal(), m(150));
+    EXPECT_EQ(fp.valueAt(1, u"Importe"_s).toDecimal(), m(120));
 }
 
 TEST_F(VentanasCajaTest, CutIsRefusedWithTheCashClosedOrSalesOpen)

@@ -235,6 +235,89 @@ TEST_F(VentasVentana, TabsFollowTheSaleAndSearchByKeyboard)
     EXPECT_EQ(ventana.QryPart_Ventas.value(u"CVE_PROD"_s).toString(), u"REFRESCO"_s) << "case counts: stays";
 }
 
+/// Folios 1..n, closed, in one statement.
+void muchasVentas(Fb::Connection &datos, int n)
+{
+    datos.execute(u"Execute Block As Declare I Integer = 1; Begin While (I <= %1) Do Begin "
+                  "Insert Into VENTAS (FOLIO, FLG, MESA, MESA_ZORVEL, FEC_HORA, FECHA_HORA, TOTAL) "
+                  "Values (:I, 1, 2, 'S', Current_Timestamp, Current_Timestamp, 10); I = I + 1; End End"_s.arg(n));
+}
+
+/// The folios in memory, in the list's order.
+std::vector<int> foliosDe(const Fb::Dataset &ventas)
+{
+    std::vector<int> folios;
+    for (int r = 0; r < ventas.recordCount(); ++r)
+        folios.push_back(static_cast<int>(ventas.valueAt(r, u"FOLIO"_s).toInt()));
+    return folios;
+}
+
+/// Newest first and without gaps from `desde` down.
+bool seguidos(const std::vector<int> &folios, int desde)
+{
+    for (size_t i = 0; i < folios.size(); ++i) {
+        if (folios[i] != desde - static_cast<int>(i))
+            return false;
+    }
+    return !folios.empty();
+}
+
+TEST_F(VentasVentana, ManySalesAreReadAPageAtATimeAndFoundByFolio)
+{
+    constexpr int total = 1200;
+    muchasVentas(s_db->datos(), total);
+    TFVentas ventana(nullptr, m_services);
+    ventana.resize(900, 600);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    const int primera = ventana.QryVentas.recordCount();
+    EXPECT_LT(primera, total) << "opening reads a page, not every sale";
+    EXPECT_TRUE(seguidos(foliosDe(ventana.QryVentas), total)) << "newest first";
+    EXPECT_EQ(ventana.vistaVentas()->model()->rowCount(), primera);
+
+    // Scrolling to the end of the grid reads the next sales, still newest first.
+    ventana.vistaVentas()->scrollToBottom();
+    QTest::qWait(50);
+    EXPECT_GT(ventana.QryVentas.recordCount(), primera);
+    EXPECT_TRUE(seguidos(foliosDe(ventana.QryVentas), total));
+    EXPECT_EQ(ventana.vistaVentas()->model()->rowCount(), ventana.QryVentas.recordCount());
+
+    // A folio a little further down: the sales up to it are read and the list stays whole.
+    const int leidas = ventana.QryVentas.recordCount();
+    const int cerca = total - leidas - 50;
+    m_mensajes.answerGuide(0, QString::number(cerca));
+    ventana.buscaFolio();
+    EXPECT_EQ(ventana.QryVentas.value(u"FOLIO"_s).toInt(), cerca);
+    EXPECT_TRUE(seguidos(foliosDe(ventana.QryVentas), total));
+    EXPECT_FALSE(ventana.QryVentas.startsLater());
+
+    // An old folio far below: found by the server without reading every sale.
+    m_mensajes.answerGuide(0, u"3"_s);
+    ventana.buscaFolio();
+    EXPECT_EQ(ventana.QryVentas.value(u"FOLIO"_s).toInt(), 3);
+    EXPECT_LT(ventana.QryVentas.recordCount(), total / 2);
+    const QModelIndex actual = ventana.vistaVentas()->currentIndex();
+    EXPECT_EQ(ventana.vistaVentas()->model()->index(actual.row(), 0).data().toString(), u"3"_s);
+
+    // A folio nobody wrote leaves the list where it was.
+    m_mensajes.answerGuide(0, QString::number(total + 5));
+    ventana.buscaFolio();
+    EXPECT_EQ(ventana.QryVentas.value(u"FOLIO"_s).toInt(), 3);
+
+    // Cancelling that old sale shows it cancelled on its own row.
+    m_mensajes.answer(Gui::Button::Cancel);
+    ventana.cancela();
+    EXPECT_EQ(ventaCol(3, "FLG").toInt(), FLG_CANCELADA);
+    EXPECT_EQ(ventana.QryVentas.value(u"FOLIO"_s).toInt(), 3);
+    EXPECT_EQ(ventana.QryVentas.value(u"FLG"_s).toInt(), FLG_CANCELADA);
+
+    // Another station's sale shows after "Actualizar", the list from the newest again.
+    cabecera(total + 1, FLG_ABIERTA);
+    ventana.recarga(total + 1);
+    EXPECT_TRUE(seguidos(foliosDe(ventana.QryVentas), total + 1));
+    EXPECT_EQ(ventana.QryVentas.value(u"FOLIO"_s).toInt(), total + 1);
+}
+
 class VentasPorCobrar : public Ventanas
 {
 protected:

@@ -20,6 +20,7 @@
 #include "tables/datosmesas.h"
 #include "tables/mesasbar.h"
 #include "tables/ventaexpress.h"
+#include "tests/support/teclado.h"
 #include "tests/tables/mesaspantalla.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -142,6 +143,34 @@ TEST_F(VentaExpressPantalla, ScannedUnitsJoinTheListAsAFullReadShowsThem)
     EXPECT_EQ(v.lineas()->rowCount(), 6);
     EXPECT_EQ(v.lineas()->currentRow(), 5);
     EXPECT_EQ(muestra(v), muestra(*std::make_unique<TFVtaexpress>(nullptr, datos, folio)));
+}
+
+TEST_F(VentaExpressPantalla, AProductTypedTabQuantityEnterIsOneLineNotACode)
+{
+    s_db->cata().execute(u"Update Or Insert Into Productos (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) "
+                         u"Values ('AGUA', 'Agua mineral', 15, 'N', 'S') Matching (CLAVE)"_s);
+    DatosMesas datos(m_services, DatosMesas::Lado::Billar);
+    const int folio = AbreVentaExpress(m_services);
+    TFVtaexpress v(nullptr, datos, folio);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    QWidget *foco = QApplication::focusWidget();
+    ASSERT_TRUE(foco == v.producto() || v.producto()->isAncestorOf(foco)) << "the window opens on the product";
+    ::Test::teclas(&v, u"AGUA"_s);
+    ::Test::tecla(&v, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(v.cantidad()));
+    ::Test::teclas(&v, u"3"_s);
+    ::Test::tecla(&v, Qt::Key_Return);
+    EXPECT_TRUE(m_mensajes.entries().isEmpty()) << m_mensajes.texts().join(u'\n').toStdString();
+    const Fb::RowSet r = lineas(folio);
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.value(0, u"CVE_PROD"_s).toString(), u"AGUA"_s);
+    EXPECT_EQ(r.value(0, u"CANTIDAD"_s).toDecimal(), Fb::Decimal::fromInt(3));
+    EXPECT_EQ(v.lineas()->rowCount(), 1);
+    // Ready for the next product.
+    foco = QApplication::focusWidget();
+    EXPECT_TRUE(foco == v.producto() || v.producto()->isAncestorOf(foco));
+    EXPECT_TRUE(v.producto()->currentText().isEmpty());
 }
 
 TEST_F(VentaExpressPantalla, TheWindowClosesOnlyChargedOrEmpty)

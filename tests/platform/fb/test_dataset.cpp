@@ -591,3 +591,77 @@ TEST_F(DatasetTest, EditableCellsWriteThroughEditAndPost)
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), u"Agua"_s);
     EXPECT_EQ(stored(1, u"NOMBRE"_s), Value(u"Agua de otra"_s));
 }
+
+namespace {
+
+TEST_F(DatasetTest, PagesFollowTheOrderWithTiesAndNullsAndLocateReadsOnlyWhatItNeeds)
+{
+    // 60 rows; names repeat and some are missing, categories too.
+    db.connection().execute(
+        u"EXECUTE BLOCK AS DECLARE I INTEGER = 4; BEGIN WHILE (I <= 63) DO BEGIN "
+        "INSERT INTO PRODUCTO (CLAVE, NOMBRE, PRECIO, CATEGORIA) VALUES (:I, "
+        "IIF(MOD(:I, 7) = 0, NULL, 'N' || MOD(:I * 13, 9)), 20, IIF(MOD(:I, 5) = 0, NULL, MOD(:I, 4))); "
+        "I = I + 1; END END"_s);
+    struct Caso
+    {
+        const char *nombre;
+        std::vector<Dataset::PageKey> llaves;
+        QString orden;
+    };
+    const Caso casos[] = {
+        { "newest key first", { { u"CLAVE"_s, {}, true } }, u"CLAVE DESC"_s },
+        { "names with ties and NULLs", { { u"NOMBRE"_s, {}, false, true }, { u"CLAVE"_s } }, u"NOMBRE, CLAVE"_s },
+        { "descending with NULLs last", { { u"CATEGORIA"_s, {}, true, true }, { u"CLAVE"_s, {}, true } },
+            u"CATEGORIA DESC, CLAVE DESC"_s },
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        const Fb::RowSet todo = db.connection().select(
+            u"SELECT CLAVE FROM PRODUCTO WHERE PRECIO >= :O_MIN ORDER BY "_s + caso.orden, { { u"O_MIN"_s, 12 } });
+        std::vector<Value> esperado;
+        for (int r = 0; r < todo.size(); ++r)
+            esperado.push_back(todo.row(r)[0]);
+        const auto claves = [](const Dataset &d) {
+            std::vector<Value> v;
+            for (int r = 0; r < d.recordCount(); ++r)
+                v.push_back(d.valueAt(r, u"CLAVE"_s));
+            return v;
+        };
+
+        Dataset paginas(db.connection());
+        paginas.setSelectSql(u"SELECT CLAVE, NOMBRE, PRECIO, CATEGORIA FROM PRODUCTO WHERE PRECIO >= :O_MIN"_s);
+        paginas.setParam(u"O_MIN"_s, 12);
+        paginas.setPaging(caso.llaves, 4);
+        Fb::TableModel modelo(&paginas);
+        QAbstractItemModelTester tester(&modelo, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        paginas.open();
+        EXPECT_EQ(paginas.recordCount(), 4);
+        while (modelo.canFetchMore({}))
+            modelo.fetchMore({});
+        EXPECT_EQ(claves(paginas), esperado) << "every row once, in the order of the whole select";
+        EXPECT_EQ(modelo.rowCount(), static_cast<int>(esperado.size()));
+
+        // Near: the rows up to it come and the list stays whole.
+        paginas.reopen();
+        ASSERT_TRUE(paginas.locate(u"CLAVE"_s, { esperado.at(9) }));
+        EXPECT_EQ(paginas.recNo(), 9);
+        EXPECT_FALSE(paginas.startsLater());
+        EXPECT_EQ(claves(paginas), std::vector<Value>(esperado.begin(), esperado.begin() + paginas.recordCount()));
+
+        // Far: the list starts at it and goes on from there.
+        ASSERT_TRUE(paginas.locate(u"CLAVE"_s, { esperado.at(50) }));
+        EXPECT_TRUE(paginas.startsLater());
+        EXPECT_EQ(paginas.value(u"CLAVE"_s), esperado.at(50));
+        while (paginas.canFetchMore())
+            paginas.fetchMore();
+        EXPECT_EQ(claves(paginas), std::vector<Value>(esperado.begin() + 50, esperado.end()));
+        EXPECT_EQ(modelo.rowCount(), paginas.recordCount());
+
+        // A row the filter leaves out, or nobody has: nothing moves.
+        EXPECT_FALSE(paginas.locate(u"CLAVE"_s, { Value(1) }));
+        EXPECT_FALSE(paginas.locate(u"CLAVE"_s, { Value(999) }));
+        EXPECT_EQ(paginas.value(u"CLAVE"_s), esperado.at(50));
+    }
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+// The lists that grow with the hall's history, opened in their windows (offscreen) on 1,000,000
+// sales, 1,000,000 receivable notes and 1,000,000 products: "Ventas", "Cobranza" and the catalog
+// window. Each window's opening (constructed, shown, events processed) is timed against the
+// plain fetch of its first page through the client in the same run; the ratio and the memory the
+// open window added are printed.
+//
+//   set -a; . /etc/zorvel/dblogin.conf; set +a; build-rel/bin/bench_paginas
+//   (as root, who reads the owner login that recomputes index statistics as the maintenance run
+//   does; build-rel configured with -DCMAKE_BUILD_TYPE=Release -DZORVEL_BENCH=ON)
+//
+// 2026-12-18, Release, 16 cores shared with other builds (load 16-22), medians of 11 runs, 1,000,000
+// rows in each list. "reload" is the window's lists read again as its refresh button does, data
+// only; "first page" the plain fetch of the list's first 100 rows; "statements" every statement
+// the reload runs (name lists, the page, the current row's details), plainly one after another.
+//
+//   window     opening   memory  reload  first page  ratio  statements  ratio
+//   Ventas     25.8 ms   5.0 MB  8.6 ms     1.52 ms  5.66x     4.31 ms  1.99x
+//   Cobranza    7.8 ms   0.0 MB  2.6 ms     1.16 ms  2.21x     2.23 ms  1.15x
+//   Catalogos  52.5 ms   3.9 MB  4.8 ms     1.74 ms  2.78x     1.96 ms  2.47x
+//   peak resident memory of the whole run (Qt, three windows, eleven times each): 51.4 MB
+//
+// Before, "Ventas" read every sale (3.4-4.0 s and 660 MB at 1,000,000). Opening and memory meet
+// 100 ms and 50 MB; against the first page alone the windows are 2.2-5.7x because they also read
+// their name lists and the current row's details (six statements for "Ventas"); where the
+// catalog window's 2.5x over its own statements goes was not looked into.
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/fb/connection.h"
+#include "platform/fb/error.h"
+#include "platform/fb/statistics.h"
+#include "platform/settings/store.h"
+#include "platform/ui/qtmessageservice.h"
+#include "bench/benchsupport.h"
+#include "core/services.h"
+#include "backoffice/cobranza.h"
+#include "backoffice/fcatalogos.h"
+#include "tables/fventas.h"
+#include "tools/initdb.h"
+
+using namespace Qt::Literals::StringLiterals;
+using Bench::Clock;
+using Bench::secondsSince;
+
+namespace {
+
+constexpr int ROWS = 1000000;
+constexpr int CHUNK = 50000;
+constexpr int RUNS = 11;
+
+/// Seeds `rows` rows through `block` (an execute block over F .. F + N - 1), a chunk at a time.
+void seed(Fb::Connection &db, const QString &block)
+{
+    for (int from = 1; from <= ROWS; from += CHUNK)
+        db.execute(block, { { u"FROM"_s, from }, { u"N"_s, std::min(CHUNK, ROWS + 1 - from) } });
+}
+
+/// The resident memory of this process now.
+long residentKilobytes()
+{
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * 4 : 0;
+}
+
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+struct Window
+{
+    const char *name;
+    std::function<std::unique_ptr<QWidget>()> open;
+    /// The window's lists read again ("Actualizar"): its data alone, without the widgets.
+    std::function<void(QWidget &)> reload;
+    Fb::Connection *db;
+    QString firstPage;
+    /// Every statement the reload runs, plainly, one after the other: the floor of the whole reload.
+    std::vector<std::pair<Fb::Connection *, QString>> statements;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int rc = 0;
+    const QString directory = Bench::makeDirectory();
+    try {
+        InitDb::createDatabases(u"localhost"_s, directory, false);
+        Fb::Connection cata;
+        Fb::Connection datos;
+        cata.open(Bench::database(directory, InitDb::CATALOG_FILE));
+        datos.open(Bench::database(directory, InitDb::OPERATIONS_FILE));
+
+        std::fprintf(stderr, "Seeding %d sales, notes and products...\n", ROWS);
+        const Clock::time_point seeding = Clock::now();
+        seed(datos, uR"(execute block (F integer = :FROM, N integer = :N) as
+            declare i integer;
+            begin
+              i = f;
+              while (i < f + n) do begin
+                insert into VENTAS (FOLIO, FLG, MESA, MESA_ZORVEL, PERSONAS, FEC_HORA, FECHA_HORA, TOTAL, PROPINA,
+                                    DTOS, MESERO, CORTE)
+                    values (:i, iif(mod(:i, 50) = 0, 2, 3), mod(:i, 45) + 1, 'S', 2,
+                            dateadd(:i second to timestamp '2020-01-01 10:00'),
+                            dateadd(:i second to timestamp '2020-01-01 11:00'), 125, 5, 0, 1, 'N');
+                i = i + 1;
+              end
+            end)"_s);
+        seed(datos, uR"(execute block (F integer = :FROM, N integer = :N) as
+            declare i integer;
+            begin
+              i = f;
+              while (i < f + n) do begin
+                insert into CXC (FOLIO, FECHA, CVE_CLI, TOTAL, FEC_VENC)
+                    values (:i, dateadd(:i / 1000 day to date '2020-01-01'), 1, 125,
+                            dateadd(:i / 1000 + 30 day to date '2020-01-01'));
+                i = i + 1;
+              end
+            end)"_s);
+        // Descriptions in an order of their own, not the keys'.
+        seed(cata, uR"(execute block (F integer = :FROM, N integer = :N) as
+            declare i integer;
+            begin
+              i = f;
+              while (i < f + n) do begin
+                insert into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA)
+                    values ('P' || lpad(:i, 7, '0'), 'ARTICULO ' || lpad(mod(:i * 7919, 1000003), 7, '0'), 25, 'S',
+                            'S');
+                i = i + 1;
+              end
+            end)"_s);
+        std::printf("seeded %d rows in each list in %.1f s\n", ROWS, secondsSince(seeding));
+        {
+            Fb::Connection owner;
+            owner.open(Bench::database(directory, InitDb::CATALOG_FILE), Fb::Login::owner());
+            Fb::recomputeIndexStatistics(owner);
+            owner.close();
+            owner.open(Bench::database(directory, InitDb::OPERATIONS_FILE), Fb::Login::owner());
+            Fb::recomputeIndexStatistics(owner);
+        }
+
+        QTemporaryDir settingsDir;
+        Settings::Store settings(settingsDir.filePath(u"settings.ini"_s));
+        Gui::QtMessageService messages;
+        ProgramValues values;
+        values.gDecimales = u"S"_s;
+        values.gFormatoMoneda = u"$,0.00"_s;
+        Services services;
+        services.cataFIB = &cata;
+        services.datosFIB = &datos;
+        services.messages = &messages;
+        services.settings = &settings;
+        services.values = &values;
+
+        const std::vector<Window> windows {
+            { "Ventas", [&] { return std::make_unique<TFVentas>(nullptr, services); },
+                [](QWidget &w) { static_cast<TFVentas &>(w).recarga(); }, &datos,
+                u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V Order By V.FOLIO Desc Rows 100"_s,
+                { { &cata, u"Select CLAVE, NOMBRE From Meseros"_s }, { &cata, u"Select CLAVE, NOMBRE From Clientes"_s },
+                    { &cata, u"Select CLAVE, FORMA_DE_PAGO From Formas_Pago"_s },
+                    { &datos,
+                        u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V "
+                        u"Order By V.FOLIO Desc Rows 100"_s },
+                    { &datos, u"Select * From Part_Ventas Where Folio = %1 Order By Conse"_s.arg(ROWS) },
+                    { &datos, u"Select * From Fp_Ventas Where Folio = %1 Order By Orden"_s.arg(ROWS) } } },
+            { "Cobranza", [&] { return std::make_unique<TFCobranza>(nullptr, services); },
+                [](QWidget &w) { static_cast<TFCobranza &>(w).refrescar(); }, &datos,
+                u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Order By FOLIO Desc Rows 100"_s,
+                { { &cata, u"Select CLAVE, NOMBRE From Clientes"_s },
+                    { &datos, u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Order By FOLIO Desc Rows 100"_s },
+                    { &datos,
+                        u"Select COBRANZA.*, IIF(MOVIMIENTO <= 4, IMPORTE, Null) As CARGOS, IIF(MOVIMIENTO >= 5, "
+                        u"IMPORTE, Null) As ABONOS From COBRANZA Where Folio = %1 Order By Movimiento, Fecha"_s.arg(
+                            ROWS) } } },
+            { "Catalogos", [&] { return std::make_unique<TFCatalogos>(nullptr, services); },
+                [](QWidget &w) { static_cast<TFCatalogos &>(w).panel(TFCatalogos::Catalogo::Productos)->refrescar(); },
+                &cata, u"Select * From Productos Order By DESCRIPCION, CLAVE Rows 100"_s,
+                { { &cata, u"Select * From Productos Order By DESCRIPCION, CLAVE Rows 100"_s },
+                    { &cata,
+                        u"Select M.*, P.DESCRIPCION As DES_PROD From Mat_Prod M Left Join Productos P On P.CLAVE = "
+                        u"M.CLAVE_PROD Where M.Clave = 'P0000001' Order By M.Clave_Prod"_s },
+                    { &cata, u"Select * from PROMOCIONES where Clave = 'P0000001' order by Hora_ini"_s } } },
+        };
+        std::printf("%-10s %13s %12s %12s %16s %8s %16s %8s\n", "window", "opening (ms)", "memory (MB)", "reload (ms)",
+            "first page (ms)", "ratio", "statements (ms)", "ratio");
+        for (const Window &w : windows) {
+            // Once for Qt's own first-time costs (styles, fonts) and the server's cache.
+            w.open()->show();
+            QApplication::processEvents();
+            std::vector<double> opening;
+            std::vector<double> reload;
+            std::vector<double> floor;
+            std::vector<double> plain;
+            long added = 0;
+            for (int i = 0; i < RUNS; ++i) {
+                const long before = residentKilobytes();
+                Clock::time_point start = Clock::now();
+                std::unique_ptr<QWidget> window = w.open();
+                window->resize(1280, 800);
+                window->show();
+                QApplication::processEvents();
+                opening.push_back(secondsSince(start) * 1000.0);
+                added = std::max(added, residentKilobytes() - before);
+                start = Clock::now();
+                w.reload(*window);
+                reload.push_back(secondsSince(start) * 1000.0);
+                QApplication::processEvents();
+                window.reset();
+                QApplication::processEvents();
+
+                start = Clock::now();
+                const Fb::RowSet page = w.db->select(w.firstPage);
+                floor.push_back(secondsSince(start) * 1000.0);
+                if (page.size() != 100)
+                    throw Fb::Error(Fb::Error::Kind::Other, u"the first page is not full"_s);
+                start = Clock::now();
+                for (const auto &[db, sql] : w.statements)
+                    (void)db->select(sql);
+                plain.push_back(secondsSince(start) * 1000.0);
+            }
+            std::printf("%-10s %13.2f %12.1f %12.2f %16.2f %7.2fx %16.2f %7.2fx\n", w.name, median(opening),
+                static_cast<double>(added) / 1024.0, median(reload), median(floor), median(reload) / median(floor),
+                median(plain), median(reload) / median(plain));
+        }
+        std::printf(
+            "peak resident memory of the whole run: %.1f MB\n", static_cast<double>(Bench::peakKilobytes()) / 1024.0);
+        cata.close();
+        datos.close();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_paginas: %s\n", e.what());
+        rc = 1;
+    }
+    Bench::dropDatabases(directory);
+    return rc;
+}
