@@ -426,3 +426,48 @@ TEST_F(ListReport, TheTitleBandPrintsOnceBeforeTheRows)
     EXPECT_EQ(lines.value(1), u"1: Producto: Café Americano"_s);
     EXPECT_EQ(lines.filter(u"CONSECUTIVO"_s).size(), 1);
 }
+
+namespace {
+
+// pdftotext's lines with their blanks squeezed and the empty ones left out: the words and their
+// order on each line, not the exact spacing, which follows the font's widths.
+QStringList squeezedLines(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split(u'\n')) {
+        const QString words = line.simplified();
+        if (!words.isEmpty())
+            lines << words;
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(ListReport, PdfFromTheStoredPagesReadsAsTheReferenceText)
+{
+    // Texts a PDF font must carry: accents, the specials of the Windows code page, letters of
+    // other alphabets, and names too wide for their column (cut with "…", here and in the sum).
+    ::Test::SalesReport few(12);
+    const std::pair<size_t, QString> names[] = {
+        { 1,
+            u"Café Americano con leche de almendras, canela, vainilla, crema batida y chocolate amargo "
+            "rallado encima"_s },
+        { 4, u"Niño ¿Qué? €5 — “especial” ‰ Œuvre"_s },
+        { 7, u"Łódź Kraków Wrocław"_s },
+        { 8, u"Москва Пельмени"_s },
+    };
+    for (const auto &[row, name] : names)
+        few.rows.at(row).at(1) = Fb::Value(name);
+    Print::PageStore store;
+    ASSERT_EQ(Print::runReport(few.report, Print::rowsInMemory(few.columns, few.rows), store), 1);
+    const QString pdf = dir.filePath(u"pocas.pdf"_s);
+    ASSERT_TRUE(Print::exportPages(store, few.report, pdf));
+
+    const QString text = ::Test::programOutput(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
+    QFile reference(QStringLiteral(ZORVEL_TEST_DATA_DIR) + u"/SmallSalesListReport.pdftotext.txt"_s);
+    ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
+    const QStringList expected = squeezedLines(QString::fromUtf8(reference.readAll()));
+    const QStringList got = squeezedLines(text);
+    EXPECT_EQ(got, expected) << text.toStdString();
+}
