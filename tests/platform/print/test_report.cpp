@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -470,4 +471,20 @@ TEST_F(ListReport, PdfFromTheStoredPagesReadsAsTheReferenceText)
     const QStringList expected = squeezedLines(QString::fromUtf8(reference.readAll()));
     const QStringList got = squeezedLines(text);
     EXPECT_EQ(got, expected) << text.toStdString();
+
+    // Saved without compression: no stream carries a filter.
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("/Filter"));
+}
+
+TEST_F(ListReport, APdfThatCannotBeWrittenSaysSo)
+{
+    Print::PageStore store;
+    Print::runReport(sales.report, Print::rowsInMemory(sales.columns, sales.rows), store);
+    EXPECT_FALSE(Print::exportPages(store, sales.report, dir.filePath(u"no-such-folder/ventas.pdf"_s)));
+    // A sink that got no page writes no file.
+    Print::PdfPageSink empty(dir.filePath(u"vacio.pdf"_s), sales.report);
+    EXPECT_FALSE(empty.finish());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"vacio.pdf"_s)));
 }
