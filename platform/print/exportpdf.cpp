@@ -230,12 +230,17 @@ struct PdfPageSink::Writer
                 if (!file)
                     break;
                 const QString candidate = u"/usr/share/fonts/truetype/"_s + QString::fromLatin1(file);
-                if (QFileInfo::exists(candidate)) {
-                    if (const char *name
-                        = HPDF_LoadTTFontFromFile(doc, QFile::encodeName(candidate).constData(), HPDF_TRUE))
-                        trueType[face] = name;
+                if (!QFileInfo::exists(candidate))
+                    continue;
+                const bool wasOk = ok;
+                if (const char *name
+                    = HPDF_LoadTTFontFromFile(doc, QFile::encodeName(candidate).constData(), HPDF_TRUE)) {
+                    trueType[face] = name;
                     break;
                 }
+                // A file libharu cannot read or may not embed: the next family on the list.
+                HPDF_ResetError(doc);
+                ok = wasOk;
             }
         }
         return trueType[face];
