@@ -177,6 +177,8 @@ struct PdfPageSink::Writer
     std::map<std::pair<int, std::string>, Font> fonts;
     std::map<std::string, std::map<char16_t, unsigned char>> codePages;
     std::array<StyleLook, 8> looks;
+    std::vector<QFontMetricsF> metrics; ///< the preview's, by style
+    std::array<std::vector<float>, 8> previewWidths; ///< by style, up to the letterlike symbols; < 0 not asked yet
     QByteArray bytes; ///< the cell being written
 
     Writer(const QString &file, const Report &r)
@@ -204,9 +206,10 @@ struct PdfPageSink::Writer
         for (size_t s = 0; s < looks.size(); ++s) {
             const auto style = static_cast<Style>(s);
             const QFont font = reportFont(style);
-            const QFontMetricsF metrics(font);
-            looks[s] = { faceOf(style), static_cast<double>(font.pixelSize()), metrics.ascent(), metrics.descent(),
-                style == Style::Brand || style == Style::GroupHeader };
+            metrics.emplace_back(font);
+            looks[s] = { faceOf(style), static_cast<double>(font.pixelSize()), metrics.back().ascent(),
+                metrics.back().descent(), style == Style::Brand || style == Style::GroupHeader };
+            previewWidths[s].assign(0x2150, -1.0F);
         }
     }
 
@@ -393,7 +396,8 @@ struct PdfPageSink::Writer
                 }
                 const double boxLeft = pt(x + PAD_MM);
                 const double boxWidth = pt(w - 2 * PAD_MM);
-                const double textWidth = fit(*f, look.size, cell.column >= 0 ? boxWidth : -1);
+                const double textWidth
+                    = fit(*f, static_cast<size_t>(line.style), cell.text, cell.column >= 0 ? boxWidth : -1);
                 if (bytes.isEmpty())
                     continue;
                 const double at = align == Align::Right ? boxLeft + boxWidth - textWidth
@@ -412,36 +416,55 @@ struct PdfPageSink::Writer
         return ok;
     }
 
-    // The width of `bytes` at `size`, measured once; when wider than `room` (>= 0) the bytes are
-    // cut to what fits with "…" after them, as the preview cuts them.
-    double fit(const Font &f, double size, double room)
+    // The preview's advance of a character in a style, asked of Qt once per character.
+    double previewWidth(size_t style, char16_t c)
     {
-        double total = 0;
+        std::vector<float> &known = previewWidths[style];
+        if (c < known.size() && known[c] >= 0)
+            return known[c];
+        const auto width = static_cast<float>(metrics[style].horizontalAdvance(QChar(c)));
+        if (c < known.size())
+            known[c] = width;
+        return width;
+    }
+
+    // The width the PDF's glyphs of `bytes` take at the style's size, summed in the same pass
+    // that decides the cut: where the text is wider than `room` (>= 0) by the preview's measure,
+    // the bytes are cut to what fits with "…" after them, as the preview cuts them.
+    double fit(const Font &f, size_t style, const QString &text, double room)
+    {
+        const double size = looks[style].size;
         const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
         const qsizetype n = bytes.size();
-        qsizetype fits = 0; // bytes that fit with the ellipsis after them
         const unsigned char ellipsis = f.bytes.empty() ? 0x85 : ellipsisOf(f);
-        const double ellipsisWidth = ellipsis ? f.widths[ellipsis] * size : 3 * f.widths[size_t('.')] * size;
-        double fitsWidth = 0;
+        const double ellipsisPreview = previewWidth(style, u'\u2026');
+        double drawn = 0; // the PDF's widths
+        double measured = 0; // the preview's
+        qsizetype fits = 0; // bytes that fit with the ellipsis after them
+        double fitsDrawn = 0;
         for (qsizetype i = 0; i < n; ++i) {
-            total += f.widths[b[i]] * size;
-            if (room >= 0 && total + ellipsisWidth <= room) {
-                fits = i + 1;
-                fitsWidth = total;
+            drawn += f.widths[b[i]] * size;
+            if (room >= 0) {
+                measured += previewWidth(style, text[i].unicode());
+                if (measured + ellipsisPreview <= room) {
+                    fits = i + 1;
+                    fitsDrawn = drawn;
+                }
             }
         }
-        if (room < 0 || total <= room)
-            return total;
-        if (fitsWidth + ellipsisWidth > room) {
+        if (room < 0 || measured <= room)
+            return drawn;
+        if (fits == 0 && ellipsisPreview > room) {
             bytes.clear();
             return 0;
         }
         bytes.truncate(fits);
-        if (ellipsis)
+        if (ellipsis) {
             bytes.append(static_cast<char>(ellipsis));
-        else
-            bytes.append("...");
-        return fitsWidth + ellipsisWidth;
+            return fitsDrawn + f.widths[ellipsis] * size;
+        }
+        bytes.append("...");
+        return fitsDrawn + 3 * f.widths[size_t('.')] * size;
     }
 
     static unsigned char ellipsisOf(const Font &f)
