@@ -134,7 +134,7 @@ void TFAlcob::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!m_leido)
-        m_fecha->setDate(m_services.clock ? m_services.clock->now().date() : QDate::currentDate());
+        m_fecha->setDate(Sys::nowOf(m_services.clock).date());
     m_movimientos->checkedButton()->setFocus();
 }
 

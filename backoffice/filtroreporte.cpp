@@ -129,7 +129,7 @@ void TFFiltroReporte::imprime()
         if (!encargo)
             return;
         if (!ExistenRenglones(*encargo)) {
-            m_services.messages->standardMessage(encargo->mensajeVacio, Gui::Icon::Information);
+            m_services.messages->information(encargo->mensajeVacio);
             cierra = m_familia == FamiliaReporte::CuentasPorCobrar;
             return;
         }

@@ -45,13 +45,25 @@ QString texto(const Fb::RecordSet &d, const QString &campo)
 
 } // namespace
 
+int EjecutaSinCaptura(QDialog &dialogo, const Services &services)
+{
+    Input::CaptureGuard nadie(services.teclado);
+    return dialogo.exec();
+}
+
 PresentaReporte PresentacionPreview(QWidget *parent, const Services &services)
 {
     return [parent, services](Print::Report &reporte, const Print::RowSource &renglones) {
         Print::PreviewDialog vista(parent, reporte, renglones, *services.messages);
-        Input::CaptureGuard nadie(services.teclado);
-        vista.exec();
+        EjecutaSinCaptura(vista, services);
     };
+}
+
+ConsultasProductos NuevasConsultasProductos(QObject *padre, Fb::Connection &cata)
+{
+    return { NuevaConsulta(padre, cata, u"QryProductos"_s, u"Select Clave, Descripcion From Productos"_s),
+        NuevaConsulta(padre, cata, u"QryProductos2"_s,
+            u"Select CLAVE, DESCRIPCION From Productos Where Almacenable = 'S' Order By Descripcion"_s) };
 }
 
 namespace {
@@ -84,9 +96,9 @@ TFInventario::TFInventario(QWidget *parent, const Services &services)
     Fb::Connection &cata = *services.cataFIB;
     Fb::Connection &datos = *services.datosFIB;
 
-    m_qryProductos = NuevaConsulta(this, cata, u"QryProductos"_s, u"Select Clave, Descripcion From Productos"_s);
-    m_qryProductos2 = NuevaConsulta(this, cata, u"QryProductos2"_s,
-        u"Select CLAVE, DESCRIPCION From Productos Where Almacenable = 'S' Order By Descripcion"_s);
+    const ConsultasProductos productos = NuevasConsultasProductos(this, cata);
+    m_qryProductos = productos.todos;
+    m_qryProductos2 = productos.almacenables;
     // Entries, exits and balance of one moment per product.
     m_qryInventario = NuevaConsulta(
         this, datos, u"QryInventario"_s, u"Select CLAVE, SALDO, ENTRADAS, SALIDAS From INV_SALDOS(NULL)"_s);
@@ -120,10 +132,7 @@ TFInventario::TFInventario(QWidget *parent, const Services &services)
     m_panel->alAnadir = [this] { anadirProducto(); };
     m_panel->alBorrar = [this] { borrarProducto(); };
     m_panel->alRefrescar = [this] { reabreInventario(); };
-    // The panel keeps its printing button off until a window prints.
-    m_panel->imprimirButton()->setEnabled(true);
-    m_panel->imprimirButton()->setToolTip(QString());
-    connect(m_panel->imprimirButton(), &QPushButton::clicked, this, &TFInventario::imprimir);
+    m_panel->alImprimir = [this] { imprimir(); };
     connect(m_inicial, &QPushButton::clicked, this, &TFInventario::inventarioInicial);
 
     m_pestanas = new QTabWidget(this);
@@ -220,10 +229,7 @@ void TFInventario::anadirProducto()
             combo->llena();
         }))
         return;
-    {
-        Input::CaptureGuard nadie(m_services.teclado);
-        d.exec();
-    }
+    EjecutaSinCaptura(d, m_services);
     m_qryProductos2->close();
     EjecutaAccion(m_services, u"No se pudo leer el inventario"_s, [&] { reabreInventario(agregado); });
 }
@@ -328,10 +334,7 @@ void TFInventario::anadirMovimiento(TipoMovimiento tipo)
         });
         return cerrar;
     };
-    {
-        Input::CaptureGuard nadie(m_services.teclado);
-        d.exec();
-    }
+    EjecutaSinCaptura(d, m_services);
     EjecutaAccion(m_services, u"No se pudieron leer los movimientos"_s, [&] {
         Fb::Dataset &q = QryMovimientos(tipo);
         q.reopen();
@@ -365,12 +368,7 @@ void TFInventario::modificarMovimiento(TipoMovimiento tipo)
         });
         return cerrar;
     };
-    int resultado = QDialog::Rejected;
-    {
-        Input::CaptureGuard nadie(m_services.teclado);
-        resultado = d.exec();
-    }
-    if (resultado != QDialog::Accepted)
+    if (EjecutaSinCaptura(d, m_services) != QDialog::Accepted)
         return;
     EjecutaAccion(m_services, u"No se pudieron leer los movimientos"_s, [&] {
         q.reopen();
@@ -416,8 +414,7 @@ void TFInventario::imprimir()
     if (m_qryInventario->recordCount() == 0)
         return;
     TFRepoinv d(*this);
-    Input::CaptureGuard nadie(m_services.teclado);
-    d.exec();
+    EjecutaSinCaptura(d, m_services);
 }
 
 // --- initial stock ---------------------------------------------------------------------------------
@@ -469,10 +466,10 @@ TFAlprodinvini::TFAlprodinvini(TFInventario &inventario, std::unique_ptr<Input::
         { static_cast<QWidget *>(m_concepto), static_cast<QWidget *>(m_producto), static_cast<QWidget *>(m_cantidad) })
         w->installEventFilter(this);
 
-    m_captura = std::make_unique<Input::BarcodeCapture>(nullptr, std::move(timer));
-    connect(m_captura.get(), &Input::BarcodeCapture::codeRead, this, &TFAlprodinvini::codigoLeido);
-    m_capturaProducto = std::make_unique<CapturaProducto>(*this);
-    m_guarda = std::make_unique<Input::CaptureGuard>(s.teclado, m_capturaProducto.get());
+    // The reader is heard only while the product combo has the focus.
+    m_lector = std::make_unique<LectorCodigos>(
+        s.teclado, std::move(timer), this, [this] { return m_producto->hasFocus(); },
+        [this](const QString &codigo) { codigoLeido(codigo); });
     EjecutaAccion(s, u"No se pudo leer la lista de productos"_s, [this] {
         m_inventario.QryProductos2().open();
         m_producto->llena();
@@ -481,14 +478,8 @@ TFAlprodinvini::TFAlprodinvini(TFInventario &inventario, std::unique_ptr<Input::
 
 TFAlprodinvini::~TFAlprodinvini()
 {
-    m_guarda.reset();
+    m_lector.reset();
     m_inventario.QryProductos2().close();
-}
-
-void TFAlprodinvini::CapturaProducto::keyReleased(const QKeyEvent &event)
-{
-    if (m_d.m_producto->hasFocus())
-        m_d.m_captura->keyReleased(event);
 }
 
 bool TFAlprodinvini::eventFilter(QObject *watched, QEvent *event)
@@ -692,10 +683,7 @@ TFExistencias::TFExistencias(QWidget *parent, const Services &services)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fila);
     layout->addWidget(m_panel);
-    // The panel keeps its printing button off until a window prints.
-    m_panel->imprimirButton()->setEnabled(true);
-    m_panel->imprimirButton()->setToolTip(QString());
-    connect(m_panel->imprimirButton(), &QPushButton::clicked, this, &TFExistencias::imprimir);
+    m_panel->alImprimir = [this] { imprimir(); };
     connect(m_umbral, &Gui::MoneyEdit::textChanged, this,
         [this] { EjecutaAccion(m_services, u"No se pudieron leer las existencias"_s, [this] { consulta(); }); });
     EjecutaAccion(m_services, u"No se pudieron leer las existencias"_s, [this] { consulta(); });

@@ -13,6 +13,7 @@
 #include "core/llaves.h"
 #include "core/services.h"
 #include "backoffice/inventario.h"
+#include "backoffice/lectorcodigos.h"
 
 class ComboLookup;
 class PanelCatalogo;
@@ -22,6 +23,7 @@ class QPushButton;
 class QTabWidget;
 
 namespace Fb {
+class Connection;
 class Dataset;
 class RecordSet;
 } // namespace Fb
@@ -33,6 +35,19 @@ class MoneyEdit;
 using PresentaReporte = std::function<void(Print::Report &, const Print::RowSource &)>;
 /// The preview window over `parent`, with the company line read now.
 PresentaReporte PresentacionPreview(QWidget *parent, const Services &services);
+
+/// The product lists of the stock windows: every product (QryProductos, the descriptions beside
+/// the keys) and the stockable ones by description (QryProductos2, what the dialogs offer).
+struct ConsultasProductos
+{
+    Fb::Dataset *todos = nullptr;
+    Fb::Dataset *almacenables = nullptr;
+};
+ConsultasProductos NuevasConsultasProductos(QObject *padre, Fb::Connection &cata);
+
+/// Runs `dialogo` with no capture hearing the keys: a reader's window stays deaf while a dialog
+/// of its own is over it.
+int EjecutaSinCaptura(QDialog &dialogo, const Services &services);
 
 /// "Inventario de productos": the stock rows (entries, exits and balance from INV_SALDOS, one
 /// moment each), the entries and exits of the current product on two tabs, adding and removing
@@ -115,7 +130,7 @@ public:
     ComboLookup *producto() const { return m_producto; }
     Gui::MoneyEdit *cantidad() const { return m_cantidad; }
     QPushButton *anadirButton() const { return m_anadir; }
-    Input::BarcodeCapture &captura() { return *m_captura; }
+    Input::BarcodeCapture &captura() { return m_lector->captura(); }
 
     void anadir();
     void codigoLeido(const QString &codigo);
@@ -126,20 +141,6 @@ protected:
 private:
     void enfoca(Campo campo);
 
-    /// Hands the keys to the reader only while the product combo has the focus.
-    class CapturaProducto final : public Input::KeyCapture
-    {
-    public:
-        explicit CapturaProducto(TFAlprodinvini &d)
-            : m_d(d)
-        {
-        }
-        void keyReleased(const QKeyEvent &event) override;
-
-    private:
-        TFAlprodinvini &m_d;
-    };
-
     TFInventario &m_inventario;
     QLineEdit *m_concepto = nullptr;
     QDateEdit *m_fecha = nullptr;
@@ -147,9 +148,7 @@ private:
     Gui::MoneyEdit *m_cantidad = nullptr;
     QPushButton *m_anadir = nullptr;
     QPushButton *m_salir = nullptr;
-    std::unique_ptr<Input::BarcodeCapture> m_captura;
-    std::unique_ptr<CapturaProducto> m_capturaProducto;
-    std::unique_ptr<Input::CaptureGuard> m_guarda;
+    std::unique_ptr<LectorCodigos> m_lector;
 };
 
 /// "Inventario de productos [Imprimir]": key range and day range of the stock report.

@@ -43,9 +43,9 @@ TFInvfisico::TFInvfisico(QWidget *parent, const Services &services, std::unique_
     m_presentacion = PresentacionPreview(this, services);
     Fb::Connection &cata = *services.cataFIB;
     Fb::Connection &datos = *services.datosFIB;
-    m_qryProductos = NuevaConsulta(this, cata, u"QryProductos"_s, u"Select Clave, Descripcion From Productos"_s);
-    m_qryProductos2 = NuevaConsulta(this, cata, u"QryProductos2"_s,
-        u"Select CLAVE, DESCRIPCION From Productos Where Almacenable = 'S' Order By Descripcion"_s);
+    const ConsultasProductos productos = NuevasConsultasProductos(this, cata);
+    m_qryProductos = productos.todos;
+    m_qryProductos2 = productos.almacenables;
     m_qryInvFisico = NuevaConsulta(this, datos, u"QryInv_Fisico"_s, u"Select * From Inv_Fisico Order By Conse Desc"_s);
     m_qryInvFisico->setRefreshSql(u"Select * From INV_FISICO Where CONSE = :CONSE"_s);
     m_qryPart = NuevaConsulta(
@@ -80,10 +80,7 @@ TFInvfisico::TFInvfisico(QWidget *parent, const Services &services, std::unique_
     m_panel->alRefrescar = [this] { reabre(); };
     connect(m_cancelar, &QPushButton::clicked, this, &TFInvfisico::cancelar);
     connect(m_realizar, &QPushButton::clicked, this, &TFInvfisico::realizar);
-    // The panel keeps its printing button off until a window prints.
-    m_panel->imprimirButton()->setEnabled(true);
-    m_panel->imprimirButton()->setToolTip(QString());
-    connect(m_panel->imprimirButton(), &QPushButton::clicked, this, &TFInvfisico::imprimir);
+    m_panel->alImprimir = [this] { imprimir(); };
 
     PanelCatalogo::Opciones l;
     l.datos = m_qryPart;
@@ -116,10 +113,14 @@ TFInvfisico::TFInvfisico(QWidget *parent, const Services &services, std::unique_
         cambioRenglon();
     });
 
-    m_captura = std::make_unique<Input::BarcodeCapture>(nullptr, std::move(timer));
-    connect(m_captura.get(), &Input::BarcodeCapture::codeRead, this, &TFInvfisico::codigoLeido);
-    m_capturaVentana = std::make_unique<CapturaVentana>(*this);
-    m_guarda = std::make_unique<Input::CaptureGuard>(services.teclado, m_capturaVentana.get());
+    // Only keys typed into this window: another child window of the program may be in front.
+    m_lector = std::make_unique<LectorCodigos>(
+        services.teclado, std::move(timer), this,
+        [this] {
+            const QWidget *foco = QApplication::focusWidget();
+            return foco != nullptr && (foco == this || isAncestorOf(foco));
+        },
+        [this](const QString &codigo) { codigoLeido(codigo); });
     // After the panels' own filters, so it sees the keys first.
     m_panel->grid()->installEventFilter(this);
     m_panelLineas->grid()->installEventFilter(this);
@@ -128,7 +129,7 @@ TFInvfisico::TFInvfisico(QWidget *parent, const Services &services, std::unique_
 bool TFInvfisico::eventFilter(QObject *watched, QEvent *event)
 {
     // The Enter that ends a scan is the reader's, not the grid's "modify".
-    if (event->type() == QEvent::KeyPress && m_captura && !m_captura->buffer().isEmpty()) {
+    if (event->type() == QEvent::KeyPress && m_lector && !m_lector->captura().buffer().isEmpty()) {
         const int tecla = static_cast<QKeyEvent *>(event)->key();
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter)
             return true;
@@ -136,18 +137,7 @@ bool TFInvfisico::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-TFInvfisico::~TFInvfisico()
-{
-    m_guarda.reset();
-}
-
-void TFInvfisico::CapturaVentana::keyReleased(const QKeyEvent &event)
-{
-    // Only keys typed into this window: another child window of the program may be in front.
-    const QWidget *foco = QApplication::focusWidget();
-    if (foco != nullptr && (foco == &m_v || m_v.isAncestorOf(foco)))
-        m_v.m_captura->keyReleased(event);
-}
+TFInvfisico::~TFInvfisico() = default;
 
 std::optional<int> TFInvfisico::conse() const
 {
@@ -189,8 +179,10 @@ void TFInvfisico::reabre(std::optional<int> numero)
 void TFInvfisico::reabreLineas(const std::optional<QString> &clave)
 {
     m_qryPart->reopen();
-    if (clave)
-        m_qryPart->locate(u"CLAVE"_s, { *clave });
+    // A product given to the catalog after the window opened: its description is read again, as
+    // the stock window does when it re-reads its rows.
+    if (clave && m_qryPart->locate(u"CLAVE"_s, { *clave }) && m_qryPart->value(u"Des_Producto"_s).isNull())
+        m_qryProductos->reopen();
     if (m_qryInvFisico->recNo() >= 0)
         m_qryInvFisico->refreshRecord();
     m_realizar->setEnabled(flg() == INV_ALTA);
@@ -219,10 +211,7 @@ void TFInvfisico::anadir()
         });
         return nuevo.has_value();
     };
-    {
-        Input::CaptureGuard nadie(m_services.teclado);
-        d.exec();
-    }
+    EjecutaSinCaptura(d, m_services);
     EjecutaAccion(m_services, u"No se pudieron leer los inventarios fisicos"_s, [&] { reabre(nuevo); });
 }
 
@@ -253,10 +242,7 @@ void TFInvfisico::modificar()
         });
         return hecho;
     };
-    {
-        Input::CaptureGuard nadie(m_services.teclado);
-        d.exec();
-    }
+    EjecutaSinCaptura(d, m_services);
     EjecutaAccion(
         m_services, u"No se pudieron leer los inventarios fisicos"_s, [&] { m_qryInvFisico->refreshRecord(); });
 }
@@ -381,10 +367,7 @@ void TFInvfisico::anadirLinea()
             c.producto->llena();
         }))
         return;
-    {
-        Input::CaptureGuard nadie(m_services.teclado);
-        d.exec();
-    }
+    EjecutaSinCaptura(d, m_services);
     m_qryProductos2->close();
     EjecutaAccion(
         m_services, u"No se pudieron leer los productos del inventario fisico"_s, [&] { reabreLineas(agregado); });
@@ -417,10 +400,7 @@ void TFInvfisico::modificarLinea()
             c.cantidad->setValue(m_qryPart->value(u"CANTIDAD"_s).toDecimalOr(Fb::Decimal(0, 3)));
         }))
         return;
-    {
-        Input::CaptureGuard nadie(m_services.teclado);
-        d.exec();
-    }
+    EjecutaSinCaptura(d, m_services);
     m_qryProductos2->close();
     EjecutaAccion(
         m_services, u"No se pudieron leer los productos del inventario fisico"_s, [&] { reabreLineas(nueva); });

@@ -10,6 +10,7 @@
 #include "core/services.h"
 #include "backoffice/finventario.h"
 #include "backoffice/inventario.h"
+#include "backoffice/lectorcodigos.h"
 
 class PanelCatalogo;
 class QPushButton;
@@ -37,7 +38,7 @@ public:
     PanelCatalogo *panelLineas() const { return m_panelLineas; }
     QPushButton *realizarButton() const { return m_realizar; }
     QPushButton *cancelarButton() const { return m_cancelar; }
-    Input::BarcodeCapture &captura() { return *m_captura; }
+    Input::BarcodeCapture &captura() { return m_lector->captura(); }
     void setPresentacion(PresentaReporte p) { m_presentacion = std::move(p); }
 
     void anadir();
@@ -62,19 +63,6 @@ private:
     void reabre(std::optional<int> conse = std::nullopt);
     void reabreLineas(const std::optional<QString> &clave = std::nullopt);
 
-    class CapturaVentana final : public Input::KeyCapture
-    {
-    public:
-        explicit CapturaVentana(TFInvfisico &v)
-            : m_v(v)
-        {
-        }
-        void keyReleased(const QKeyEvent &event) override;
-
-    private:
-        TFInvfisico &m_v;
-    };
-
     Services m_services;
     std::unique_ptr<GestionInvFisico> m_gestion;
     Fb::Dataset *m_qryInvFisico = nullptr;
@@ -87,7 +75,5 @@ private:
     QPushButton *m_realizar = nullptr;
     std::optional<int> m_gReginv;
     PresentaReporte m_presentacion;
-    std::unique_ptr<Input::BarcodeCapture> m_captura;
-    std::unique_ptr<CapturaVentana> m_capturaVentana;
-    std::unique_ptr<Input::CaptureGuard> m_guarda;
+    std::unique_ptr<LectorCodigos> m_lector;
 };

@@ -28,6 +28,7 @@ constexpr int LARGO_CODIGO = 13;
 // PRODUCTOS.PRECIO is NUMERIC(15,2), MOV_INVENTARIO.CANTIDAD NUMERIC(18,4).
 constexpr double LIMITE_PRECIO = 1e13;
 constexpr double LIMITE_CANTIDAD = 1e14;
+constexpr int DECIMALES_CANTIDAD = 4;
 /// Rows written per statement on each database: one round trip per 25 rows instead of three
 /// per row. A row takes up to five of the 256 contexts a statement may have (50 rows came near,
 /// 100 went beyond), and the text stays far below the server's 64 KB.
@@ -61,6 +62,20 @@ QString mensajeArchivo(Xlsx::Error::Kind kind, const QString &archivo)
     return u"No se pudo leer el archivo de excel "_s + archivo;
 }
 
+/// The number as the sheet shows it, to 15 significant digits (a formula's 3.3000000000000003
+/// is the 3.3 its user sees), at `decimales` places; nullopt when it has more places than
+/// that, which the column would round away without a word. For values within the columns.
+std::optional<Fb::Decimal> exacto(double valor, int decimales)
+{
+    const double mostrado = QString::number(valor, 'e', 14).toDouble();
+    const QString texto = QString::number(mostrado, 'f', QLocale::FloatingPointShortest);
+    const qsizetype punto = texto.indexOf(u'.');
+    if (punto >= 0 && texto.size() - punto - 1 > decimales)
+        return std::nullopt;
+    const std::optional<Fb::Decimal> numero = Fb::Decimal::parse(texto);
+    return numero ? std::optional(numero->rescaled(decimales)) : std::nullopt;
+}
+
 /// Reads and checks one row; nullopt for a row without key (skipped). Failures go to `fallas`.
 std::optional<Renglon> leeRenglon(
     const Xlsx::Workbook &libro, int r, const QLocale &locale, std::vector<FallaRenglon> &fallas)
@@ -91,8 +106,10 @@ std::optional<Renglon> leeRenglon(
         falla(u"el precio no puede ser negativo"_s);
     } else if (*valorPrecio >= LIMITE_PRECIO) {
         falla(u"el precio es demasiado grande"_s);
+    } else if (const std::optional<Fb::Decimal> valor = exacto(*valorPrecio, Fb::MONEY_SCALE); !valor) {
+        falla(u"el precio tiene más de 2 decimales"_s);
     } else {
-        renglon.precio = Fb::Decimal::fromDouble(*valorPrecio, Fb::MONEY_SCALE);
+        renglon.precio = *valor;
         // The import puts every product on sale, and a product on sale needs its price.
         if (renglon.precio.isZero())
             falla(u"el precio debe ser mayor que 0, el producto queda a la venta"_s);
@@ -109,8 +126,12 @@ std::optional<Renglon> leeRenglon(
             falla(u"el inventario inicial no es un número"_s);
         else if (std::fabs(*cantidad) >= LIMITE_CANTIDAD)
             falla(u"el inventario inicial es demasiado grande"_s);
-        else if (*cantidad > 0)
-            renglon.inventario = Fb::Decimal::fromDouble(*cantidad, 4);
+        else if (*cantidad > 0) {
+            if (const std::optional<Fb::Decimal> valor = exacto(*cantidad, DECIMALES_CANTIDAD))
+                renglon.inventario = *valor;
+            else
+                falla(u"el inventario inicial tiene más de 4 decimales"_s);
+        }
     }
     return renglon;
 }

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include "core/cantidades.h"
 #include "core/codigobarras.h"
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
@@ -16,9 +17,44 @@ namespace {
 
 const Fb::Decimal CERO = Fb::Decimal::fromInt(0);
 
+/// A typed stock quantity through the check of every typed quantity: the refusal, or the
+/// quantity as the column keeps it.
+std::variant<Fb::Decimal, Rechazo> revisa(const Fb::Decimal &cantidad, const ReglaCantidad &regla)
+{
+    const CantidadRevisada r = RevisaCantidad(cantidad, regla, LocaleFormat::system());
+    if (!r.aceptada())
+        return Rechazo { r.mensaje, Campo::Cantidad };
+    return r.cantidad;
+}
+
+std::variant<Fb::Decimal, Rechazo> revisaMovimiento(const Fb::Decimal &cantidad)
+{
+    return revisa(cantidad, ReglaCantidadMovimiento(u"Introduzca la cantidad"_s));
+}
+
+std::variant<Fb::Decimal, Rechazo> revisaConteo(const Fb::Decimal &cantidad)
+{
+    return revisa(cantidad, ReglaCantidadConteo(u"Introduzca la cantidad de productos"_s));
+}
+
 [[noreturn]] void otraEstacion(const QString &que)
 {
     throw Fb::Error(Fb::Error::Kind::ChangedElsewhere, que);
+}
+
+/// Changes the quantity (and `extra`) of the row `donde` finds by its old key (:OLD), and the key
+/// column `columnaClave` only when `claveNueva` is given, so an unchanged key is never rewritten.
+/// No row => another station removed or closed it first (`porque`).
+void cambiaConClave(Fb::Connection &datos, const QString &tabla, const QString &extra, const QString &columnaClave,
+    const std::optional<QString> &claveNueva, const QString &donde, Fb::Params p, const QString &porque)
+{
+    QString sql = u"Update "_s + tabla + u" Set CANTIDAD = :Q"_s + extra;
+    if (claveNueva) {
+        sql += u", "_s + columnaClave + u" = :NUEVA"_s;
+        p.emplace_back(u"NUEVA"_s, *claveNueva);
+    }
+    if (datos.execute(sql + u" Where "_s + donde, p) == 0)
+        otraEstacion(porque);
 }
 
 QString num(const Fb::Decimal &v, const QString &mascara)
@@ -137,21 +173,37 @@ std::optional<Rechazo> GestionInventario::revisaConcepto(
     return std::nullopt;
 }
 
+namespace {
+
+/// The checks of a movement added (no `conceptoAnterior`) or changed, in the order the user is
+/// told: the concept typed, the quantity, the concept free. The quantity as stored, or the refusal.
+std::variant<Fb::Decimal, Rechazo> revisaEscrituraMovimiento(GestionInventario &g, const QString &clave, TipoMovimiento tipo,
+    const QString &concepto, const Fb::Decimal &cantidad, const std::optional<QString> &conceptoAnterior)
+{
+    if (concepto.trimmed().isEmpty())
+        return Rechazo { TextosDe(tipo).conceptoVacio, Campo::Concepto };
+    const std::variant<Fb::Decimal, Rechazo> revisada = revisaMovimiento(cantidad);
+    if (std::holds_alternative<Rechazo>(revisada))
+        return revisada;
+    if (auto r = g.revisaConcepto(clave, tipo, concepto, conceptoAnterior))
+        return *r;
+    return revisada;
+}
+
+} // namespace
+
 std::optional<Rechazo> GestionInventario::agregaMovimiento(
     const QString &clave, TipoMovimiento tipo, const QString &concepto, const QDate &fecha, const Fb::Decimal &cantidad)
 {
-    const TextosMovimiento &textos = TextosDe(tipo);
-    if (concepto.trimmed().isEmpty())
-        return Rechazo { textos.conceptoVacio, Campo::Concepto };
-    if (cantidad.isZero())
-        return Rechazo { u"Introduzca la cantidad"_s, Campo::Cantidad };
-    if (auto r = revisaConcepto(clave, tipo, concepto))
-        return r;
+    const std::variant<Fb::Decimal, Rechazo> revisada
+        = revisaEscrituraMovimiento(*this, clave, tipo, concepto, cantidad, std::nullopt);
+    if (const auto *r = std::get_if<Rechazo>(&revisada))
+        return *r;
     // Only while the product is still in stock.
     const int n = m_datos.execute(u"Insert Into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, FECHA, CANTIDAD) "
                                   "Select CLAVE, :M, :C, :F, :Q From INVENTARIO Where CLAVE = :K"_s,
         { { u"K"_s, clave }, { u"M"_s, ClaveMovimiento(tipo) }, { u"C"_s, concepto }, { u"F"_s, fecha },
-            { u"Q"_s, cantidad } });
+            { u"Q"_s, std::get<Fb::Decimal>(revisada) } });
     if (n == 0)
         otraEstacion(u"the product left the stock"_s);
     return std::nullopt;
@@ -160,24 +212,16 @@ std::optional<Rechazo> GestionInventario::agregaMovimiento(
 std::optional<Rechazo> GestionInventario::modificaMovimiento(const QString &clave, TipoMovimiento tipo,
     const QString &conceptoAnterior, const QString &concepto, const QDate &fecha, const Fb::Decimal &cantidad)
 {
-    const TextosMovimiento &textos = TextosDe(tipo);
-    if (concepto.trimmed().isEmpty())
-        return Rechazo { textos.conceptoVacio, Campo::Concepto };
-    if (cantidad.isZero())
-        return Rechazo { u"Introduzca la cantidad"_s, Campo::Cantidad };
-    if (auto r = revisaConcepto(clave, tipo, concepto, conceptoAnterior))
-        return r;
-    const bool cambiaConcepto = conceptoAnterior.trimmed() != concepto.trimmed() || conceptoAnterior != concepto;
-    Fb::Params p { { u"K"_s, clave }, { u"M"_s, ClaveMovimiento(tipo) }, { u"OLD"_s, conceptoAnterior },
-        { u"F"_s, fecha }, { u"Q"_s, cantidad } };
-    QString sql = u"Update MOV_INVENTARIO Set FECHA = :F, CANTIDAD = :Q"_s;
-    if (cambiaConcepto) {
-        sql += u", CONCEPTO = :C"_s;
-        p.emplace_back(u"C"_s, concepto);
-    }
-    sql += u" Where CLAVE = :K And MOV = :M And CONCEPTO = :OLD"_s;
-    if (m_datos.execute(sql, p) == 0)
-        otraEstacion(u"the movement is gone"_s);
+    const std::variant<Fb::Decimal, Rechazo> revisada
+        = revisaEscrituraMovimiento(*this, clave, tipo, concepto, cantidad, conceptoAnterior);
+    if (const auto *r = std::get_if<Rechazo>(&revisada))
+        return *r;
+    const bool cambiaConcepto = conceptoAnterior != concepto;
+    cambiaConClave(m_datos, u"MOV_INVENTARIO"_s, u", FECHA = :F"_s, u"CONCEPTO"_s,
+        cambiaConcepto ? std::optional(concepto) : std::nullopt, u"CLAVE = :K And MOV = :M And CONCEPTO = :OLD"_s,
+        { { u"K"_s, clave }, { u"M"_s, ClaveMovimiento(tipo) }, { u"OLD"_s, conceptoAnterior }, { u"F"_s, fecha },
+            { u"Q"_s, std::get<Fb::Decimal>(revisada) } },
+        u"the movement is gone"_s);
     return std::nullopt;
 }
 
@@ -209,12 +253,15 @@ std::optional<Rechazo> GestionInventario::registraInicial(
         return Rechazo { u"Introduzca el concepto de la entrada"_s, Campo::Concepto };
     if (clave.trimmed().isEmpty())
         return Rechazo { u"Seleccione el producto"_s, Campo::Producto };
-    if (cantidad.isZero())
-        return Rechazo { u"Introduzca la cantidad"_s, Campo::Cantidad };
+    const std::variant<Fb::Decimal, Rechazo> revisada = revisaMovimiento(cantidad);
+    if (const auto *r = std::get_if<Rechazo>(&revisada))
+        return *r;
     if (m_datos.select(u"Select 1 From INVENTARIO Where CLAVE = :K"_s, { { u"K"_s, clave } }).isEmpty())
         return Rechazo { u"No existe un producto con clave "_s + clave + u" en inventario"_s, Campo::Producto };
     if (auto r = agregaMovimiento(clave, TipoMovimiento::Entrada, concepto, fecha, cantidad)) {
-        r->campo = Campo::Producto;
+        // A used concept points at the product, as on entering the quantity.
+        if (r->campo == Campo::Concepto)
+            r->campo = Campo::Producto;
         return r;
     }
     return std::nullopt;
@@ -339,17 +386,35 @@ std::optional<Rechazo> GestionInvFisico::revisaLinea(int conse, const QString &c
     return std::nullopt;
 }
 
-std::optional<Rechazo> GestionInvFisico::agregaLinea(int conse, const QString &clave, const Fb::Decimal &cantidad)
+namespace {
+
+/// The checks of a count line added (no `claveAnterior`) or changed: the product chosen, the
+/// quantity, the product not counted yet (unless it is the line's own). The quantity as stored,
+/// or the refusal.
+std::variant<Fb::Decimal, Rechazo> revisaEscrituraLinea(GestionInvFisico &g, int conse, const QString &clave,
+    const Fb::Decimal &cantidad, const std::optional<QString> &claveAnterior)
 {
     if (clave.trimmed().isEmpty())
         return Rechazo { u"Seleccione el producto"_s, Campo::Producto };
-    if (cantidad.isZero())
-        return Rechazo { u"Introduzca la cantidad de productos"_s, Campo::Cantidad };
-    if (auto r = revisaLinea(conse, clave))
-        return r;
+    const std::variant<Fb::Decimal, Rechazo> revisada = revisaConteo(cantidad);
+    if (std::holds_alternative<Rechazo>(revisada))
+        return revisada;
+    if (claveAnterior != clave)
+        if (auto r = g.revisaLinea(conse, clave))
+            return *r;
+    return revisada;
+}
+
+} // namespace
+
+std::optional<Rechazo> GestionInvFisico::agregaLinea(int conse, const QString &clave, const Fb::Decimal &cantidad)
+{
+    const std::variant<Fb::Decimal, Rechazo> revisada = revisaEscrituraLinea(*this, conse, clave, cantidad, std::nullopt);
+    if (const auto *r = std::get_if<Rechazo>(&revisada))
+        return *r;
     if (m_datos.execute(u"Insert Into PART_INV_FISICO (CONSE, CLAVE, CANTIDAD) "
                         "Select CONSE, :K, :Q From INV_FISICO Where CONSE = :C And FLG = 1"_s,
-            { { u"C"_s, conse }, { u"K"_s, clave }, { u"Q"_s, cantidad } })
+            { { u"C"_s, conse }, { u"K"_s, clave }, { u"Q"_s, std::get<Fb::Decimal>(revisada) } })
         == 0)
         otraEstacion(u"the inventory is no longer open"_s);
     return std::nullopt;
@@ -358,23 +423,14 @@ std::optional<Rechazo> GestionInvFisico::agregaLinea(int conse, const QString &c
 std::optional<Rechazo> GestionInvFisico::modificaLinea(
     int conse, const QString &claveAnterior, const QString &clave, const Fb::Decimal &cantidad)
 {
-    if (clave.trimmed().isEmpty())
-        return Rechazo { u"Seleccione el producto"_s, Campo::Producto };
-    if (cantidad.isZero())
-        return Rechazo { u"Introduzca la cantidad de productos"_s, Campo::Cantidad };
-    const bool cambiaClave = clave.compare(claveAnterior, Qt::CaseSensitive) != 0;
-    if (cambiaClave)
-        if (auto r = revisaLinea(conse, clave))
-            return r;
-    Fb::Params p { { u"C"_s, conse }, { u"OLD"_s, claveAnterior }, { u"Q"_s, cantidad } };
-    QString sql = u"Update PART_INV_FISICO Set CANTIDAD = :Q"_s;
-    if (cambiaClave) {
-        sql += u", CLAVE = :K"_s;
-        p.emplace_back(u"K"_s, clave);
-    }
-    sql += u" Where CONSE = :C And CLAVE = :OLD And Exists (Select 1 From INV_FISICO Where CONSE = :C And FLG = 1)"_s;
-    if (m_datos.execute(sql, p) == 0)
-        otraEstacion(u"the line or the open inventory is gone"_s);
+    const std::variant<Fb::Decimal, Rechazo> revisada = revisaEscrituraLinea(*this, conse, clave, cantidad, claveAnterior);
+    if (const auto *r = std::get_if<Rechazo>(&revisada))
+        return *r;
+    const bool cambiaClave = clave != claveAnterior;
+    cambiaConClave(m_datos, u"PART_INV_FISICO"_s, {}, u"CLAVE"_s, cambiaClave ? std::optional(clave) : std::nullopt,
+        u"CONSE = :C And CLAVE = :OLD And Exists (Select 1 From INV_FISICO Where CONSE = :C And FLG = 1)"_s,
+        { { u"C"_s, conse }, { u"OLD"_s, claveAnterior }, { u"Q"_s, std::get<Fb::Decimal>(revisada) } },
+        u"the line or the open inventory is gone"_s);
     return std::nullopt;
 }
 

@@ -82,6 +82,23 @@ QString Fecha(const QLocale &locale, const Fb::Value &v)
     return v.isNull() ? QString() : locale.toString(v.toDate(), QLocale::ShortFormat);
 }
 
+/// A folio (or table number) as printed; the exports write the number itself.
+Cell Entero(int columna, const Fb::Value &v)
+{
+    if (v.isNull())
+        return Texto(columna, QString());
+    return Print::numberCell(columna, v.toString(), Fb::Decimal::fromInt(v.toInt()), Print::NumberKind::Whole);
+}
+
+/// A date (with its time when `conHora`) as printed; the exports write the date itself.
+Cell CeldaFecha(int columna, const QLocale &locale, const Fb::Value &v, bool conHora)
+{
+    if (v.isNull())
+        return Texto(columna, QString());
+    return Print::dateCell(columna, conHora ? FechaHora(locale, v) : Fecha(locale, v),
+        conHora ? v.toDateTime() : v.toDate().startOfDay(Qt::UTC), conHora);
+}
+
 /// A bound as the pickers showed it: the date and the time.
 QString TextoLimite(const QLocale &locale, const QDate &fecha, const QTime &hora)
 {
@@ -177,9 +194,8 @@ TrabajoReporte TrabajoFormasPago(const ContextoReporte &contexto, const QDate &i
             e->prop += propina;
             e->tot += total + propina;
             const Fb::Value &cli = v.value(u"CVE_CLI"_s);
-            e->venta = { Texto(FOLIO, v.value(u"FOLIO"_s).toString()),
-                Texto(FECHA, FechaHora(contexto.locale, v.value(u"FEC_HORA"_s))),
-                Texto(MESA, v.value(u"MESA"_s).toString()), Texto(ORDEN, v.value(u"ORDEN"_s).toString()),
+            e->venta = { Entero(FOLIO, v.value(u"FOLIO"_s)), CeldaFecha(FECHA, contexto.locale, v.value(u"FEC_HORA"_s), true),
+                Entero(MESA, v.value(u"MESA"_s)), Texto(ORDEN, v.value(u"ORDEN"_s).toString()),
                 Texto(CLIENTE, cli.isNull() ? QString() : clientes->value(cli.toIntOr(0))),
                 contexto.dinero.celdaCampo(SUBTOTAL, v.value(u"TOTAL"_s)),
                 contexto.dinero.celdaCampo(PROPINA, v.value(u"PROPINA"_s)),
@@ -290,7 +306,7 @@ TrabajoReporte TrabajoGastosIngresos(const ContextoReporte &contexto, const QDat
             (clase == u"G"_s ? e->gastos : e->ingresos) += Importe(g, u"IMPORTE"_s);
             const QString des = clase == u"G"_s ? u"Gasto"_s : clase == u"I"_s ? u"Ingreso"_s : QString();
             b.add(Renglon(Style::Detail,
-                { Texto(FECHA, FechaHora(contexto.locale, g.value(u"FECHA_HORA"_s))), Texto(TIPO, des),
+                { CeldaFecha(FECHA, contexto.locale, g.value(u"FECHA_HORA"_s), true), Texto(TIPO, des),
                     contexto.dinero.celdaCampo(IMPORTE, g.value(u"IMPORTE"_s)),
                     Texto(ENTREGA, g.value(u"ENTREGA"_s).toString()), Texto(OBS, g.value(u"OBS"_s).toString()) }));
         };
@@ -422,10 +438,9 @@ std::unique_ptr<Print::Report> ReporteMovimientos(
         if (esAbono)
             abono += importe;
         const Fb::Value &cli = m.value(u"CVE_CLI"_s);
-        std::vector<Cell> celdas { Texto(FOLIO, m.value(u"FOLIO"_s).toString()),
-            Texto(SEGUNDA,
-                porTipo ? (cli.isNull() ? QString() : cli.toString() + u' ' + nombre(cli))
-                        : Fecha(contexto.locale, m.value(u"FECHA"_s))),
+        std::vector<Cell> celdas { Entero(FOLIO, m.value(u"FOLIO"_s)),
+            porTipo ? Texto(SEGUNDA, cli.isNull() ? QString() : cli.toString() + u' ' + nombre(cli))
+                    : CeldaFecha(SEGUNDA, contexto.locale, m.value(u"FECHA"_s), false),
             Texto(DOCUMENTO, m.value(u"DOCUMENTO"_s).toString()),
             Texto(MOVIMIENTO, DescripcionMovimientoReporte(mov)) };
         if (esCargo)
@@ -608,8 +623,7 @@ TrabajoReporte TrabajoAntiguedad(
             e->cliente.dia.at(std::size_t(columna)) += saldo;
             e->cliente.total += saldo;
             b.add(Renglon(Style::Detail,
-                { Texto(NOTA, n.value(u"FOLIO"_s).toString()),
-                    Texto(FECHA, Fecha(contexto.locale, n.value(u"FECHA"_s))),
+                { Entero(NOTA, n.value(u"FOLIO"_s)), CeldaFecha(FECHA, contexto.locale, n.value(u"FECHA"_s), false),
                     contexto.dinero.celdaCalculada(DIA1 + columna, saldo) }));
         };
         r->summary.beforePrint = [e, totales](Print::BandContext &b) { totales(b, e->reporte); };

@@ -71,6 +71,20 @@ Print::Cell Texto(int columna, const QString &texto, std::optional<Print::Align>
     return Print::textCell(columna, texto, align, span);
 }
 
+/// A folio (or table number) printed as read; the exports write the number itself.
+Print::Cell Entero(int columna, const Fb::Value &v)
+{
+    if (v.isNull())
+        return Texto(columna, QString());
+    return Print::numberCell(columna, v.toString(), Fb::Decimal::fromInt(v.toInt()), Print::NumberKind::Whole);
+}
+
+/// A sale's date and time as printed; the exports write the date itself.
+Print::Cell FechaHoraCelda(int columna, const Fb::Value &v)
+{
+    return v.isNull() ? Texto(columna, QString()) : Print::dateCell(columna, FechaHora(v), v.toDateTime(), true);
+}
+
 Print::Cell ConRegla(Print::Cell celda)
 {
     celda.ruleAbove = true;
@@ -257,8 +271,8 @@ TrabajoReporte TrabajoRepovta(const Services &services, const FiltroVentas &filt
                 e->producto.dtos += DecimalDe(row.value(u"DTOS"_s));
 
                 Print::Line l;
-                l.cells = { Texto(V_FOLIO, row.value(u"FOLIO"_s).toString()),
-                    Texto(V_FECHA, FechaHora(row.value(u"FEC_HORA"_s))), Texto(V_MESA, row.value(u"MESA"_s).toString()),
+                l.cells = { Entero(V_FOLIO, row.value(u"FOLIO"_s)), FechaHoraCelda(V_FECHA, row.value(u"FEC_HORA"_s)),
+                    Entero(V_MESA, row.value(u"MESA"_s)),
                     Texto(V_ORDEN, row.value(u"ORDEN"_s).toString()),
                     cant.isNull() ? Texto(V_CANTIDAD, QString())
                                   : Print::numberCell(V_CANTIDAD, cantidad(cant.toDecimal()), cant.toDecimal()),
@@ -269,7 +283,7 @@ TrabajoReporte TrabajoRepovta(const Services &services, const FiltroVentas &filt
                         ? Texto(V_PORC, QString())
                         : Print::numberCell(V_PORC,
                             FormateaMascara(porc.toDecimal(), u"0.00"_s, LocaleFormat::system()) + u" %"_s,
-                            porc.toDecimal()));
+                            porc.toDecimal().rescaled(2, Fb::Rounding::HalfUp), Print::NumberKind::Percent));
                 l.cells.push_back(dinero.celdaCampo(V_DTOS, row.value(u"DTOS"_s)));
                 l.cells.push_back(Texto(V_CLIENTE, e->clientes.value(row.value(u"CVE_CLI"_s).toString())));
                 l.cells.push_back(Texto(V_MESERO, e->meseros.value(row.value(u"MESERO"_s).toString())));
@@ -476,8 +490,8 @@ TrabajoReporte TrabajoPorClave(const Services &services, const FiltroClave &filt
             const Fb::RowView &row = *b.row;
             const Fb::Decimal total = DecimalDe(row.value(u"TOTAL"_s));
             Print::Line l;
-            l.cells = { Texto(0, row.value(u"FOLIO"_s).toString()), Texto(1, FechaHora(row.value(u"FEC_HORA"_s))),
-                Texto(2, row.value(u"MESA"_s).toString()), Texto(3, row.value(u"ORDEN"_s).toString()),
+            l.cells = { Entero(0, row.value(u"FOLIO"_s)), FechaHoraCelda(1, row.value(u"FEC_HORA"_s)),
+                Entero(2, row.value(u"MESA"_s)), Texto(3, row.value(u"ORDEN"_s).toString()),
                 dinero.celdaCampo(4, row.value(u"TOTAL"_s)) };
             Fb::Decimal segunda;
             Fb::Decimal tercera;

@@ -2,7 +2,11 @@
 // one transaction each) against the floor: the same statements prepared once on the client
 // interface and run in a transaction of their own per call.
 //
-//   set -a; . /etc/zorvel/dblogin.conf; set +a; build/bin/bench_statements
+//   set -a; . /etc/zorvel/dblogin.conf; set +a; build-rel/bin/bench_statements
+//
+// The ratio of each _Layer to its _Raw floor is printed after the table. 2026-12-18, Release,
+// on a machine shared with other builds (load 9-25): select by key 1.36x, insert inside a
+// transaction 1.29x; an insert with its own commit is dominated by the disk flush (0.51x, noise).
 
 #include <cstdio>
 #include <cstring>
@@ -100,6 +104,8 @@ public:
         IXpbBuilder *dpb = m_master->getUtilInterface()->getXpbBuilder(&m_status, IXpbBuilder::DPB, nullptr, 0);
         dpb->insertString(&m_status, isc_dpb_user_name, login.user.toUtf8().constData());
         dpb->insertString(&m_status, isc_dpb_password, login.password.toUtf8().constData());
+        // The programs' login holds its data rights through the role, as the data layer attaches.
+        dpb->insertString(&m_status, isc_dpb_sql_role_name, login.role.toUtf8().constData());
         dpb->insertString(&m_status, isc_dpb_lc_ctype, "UTF8");
         IProvider *provider = m_master->getDispatcher();
         m_attachment = provider->attachDatabase(
@@ -243,7 +249,8 @@ int main(int argc, char **argv)
             seed(*datos);
         }
         g_nextFolio = 1;
-        benchmark::RunSpecifiedBenchmarks();
+        Bench::RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
     } catch (const FbException &e) {
         char text[1024] = {};
         fb_get_master_interface()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());

@@ -1,5 +1,7 @@
 #include "bench/benchsupport.h"
 
+#include <cstdio>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -66,6 +68,30 @@ bool TimedSink::page(const Print::Page &page)
     if (m_pages++ == 0)
         m_first = secondsSince(m_start);
     return m_next.page(page);
+}
+
+void RatioReporter::ReportRuns(const std::vector<Run> &runs)
+{
+    for (const Run &run : runs) {
+        if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            m_realTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+void RatioReporter::Finalize()
+{
+    ConsoleReporter::Finalize();
+    static const std::string LAYER = "_Layer";
+    for (const auto &[name, layer] : m_realTimes) {
+        const std::size_t at = name.find(LAYER);
+        if (at == std::string::npos)
+            continue;
+        const std::string raw = name.substr(0, at) + "_Raw" + name.substr(at + LAYER.size());
+        const auto floor = m_realTimes.find(raw);
+        if (floor != m_realTimes.end() && floor->second > 0)
+            std::printf("%-40s %6.2fx the raw floor\n", name.c_str(), layer / floor->second);
+    }
 }
 
 } // namespace Bench

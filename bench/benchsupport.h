@@ -4,6 +4,11 @@
 // databases, the databases dropped afterwards, and timing of report pages.
 
 #include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include <QString>
 
@@ -43,6 +48,18 @@ private:
     Clock::time_point m_start;
     double m_first = 0;
     int m_pages = 0;
+};
+
+/// The console report, then for every pair BM_X_Layer / BM_X_Raw measured in the run the ratio
+/// of their real times: what our code costs over the raw floor of the same statements.
+class RatioReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override;
+    void Finalize() override;
+
+private:
+    std::map<std::string, double> m_realTimes;
 };
 
 } // namespace Bench

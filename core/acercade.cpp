@@ -299,7 +299,7 @@ TFAcercaDe::TFAcercaDe(QWidget *parent, const Services &services)
 {
     cargaRecursos();
     m_ui->setupUi(this);
-    const int anio = m_services.clock ? m_services.clock->now().date().year() : QDate::currentDate().year();
+    const int anio = Sys::nowOf(m_services.clock).date().year();
     m_ui->SecretPanel1->setLineas(LineasCreditos(VersionArchivo(QCoreApplication::applicationFilePath()), anio));
     m_ui->SecretPanel1->inicia(100);
 

@@ -1,6 +1,10 @@
 #include "core/ayudasventanas.h"
 
+#include <algorithm>
+
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QTableView>
 #include <QWidget>
 
 #include "platform/fb/dataset.h"
@@ -45,6 +49,28 @@ protected:
 };
 
 } // namespace
+
+void ColumnasAlContenido(QTableView *vista)
+{
+    QHeaderView *cabecera = vista->horizontalHeader();
+    cabecera->setSectionResizeMode(QHeaderView::Interactive);
+    cabecera->setStretchLastSection(false);
+    QAbstractItemModel *modelo = vista->model();
+    if (modelo == nullptr)
+        return;
+    const auto ajusta = [vista] { vista->resizeColumnsToContents(); };
+    QObject::connect(modelo, &QAbstractItemModel::modelReset, vista, ajusta);
+    QObject::connect(modelo, &QAbstractItemModel::layoutChanged, vista, ajusta);
+    // A row added or read again may be wider than the others: a column only grows.
+    QObject::connect(modelo, &QAbstractItemModel::dataChanged, vista,
+        [vista](const QModelIndex &desde, const QModelIndex &hasta) {
+            for (int c = desde.column(); c <= hasta.column(); ++c)
+                vista->setColumnWidth(
+                    c, std::max(vista->columnWidth(c), static_cast<QAbstractItemView *>(vista)->sizeHintForColumn(c)));
+        });
+    QObject::connect(modelo, &QAbstractItemModel::rowsInserted, vista, ajusta);
+    ajusta();
+}
 
 void EnterPasaAlSiguiente(QWidget *campo)
 {

@@ -9,6 +9,7 @@
 #include "core/services.h"
 
 class QObject;
+class QTableView;
 class QWidget;
 
 namespace Fb {
@@ -22,6 +23,10 @@ class Value;
 /// Enter in `campo` moves the focus to the next control of its window instead of pressing the
 /// default button.
 void EnterPasaAlSiguiente(QWidget *campo);
+
+/// A grid's columns as wide as their caption and values, again whenever the rows are read; the
+/// user may still resize them, and the last one does not take the spare width from the others.
+void ColumnasAlContenido(QTableView *vista);
 
 /// The key text of the rights files, or nullopt after telling the user that it is not set:
 /// without it a tree written now could never be read back.

@@ -9,6 +9,7 @@
 
 #include "platform/fb/decimal.h"
 #include "platform/fb/error.h"
+#include "platform/fb/rowset.h"
 
 namespace Fb {
 class Connection;
@@ -62,15 +63,38 @@ struct LineaVenta
     QString horaFeliz;
 };
 
+/// The sale a line write accepts: any sale that exists, any open sale, or only an express sale
+/// still being filled at the counter (open, on no table, under no order name).
+enum class VentaLineas
+{
+    Cualquiera,
+    Abierta,
+    Express
+};
+
+/// What a line insert left: the row as the table keeps it (every column of PART_VENTAS, the
+/// money rounded by its columns), the sale's TOTAL with it, and the sale as the insert found it
+/// under its lock (a window showing those lines and that total shows the sale as it was).
+struct LineaEscrita
+{
+    Fb::RowSet fila;
+    Fb::Decimal totalVenta = Fb::money(0);
+    Fb::Decimal totalAntes = Fb::money(0);
+    int lineasAntes = 0;
+};
+
 /// Adds a line to sale `linea.folio` inside `transaction` (read committed, as every station
 /// writes) and returns its CONSE: the sale's last CONSE + 1, 1 for a sale without lines. The
 /// sale's header row is locked first; every writer of the sale's lines holds that row until it
 /// commits (the header totals are kept by trigger), so the number read under the lock cannot be
 /// taken by another station, and a station writing the same sale is waited out
-/// (`ReintentaBloqueo`). nullopt when the sale does not exist: nothing is written. A lock
-/// still held after the retries, or any other server failure, is thrown; the caller rolls back.
-std::optional<int> InsertaLineaVenta(
-    Fb::Transaction &transaction, const LineaVenta &linea, const ReintentosBloqueo &reintentos = {});
+/// (`ReintentaBloqueo`). nullopt when the sale does not exist or is not the kind `venta` asks
+/// for: nothing is written. A lock still held after the retries, or any other server failure, is
+/// thrown; the caller rolls back. With `escrita` the written row and the new total are given back
+/// without reading them again.
+std::optional<int> InsertaLineaVenta(Fb::Transaction &transaction, const LineaVenta &linea,
+    const ReintentosBloqueo &reintentos = {}, VentaLineas venta = VentaLineas::Cualquiera,
+    LineaEscrita *escrita = nullptr);
 
 /// The same in a transaction of its own, committed here.
 std::optional<int> InsertaLineaVenta(

@@ -164,7 +164,7 @@ TFPagofact::~TFPagofact() = default;
 void TFPagofact::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    m_fecha->setDate(m_services.clock ? m_services.clock->now().date() : QDate::currentDate());
+    m_fecha->setDate(Sys::nowOf(m_services.clock).date());
     m_vista->setFocus();
 }
 

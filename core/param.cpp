@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 
 #include "platform/fb/connection.h"
@@ -37,15 +39,6 @@ QString flag(bool on)
     return on ? u"S"_s : u"N"_s;
 }
 
-// The masked lists: 45 slots of two optional digits, each followed by a comma; blanks stay blanks.
-QString mascaraListas()
-{
-    QString mask;
-    for (int i = 0; i < SLOTS_MESAS; ++i)
-        mask += u"00,"_s;
-    return mask;
-}
-
 } // namespace
 
 int MesaEnSlot(const QString &lista, int i, const LocaleFormat &locale)
@@ -54,6 +47,35 @@ int MesaEnSlot(const QString &lista, int i, const LocaleFormat &locale)
     if (!numero)
         return 0;
     return int(numero->rescaled(0, Fb::Rounding::Down).raw());
+}
+
+QString MesasVisibles(const QString &lista, const LocaleFormat &locale)
+{
+    QStringList mesas;
+    for (int i = 1; i <= SLOTS_MESAS; ++i) {
+        if (const int mesa = MesaEnSlot(lista, i, locale); mesa > 0)
+            mesas << QString::number(mesa);
+    }
+    return mesas.join(u", "_s);
+}
+
+std::optional<QString> MesasGuardadas(const QString &visibles)
+{
+    static const QRegularExpression separador(u"[,\\s]+"_s);
+    const QStringList partes = visibles.split(separador, Qt::SkipEmptyParts);
+    if (partes.size() > SLOTS_MESAS)
+        return std::nullopt;
+    QString lista;
+    for (const QString &parte : partes) {
+        bool ok = false;
+        const int mesa = parte.toInt(&ok);
+        if (!ok || parte.size() > 2 || mesa < 0)
+            return std::nullopt;
+        lista += QString::number(mesa).rightJustified(2, u' ') + u',';
+    }
+    for (qsizetype i = partes.size(); i < SLOTS_MESAS; ++i)
+        lista += u"  ,"_s;
+    return lista;
 }
 
 QString Verimesa(int mesa, QChar tipo, const ListasMesas &listas, const LocaleFormat &locale)
@@ -101,8 +123,11 @@ TFParam::TFParam(QWidget *parent, const Services &services)
     , m_services(services)
 {
     m_ui->setupUi(this);
-    for (QLineEdit *lista : { m_ui->mesasCaramEdit, m_ui->mesasDominoEdit, m_ui->mesasPlusEdit })
-        lista->setInputMask(mascaraListas());
+    // The lists show their table numbers only; digits, commas and blanks can be typed.
+    for (QLineEdit *lista : { m_ui->mesasCaramEdit, m_ui->mesasDominoEdit, m_ui->mesasPlusEdit }) {
+        lista->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9,\\s]*"_s), lista));
+        lista->setPlaceholderText(u"Ejemplo: 3, 7, 12"_s);
+    }
 
     m_qryParametros = new Fb::Dataset(*m_services.cataFIB, this);
     m_qryParametros->setObjectName(u"QryParametros"_s);
@@ -139,8 +164,11 @@ TFParam::TFParam(QWidget *parent, const Services &services)
         connect(spin, &QSpinBox::valueChanged, this, &TFParam::cambio);
     for (QCheckBox *check : findChildren<QCheckBox *>())
         connect(check, &QCheckBox::toggled, this, &TFParam::cambio);
-    for (QComboBox *combo : findChildren<QComboBox *>())
+    for (QComboBox *combo : findChildren<QComboBox *>()) {
         connect(combo, &QComboBox::currentIndexChanged, this, &TFParam::cambio);
+        // Choosing the printer already shown is a choice to save too (it may be stored nowhere yet).
+        connect(combo, &QComboBox::activated, this, &TFParam::cambio);
+    }
     for (QLineEdit *edit : findChildren<QLineEdit *>()) {
         if (qobject_cast<QSpinBox *>(edit->parentWidget()) == nullptr)
             connect(edit, &QLineEdit::textEdited, this, &TFParam::cambio);
@@ -186,9 +214,10 @@ void TFParam::carga()
         m_ui->minutoCaramSpin->setValue(int(q.value(u"MINUTO_MIN_CARAM"_s).toIntOr(0)));
         m_ui->minutoDominoSpin->setValue(int(q.value(u"MINUTO_MIN_DOMINO"_s).toIntOr(0)));
         m_ui->minutoPlusSpin->setValue(int(q.value(u"MINUTO_MIN_PLUS"_s).toIntOr(0)));
-        m_ui->mesasCaramEdit->setText(q.value(u"MESAS_CARAM"_s).toString());
-        m_ui->mesasDominoEdit->setText(q.value(u"MESAS_DOMINO"_s).toString());
-        m_ui->mesasPlusEdit->setText(q.value(u"MESAS_PLUS"_s).toString());
+        const LocaleFormat locale = LocaleFormat::system();
+        m_ui->mesasCaramEdit->setText(MesasVisibles(q.value(u"MESAS_CARAM"_s).toString(), locale));
+        m_ui->mesasDominoEdit->setText(MesasVisibles(q.value(u"MESAS_DOMINO"_s).toString(), locale));
+        m_ui->mesasPlusEdit->setText(MesasVisibles(q.value(u"MESAS_PLUS"_s).toString(), locale));
         m_ui->selImpCheck->setChecked(q.value(u"SEL_IMP"_s).isFlagSet());
         m_ui->agrupaTicketCheck->setChecked(q.value(u"AGRUPA_TICKET"_s).isFlagSet());
         m_ui->montoPuntoEdit->setValue(q.value(u"MONTO_PUNTO"_s).toDecimalOr(Fb::money(0)));
@@ -219,9 +248,19 @@ void TFParam::examinaImagen()
 void TFParam::modificar()
 {
     const LocaleFormat locale = LocaleFormat::system();
-    // The lists exactly as the masked edits show them, blanks included.
-    const ListasMesas listas = { m_ui->mesasCaramEdit->displayText(), m_ui->mesasDominoEdit->displayText(),
-        m_ui->mesasPlusEdit->displayText() };
+    // The lists in their stored form of slots.
+    ListasMesas listas;
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<QString> guardada = MesasGuardadas(editLista(i)->text());
+        if (!guardada) {
+            m_services.messages->information(u"Las mesas %1 deben ser numeros de mesa separados por comas, a lo mas %2"_s
+                    .arg(QString::fromUtf16(NOMBRES[i]))
+                    .arg(SLOTS_MESAS));
+            editLista(i)->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        listas.at(std::size_t(i)) = *guardada;
+    }
     if (const std::optional<FaltaMesas> falta = RevisaMesas(listas, m_ui->mesasSpin->value(), locale)) {
         m_services.messages->information(falta->mensaje);
         editLista(falta->lista)->setFocus(Qt::OtherFocusReason);

@@ -25,6 +25,15 @@ inline constexpr int SLOTS_MESAS = 45;
 /// The table number at slot `i` (from 1) of a list; 0 for an empty slot or one that is no number.
 int MesaEnSlot(const QString &lista, int i, const LocaleFormat &locale);
 
+/// A stored list as the window shows it: its table numbers in slot order, "3, 7, 12" (empty
+/// slots and zeros left out).
+QString MesasVisibles(const QString &lista, const LocaleFormat &locale);
+
+/// The numbers typed in a list field ("3, 7, 12", blanks and empty entries allowed, the stored
+/// slot form too) as the stored list of SLOTS_MESAS slots, in the order typed; nullopt when an
+/// entry is not a table number of two digits or there are more tables than slots.
+std::optional<QString> MesasGuardadas(const QString &visibles);
+
 /// The kind ("carambola", "domino", "plus") of the other two lists that also holds table `mesa`;
 /// `tipo` is "C", "D" or "P" for the list the table comes from. Slot by slot from the first, the
 /// first of the two other lists is looked at before the second; empty when neither holds it.

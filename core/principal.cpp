@@ -1,5 +1,6 @@
 #include "principal.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QAction>
@@ -32,6 +33,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/assistant.h"
 #include "platform/ui/messageservice.h"
+#include "platform/ui/titlefit.h"
 #include "core/accion.h"
 #include "core/accusu.h"
 #include "core/rightstree.h"
@@ -194,6 +196,14 @@ void FondoMdi::setPicture(const QPixmap &picture, bool centred)
     viewport()->update();
 }
 
+void FondoMdi::reservaDerecha(int ancho)
+{
+    if (ancho == m_derecha)
+        return;
+    m_derecha = ancho;
+    setViewportMargins(0, 0, ancho, 0);
+}
+
 void FondoMdi::paintEvent(QPaintEvent *event)
 {
     if (m_picture.isNull()) {
@@ -349,6 +359,8 @@ TPrincipal::TPrincipal(Gui::MessageService &messages, Settings::Store &settings,
 
     m_assistant = new Gui::Assistant(this);
     m_assistant->setObjectName(u"Assistant1"_s);
+    m_assistant->installEventFilter(this);
+    m_ui->mdiArea->installEventFilter(this);
     construyeMenuAsistente();
 
     m_RxTrayIcon1 = new QSystemTrayIcon(this);
@@ -362,6 +374,9 @@ TPrincipal::TPrincipal(Gui::MessageService &messages, Settings::Store &settings,
 
     m_teclas = new EstadoTeclas(this);
     qApp->installEventFilter(m_teclas);
+    // Dialogs and work-area windows never cut their titles.
+    m_titulos = new Gui::TitleFit(this);
+    qApp->installEventFilter(m_titulos);
     connect(m_teclas, &EstadoTeclas::cambio, this, &TPrincipal::actualizaTeclas);
 
     m_Timer1 = new QTimer(this);
@@ -385,6 +400,7 @@ TPrincipal::~TPrincipal()
     // Children first: their destroyed signals reach items that must still exist.
     m_ui->mdiArea->closeAllSubWindows();
     qApp->removeEventFilter(m_teclas);
+    qApp->removeEventFilter(m_titulos);
 }
 
 QMenuBar *TPrincipal::MainMenu1() const
@@ -817,6 +833,31 @@ void TPrincipal::colocaAsistente()
     if (pantalla == nullptr)
         return;
     m_assistant->moveTo(PosicionAsistente(pantalla->geometry(), m_assistant->size()));
+}
+
+void TPrincipal::reservaAsistente()
+{
+    FondoMdi *area = m_ui->mdiArea;
+    int ancho = 0;
+    if (m_assistant->isVisible()) {
+        // Where the area would end without a margin, in screen coordinates.
+        const QRect zona(area->mapToGlobal(QPoint(0, 0)), area->size());
+        const QRect personaje = m_assistant->frameGeometry();
+        // Placed at the right edge (where the program puts it): the strip from its left edge on.
+        if (personaje.intersects(zona) && personaje.center().x() > zona.center().x())
+            ancho = std::max(0, zona.right() - personaje.left() + 1);
+    }
+    area->reservaDerecha(std::min(ancho, area->width() / 2));
+}
+
+bool TPrincipal::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type tipo = event->type();
+    if ((watched == m_assistant
+            && (tipo == QEvent::Show || tipo == QEvent::Hide || tipo == QEvent::Move || tipo == QEvent::Resize))
+        || (watched == m_ui->mdiArea && (tipo == QEvent::Resize || tipo == QEvent::Move)))
+        reservaAsistente();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TPrincipal::preparaAsistente(bool mostrar, const QString &personaje)

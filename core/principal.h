@@ -28,6 +28,7 @@ namespace Fb {
 class Connection;
 }
 namespace Gui {
+class TitleFit;
 class Assistant;
 }
 namespace Ui {
@@ -138,6 +139,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void primeraVista();
@@ -149,6 +151,9 @@ private:
     QWidget *creaVentana(QAction *item, const FabricaVentana &fabrica, QWidget *padre);
     void preparaAsistente(bool mostrar, const QString &personaje);
     void colocaAsistente();
+    /// Keeps the work area's windows out from under the assistant: the strip of the area the
+    /// character covers is left out of the area's viewport.
+    void reservaAsistente();
     void configuraPuertos();
     void cargaFondo();
     void construyeBarraEstado();
@@ -186,6 +191,7 @@ private:
     QList<QAction *> m_propias;
     QPointer<QWidget> m_catalogosHija;
     Autorizacion m_autoriza;
+    Gui::TitleFit *m_titulos = nullptr;
     Gui::Assistant *m_assistant = nullptr;
     QMenu *m_menuAsistente = nullptr;
     QSystemTrayIcon *m_RxTrayIcon1 = nullptr;

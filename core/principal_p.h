@@ -15,6 +15,10 @@ public:
     ~FondoMdi() override;
 
     void setPicture(const QPixmap &picture, bool centred);
+    /// Leaves `ancho` pixels at the right edge out of the viewport (child windows, maximized ones
+    /// included, end before them).
+    void reservaDerecha(int ancho);
+    int reservaDerecha() const { return m_derecha; }
     QPixmap picture() const { return m_picture; }
     bool isCentred() const { return m_centred; }
 
@@ -24,6 +28,7 @@ protected:
 private:
     QPixmap m_picture;
     bool m_centred = false;
+    int m_derecha = 0;
 };
 
 /// The toggle states of Num Lock, Caps Lock and Insert as well as this program can know them:

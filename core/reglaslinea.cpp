@@ -17,6 +17,9 @@ const Fb::Decimal UNO = Fb::Decimal::fromInt(1);
 constexpr int ESCALA_MATERIAL = 4;
 constexpr int ESCALA_ESCANEO = 4;
 const QString MOV_SALIDA = u"2"_s;
+// The promotion rows (alias R) whose hours hold :O_HORA (hhmm, both ends included); every
+// lookup of a promotion takes them so, the weekday rule is PromocionDeFilas.
+const QString PROMOCION_DE_LA_HORA = u":O_HORA >= R.HORA_INI And :O_HORA <= R.HORA_FIN"_s;
 
 // Every line write starts here: the sale's header row, taken only while the sale is open. Held
 // until the commit, so a close, a charge or a cancel of another station waits for this write (or
@@ -113,9 +116,9 @@ int HoraPromocion(const QDateTime &momento)
 Promocion BuscaPromocion(Fb::Connection &cataFIB, const QString &clave, const Sys::Clock &reloj)
 {
     const QDateTime ahora = reloj.now();
-    const Fb::RowSet r = cataFIB.select(u"Select PRECIO, DESCUENTO, DIAS_APLICA From PROMOCIONES "
-                                        u"Where Clave = :O_Clave And :O_Hora >= Hora_Ini And :O_Hora <= Hora_Fin "
-                                        u"Order By Hora_Ini"_s,
+    const Fb::RowSet r = cataFIB.select(u"Select R.PRECIO, R.DESCUENTO, R.DIAS_APLICA From PROMOCIONES R "
+                                        u"Where R.CLAVE = :O_Clave And "_s
+            + PROMOCION_DE_LA_HORA + u" Order By R.HORA_INI"_s,
         { { u"O_CLAVE"_s, clave }, { u"O_HORA"_s, HoraPromocion(ahora) } });
     std::vector<FilaPromocion> filas;
     for (int i = 0; i < r.size(); ++i) {
@@ -144,6 +147,23 @@ PrecioLinea PrecioMostrado(
     Fb::Decimal descuento = Fb::money(0);
     if (porcentaje > Fb::money(0)) {
         descuento = Fb::Decimal::mulDiv(total, porcentaje, CIEN, 6, Fb::Rounding::HalfEven);
+        total = total - descuento;
+    }
+    l.total = Redondea(total, decimales);
+    l.dtos = Redondea(descuento, decimales);
+    l.porcDtos = porcentaje > Fb::money(0) ? porcentaje : Fb::money(0);
+    return l;
+}
+
+PrecioLinea PrecioExpress(
+    const Fb::Decimal &precio, const Fb::Decimal &cantidad, const Fb::Decimal &porcentaje, int decimales)
+{
+    PrecioLinea l;
+    l.precio = precio.rescaled(ESCALA_ESCANEO, Fb::Rounding::HalfUp);
+    Fb::Decimal total = Fb::Decimal::mulDiv(cantidad, l.precio, UNO, ESCALA_ESCANEO, Fb::Rounding::HalfEven);
+    Fb::Decimal descuento = Fb::Decimal(0, ESCALA_ESCANEO);
+    if (porcentaje > Fb::money(0)) {
+        descuento = Fb::Decimal::mulDiv(total, porcentaje, CIEN, ESCALA_ESCANEO, Fb::Rounding::HalfEven);
         total = total - descuento;
     }
     l.total = Redondea(total, decimales);
@@ -221,10 +241,14 @@ QString ConceptoMateriaPrima(int folio)
 
 void AseguraInventario(Fb::Transaction &transaction, const QString &clave)
 {
-    // Only CLAVE: the three balance columns are computed.
+    // Only CLAVE: the three balance columns are computed. A block, so that no count of rows is
+    // asked for afterwards (one round trip).
     try {
-        transaction.execute(u"Insert Into Inventario (CLAVE) Select :C From RDB$DATABASE "
-                            u"Where Not Exists (Select 1 From Inventario Where CLAVE = :C)"_s,
+        transaction.execute(uR"(execute block (C varchar(15) = :C) as
+            begin
+              if (not exists (select 1 from Inventario where CLAVE = :C)) then
+                insert into Inventario (CLAVE) values (:C);
+            end)"_s,
             { { u"C"_s, clave } });
     } catch (const Fb::Error &e) {
         // Another station made it first: a failed statement leaves the transaction as it was.
@@ -236,14 +260,14 @@ void AseguraInventario(Fb::Transaction &transaction, const QString &clave)
 void SalidaMaterial(Fb::Transaction &transaction, const QString &material, const QString &concepto,
     const Fb::Decimal &cantidad, const QDate &fecha)
 {
-    const Fb::Params llave { { u"C"_s, material }, { u"M"_s, MOV_SALIDA }, { u"K"_s, concepto }, { u"Q"_s, cantidad } };
-    if (transaction.execute(u"Update Mov_Inventario Set CANTIDAD = CANTIDAD + :Q "
-                            u"Where CLAVE = :C And MOV = :M And CONCEPTO = :K"_s,
-            llave)
-        > 0)
-        return;
-    transaction.execute(u"Insert Into Mov_Inventario (CLAVE, MOV, CONCEPTO, FECHA, CANTIDAD) "
-                        u"Values (:C, :M, :K, :D, :Q)"_s,
+    // Added to the row, or the row made: one round trip.
+    transaction.execute(uR"(execute block (C varchar(15) = :C, M varchar(1) = :M, K varchar(35) = :K, D date = :D,
+                                           Q numeric(18,4) = :Q) as
+        begin
+          update Mov_Inventario set CANTIDAD = CANTIDAD + :Q where CLAVE = :C and MOV = :M and CONCEPTO = :K;
+          if (row_count = 0) then
+            insert into Mov_Inventario (CLAVE, MOV, CONCEPTO, FECHA, CANTIDAD) values (:C, :M, :K, :D, :Q);
+        end)"_s,
         { { u"C"_s, material }, { u"M"_s, MOV_SALIDA }, { u"K"_s, concepto }, { u"D"_s, fecha },
             { u"Q"_s, cantidad } });
 }
@@ -302,28 +326,52 @@ void CambiaSalidaMaterial(Fb::Transaction &transaction, const QString &material,
         FijaSalida(transaction, material, concepto, resultado);
 }
 
+Fb::Decimal MueveSalidaMaterial(Fb::Transaction &transaction, const QString &material, const QString &de,
+    const QString &a, const std::optional<Fb::Decimal> &cantidad)
+{
+    const Fb::RowSet r = transaction.select(u"Select CANTIDAD, FECHA From Mov_Inventario "
+                                            u"Where CLAVE = :C And MOV = :M And CONCEPTO = :K"_s,
+        { { u"C"_s, material }, { u"M"_s, MOV_SALIDA }, { u"K"_s, de } });
+    const Fb::Decimal cero(0, ESCALA_MATERIAL);
+    if (r.isEmpty())
+        return cero;
+    const Fb::Decimal actual = r.value(0, u"CANTIDAD"_s).toDecimalOr(cero);
+    const Fb::Decimal q = cantidad ? std::min(*cantidad, actual) : actual;
+    if (q <= cero)
+        return cero;
+    if (q == actual)
+        BorraSalida(transaction, material, de);
+    else
+        FijaSalida(transaction, material, de, actual - q);
+    const Fb::Params llave { { u"C"_s, material }, { u"M"_s, MOV_SALIDA }, { u"K"_s, a }, { u"Q"_s, q } };
+    if (transaction.execute(u"Update Mov_Inventario Set CANTIDAD = CANTIDAD + :Q "
+                            u"Where CLAVE = :C And MOV = :M And CONCEPTO = :K"_s,
+            llave)
+        == 0)
+        transaction.execute(u"Insert Into Mov_Inventario (CLAVE, MOV, CONCEPTO, FECHA, CANTIDAD) "
+                            u"Values (:C, :M, :K, :D, :Q)"_s,
+            { { u"C"_s, material }, { u"M"_s, MOV_SALIDA }, { u"K"_s, a }, { u"D"_s, r.value(0, u"FECHA"_s) },
+                { u"Q"_s, q } });
+    return q;
+}
+
 QString MensajeFolioCerrado(int folio)
 {
     return u"El folio %1 ya fue cobrado ó cancelado, verifique por favor"_s.arg(folio);
 }
 
-std::optional<int> AgregaLineaProducto(Fb::Connection &cataFIB, Fb::Connection &datosFIB, int folio,
-    const LineaProducto &linea, const QDate &fecha, const ReintentosBloqueo &reintentos, VentaLineas venta)
-{
-    // Catalog reads first, and every quantity computed, so a refused FACTOR writes nothing.
-    const bool almacenable = EsAlmacenable(cataFIB, linea.cveProd);
-    std::vector<std::pair<QString, Fb::Decimal>> salidas;
-    for (const MaterialProducto &m : MaterialesDe(cataFIB, linea.cveProd))
-        salidas.emplace_back(m.material, CantidadMaterial(m, linea.cantidad));
-    const QString concepto = ConceptoMateriaPrima(folio);
+namespace {
 
+// The write of a new line once the catalog was read: the line under the sale's lock, the product's
+// stock row, the material exits; one transaction, repeated whole on a lock conflict.
+std::optional<int> EscribeLineaNueva(Fb::Connection &datosFIB, int folio, const LineaProducto &linea, bool almacenable,
+    const std::vector<std::pair<QString, Fb::Decimal>> &salidas, const QDate &fecha,
+    const ReintentosBloqueo &reintentos, VentaLineas venta, LineaEscrita *escrita)
+{
+    const QString concepto = ConceptoMateriaPrima(folio);
     return ReintentaBloqueo(
         [&]() -> std::optional<int> {
             Fb::Transaction transaction(datosFIB);
-            if (!TomaVentaAbierta(transaction, folio, venta))
-                return std::nullopt;
-            if (almacenable)
-                AseguraInventario(transaction, linea.cveProd);
             LineaVenta l;
             l.folio = folio;
             l.cveProd = linea.cveProd;
@@ -332,17 +380,42 @@ std::optional<int> AgregaLineaProducto(Fb::Connection &cataFIB, Fb::Connection &
             l.total = linea.precio.total;
             l.dtos = linea.precio.dtos;
             l.porcDtos = linea.precio.porcDtos;
-            const std::optional<int> conse = InsertaLineaVenta(transaction, l, reintentos);
+            LineaEscrita leida;
+            const std::optional<int> conse = InsertaLineaVenta(transaction, l, reintentos, venta, &leida);
             if (!conse)
                 return std::nullopt;
+            if (almacenable)
+                AseguraInventario(transaction, linea.cveProd);
             for (const auto &[material, cantidad] : salidas) {
                 AseguraInventario(transaction, material);
                 SalidaMaterial(transaction, material, concepto, cantidad, fecha);
             }
             transaction.commit();
+            if (escrita)
+                *escrita = std::move(leida);
             return conse;
         },
         reintentos);
+}
+
+std::vector<std::pair<QString, Fb::Decimal>> Salidas(
+    const std::vector<MaterialProducto> &materiales, const Fb::Decimal &cantidad)
+{
+    std::vector<std::pair<QString, Fb::Decimal>> salidas;
+    for (const MaterialProducto &m : materiales)
+        salidas.emplace_back(m.material, CantidadMaterial(m, cantidad));
+    return salidas;
+}
+
+} // namespace
+
+std::optional<int> AgregaLineaProducto(Fb::Connection &cataFIB, Fb::Connection &datosFIB, int folio,
+    const LineaProducto &linea, const QDate &fecha, const ReintentosBloqueo &reintentos, VentaLineas venta)
+{
+    // Catalog reads first, and every quantity computed, so a refused FACTOR writes nothing.
+    const bool almacenable = EsAlmacenable(cataFIB, linea.cveProd);
+    const auto salidas = Salidas(MaterialesDe(cataFIB, linea.cveProd), linea.cantidad);
+    return EscribeLineaNueva(datosFIB, folio, linea, almacenable, salidas, fecha, reintentos, venta, nullptr);
 }
 
 bool ModificaLineaProducto(Fb::Connection &cataFIB, Fb::Connection &datosFIB, int folio, int conse,
@@ -423,4 +496,77 @@ std::optional<int> AgregaUnidadEscaneada(Fb::Connection &cataFIB, Fb::Connection
     linea.cantidad = Fb::Decimal::fromInt(1);
     linea.precio = PrecioEscaneado(producto.precio, BuscaPromocion(cataFIB, producto.clave, reloj));
     return AgregaLineaProducto(cataFIB, datosFIB, folio, linea, reloj.now().date(), reintentos, venta);
+}
+
+namespace {
+
+// The product of the code, its promotion rows of the hour and its materials, one row each, told
+// apart by CUAL (0 product, 1 promotion, 2 material). Several products may carry one code: always
+// the same one is taken.
+const QString SQL_PRODUCTO_ESCANEADO = uR"(With P As (
+      Select First 1 CLAVE, DESCRIPCION, PRECIO, ALMACENABLE From Productos Where CODIGO = :O_CODIGO
+      Order By CLAVE)
+    Select 0 As CUAL, 0 As ORDEN, P.CLAVE, P.DESCRIPCION, P.ALMACENABLE As TEXTO, P.PRECIO,
+        Cast(Null As Numeric(15,2)) As DESCUENTO, Cast(Null As Numeric(18,4)) As CANTIDAD From P
+    Union All
+    Select 1, R.HORA_INI, R.CLAVE, Null, R.DIAS_APLICA, R.PRECIO, R.DESCUENTO, Null
+      From Promociones R Join P On R.CLAVE = P.CLAVE
+      Where )"_s
+    + PROMOCION_DE_LA_HORA + uR"(
+    Union All
+    Select 2, 0, M.CLAVE_PROD, Null, M.FACTOR, Null, Null, M.CANTIDAD
+      From Mat_Prod M Join P On M.CLAVE = P.CLAVE
+    Order By 1, 2, 3)"_s;
+
+std::optional<Fb::Decimal> Opcional(const Fb::Value &v)
+{
+    return v.isNull() ? std::nullopt : std::optional<Fb::Decimal>(v.toDecimal());
+}
+
+} // namespace
+
+ResultadoEscaneo LeeProductoEscaneado(Fb::Connection &cataFIB, const QString &codigo, const Sys::Clock &reloj)
+{
+    if (codigo.isEmpty() || codigo.size() > LARGO_CODIGO)
+        return { std::nullopt, MensajeCodigoInexistente(codigo) };
+    const QDateTime ahora = reloj.now();
+    const Fb::RowSet r
+        = cataFIB.select(SQL_PRODUCTO_ESCANEADO, { { u"O_CODIGO"_s, codigo }, { u"O_HORA"_s, HoraPromocion(ahora) } });
+    if (r.isEmpty())
+        return { std::nullopt, MensajeCodigoInexistente(codigo) };
+    ProductoEscaneado p;
+    p.momento = ahora;
+    std::vector<FilaPromocion> promociones;
+    for (int i = 0; i < r.size(); ++i) {
+        switch (r.value(i, u"CUAL"_s).toInt()) {
+        case 0:
+            p.producto.clave = r.value(i, u"CLAVE"_s).toString();
+            p.producto.almacenable = r.value(i, u"TEXTO"_s).toString();
+            p.producto.precio = r.value(i, u"PRECIO"_s).toMoneyOr(Fb::money(0));
+            p.descripcion = r.value(i, u"DESCRIPCION"_s).toString();
+            break;
+        case 1:
+            promociones.push_back({ Opcional(r.value(i, u"PRECIO"_s)), Opcional(r.value(i, u"DESCUENTO"_s)),
+                r.value(i, u"TEXTO"_s).toString() });
+            break;
+        default:
+            p.materiales.push_back({ r.value(i, u"CLAVE"_s).toString(), Opcional(r.value(i, u"CANTIDAD"_s)),
+                r.value(i, u"TEXTO"_s).toString() == u"S"_s });
+            break;
+        }
+    }
+    p.promocion = PromocionDeFilas(promociones, ahora.date().dayOfWeek());
+    return { std::move(p), {} };
+}
+
+std::optional<int> AgregaProductoEscaneado(Fb::Connection &datosFIB, int folio, const ProductoEscaneado &producto,
+    LineaEscrita &escrita, const ReintentosBloqueo &reintentos, VentaLineas venta)
+{
+    LineaProducto linea;
+    linea.cveProd = producto.producto.clave;
+    linea.cantidad = Fb::Decimal::fromInt(1);
+    linea.precio = PrecioEscaneado(producto.producto.precio, producto.promocion);
+    const auto salidas = Salidas(producto.materiales, linea.cantidad);
+    return EscribeLineaNueva(datosFIB, folio, linea, producto.producto.almacenable == u"S"_s, salidas,
+        producto.momento.date(), reintentos, venta, &escrita);
 }

@@ -83,6 +83,12 @@ Fb::Decimal PrecioPromocion(const Fb::Decimal &precioCatalogo, const Promocion &
 /// discount percentage of it taken off; price, total and discount kept as they are shown.
 PrecioLinea PrecioMostrado(
     const Fb::Decimal &precio, const Fb::Decimal &cantidad, const Fb::Decimal &porcentaje, int decimales);
+/// An express-sale line: the unit price as the catalog or the promotion has it, total =
+/// quantity × price and the discount percentage of it, kept to four places; then the total and
+/// the discount are each rounded once to the money decimals (`decimales`, halves away from zero).
+/// 2 × 12.50 without money decimals is 25.
+PrecioLinea PrecioExpress(
+    const Fb::Decimal &precio, const Fb::Decimal &cantidad, const Fb::Decimal &porcentaje, int decimales);
 /// One unit read by a bar-code reader, at four decimals: a discount promotion takes d % of the
 /// price, a price promotion replaces it; nothing is rounded to the money decimals.
 PrecioLinea PrecioEscaneado(const Fb::Decimal &precioProducto, const Promocion &promocion);
@@ -134,20 +140,18 @@ void DevuelveMaterial(
 /// row goes when that leaves 0 or less.
 void CambiaSalidaMaterial(Fb::Transaction &transaction, const QString &material, const QString &concepto,
     const Fb::Decimal &cambio, const Fb::Decimal &nueva, const QDate &fecha);
+/// Moves `cantidad` of the exit of `material` under concept `de` to concept `a` (all of it when
+/// nullopt, never more than the exit holds), keeping the date the material left; the row under
+/// `de` goes when it is emptied. Lines moved to another sale take what they consumed with them.
+/// Returns what moved.
+Fb::Decimal MueveSalidaMaterial(Fb::Transaction &transaction, const QString &material, const QString &de,
+    const QString &a, const std::optional<Fb::Decimal> &cantidad = std::nullopt);
 
 // Line writes of an open sale. Each is one transaction on the operations database: the sale is
 // locked while still open (FLG 0), then the line, the product's stock row and the material exits
 // or returns, committed together. A sale no longer open gets nothing (nullopt / false). Another
 // station writing the same sale is waited out (ReintentaBloqueo over the whole transaction);
 // a lock that outlasts it is thrown. FactorInvalido writes nothing.
-
-/// The sale a line write accepts: any open sale, or only an express sale still being filled at
-/// the counter (open, on no table, under no order name).
-enum class VentaLineas
-{
-    Abierta,
-    Express
-};
 
 /// A product line to write.
 struct LineaProducto
@@ -177,3 +181,33 @@ bool BorraLineaProducto(Fb::Connection &cataFIB, Fb::Connection &datosFIB, int f
 std::optional<int> AgregaUnidadEscaneada(Fb::Connection &cataFIB, Fb::Connection &datosFIB, int folio,
     const ProductoCodigo &producto, const Sys::Clock &reloj, const ReintentosBloqueo &reintentos = {},
     VentaLineas venta = VentaLineas::Abierta);
+
+// A unit read by the bar-code reader of a sale window, with as few round trips as the two
+// databases allow: one catalog statement, one write transaction, nothing read again.
+
+/// Everything a scanned unit needs from the catalog, read at one moment.
+struct ProductoEscaneado
+{
+    ProductoCodigo producto;
+    QString descripcion;
+    Promocion promocion; ///< at the moment of the read
+    std::vector<MaterialProducto> materiales; ///< in key order
+    QDateTime momento; ///< the clock's now the promotion was chosen at; the line is dated by it
+};
+
+/// What the lookup gave: the product, or the message to show for a code nobody has.
+struct ResultadoEscaneo
+{
+    std::optional<ProductoEscaneado> producto;
+    QString mensaje; ///< empty when found
+};
+
+/// The product of a bar code (any product; the lowest CLAVE among those sharing the code) with
+/// its promotion at the clock's now (the same rule as BuscaPromocion), its stock flag and its
+/// materials, in one statement. Throws Fb::Error.
+ResultadoEscaneo LeeProductoEscaneado(Fb::Connection &cataFIB, const QString &codigo, const Sys::Clock &reloj);
+
+/// Writes one unit of `producto` (priced by PrecioEscaneado) as AgregaLineaProducto does, without
+/// reading the catalog again; `escrita` gets the row as stored and the sale's new total.
+std::optional<int> AgregaProductoEscaneado(Fb::Connection &datosFIB, int folio, const ProductoEscaneado &producto,
+    LineaEscrita &escrita, const ReintentosBloqueo &reintentos = {}, VentaLineas venta = VentaLineas::Abierta);

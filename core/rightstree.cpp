@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include "platform/settings/store.h"
+#include "platform/text/systemerror.h"
 #include "core/cifrado.h"
 #include "core/rutinas.h"
 #include "core/services.h"
@@ -175,12 +176,12 @@ bool CargaArbolArchivo(
 {
     QFile file(archivo);
     if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, u"No se pudo leer el archivo "_s + archivo + u": "_s + file.errorString());
+        setError(error, u"No se pudo leer el archivo "_s + archivo + u": "_s + Text::inSpanish(file.errorString()));
         return false;
     }
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        setError(error, u"No se pudo leer el archivo "_s + archivo + u": "_s + file.errorString());
+        setError(error, u"No se pudo leer el archivo "_s + archivo + u": "_s + Text::inSpanish(file.errorString()));
         return false;
     }
     const RightsLoad result = CargaArbol(arbol, data, clave);
@@ -193,7 +194,7 @@ bool GuardaArbolArchivo(const RightsTree &arbol, const QString &archivo, const Q
 {
     QSaveFile file(archivo);
     if (!file.open(QIODevice::WriteOnly) || file.write(GuardaArbol(arbol, clave)) < 0 || !file.commit()) {
-        setError(error, u"No se pudo escribir el archivo "_s + archivo + u": "_s + file.errorString());
+        setError(error, u"No se pudo escribir el archivo "_s + archivo + u": "_s + Text::inSpanish(file.errorString()));
         return false;
     }
     return true;
@@ -247,7 +248,7 @@ bool EscribePlantillaDerechos(const QString &lista, const QString &archivo, cons
 {
     QFile file(lista);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        setError(error, u"No se pudo leer el archivo "_s + lista + u": "_s + file.errorString());
+        setError(error, u"No se pudo leer el archivo "_s + lista + u": "_s + Text::inSpanish(file.errorString()));
         return false;
     }
     RightsTree arbol;

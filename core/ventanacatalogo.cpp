@@ -66,8 +66,7 @@ PanelCatalogo::PanelCatalogo(QWidget *parent, const Services &services, Opciones
     m_grid->verticalHeader()->hide();
     m_modelo = new Fb::TableModel(m_opciones.datos, m_opciones.columnas, this);
     m_grid->setModel(m_modelo);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    ColumnasAlContenido(m_grid);
     layout->addWidget(m_grid, 1);
 
     m_botones = new QHBoxLayout;
@@ -347,6 +346,22 @@ void DialogoCatalogo::showEvent(QShowEvent *event)
     if (!m_modifica && !m_llaves.empty()) {
         habilitaPanel(false);
         m_llaves.front()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Otherwise the first field that takes typing, never the buttons (made before the fields,
+    // they come first in the tab order).
+    std::vector<QWidget *> campos = m_llaves;
+    campos.insert(campos.end(), m_panel.begin(), m_panel.end());
+    for (QWidget *campo : campos) {
+        std::vector<QWidget *> candidatos { campo };
+        for (QWidget *hijo : campo->findChildren<QWidget *>())
+            candidatos.push_back(hijo);
+        for (QWidget *w : candidatos) {
+            if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
     }
 }
 

@@ -34,11 +34,18 @@ CREATE TABLE VENTAS (
     PUNTOS       NUMERIC(15,2),
     PERSONAS     SMALLINT,
     CORTE        VARCHAR(1),
+    -- The station (host name) an express sale was opened at, so that station can take back one
+    -- its program left open; empty for every other sale.
+    ESTACION     VARCHAR(64),
     CONSTRAINT PK_VENTAS PRIMARY KEY (FOLIO)
 );
 -- Open sales are looked up by state, and cuts and reports by their timestamps (closing and
 -- start of the time charged).
 CREATE INDEX IDX_VENTAS_FLG ON VENTAS (FLG);
+-- The open shift: 'S' marks only the charged sales not cut yet, however many shifts went before.
+CREATE INDEX IDX_VENTAS_CORTE ON VENTAS (CORTE);
+-- Lists of sales newest first walk this index instead of sorting the whole table.
+CREATE DESCENDING INDEX IDX_VENTAS_FOLIO_DESC ON VENTAS (FOLIO);
 CREATE INDEX IDX_VENTAS_FECHA_HORA ON VENTAS (FECHA_HORA);
 CREATE INDEX IDX_VENTAS_FEC_HORA ON VENTAS (FEC_HORA);
 
@@ -49,6 +56,17 @@ CREATE TABLE BLOQUEO_MESAS (
     MESA INTEGER NOT NULL,
     CONSTRAINT PK_BLOQUEO_MESAS PRIMARY KEY (MESA)
 );
+
+-- One row per split account: the sale it was split from and, when running time went with it,
+-- where that time ended. The source's opening may not move back before it: those minutes are
+-- charged on the split-off sale already.
+CREATE TABLE SEPARACIONES (
+    FOLIO_NUEVO  INTEGER NOT NULL,
+    FOLIO        INTEGER NOT NULL,
+    FIN_TIEMPO   TIMESTAMP,
+    CONSTRAINT PK_SEPARACIONES PRIMARY KEY (FOLIO_NUEVO)
+);
+CREATE INDEX IDX_SEPARACIONES_FOLIO ON SEPARACIONES (FOLIO);
 
 CREATE TABLE PART_VENTAS (
     FOLIO       INTEGER NOT NULL,
@@ -151,6 +169,8 @@ CREATE TABLE GASTOS_ING (
     CAJERO      INTEGER,
     CONSTRAINT PK_GASTOS_ING PRIMARY KEY (FECHA_HORA, TIPO)
 );
+-- The open shift's expenses and income, as for the sales.
+CREATE INDEX IDX_GASTOS_ING_CORTE ON GASTOS_ING (CORTE);
 
 -- Stock movements folded into one row per product (any product that ever moved, stored or not).
 -- VERSION takes a new value from INV_VERSION on every write of the row (trigger below), so a

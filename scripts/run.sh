@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Demo: installs what is needed, starts the database server, builds, creates a demo hall the
 # first time (databases, first administrator), writes the program's settings where they are
-# missing and runs Zorvel.
+# missing and runs Zorvel, never as root (run as root, as the user who called sudo or as the demo
+# station's account "zorvel-estacion").
 #
 #   ZORVEL_SETTINGS        settings file (default /etc/zorvel/settings/settings.ini)
 #   ZORVEL_DATA_DIR        folder of the database files on the server, written into the settings
@@ -36,20 +37,20 @@ BUILD_DIR=${ZORVEL_BUILD_DIR:-build}
 SETTINGS=${ZORVEL_SETTINGS:-/etc/zorvel/settings/settings.ini}
 export ZORVEL_SETTINGS="$SETTINGS"
 
-# The value of NAME in the [Zorvel] section (names compared without regard to case), or nothing.
-get_value() {
-    local name=$1
-    [ -f "$SETTINGS" ] || return 0
-    awk -v name="$name" '
-        /^\[.*\][ \t]*$/ { inside = (tolower($0) ~ /^\[zorvel\][ \t]*$/); next }
-        inside && tolower(substr($0, 1, length(name) + 1)) == tolower(name) "=" {
-            print substr($0, length(name) + 2); exit
-        }
-    ' "$SETTINGS"
+# A refusal on the terminal and in the system log.
+refuse() {
+    echo "run.sh: $*" >&2
+    logger -t zorvel-run -p auth.warning -- "$*" 2>/dev/null || true
 }
 
 # The database folder: the one asked for, else the one the settings already name, else the default.
-CURRENT_DIR=$(get_value "Directorio BD")
+# Root's owner login creates and maintains the databases in it, so a folder named by the settings
+# counts only from a settings file of root's alone (the operators' group may write the settings).
+if ! CURRENT_DIR=$($SUDO env ZORVEL_SETTINGS="$SETTINGS" "$BUILD_DIR/bin/zorvel-initdb" --trusted-setting "Directorio BD"); then
+    CURRENT_DIR=""
+    refuse "the database folder named in $SETTINGS is not used: that file is not root's alone" \
+        "(set ZORVEL_DATA_DIR to choose the folder)"
+fi
 if [ -n "${ZORVEL_DATA_DIR:-}" ]; then
     DATA_DIR=${ZORVEL_DATA_DIR%/}
 elif [ -n "$CURRENT_DIR" ]; then
@@ -101,7 +102,33 @@ $SUDO env ZORVEL_SETTINGS="$SETTINGS" ZORVEL_DBLOGIN="$LOGIN_FILE" \
 # Dates and numbers in the station's language; a machine left on the C locale shows Spanish.
 case "${LANG:-C}" in C | C.* | POSIX) export LANG=es_MX.UTF-8 ;; esac
 
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1366x768x24" "$BUILD_DIR/bin/Zorvel"
+# Zorvel never runs as root (what it starts, the light program among them, would too): run as
+# root, it runs as the user who called sudo, or else as the demo station's own account.
+RUN=()
+if [ "$(id -u)" -eq 0 ]; then
+    RUN_USER=${SUDO_USER:-}
+    if [ -z "$RUN_USER" ] || [ "$RUN_USER" = root ]; then
+        if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+            refuse "Zorvel does not run as root: run this script as your own user (it asks sudo for what needs root)"
+            exit 1
+        fi
+        # Not "zorvel": removing a user of the group's name would remove the operators' group.
+        RUN_USER=zorvel-estacion
+        if ! id -u "$RUN_USER" >/dev/null 2>&1; then
+            useradd --system --gid zorvel --create-home --home-dir /var/lib/zorvel-estacion \
+                --shell /usr/sbin/nologin "$RUN_USER"
+        fi
+    elif ! id -nG "$RUN_USER" | tr ' ' '\n' | grep -qx zorvel; then
+        usermod -aG zorvel "$RUN_USER"
+    fi
+    if ! runuser -u "$RUN_USER" -- test -x "$BUILD_DIR/bin/Zorvel"; then
+        refuse "$RUN_USER cannot run $PWD/$BUILD_DIR/bin/Zorvel; build where that user can read it"
+        exit 1
+    fi
+    RUN=(runuser -u "$RUN_USER" -- env -u XDG_RUNTIME_DIR)
 fi
-exec "$BUILD_DIR/bin/Zorvel"
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec "${RUN[@]}" xvfb-run -a -s "-screen 0 1366x768x24" "$BUILD_DIR/bin/Zorvel"
+fi
+exec "${RUN[@]}" "$BUILD_DIR/bin/Zorvel"

@@ -1,6 +1,7 @@
 #include "tables/ayudascaja.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -23,10 +24,12 @@ QString MensajeCajaCerrada()
     return u"La caja no ha sido abierta"_s;
 }
 
-bool PuedeUsarCaja(const Services &services, const QString &derecho, QWidget *parent)
+bool PuedeUsarCaja(const Services &services, const QString &derecho, const QString &negativa, QWidget *parent)
 {
-    if (services.treeUsu && !TieneAcceso(*services.treeUsu, derecho) && !AutorizaUsuario(services, { derecho }, parent))
+    if (services.treeUsu && !TieneAcceso(*services.treeUsu, derecho) && !AutorizaUsuario(services, { derecho }, parent)) {
+        services.messages->information(negativa);
         return false;
+    }
     std::optional<bool> abierta;
     if (!EjecutaAccion(
             services, u"No se pudo leer el estado de la caja"_s, [&] { abierta = CajaAbierta(*services.cataFIB); }))
@@ -100,10 +103,11 @@ namespace {
 class Refrescador final : public QObject
 {
 public:
-    Refrescador(QTableView *vista, Fb::Dataset *registros, const Services &services)
+    Refrescador(QTableView *vista, Fb::Dataset *registros, const Services &services, std::function<void()> despues)
         : QObject(vista)
         , m_registros(registros)
         , m_services(services)
+        , m_despues(std::move(despues))
     {
         vista->installEventFilter(this);
         connect(vista, &QTableView::clicked, this, [this] { refresca(); });
@@ -113,7 +117,8 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyRelease)
+        // Auto-repeat sends a release per step: the row is read once the key is let go.
+        if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
             refresca();
         return false;
     }
@@ -124,17 +129,28 @@ private:
         if (!m_registros->isOpen() || m_registros->isEmpty() || m_registros->isEditing())
             return;
         EjecutaAccion(m_services, u"No se pudo leer el registro"_s, [this] { RefrescaRegistro(*m_registros); });
+        if (m_despues)
+            m_despues();
     }
 
     Fb::Dataset *m_registros;
     Services m_services;
+    std::function<void()> m_despues;
 };
 
 } // namespace
 
-void RefrescaAlTocar(QTableView *vista, Fb::Dataset *registros, const Services &services)
+void RefrescaAlTocar(QTableView *vista, Fb::Dataset *registros, const Services &services, std::function<void()> despues)
 {
-    new Refrescador(vista, registros, services);
+    new Refrescador(vista, registros, services, std::move(despues));
+}
+
+QTableView *VistaListaRefrescada(QWidget *parent, Fb::Dataset *registros,
+    std::vector<Fb::TableModel::ColumnSpec> columnas, const Services &services)
+{
+    QTableView *vista = VistaLista(parent, registros, std::move(columnas), services);
+    RefrescaAlTocar(vista, registros, services);
+    return vista;
 }
 
 QString NombreEnLista(const Fb::RecordSet &lista, const QString &campo, const Fb::Value &clave)

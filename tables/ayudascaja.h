@@ -33,8 +33,9 @@ inline constexpr char16_t DERECHO_CORTES[] = u"Cortes De Caja";
 inline constexpr char16_t DERECHO_GASTOS[] = u"Gastos/Ingresos";
 
 /// Before a dialog of the cash desk opens: the logged-in user holds `derecho` (or a supervisor who
-/// does approves it) and the cash is open ("La caja no ha sido abierta" otherwise).
-bool PuedeUsarCaja(const Services &services, const QString &derecho, QWidget *parent);
+/// does approves it, `negativa` is said otherwise) and the cash is open ("La caja no ha sido
+/// abierta" otherwise).
+bool PuedeUsarCaja(const Services &services, const QString &derecho, const QString &negativa, QWidget *parent);
 /// "La caja no ha sido abierta".
 QString MensajeCajaCerrada();
 
@@ -53,8 +54,13 @@ std::function<QString(const Fb::Value &)> FormatoFecha(const QString &formato);
 /// and its values, so amounts and dates are never cut.
 QTableView *VistaLista(QWidget *parent, Fb::RecordSet *registros, std::vector<Fb::TableModel::ColumnSpec> columnas,
     const Services &services);
-/// Click, double click and key release in the grid read its current row again.
-void RefrescaAlTocar(QTableView *vista, Fb::Dataset *registros, const Services &services);
+/// A list window's grid: VistaLista whose touched row is read again (RefrescaAlTocar).
+QTableView *VistaListaRefrescada(QWidget *parent, Fb::Dataset *registros,
+    std::vector<Fb::TableModel::ColumnSpec> columnas, const Services &services);
+/// Click, double click and key release in the grid read its current row again (by its key, one
+/// statement), then run `despues` when given.
+void RefrescaAlTocar(
+    QTableView *vista, Fb::Dataset *registros, const Services &services, std::function<void()> despues = {});
 
 /// `campo` of the row whose CLAVE is `clave` in a small list read whole (the other database's
 /// catalogs); nothing for NULL, a closed list or a key not there.

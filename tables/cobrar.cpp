@@ -143,6 +143,8 @@ TFCobrar::TFCobrar(QWidget *parent, DatosMesas &datos, int folio, std::function<
     m_ui->porcentajeEdit->setDecimals(2);
     m_ui->porcentajeEdit->setDisplayFormat(u",0.00 %"_s);
     m_ui->porcentajeEdit->setMaximum(Fb::Decimal::fromInt(100));
+    m_ui->porcentajeEdit->setAllowNegative(false);
+    m_ui->propinaEdit->setAllowNegative(false);
 
     const auto importe = [this](const Fb::Value &v) { return m_datos.muestraImporte(v); };
     m_pagos = new Fb::TableModel(&m_datos.FP,
@@ -179,6 +181,8 @@ TFCobrar::TFCobrar(QWidget *parent, DatosMesas &datos, int folio, std::function<
     connect(m_ui->porcentajeEdit, &QLineEdit::textEdited, this, [this] { porcentajeCambio(); });
     connect(m_ui->propinaEdit, &QLineEdit::textChanged, this, [this] { propinaCambio(); });
     connect(m_ui->efectivoEdit, &QLineEdit::textChanged, this, [this] { efectivoCambio(); });
+    // From the cashier's first key on, the amount handed over is theirs, not the cash part due.
+    connect(m_ui->efectivoEdit, &QLineEdit::textEdited, this, [this] { m_efectivoTecleado = true; });
     connect(m_ui->cobrarButton, &QPushButton::clicked, this, &TFCobrar::cobrar);
     connect(m_ui->noCobrarButton, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -217,7 +221,6 @@ TFCobrar::TFCobrar(QWidget *parent, DatosMesas &datos, int folio, std::function<
         m_ui->meseroComboBox->setEnabled(mesero < 1);
         m_ui->subtotalLabel->setText(m_datos.muestraImporte(m_total));
         m_ui->propinaEdit->setValue(propinaVenta);
-        m_ui->efectivoEdit->setValue(m_total + propinaVenta);
         m_ui->personasSpinBox->setValue(
             static_cast<int>(m_datos.venta(m_folio, u"PERSONAS"_s, DatosMesas::Ventas::PorCobrar).toIntOr(0)));
         m_datos.FP.close();
@@ -342,31 +345,24 @@ Fb::Decimal TFCobrar::propina() const
 
 void TFCobrar::porcentajeCambio()
 {
-    const Fb::Decimal p = PropinaDePorcentaje(m_total, m_ui->porcentajeEdit->value());
-    m_ui->propinaEdit->setValue(p);
-    m_ui->efectivoEdit->setValue(m_total + p);
+    m_ui->propinaEdit->setValue(PropinaDePorcentaje(m_total, m_ui->porcentajeEdit->value()));
 }
 
 void TFCobrar::propinaCambio()
 {
     m_ui->totalLabel->setText(m_datos.muestraImporte(m_total + propina()));
-    efectivoCambio();
     evaluaCobro();
+}
+
+Fb::Decimal TFCobrar::efectivoDebido() const
+{
+    const std::vector<PagoCobro> pagos = m_datos.FP.isActive() ? PagosDe(m_datos.FP) : std::vector<PagoCobro>();
+    return EfectivoDebido(m_total, propina(), pagos, m_datos.conDecimales());
 }
 
 void TFCobrar::efectivoCambio()
 {
-    // The change is of the cash handed over against what is left to pay in cash: the amount due
-    // less what the other forms pay (all of it when everything is paid in cash).
-    Fb::Decimal otras = Fb::money(0);
-    if (m_datos.FP.isActive()) {
-        for (const PagoCobro &p : PagosDe(m_datos.FP)) {
-            if (p.fp != FP_EFECTIVO)
-                otras += p.importe;
-        }
-    }
-    const Fb::Decimal enEfectivo = ImporteDebido(m_total, propina() - otras, m_datos.conDecimales());
-    m_ui->cambioLabel->setText(m_datos.muestraImporte(m_ui->efectivoEdit->value() - enEfectivo));
+    m_ui->cambioLabel->setText(m_datos.muestraImporte(Cambio(m_ui->efectivoEdit->value(), efectivoDebido())));
 }
 
 void TFCobrar::evaluaCobro()
@@ -375,6 +371,10 @@ void TFCobrar::evaluaCobro()
     for (const PagoCobro &p : PagosDe(m_datos.FP))
         pagado += p.importe;
     m_ui->pagadoLabel->setText(m_datos.muestraImporte(pagado));
+    // Until the cashier types the cash handed over, it is the cash part due, so the change
+    // shown is 0 and never the part paid by card or on credit.
+    if (!m_efectivoTecleado)
+        m_ui->efectivoEdit->setValue(efectivoDebido());
     efectivoCambio();
     const bool cuadra = m_datos.FP.isActive() && PagosCuadran(m_datos.FP, m_total, propina(), m_datos.conDecimales());
     m_ui->cobrarButton->setEnabled(cuadra && !m_cobrando && !m_cobrado);
@@ -428,17 +428,25 @@ void TFCobrar::cobrar()
     }
     switch (hecho.resultado) {
     case ResultadoCobro::Cobrado: break;
+    case ResultadoCobro::TotalCambiado:
+        // The sale is shown again with the total it has now; the payments are to be checked.
+        mensajes.information(MensajeCobro(cobro, hecho));
+        EjecutaAccion(m_services, u"No se pudo leer la venta por cobrar"_s,
+            [this] { m_datos.refrescaVenta(m_folio, DatosMesas::Ventas::PorCobrar); });
+        m_total = hecho.totalActual;
+        m_ui->subtotalLabel->setText(m_datos.muestraImporte(m_total));
+        m_ui->efectivoEdit->setValue(m_total + propina());
+        propinaCambio();
+        return;
     case ResultadoCobro::YaCobrado:
         mensajes.information(MensajeCobro(cobro, hecho));
         EjecutaAccion(m_services, u"No se pudo leer la venta por cobrar"_s, [this] { m_datos.QryVentas2.reopen(); });
         reject();
         return;
     default: {
-        const QString forma = hecho.fila >= 0 ? fp.valueAt(hecho.fila, u"Des_FP"_s).toString() : QString();
-        mensajes.information(MensajeCobro(cobro, hecho, forma));
+        mensajes.information(MensajeCobro(cobro, hecho));
         if (hecho.fila >= 0) {
-            m_ui->pagosTableView->setCurrentIndex(m_ui->pagosTableView->model()->index(
-                hecho.fila, hecho.resultado == ResultadoCobro::FaltaObservacion ? COL_OBS : COL_IMPORTE));
+            m_ui->pagosTableView->setCurrentIndex(m_ui->pagosTableView->model()->index(hecho.fila, COL_IMPORTE));
             m_ui->pagosTableView->setFocus();
         }
         evaluaCobro();
@@ -493,7 +501,7 @@ void TFCobrar::imprime(const Fb::Decimal &total, const Fb::Decimal &propinaCobra
     g.setValue(u"MESA"_s, mesa);
     g.setValue(u"ORDEN"_s, orden);
     g.setValue(u"TOTAL"_s, total + propinaCobrada);
-    g.setValue(u"FEC_HORA_SAL"_s, m_services.clock ? m_services.clock->now() : Sys::SystemClock().now());
+    g.setValue(u"FEC_HORA_SAL"_s, Sys::nowOf(m_services.clock));
     g.setValue(u"PERSONAS"_s, personas);
     g.post();
     ImprimeTicket(m_services, TICKET_SALIDA, g, &m_datos.Datos, this);

@@ -54,6 +54,7 @@ private:
     void propinaCambio();
     void porcentajeCambio();
     void efectivoCambio();
+    Fb::Decimal efectivoDebido() const;
     void evaluaCobro();
     void imprime(const Fb::Decimal &total, const Fb::Decimal &propina, int personas);
     Fb::Decimal propina() const;
@@ -72,4 +73,5 @@ private:
     bool m_valido = false;
     bool m_cobrado = false;
     bool m_cobrando = false;
+    bool m_efectivoTecleado = false;
 };

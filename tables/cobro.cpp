@@ -19,9 +19,7 @@ namespace {
 
 QDate hoy(const Services &services)
 {
-    if (services.clock)
-        return services.clock->now().date();
-    return Sys::SystemClock().now().date();
+    return Sys::nowOf(services.clock).date();
 }
 
 /// One try of the whole charge; YaCobrado (rolled back) when the sale was no longer as shown.
@@ -45,9 +43,17 @@ CobroHecho cobraUnaVez(const Services &services, const Cobro &cobro)
             { u"PUNTOS"_s, hecho.puntos }, { u"PERSONAS"_s, cobro.personas }, { u"FOLIO"_s, cobro.folio },
             { u"TOTAL"_s, cobro.totalMostrado } });
     if (cambiadas == 0) {
+        // Still waiting to be charged, only with another total: lines changed elsewhere.
+        const Fb::RowSet ahora = t.select(
+            datos, u"Select FLG, TOTAL From VENTAS Where FOLIO = :FOLIO"_s, { { u"FOLIO"_s, cobro.folio } });
         t.rollback();
-        hecho.resultado = ResultadoCobro::YaCobrado;
         hecho.puntos = Fb::money(0);
+        if (ahora.size() > 0 && ahora.value(0, u"FLG"_s).toIntOr(0) == 1) {
+            hecho.resultado = ResultadoCobro::TotalCambiado;
+            hecho.totalActual = ahora.value(0, u"TOTAL"_s).toMoneyOr(Fb::money(0));
+        } else {
+            hecho.resultado = ResultadoCobro::YaCobrado;
+        }
         return hecho;
     }
 
@@ -108,14 +114,15 @@ QString MensajeFolioCobrado(int folio)
     return u"El folio %1 ya fue cobrado ó cancelado, verifique por favor"_s.arg(folio);
 }
 
-QString MensajeCobro(const Cobro &cobro, const CobroHecho &hecho, const QString &formaPago)
+QString MensajeCobro(const Cobro &cobro, const CobroHecho &hecho)
 {
     switch (hecho.resultado) {
     case ResultadoCobro::Cobrado: return {};
     case ResultadoCobro::YaCobrado: return MensajeFolioCobrado(cobro.folio);
+    case ResultadoCobro::TotalCambiado:
+        return u"La venta del folio %1 cambió en otra estación, verifique el nuevo total"_s.arg(cobro.folio);
     case ResultadoCobro::ImporteNegativo: return u"El importe de un pago no puede ser negativo"_s;
-    case ResultadoCobro::FaltaObservacion:
-        return u"La forma de pago %1 requiere una observación"_s.arg(formaPago).simplified();
+    case ResultadoCobro::PropinaNegativa: return QString::fromUtf16(MENSAJE_PROPINA_NEGATIVA);
     case ResultadoCobro::NoCuadra: return u"Los pagos no cubren el total a cobrar"_s;
     }
     return {};
@@ -135,6 +142,31 @@ Fb::Decimal ImporteDebido(const Fb::Decimal &total, const Fb::Decimal &propina, 
                         : debido.rescaled(0, Fb::Rounding::HalfUp).rescaled(Fb::MONEY_SCALE);
 }
 
+bool PagadoCuadra(const Fb::Decimal &pagado, const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales)
+{
+    const Fb::Decimal comparado = conDecimales ? pagado : pagado.rescaled(0, Fb::Rounding::HalfUp);
+    return comparado == ImporteDebido(total, propina, conDecimales);
+}
+
+Fb::Decimal EfectivoDebido(
+    const Fb::Decimal &total, const Fb::Decimal &propina, const std::vector<PagoCobro> &pagos, bool conDecimales)
+{
+    Fb::Decimal otras = Fb::money(0);
+    for (const PagoCobro &p : pagos) {
+        if (p.fp != FP_EFECTIVO)
+            otras += p.importe;
+    }
+    const Fb::Decimal enEfectivo = ImporteDebido(total, propina - otras, conDecimales);
+    return enEfectivo.isNegative() ? Fb::money(0) : enEfectivo;
+}
+
+Fb::Decimal Cambio(const Fb::Decimal &entregado, const Fb::Decimal &efectivoDebido)
+{
+    // What is still missing is no change: the cashier would hand it out.
+    const Fb::Decimal cambio = entregado - efectivoDebido;
+    return cambio.isNegative() ? Fb::money(0) : cambio.rescaled(Fb::MONEY_SCALE, Fb::Rounding::HalfUp);
+}
+
 std::vector<PagoCobro> PagosDe(const MemTable &fp)
 {
     std::vector<PagoCobro> pagos;
@@ -145,9 +177,13 @@ std::vector<PagoCobro> PagosDe(const MemTable &fp)
     return pagos;
 }
 
-CobroHecho RevisaCobro(const Cobro &cobro, const std::vector<int> &requiereObs, bool conDecimales)
+CobroHecho RevisaCobro(const Cobro &cobro, bool conDecimales)
 {
     CobroHecho hecho;
+    if (cobro.propina.isNegative()) {
+        hecho.resultado = ResultadoCobro::PropinaNegativa;
+        return hecho;
+    }
     Fb::Decimal pagado = Fb::money(0);
     for (int i = 0; i < static_cast<int>(cobro.pagos.size()); ++i) {
         const PagoCobro &p = cobro.pagos[static_cast<size_t>(i)];
@@ -156,17 +192,9 @@ CobroHecho RevisaCobro(const Cobro &cobro, const std::vector<int> &requiereObs, 
             hecho.fila = i;
             return hecho;
         }
-        const bool pideObs = std::find(requiereObs.begin(), requiereObs.end(), p.fp) != requiereObs.end();
-        if (pideObs && p.importe > Fb::money(0) && p.obs.trimmed().isEmpty()) {
-            hecho.resultado = ResultadoCobro::FaltaObservacion;
-            hecho.fila = i;
-            return hecho;
-        }
         pagado += p.importe;
     }
-    const Fb::Decimal debido = ImporteDebido(cobro.totalMostrado, cobro.propina, conDecimales);
-    const Fb::Decimal comparado = conDecimales ? pagado : pagado.rescaled(0, Fb::Rounding::HalfUp);
-    if (comparado != debido)
+    if (!PagadoCuadra(pagado, cobro.totalMostrado, cobro.propina, conDecimales))
         hecho.resultado = ResultadoCobro::NoCuadra;
     return hecho;
 }
@@ -175,12 +203,8 @@ CobroHecho Cobra(const Services &services, const Cobro &cobro, const ReintentosB
 {
     if (!services.cataFIB || !services.datosFIB)
         throw Fb::Error(Fb::Error::Kind::Other, u"El cobro necesita las dos bases de datos"_s);
-    std::vector<int> requiereObs;
-    const Fb::RowSet formas = services.cataFIB->select(u"Select CLAVE From FORMAS_PAGO Where OBS = 'S'"_s);
-    for (int i = 0; i < formas.size(); ++i)
-        requiereObs.push_back(static_cast<int>(formas.value(i, u"CLAVE"_s).toInt()));
     const bool conDecimales = services.values && services.values->gDecimales == u"S";
-    CobroHecho revisado = RevisaCobro(cobro, requiereObs, conDecimales);
+    CobroHecho revisado = RevisaCobro(cobro, conDecimales);
     if (revisado.resultado != ResultadoCobro::Cobrado)
         return revisado;
     CobroHecho hecho = ReintentaBloqueo([&] { return cobraUnaVez(services, cobro); }, reintentos);

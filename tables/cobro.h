@@ -40,11 +40,14 @@ inline constexpr int FP_CREDITO = 3;
 enum class ResultadoCobro
 {
     Cobrado,
-    /// The sale is no longer waiting with the total shown: charged, cancelled or joined at another
-    /// station, or lines changed. Nothing was written.
+    /// The sale is no longer waiting: charged, cancelled or joined at another station. Nothing was
+    /// written.
     YaCobrado,
+    /// The sale still waits, with another total (lines changed elsewhere): `totalActual`. Nothing
+    /// was written.
+    TotalCambiado,
     ImporteNegativo, ///< a payment amount below zero
-    FaltaObservacion, ///< a payment form that requires an observation has none
+    PropinaNegativa, ///< a tip below zero: it would be a discount given without its right
     NoCuadra ///< the payments do not add up to the total plus tip
 };
 
@@ -54,14 +57,16 @@ struct CobroHecho
     Fb::Decimal puntos; ///< points given to the customer (and to its host)
     Fb::Decimal credito; ///< the amount charged on credit
     int pagosEscritos = 0;
-    int fila = -1; ///< the payment row refused (ImporteNegativo, FaltaObservacion)
+    Fb::Decimal totalActual; ///< the sale's total as stored now (TotalCambiado)
+    int fila = -1; ///< the payment row refused (ImporteNegativo)
 };
+
+inline constexpr char16_t MENSAJE_PROPINA_NEGATIVA[] = u"La propina no puede ser negativa";
 
 /// "El folio N ya fue cobrado ó cancelado, verifique por favor".
 QString MensajeFolioCobrado(int folio);
-/// The user's message for a refused charge (empty for Cobrado). `formaPago` names the form of
-/// the refused row when it matters.
-QString MensajeCobro(const Cobro &cobro, const CobroHecho &hecho, const QString &formaPago = {});
+/// The user's message for a refused charge (empty for Cobrado).
+QString MensajeCobro(const Cobro &cobro, const CobroHecho &hecho);
 
 /// Points of a sale: TOTAL ÷ MONTO_PUNTO to two places (the tip earns none); 0 when MONTO_PUNTO is 0.
 Fb::Decimal PuntosDeVenta(const Fb::Decimal &total, const Fb::Decimal &montoPunto);
@@ -69,12 +74,25 @@ Fb::Decimal PuntosDeVenta(const Fb::Decimal &total, const Fb::Decimal &montoPunt
 /// The amount due as compared: TOTAL + tip, to whole units halves away from zero without decimals.
 Fb::Decimal ImporteDebido(const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales);
 
+/// Whether `pagado` pays the amount due (ImporteDebido) to the cent; without decimals both to
+/// whole units. The charge button and the charge itself ask this one rule.
+bool PagadoCuadra(const Fb::Decimal &pagado, const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales);
+
+/// The part of the amount due left to pay in cash: TOTAL + tip less what the other payment forms
+/// pay, never below 0; to whole units, halves away from zero, without decimals.
+Fb::Decimal EfectivoDebido(
+    const Fb::Decimal &total, const Fb::Decimal &propina, const std::vector<PagoCobro> &pagos, bool conDecimales);
+
+/// The change to hand back: the cash handed over less the cash part due (EfectivoDebido); 0 when
+/// the cash handed over does not exceed it.
+Fb::Decimal Cambio(const Fb::Decimal &entregado, const Fb::Decimal &efectivoDebido);
+
 /// The payment rows of the charging dialog's table (FP, Importe, Obs) in their order.
 std::vector<PagoCobro> PagosDe(const MemTable &fp);
 
-/// The checks that need no database: negative amounts, missing observations (`requiereObs`:
-/// forms with FORMAS_PAGO.OBS 'S'), payments that do not add up (PagosCuadran's rule).
-CobroHecho RevisaCobro(const Cobro &cobro, const std::vector<int> &requiereObs, bool conDecimales);
+/// The checks that need no database: a negative tip, negative amounts and payments that do not add
+/// up (PagadoCuadra). An observation is never required, whatever the form.
+CobroHecho RevisaCobro(const Cobro &cobro, bool conDecimales);
 
 /// The charge: in one transaction over both databases, the sale to FLG 3 with waiter, customer,
 /// CORTE 'S', tip, points and persons (only while it still has FLG 1 and the TOTAL shown), the

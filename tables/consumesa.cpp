@@ -22,6 +22,7 @@
 #include "platform/print/printers.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
+#include "tables/ayudascaja.h"
 #include "tables/calculatiempo.h"
 #include "tables/consumo.h"
 #include "tables/datosmesas.h"
@@ -143,8 +144,11 @@ TFConsumesa::TFConsumesa(QWidget *parent, DatosMesas &datos, const AperturaConsu
     });
     // A click re-reads the lines (another station may have changed them) and the totals. Not on
     // every key, as a reader types 14 keys a code.
-    connect(m_grid, &QTableView::clicked, this, [this] { Refrescar(); });
-    connect(m_grid, &QTableView::doubleClicked, this, [this] { Refrescar(); });
+    // A touched line is read again by its key; an order's totals (the bar's always) follow.
+    RefrescaAlTocar(m_grid, &m_datos.QryPart_Ventas, m_datos.services(), [this] {
+        if (!esMesaBillar())
+            refrescaTotales();
+    });
     connect(&m_datos.QryPart_Ventas, &Fb::RecordSet::currentChanged, this, [this](int fila) {
         if (fila >= 0 && m_grid->currentIndex().row() != fila)
             m_grid->setCurrentIndex(m_modelo->index(fila, 0));
@@ -268,11 +272,14 @@ int TFConsumesa::abre(QDialog &dialogo)
 
 void TFConsumesa::refrescaTotales()
 {
-    EjecutaAccion(m_datos.services(), u"No se pudo leer el total de la venta"_s, [&] {
-        const EstadoVenta e = LeeEstadoVenta(*m_datos.services().datosFIB, m_apertura.folio);
-        m_consumoLabel->setText(m_datos.muestraImporte(Fb::Value(e.total)));
-        m_totalLabel->setText(m_datos.muestraImporte(Fb::Value(esMesaBillar() ? e.total + m_importeTiempo : e.total)));
-    });
+    EjecutaAccion(m_datos.services(), u"No se pudo leer el total de la venta"_s,
+        [&] { muestraTotales(LeeEstadoVenta(*m_datos.services().datosFIB, m_apertura.folio).total); });
+}
+
+void TFConsumesa::muestraTotales(const Fb::Decimal &consumo)
+{
+    m_consumoLabel->setText(m_datos.muestraImporte(Fb::Value(consumo)));
+    m_totalLabel->setText(m_datos.muestraImporte(Fb::Value(esMesaBillar() ? consumo + m_importeTiempo : consumo)));
 }
 
 void TFConsumesa::reabreLineas(std::optional<int> conse)
@@ -463,9 +470,10 @@ void TFConsumesa::Cerrar()
     FinConsumo fin = FinConsumo::Abierta;
     {
         Pausa pausa(*this);
-        const bool mesa = !m_apertura.orden;
-        // The same right as "Cerrar Tiempo" of the table screen.
-        if (mesa && !autoriza(u"Habilitar menu abrir/cerrar mesas"_s, u"Usted no esta autorizado a cerrar mesas"_s))
+        // A billiard table asks the right of "Cerrar Tiempo" of the table screen; a bar table the
+        // bar screen's own "Cerrar mesa", which asks none.
+        if (esMesaBillar()
+            && !autoriza(u"Habilitar menu abrir/cerrar mesas"_s, u"Usted no esta autorizado a cerrar mesas"_s))
             return;
         const QString pregunta = m_apertura.orden ? u"Desea cerrar el consumo "_s + m_apertura.nombreOrden
             : billar() ? u"Desea cerrar el tiempo de la mesa "_s + QString::number(m_apertura.mesa)
@@ -481,7 +489,8 @@ void TFConsumesa::Cerrar()
             return;
         m_abierta = false;
         fin = cierre == Cierre::Cerrada ? FinConsumo::Cerrada : FinConsumo::YaCerrada;
-        if (fin == FinConsumo::Cerrada && mesa && m_apertura.luces) {
+        // Bar tables have no lights: bar table n is not billiard table n.
+        if (fin == FinConsumo::Cerrada && esMesaBillar() && m_apertura.luces) {
             EjecutaAccion(services, u"No se pudo apagar la luz de la mesa"_s,
                 [&] { m_apertura.luces->CambiaLuz(m_apertura.mesa, false); });
         }
@@ -557,24 +566,42 @@ void TFConsumesa::tickCorte()
         terminaCerrada(FinConsumo::YaCerrada);
 }
 
+namespace {
+
+// Lines are only ever added after the last: the same count, the last number just before the new
+// one and the same sum mean no other station added, deleted or repriced a line meanwhile.
+bool MuestraLaVenta(const Fb::Dataset &lineas, const LineaEscrita &escrita, int conse)
+{
+    if (!lineas.isOpen() || lineas.isEditing() || lineas.recordCount() != escrita.lineasAntes)
+        return false;
+    if (lineas.recordCount() > 0 && lineas.valueAt(lineas.recordCount() - 1, u"CONSE"_s).toInt() != conse - 1)
+        return false;
+    Fb::Decimal suma = Fb::money(0);
+    for (int fila = 0; fila < lineas.recordCount(); ++fila)
+        suma = suma + lineas.valueAt(fila, u"TOTAL"_s).toMoneyOr(Fb::money(0));
+    return suma == escrita.totalAntes;
+}
+
+} // namespace
+
 void TFConsumesa::codigoLeido(const QString &codigo)
 {
     const Services &services = m_datos.services();
-    std::optional<int> conse;
+    LineaEscrita escrita;
     {
         Pausa pausa(*this);
-        ResultadoCodigo r;
+        ResultadoEscaneo r;
         if (!EjecutaAccion(services, u"No se pudo buscar el código de barras"_s,
-                [&] { r = BuscaCodigoBarras(*services.cataFIB, codigo, BusquedaCodigo::CualquierProducto); }))
+                [&] { r = LeeProductoEscaneado(*services.cataFIB, codigo, *services.clock); }))
             return;
         if (!r.producto) {
             services.messages->information(r.mensaje);
             return;
         }
+        std::optional<int> conse;
         bool escrito = false;
         if (!EjecutaAccion(services, u"No se pudo añadir el producto"_s, [&] {
-                conse = AgregaUnidadEscaneada(
-                    *services.cataFIB, *services.datosFIB, m_apertura.folio, *r.producto, *services.clock);
+                conse = AgregaProductoEscaneado(*services.datosFIB, m_apertura.folio, *r.producto, escrita);
                 escrito = true;
             }))
             return;
@@ -583,6 +610,16 @@ void TFConsumesa::codigoLeido(const QString &codigo)
             services.messages->information(MensajeFolioCerrado(m_apertura.folio));
             return;
         }
+    }
+    // The row came back with the write: while the grid still shows the sale as the write found it,
+    // the row joins the grid and the sale is not read again.
+    Fb::Dataset &lineas = m_datos.QryPart_Ventas;
+    const int conse = static_cast<int>(escrita.fila.value(0, u"CONSE"_s).toInt());
+    if (MuestraLaVenta(lineas, escrita, conse)) {
+        lineas.appendRead(escrita.fila);
+        m_grid->setCurrentIndex(m_modelo->index(lineas.recNo(), 0));
+        muestraTotales(escrita.totalVenta);
+        return;
     }
     reabreLineas(conse);
     refrescaTotales();

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "platform/fb/decimal.h"
 #include "platform/input/barcodecapture.h"
 #include "tables/lineaconsumo.h"
 
@@ -31,7 +32,8 @@ struct AperturaConsumo
     bool orden = false; ///< a named order (gModo) rather than a table
     int mesa = 0; ///< the table's number (tables only)
     QString nombreOrden; ///< ORDEN (orders only): the caption
-    /// The screen's light service; a table's light is switched off when its sale is closed here.
+    /// The screen's light service; a billiard table's light is switched off when its sale is
+    /// closed here (bar tables have none).
     ServicioLuces *luces = nullptr;
 };
 
@@ -105,6 +107,7 @@ private:
     int decimales() const;
     void reanudaRelojes();
     void refrescaTotales();
+    void muestraTotales(const Fb::Decimal &consumo);
     void reabreLineas(std::optional<int> conse);
     /// Current line's key and description; nullopt when the grid is empty.
     struct LineaActual

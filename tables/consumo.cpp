@@ -92,20 +92,5 @@ void LlenaAgrupado(MemTable &datos, const Fb::RecordSet &lineas)
             decimal(u"CANTIDAD"_s), decimal(u"PRECIO"_s), decimal(u"TOTAL"_s), decimal(u"DTOS"_s),
             decimal(u"PORC_DTOS"_s), momento(u"FEC_INI"_s), momento(u"FEC_FIN"_s) });
     }
-    if (!datos.isActive())
-        datos.open();
-    datos.clear();
-    for (const LineaTicket &l : AgrupaLineas(todas, true)) {
-        datos.append();
-        datos.setValue(u"CVE_PROD"_s, l.cveProd);
-        datos.setValue(u"DES_PROD"_s, l.desProd);
-        datos.setValue(u"CANTIDAD"_s, l.cantidad);
-        datos.setValue(u"PRECIO"_s, l.precio);
-        datos.setValue(u"TOTAL"_s, l.total);
-        datos.setValue(u"DTOS"_s, l.dtos);
-        datos.setValue(u"PORC_DTOS"_s, l.porcDtos);
-        datos.setValue(u"FEC_INI"_s, l.fecIni.isValid() ? Fb::Value(l.fecIni) : Fb::Value());
-        datos.setValue(u"FEC_FIN"_s, l.fecFin.isValid() ? Fb::Value(l.fecFin) : Fb::Value());
-        datos.post();
-    }
+    LlenaLineasTicket(datos, AgrupaLineas(todas, true));
 }

@@ -52,5 +52,5 @@ void LlenaTicketBarra(MemTable &general, MemTable &datos, int folio, const Estad
     const Fb::RecordSet &lineas, const QDateTime &ahora);
 
 /// The grouped view: `datos` emptied and filled with the lines of `lineas` grouped by product,
-/// start and discount percentage (AgrupaLineas).
+/// start and discount percentage (AgrupaLineas), in the ticket's rows (LlenaLineasTicket).
 void LlenaAgrupado(MemTable &datos, const Fb::RecordSet &lineas);

@@ -1,5 +1,7 @@
 #include "tables/conteo.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -263,6 +265,22 @@ std::vector<FilaConteo> GridConteo::filas()
     if (m_fp.isEditing())
         m_fp.post();
     return FilasConteo(m_fp);
+}
+
+bool GridConteo::descartaConteo()
+{
+    std::vector<FilaConteo> contadas;
+    EjecutaAccion(m_services, u"No se pudo leer el conteo"_s, [&] { contadas = filas(); });
+    const bool hayConteo = std::any_of(contadas.begin(), contadas.end(),
+        [](const FilaConteo &f) { return !f.importe.isZero() || !f.obs.trimmed().isEmpty(); });
+    if (!hayConteo)
+        return true;
+    const bool descarta = m_services.messages->message(u"Se perderá el conteo capturado, desea salir"_s,
+                              Gui::Icon::Confirmation, { Gui::Button::Yes, Gui::Button::No })
+        == Gui::Button::Yes;
+    if (!descarta)
+        m_vista->setFocus();
+    return descarta;
 }
 
 void GridConteo::agregaFila()

@@ -65,6 +65,9 @@ public:
 
     void agregaFila();
     void quitaFila();
+    /// Before the dialog closes without storing: true when nothing was counted, or when the user
+    /// agrees to drop what was.
+    bool descartaConteo();
 
 private:
     void muestraTotal();

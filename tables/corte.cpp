@@ -9,13 +9,28 @@
 #include "tables/ayudascaja.h"
 #include "tables/conteo.h"
 #include "tables/serviciocaja.h"
+#include "tables/ventaexpress.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-QString MensajeVentasAbiertas()
+QString MensajeVentasAbiertas(const std::vector<VentaExpressPendiente> &express)
 {
-    return u"No es posible hacer corte de caja, porque existen ventas abiertas ó x cobrar"_s;
+    const QString mensaje = u"No es posible hacer corte de caja, porque existen ventas abiertas ó x cobrar"_s;
+    return express.empty() ? mensaje : mensaje + u".\n\n"_s + MensajeExpressAbiertas(express);
 }
+
+namespace {
+
+/// The refusal for open sales, naming the express sales among them.
+void muestraVentasAbiertas(const Services &services)
+{
+    std::vector<VentaExpressPendiente> express;
+    EjecutaAccion(services, u"No se pudieron leer las ventas express abiertas"_s,
+        [&] { express = VentasExpressAbiertas(*services.datosFIB); });
+    services.messages->information(MensajeVentasAbiertas(express));
+}
+
+} // namespace
 
 TFCorte::TFCorte(QWidget *parent, const Services &services)
     : QDialog(parent)
@@ -53,9 +68,9 @@ void TFCorte::corte()
         case ResultadoCorte::CajaCerrada:
             // Another station made the cut meanwhile.
             m_services.messages->information(MensajeCajaCerrada());
-            reject();
+            QDialog::reject();
             return;
-        case ResultadoCorte::VentasAbiertas: m_services.messages->information(MensajeVentasAbiertas()); return;
+        case ResultadoCorte::VentasAbiertas: muestraVentasAbiertas(m_services); return;
         }
     });
 }
@@ -67,11 +82,19 @@ std::optional<QDateTime> TFCorte::abre(QWidget *parent, const Services &services
             [&] { rechazo = RechazoCorte(*services.cataFIB, *services.datosFIB); }))
         return std::nullopt;
     if (rechazo) {
-        services.messages->information(
-            *rechazo == ResultadoCorte::CajaCerrada ? MensajeCajaCerrada() : MensajeVentasAbiertas());
+        if (*rechazo == ResultadoCorte::CajaCerrada)
+            services.messages->information(MensajeCajaCerrada());
+        else
+            muestraVentasAbiertas(services);
         return std::nullopt;
     }
     TFCorte dialogo(parent, services);
     dialogo.exec();
     return dialogo.hecho();
+}
+
+void TFCorte::reject()
+{
+    if (m_grid->descartaConteo())
+        QDialog::reject();
 }

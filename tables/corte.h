@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QDateTime>
 #include <QDialog>
@@ -8,6 +9,7 @@
 #include "core/services.h"
 
 class GridConteo;
+struct VentaExpressPendiente;
 class QPushButton;
 
 /// The final cut, "Cortes de caja [Corte]": the cashier counts the drawer in the counting grid
@@ -31,6 +33,9 @@ public:
     /// The key of the cut once made.
     std::optional<QDateTime> hecho() const { return m_hecho; }
 
+    /// Escape and the close box: a typed count is dropped only once the user agrees.
+    void reject() override;
+
 private:
     Services m_services;
     GridConteo *m_grid;
@@ -38,5 +43,6 @@ private:
     std::optional<QDateTime> m_hecho;
 };
 
-/// "No es posible hacer corte de caja, porque existen ventas abiertas ó x cobrar".
-QString MensajeVentasAbiertas();
+/// "No es posible hacer corte de caja, porque existen ventas abiertas ó x cobrar", followed by
+/// the express sales still being filled, by folio and station, and how to finish them.
+QString MensajeVentasAbiertas(const std::vector<VentaExpressPendiente> &express = {});

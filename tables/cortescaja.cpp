@@ -69,7 +69,7 @@ TFCortescaja::TFCortescaja(QWidget *parent, const Services &services)
         return v.isNull() ? QString() : v.toDecimal().rescaled(2, Fb::Rounding::HalfUp).toString() + u" %"_s;
     };
 
-    m_vistaCortes = VistaLista(this, &QryCortes,
+    m_vistaCortes = VistaListaRefrescada(this, &QryCortes,
         { { u"FECHA_HORA"_s, u"Fecha/Hora"_s, FormatoFecha(u"dd/MM/yyyy HH:mm:ss"_s) },
             { u"INICIAL"_s, u"Fondo Inicial"_s, dinero, DERECHA },
             { u"VENDIDO"_s, u"Total Vendido (+)"_s, dinero, DERECHA },
@@ -89,7 +89,7 @@ TFCortescaja::TFCortescaja(QWidget *parent, const Services &services)
     barraFolios->addWidget(buscar);
     barraFolios->addStretch(1);
     cajaFolios->addLayout(barraFolios);
-    cajaFolios->addWidget(VistaLista(folios, &QryVentas3,
+    cajaFolios->addWidget(VistaListaRefrescada(folios, &QryVentas3,
         { { u"FOLIO"_s, u"Folio"_s, {}, DERECHA },
             { u"FEC_HORA"_s, u"Fecha/Hora"_s, FormatoFecha(u"dd/MM/yyyy HH:mm"_s) },
             { u"MESA"_s, u"Mesa"_s, {}, DERECHA }, { u"ORDEN"_s, u"Orden"_s },
@@ -99,25 +99,25 @@ TFCortescaja::TFCortescaja(QWidget *parent, const Services &services)
     connect(buscar, &QPushButton::clicked, this, &TFCortescaja::buscaFolio);
     m_pestanas->addTab(folios, u"Folios De Venta"_s);
 
-    m_pestanas->addTab(VistaLista(m_pestanas, &QryFp_Cortes,
+    m_pestanas->addTab(VistaListaRefrescada(m_pestanas, &QryFp_Cortes,
                            { { u"FP"_s, u"Forma De Pago"_s, forma }, { u"IMPORTE"_s, u"Importe"_s, dinero, DERECHA },
                                { u"OBS"_s, u"Observaciones"_s } },
                            services),
         u"Formas De Pago"_s);
 
     auto *retiros = new QSplitter(Qt::Vertical, m_pestanas);
-    retiros->addWidget(VistaLista(retiros, &QryCortes_Z2,
+    retiros->addWidget(VistaListaRefrescada(retiros, &QryCortes_Z2,
         { { u"FECHA_HORA_Z"_s, u"Fecha/Hora"_s, FormatoFecha(u"dd/MM/yyyy HH:mm:ss"_s) },
             { u"TOTAL"_s, u"Total"_s, dinero, DERECHA } },
         services));
-    retiros->addWidget(VistaLista(retiros, &QryFp_Cortes_Z,
+    retiros->addWidget(VistaListaRefrescada(retiros, &QryFp_Cortes_Z,
         { { u"FP"_s, u"Forma De Pago"_s, forma }, { u"IMPORTE"_s, u"Importe"_s, dinero, DERECHA },
             { u"OBS"_s, u"Observaciones"_s } },
         services));
     m_pestanas->addTab(retiros, u"Retiro De Dinero"_s);
 
     m_pestanas->addTab(
-        VistaLista(m_pestanas, &QryFp_Ventas,
+        VistaListaRefrescada(m_pestanas, &QryFp_Ventas,
             { { u"FP"_s, u"Forma De Pago"_s, forma }, { u"IMPORTE"_s, u"Importe"_s, dinero, DERECHA } }, services),
         u"Formas De Pago (Ventas)"_s);
 

@@ -4,11 +4,13 @@
 
 #include <QStringList>
 
+#include "core/cantidades.h"
 #include "core/rutinas.h"
 #include "core/reglaslinea.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "tables/calculatiempo.h"
+#include "tables/cobro.h"
 #include "tables/separacion.h"
 #include "tables/ticket.h"
 
@@ -204,11 +206,12 @@ void DatosMesas::configuraDatasets()
     escribe(QryFP_Cortes_Z, u"FP_Cortes_Z"_s, { u"FECHA_HORA"_s, u"FECHA_HORA_Z"_s, u"ORDEN"_s },
         { u"FECHA_HORA"_s, u"FECHA_HORA_Z"_s, u"ORDEN"_s, u"FP"_s, u"IMPORTE"_s, u"OBS"_s });
 
-    QryVentas3.setSelectSql(u"Select F.Fp, F.Importe, V.Corte From Fp_Ventas F "
-                            u"Left Join Ventas V On V.Folio = F.Folio Where V.Corte = 'S' And V.Flg <> 2"_s);
+    // Driven from the open shift's sales (by their mark), never from every payment ever made.
+    QryVentas3.setSelectSql(u"Select F.Fp, F.Importe, V.Corte From Ventas V "
+                            u"Join Fp_Ventas F On F.Folio = V.Folio Where V.Corte = 'S' And V.Flg <> 2"_s);
     QryVentas5.setSelectSql(u"Select cast(sum(Total) as decimal(18,2)) Totventa, "
                             u"cast(sum(Propina) as decimal(18,2)) Totpropina From Ventas "
-                            u"Where Corte = 'S' And Flg = 3"_s);
+                            u"Where Corte = 'S' And Flg + 0 = 3"_s);
     QryGastos.setSelectSql(u"Select cast(sum(Importe) as decimal(18,2)) Totgasto From Gastos_Ing "
                            u"Where Tipo = 'G' And Corte = 'S'"_s);
     QryIng.setSelectSql(u"Select cast(sum(Importe) as decimal(18,2)) Toting From Gastos_Ing "
@@ -390,6 +393,12 @@ void DatosMesas::datosBeforePost()
         separada = cantidad;
         Datos.setValue(u"Cant_Sep"_s, separada);
     }
+    // Nothing typed separates nothing; anything else is a quantity like any other.
+    if (!separada.isZero()) {
+        const CantidadRevisada r = RevisaCantidad(separada, ReglaCantidadVenta({}), LocaleFormat::system());
+        if (!r.aceptada())
+            throw Fb::Error(Fb::Error::Kind::Other, r.mensaje);
+    }
     const Fb::Decimal total = Datos.value(u"Total"_s).toDecimalOr(Fb::money(0));
     // Time lines are time on both sides: a bar order may hold the time of a billiard table it was.
     const bool lineaTiempo = isTimeKey(Datos.value(u"Cve_Prod"_s).toString());
@@ -433,10 +442,5 @@ bool PagosCuadran(const MemTable &fp, const Fb::Decimal &total, const Fb::Decima
     Fb::Decimal pagado = Fb::money(0);
     for (int i = 0; i < fp.recordCount(); ++i)
         pagado += fp.valueAt(i, u"Importe"_s).toDecimalOr(Fb::money(0)); // an amount not typed yet pays nothing
-    Fb::Decimal debido = total + propina;
-    if (!conDecimales) {
-        pagado = pagado.rescaled(0, Fb::Rounding::HalfUp);
-        debido = debido.rescaled(0, Fb::Rounding::HalfUp);
-    }
-    return pagado == debido;
+    return PagadoCuadra(pagado, total, propina, conDecimales);
 }

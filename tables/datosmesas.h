@@ -148,6 +148,6 @@ private:
     std::function<void(const Fb::Decimal &)> m_totalSeparado;
 };
 
-/// The payment rows add up to the sale's total plus tip. Without decimals both sides are first
-/// rounded to whole units, halves away from zero. Compared exactly, in money.
+/// The payment rows of the charging dialog pay the sale's total plus tip, as the charge checks
+/// it (PagadoCuadra).
 bool PagosCuadran(const MemTable &fp, const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales);

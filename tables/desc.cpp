@@ -133,6 +133,6 @@ bool OfreceDescuento(const Services &services, int folio)
         || !TieneAcceso(*services.treeUsu, DERECHOS_DESCUENTO[1]))
         return false;
     return services.messages->message(u"Desea aplicar un descuento al folio "_s + QString::number(folio),
-               Gui::Icon::Confirmation, { Gui::Button::Yes, Gui::Button::No })
-        == Gui::Button::Yes;
+               Gui::Icon::Confirmation, { Gui::Button::Ok, Gui::Button::Cancel })
+        == Gui::Button::Ok;
 }

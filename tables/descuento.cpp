@@ -103,6 +103,8 @@ Fb::Decimal PropinaDePorcentaje(const Fb::Decimal &total, const Fb::Decimal &por
 
 ResultadoEscritura AplicaPropina(const Services &services, int folio, const Fb::Decimal &propina)
 {
+    if (propina.isNegative())
+        return ResultadoEscritura::PropinaNegativa;
     const int n = services.datosFIB->execute(u"Update VENTAS Set PROPINA = :PROPINA Where FOLIO = :FOLIO And FLG = 1"_s,
         { { u"PROPINA"_s, propina }, { u"FOLIO"_s, folio } });
     return n == 0 ? ResultadoEscritura::YaCobrado : ResultadoEscritura::Hecho;
@@ -113,6 +115,10 @@ bool ConcluyeEscritura(DatosMesas &datos, int folio, ResultadoEscritura r)
     const Services &services = datos.services();
     if (r == ResultadoEscritura::YaCobrado)
         services.messages->information(MensajeFolioCobrado(folio));
+    if (r == ResultadoEscritura::PropinaNegativa) {
+        services.messages->information(QString::fromUtf16(MENSAJE_PROPINA_NEGATIVA));
+        return false;
+    }
     EjecutaAccion(services, u"No se pudo leer la venta por cobrar"_s, [&] {
         if (datos.tieneVenta(folio, DatosMesas::Ventas::PorCobrar))
             datos.refrescaVenta(folio, DatosMesas::Ventas::PorCobrar);

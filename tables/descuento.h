@@ -60,7 +60,8 @@ enum class ResultadoEscritura
     Hecho,
     /// The sale is no longer waiting to be charged (charged, cancelled or joined elsewhere):
     /// nothing written.
-    YaCobrado
+    YaCobrado,
+    PropinaNegativa ///< a tip below zero was refused: nothing written
 };
 
 /// The lines of sale `folio`, in CONSE order.
@@ -73,10 +74,12 @@ ResultadoEscritura AplicaDescuento(const Services &services, int folio, TipoDesc
 /// Tip as a percentage of TOTAL: TOTAL × p ÷ 100 to cents, halves away from zero; 0 for p ≤ 0.
 Fb::Decimal PropinaDePorcentaje(const Fb::Decimal &total, const Fb::Decimal &porcentaje);
 
-/// Writes PROPINA of sale `folio` while it still has FLG 1.
+/// Writes PROPINA of sale `folio` while it still has FLG 1. A negative tip is refused
+/// (PropinaNegativa): it would take money off the sale without the discount right.
 ResultadoEscritura AplicaPropina(const Services &services, int folio, const Fb::Decimal &propina);
 
-/// After the discount or tip dialog wrote (or found the sale charged meanwhile, which it says): the
+/// After the discount or tip dialog wrote (or found the sale charged meanwhile, or the tip refused,
+/// which it says): the
 /// screen reads the sale waiting to be charged again, so it sees the totals the database derived.
 /// True when written.
 bool ConcluyeEscritura(DatosMesas &datos, int folio, ResultadoEscritura r);

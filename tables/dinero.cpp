@@ -60,7 +60,7 @@ TFDinero::~TFDinero() = default;
 
 void TFDinero::abre(QWidget *parent, const Services &services, OrigenCaja origen)
 {
-    if (!PuedeUsarCaja(services, QString::fromUtf16(DERECHO_CORTES), parent))
+    if (!PuedeUsarCaja(services, QString::fromUtf16(DERECHO_CORTES), u"Usted no esta autorizado a ver el dinero en caja"_s, parent))
         return;
     TFDinero dialogo(parent, services, origen);
     dialogo.exec();

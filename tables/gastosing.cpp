@@ -108,7 +108,7 @@ TFGtosing::~TFGtosing() = default;
 
 void TFGtosing::abre(QWidget *parent, const Services &services, OrigenCaja origen)
 {
-    if (!PuedeUsarCaja(services, QString::fromUtf16(DERECHO_GASTOS), parent))
+    if (!PuedeUsarCaja(services, QString::fromUtf16(DERECHO_GASTOS), u"Usted no esta autorizado a registrar gastos/ingresos"_s, parent))
         return;
     TFGtosing dialogo(parent, services, origen);
     dialogo.exec();
@@ -226,6 +226,7 @@ TFGastosing::TFGastosing(QWidget *parent, const Services &services)
     m_vista->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_vista->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     EnlazaVista(m_vista, &m_qry, m_services);
+    RefrescaAlTocar(m_vista, &m_qry, m_services);
 
     auto *botones = new QHBoxLayout;
     const std::pair<QString, void (TFGastosing::*)()> acciones[]

@@ -10,6 +10,7 @@
 
 #include "core/accion.h"
 #include "core/accusu.h"
+#include "core/cantidades.h"
 #include "core/rightstree.h"
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
@@ -188,15 +189,17 @@ void TFAlconsumo::escribe()
         m_producto->setFocus();
         return;
     }
-    if (m_cantidad->value() <= Fb::money(0)) {
-        mensajes.information(u"Introduzca la cantidad de producto"_s);
+    const CantidadRevisada cantidad = RevisaCantidad(m_cantidad->value(),
+        ReglaCantidadVenta(u"Introduzca la cantidad de producto"_s), LocaleFormat::system(), m_precio);
+    if (!cantidad.aceptada()) {
+        mensajes.information(cantidad.mensaje);
         m_cantidad->setFocus();
         return;
     }
     LineaProducto linea;
     linea.cveProd = m_producto->currentData().toString();
-    linea.cantidad = m_cantidad->value();
-    linea.precio = precioActual();
+    linea.cantidad = cantidad.cantidad;
+    linea.precio = PrecioMostrado(m_precio, cantidad.cantidad, m_descuento->value(), decimales());
     const QDate hoy = services.clock->now().date();
     bool escrito = false;
     const bool corrio = EjecutaAccion(

@@ -12,6 +12,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/rowset.h"
 #include "platform/settings/store.h"
+#include "platform/settings/trust.h"
 #include "platform/sys/serialport.h"
 #include "platform/ui/messageservice.h"
 #include "core/rutinas.h"
@@ -392,18 +393,10 @@ void ServicioLuces::intentoWifi(const CtrlLuz &fila, bool encendido, int intento
 {
     emit cambiando(TextoCambioLuz(fila.mesa, encendido));
     ResultadoLuz resultado { fila.mesa, encendido, ControlLuz::Wifi, EstadoLuz::Fallo, {} };
-    const QString programa = m_services.settings
-        ? m_services.settings
-              ->readString(QString::fromUtf16(SETTINGS_SECTION), QString::fromUtf16(AJUSTE_PROGRAMA_LUCES))
-              .trimmed()
-        : QString();
-    if (programa.isEmpty() || !QDir::isAbsolutePath(programa)) {
-        resultado.estado = EstadoLuz::NoConfigurado;
-        resultado.detalle = programa.isEmpty()
-            ? u"falta el ajuste %1"_s.arg(QString::fromUtf16(AJUSTE_PROGRAMA_LUCES))
-            : u"el ajuste %1 no es una ruta absoluta: %2"_s.arg(QString::fromUtf16(AJUSTE_PROGRAMA_LUCES), programa);
+    const std::optional<QString> confiable = programaConfiable(resultado);
+    if (!confiable)
         return termina(resultado);
-    }
+    const QString programa = *confiable;
     const QString plantilla
         = (m_services.values ? m_services.values->gRutaPrograma : QString()) + QString::fromUtf16(PLANTILLA_WIFI);
     enHilo([this, fila, encendido, intento, resultado, plantilla, programa, espera = m_opciones.esperaPrograma]() {
@@ -424,6 +417,43 @@ void ServicioLuces::intentoWifi(const CtrlLuz &fila, bool encendido, int intento
             },
             Qt::QueuedConnection);
     });
+}
+
+std::optional<QString> ServicioLuces::programaConfiable(ResultadoLuz &resultado)
+{
+    const QString ajuste = QString::fromUtf16(AJUSTE_PROGRAMA_LUCES);
+    const std::optional<QString> leido = m_services.settings
+        ? m_services.settings->readTrustedString(QString::fromUtf16(SETTINGS_SECTION), ajuste)
+        : std::optional<QString>(QString());
+    QString programa = leido ? leido->trimmed() : QString();
+    if (leido && (programa.isEmpty() || !QDir::isAbsolutePath(programa))) {
+        resultado.estado = EstadoLuz::NoConfigurado;
+        resultado.detalle = programa.isEmpty() ? u"falta el ajuste %1"_s.arg(ajuste)
+                                               : u"el ajuste %1 no es una ruta absoluta: %2"_s.arg(ajuste, programa);
+        return std::nullopt;
+    }
+    // Every station runs what the setting names, as whoever runs the program: an operator must
+    // not be able to choose it.
+    QString rechazo;
+    if (!leido) {
+        rechazo = m_services.settings->errorString();
+    } else {
+        const Settings::TrustedProgram confiable = Settings::trustedProgram(programa);
+        if (!confiable.refusal.isEmpty())
+            rechazo = u"el programa de %1 no se ejecuta: %2"_s.arg(ajuste, confiable.refusal);
+        programa = confiable.path;
+    }
+    if (rechazo.isEmpty())
+        return programa;
+    resultado.estado = EstadoLuz::NoConfiable;
+    resultado.detalle = rechazo;
+    if (!m_avisoNoConfiable && m_services.messages) {
+        m_avisoNoConfiable = true;
+        m_services.messages->information(u"No se cambió la luz de la mesa %1: el programa de las luces no es de "
+                                         u"confianza (%2). Avise al administrador."_s.arg(resultado.mesa)
+                                             .arg(rechazo));
+    }
+    return std::nullopt;
 }
 
 void ServicioLuces::termina(const ResultadoLuz &resultado)

@@ -22,7 +22,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcLuces)
 /// Settings value (section "Zorvel") with the serial light map: "mesa|puerto|pin|mesa|...".
 inline constexpr char16_t AJUSTE_CONTROL_LUCES[] = u"ControlLuces";
 /// Settings value (section "Zorvel") naming, by absolute path, the automation program that
-/// switches WiFi plugs. It is started with one argument, the flow file to run.
+/// switches WiFi plugs. It is started with one argument, the flow file to run; only from a
+/// settings file, and a program, that belong to root and that no one else may write.
 inline constexpr char16_t AJUSTE_PROGRAMA_LUCES[] = u"ProgramaLucesWifi";
 /// The flow template of the WiFi plugs, in the program folder.
 inline constexpr char16_t PLANTILLA_WIFI[] = u"wifi.json";
@@ -103,7 +104,8 @@ enum class EstadoLuz
     Hecho, ///< sent (serial, relay) or confirmed by the automation program (plug)
     Fallo, ///< the controller could not be reached or did not confirm; see `detalle`
     NoAdmitido, ///< a relay board of other than 16 channels: nothing is sent
-    NoConfigurado ///< no automation program set (or not by absolute path)
+    NoConfigurado, ///< no automation program set (or not by absolute path)
+    NoConfiable ///< the settings file or the program named is not root's alone: nothing runs
 };
 
 struct ResultadoLuz
@@ -170,6 +172,8 @@ signals:
 private:
     void intentoWifi(const CtrlLuz &fila, bool encendido, int intento);
     void termina(const ResultadoLuz &resultado);
+    /// The program the settings name, when it may run; otherwise the refusal is told once.
+    std::optional<QString> programaConfiable(ResultadoLuz &resultado);
     /// Runs `trabajo` on the service's thread.
     template <class F> void enHilo(F trabajo);
 
@@ -178,4 +182,5 @@ private:
     std::vector<ControLuz> m_controLuz;
     QThread m_hilo;
     std::unique_ptr<QObject> m_contexto; ///< lives on m_hilo; jobs are posted to it
+    bool m_avisoNoConfiable = false; ///< the refused program was told to the user
 };

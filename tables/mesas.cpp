@@ -889,7 +889,8 @@ void TFMesas::consumo(bool orden)
         std::unique_ptr<TFConsumesa> pantalla;
         EjecutaAccion(m_services, u"No se pudo abrir el consumo de "_s + que, [&] {
             pantalla = std::make_unique<TFConsumesa>(this, *m_datos,
-                AperturaConsumo { folio, orden, mesa, nombre, m_luces.get() }, [this](int f) { cobro(f); });
+                AperturaConsumo { folio, orden, mesa, nombre, m_bar ? nullptr : m_luces.get() },
+                [this](int f) { cobro(f); });
         });
         if (!pantalla)
             return;

@@ -66,8 +66,13 @@ TFMomesas::TFMomesas(QWidget *parent, DatosMesas &datos, int folio)
         if (!v.isNull())
             m_fecHora = v.toDateTime();
     });
+    // Only the dates the rule accepts can be picked or typed (never a year 0000); the opening
+    // shown stays visible even when it is older than that.
     const QDateTime ahora = m_services.clock->now();
-    m_fecha->setMaximumDate(ahora.date());
+    QDate desde = ahora.addSecs(-3600LL * HORAS_APERTURA_ATRAS).date();
+    if (m_fecHora.isValid() && m_fecHora.date() < desde)
+        desde = m_fecHora.date();
+    m_fecha->setDateRange(desde, ahora.date());
     if (m_fecHora.isValid()) {
         m_fecha->setDate(m_fecHora.date());
         m_hora->setTime(m_fecHora.time());
@@ -77,7 +82,9 @@ TFMomesas::TFMomesas(QWidget *parent, DatosMesas &datos, int folio)
     connect(m_hora, &QTimeEdit::timeChanged, this, [this] { m_modificar->setEnabled(true); });
     connect(m_modificar, &QPushButton::clicked, this, &TFMomesas::modificar);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    m_fecha->setFocus();
+    // What is corrected is nearly always the hour: the digits typed first go into it.
+    m_hora->setCurrentSection(QDateTimeEdit::HourSection);
+    m_hora->setFocus();
 }
 
 TFMomesas::~TFMomesas() = default;

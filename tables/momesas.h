@@ -14,10 +14,11 @@ class QTimeEdit;
 /// else a supervisor through AutorizaUsuario, else "Usted no esta autorizado a modificar Fecha/Hora".
 bool PuedeModificarApertura(const Services &services, QWidget *parent);
 
-/// "Mesas [Modificar]": the opening date and time of the running billiard sale `folio`. Refuses a
-/// moment later than now, and one earlier than the end of the time lines already written for the
-/// sale (that time is charged already). Writes FEC_HORA and FECHA_HORA only while the sale is still
-/// open with the FEC_HORA shown.
+/// "Mesas [Modificar]": the opening date and time of the running billiard sale `folio`, the hour
+/// taken as typed (the focus starts on it) on the date picked (yesterday or today). Refuses, with
+/// its message, a moment later than now, more than HORAS_APERTURA_ATRAS hours back, or earlier
+/// than the end of the time already charged (ModificaApertura). Writes FEC_HORA and FECHA_HORA only
+/// while the sale is still open with the FEC_HORA shown.
 class TFMomesas final : public QDialog
 {
     Q_OBJECT

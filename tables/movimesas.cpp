@@ -89,7 +89,13 @@ QDateTime FinTiempoEscrito(Fb::Transaction &transaction, int folio)
                                                   u"And Upper(CVE_PROD) In ('TIEMPODEZORVEL', 'TIEMPODEDOMINO', "
                                                   u"'TIEMPODECARAMBO', 'TIEMPOMESAPLUS')"_s,
         { { u"FOLIO"_s, folio } });
-    return fin.isNull() ? QDateTime() : fin.toDateTime();
+    const Fb::Value separado = transaction.selectValue(
+        u"Select Max(FIN_TIEMPO) From SEPARACIONES Where FOLIO = :FOLIO"_s, { { u"FOLIO"_s, folio } });
+    const QDateTime a = fin.isNull() ? QDateTime() : fin.toDateTime();
+    const QDateTime b = separado.isNull() ? QDateTime() : separado.toDateTime();
+    if (!a.isValid())
+        return b;
+    return b.isValid() && b > a ? b : a;
 }
 
 ResultadoMovimiento ModificaApertura(const Services &services, int folio, const QDateTime &fecHoraMostrada,
@@ -97,6 +103,8 @@ ResultadoMovimiento ModificaApertura(const Services &services, int folio, const 
 {
     if (nueva > ahora)
         return ResultadoMovimiento::FechaFutura;
+    if (!nueva.isValid() || nueva < ahora.addSecs(-3600LL * HORAS_APERTURA_ATRAS))
+        return ResultadoMovimiento::MuyAntigua;
     return ReintentaBloqueo(
         [&] {
             Fb::Transaction t(*services.datosFIB);
@@ -138,6 +146,9 @@ QString MensajeMovimiento(
     case ResultadoMovimiento::AntesDeLineas:
         return u"La fecha/hora no puede ser menor a "_s + finTiempo.toString(u"dd/MM/yyyy hh:mm:ss"_s)
             + u", el tiempo hasta ese momento ya fue cobrado"_s;
+    case ResultadoMovimiento::MuyAntigua:
+        return u"La fecha/hora no puede ser de más de "_s + QString::number(HORAS_APERTURA_ATRAS)
+            + u" horas antes de la actual"_s;
     }
     return {};
 }

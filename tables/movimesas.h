@@ -31,8 +31,12 @@ enum class ResultadoMovimiento
     Ocupada, ///< a sale is running on the target table
     VentaCambiada, ///< the sale is no longer as shown: charged, cancelled, joined or moved elsewhere
     FechaFutura, ///< the new opening is later than now
-    AntesDeLineas ///< the new opening is earlier than the end of time already written
+    AntesDeLineas, ///< the new opening is earlier than the end of time already written
+    MuyAntigua ///< the new opening is more than HORAS_APERTURA_ATRAS hours before now
 };
+
+/// How far back a table's opening may be moved: a forgotten table, not a day's hours charged again.
+inline constexpr int HORAS_APERTURA_ATRAS = 24;
 
 /// The sale as the dialog showed it: its table, order and MESA_ZORVEL as read.
 struct VentaMostrada
@@ -53,12 +57,15 @@ ResultadoMovimiento TransfiereMesa(const Services &services, const VentaMostrada
 ResultadoMovimiento AsignaMesa(const Services &services, const VentaMostrada &venta, int mesa, const QDateTime &ahora,
     const ReintentosBloqueo &reintentos = {});
 
-/// The end of the time lines already written for sale `folio` (invalid when none).
+/// The end of the time already charged for sale `folio`: its own time lines and the time split off
+/// it (SEPARACIONES); invalid when none.
 QDateTime FinTiempoEscrito(Fb::Transaction &transaction, int folio);
 
 /// New opening `nueva` (FEC_HORA and FECHA_HORA) of the running sale `folio` whose FEC_HORA was
-/// shown as `fecHoraMostrada`. Refused when later than `ahora` or earlier than the end of the
-/// time lines already written for the sale (they would be charged twice); `finTiempo` gets that end.
+/// shown as `fecHoraMostrada`. Refused when later than `ahora`, more than HORAS_APERTURA_ATRAS
+/// hours before it, or earlier than the end of the time already charged for the sale, on its own
+/// lines or split off it (it would be charged twice); `finTiempo` gets that end. A refusal writes
+/// nothing.
 ResultadoMovimiento ModificaApertura(const Services &services, int folio, const QDateTime &fecHoraMostrada,
     const QDateTime &nueva, const QDateTime &ahora, QDateTime *finTiempo = nullptr,
     const ReintentosBloqueo &reintentos = {});

@@ -28,6 +28,8 @@ TFPropina::TFPropina(QWidget *parent, DatosMesas &datos, int folio)
     m_ui->porcentajeEdit->setDecimals(2);
     m_ui->porcentajeEdit->setDisplayFormat(u",0.00 %"_s);
     m_ui->porcentajeEdit->setMaximum(Fb::Decimal::fromInt(100));
+    m_ui->porcentajeEdit->setAllowNegative(false);
+    m_ui->propinaEdit->setAllowNegative(false);
     EjecutaAccion(m_services, u"No se pudo leer la venta por cobrar"_s, [this] {
         const Fb::RowSet venta = m_services.datosFIB->select(
             u"Select TOTAL, PROPINA From VENTAS Where FOLIO = :FOLIO"_s, { { u"FOLIO"_s, m_folio } });
@@ -60,5 +62,10 @@ void TFPropina::aplicar()
         return;
     if (ConcluyeEscritura(m_datos, m_folio, r))
         m_aplicado = true;
+    if (r == ResultadoEscritura::PropinaNegativa) {
+        // Refused, not written: the tip is corrected here.
+        m_ui->propinaEdit->setFocus();
+        return;
+    }
     accept();
 }

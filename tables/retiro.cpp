@@ -43,7 +43,7 @@ TFRetiro::~TFRetiro() = default;
 
 void TFRetiro::abre(QWidget *parent, const Services &services, OrigenCaja origen)
 {
-    if (!PuedeUsarCaja(services, QString::fromUtf16(DERECHO_CORTES), parent))
+    if (!PuedeUsarCaja(services, QString::fromUtf16(DERECHO_CORTES), u"Usted no esta autorizado a retirar dinero"_s, parent))
         return;
     TFRetiro dialogo(parent, services, origen);
     dialogo.exec();
@@ -64,7 +64,7 @@ void TFRetiro::retira()
         return;
     case ResultadoRetiro::CajaCerrada:
         mensajes.information(MensajeCajaCerrada());
-        reject();
+        QDialog::reject();
         return;
     case ResultadoRetiro::Hecho: break;
     }
@@ -86,4 +86,10 @@ void TFRetiro::llenaDatosTicket(const Retiro &retiro)
     const Fb::Value cajero = cata.selectValue(u"Select CAJERO From Parametros Where Clave = '1'"_s);
     LlenaGeneralRetiro(m_general, retiro,
         NombreCajero(cata, cajero.isNull() ? std::nullopt : std::optional<int>(static_cast<int>(cajero.toInt()))));
+}
+
+void TFRetiro::reject()
+{
+    if (m_grid->descartaConteo())
+        QDialog::reject();
 }

@@ -32,6 +32,9 @@ public:
     /// The button.
     void retira();
 
+    /// Escape and the close box: a typed count is dropped only once the user agrees.
+    void reject() override;
+
 private:
     /// Fills the withdrawal ticket's data: General from the stored withdrawal; the lines are the
     /// counting grid (grid()->FP()). The ticket "Ticket_retiro.rep" prints from these two.

@@ -1,6 +1,9 @@
 #include "tables/separacion.h"
 
+#include <map>
+
 #include "platform/fb/connection.h"
+#include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
 #include "core/reglaslinea.h"
 #include "tables/calculatiempo.h"
@@ -28,6 +31,74 @@ Fb::Decimal descuentoSeparado(const LineaSeparada &l)
         : Fb::Decimal::mulDiv(l.dtos, l.cantSep, l.cantidad, Fb::MONEY_SCALE, Fb::Rounding::HalfEven);
 }
 
+/// Lines of the split that move something (the same test as the writes below).
+bool seSepara(const LineaSeparada &l)
+{
+    return l.cantSep > Fb::Decimal() && l.cantidad > Fb::Decimal();
+}
+
+/// What a line of `cantidad` consumes of a material, as a weight; a recipe that cannot be
+/// divided counts the line's quantity.
+Fb::Decimal pesoMaterial(const MaterialProducto &m, const Fb::Decimal &cantidad)
+{
+    try {
+        return CantidadMaterial(m, cantidad);
+    } catch (const FactorInvalido &) {
+        return cantidad;
+    }
+}
+
+/// The source's material exits follow the separated lines into the new sale, so that cancelling
+/// either sale gives back what its own lines took. The exits are kept per material, not per line:
+/// each one is shared in proportion to what the lines consume of it by the recipes (all of it when
+/// every line that uses it goes).
+void mueveMateriales(Fb::Transaction &t, Fb::Connection &cata, int folio, int nuevo, const Fb::RowSet &lineasAntes,
+    const std::vector<LineaSeparada> &separadas)
+{
+    std::map<QString, std::vector<MaterialProducto>> recetas;
+    auto receta = [&](const QString &producto) -> const std::vector<MaterialProducto> & {
+        auto it = recetas.find(producto);
+        if (it == recetas.end())
+            it = recetas.emplace(producto, MaterialesDe(cata, producto)).first;
+        return it->second;
+    };
+    const Fb::Decimal cero(0, 4);
+    std::map<QString, Fb::Decimal> todo;
+    std::map<QString, Fb::Decimal> parte;
+    for (int i = 0; i < lineasAntes.size(); ++i) {
+        const QString producto = lineasAntes.value(i, u"CVE_PROD"_s).toString();
+        if (producto.isEmpty() || isTimeKey(producto))
+            continue;
+        const Fb::Decimal cantidad = lineasAntes.value(i, u"CANTIDAD"_s).toDecimalOr(cero);
+        for (const MaterialProducto &m : receta(producto))
+            todo.try_emplace(m.material, cero).first->second += pesoMaterial(m, cantidad);
+    }
+    for (const LineaSeparada &l : separadas) {
+        if (!seSepara(l) || l.cveProd.isEmpty() || isTimeKey(l.cveProd))
+            continue;
+        for (const MaterialProducto &m : receta(l.cveProd))
+            parte.try_emplace(m.material, cero).first->second += pesoMaterial(m, l.cantSep);
+    }
+    const QString de = ConceptoMateriaPrima(folio);
+    const QString a = ConceptoMateriaPrima(nuevo);
+    for (const auto &[material, peso] : parte) {
+        const Fb::Decimal total = todo.try_emplace(material, cero).first->second;
+        if (peso <= cero)
+            continue;
+        if (peso >= total) {
+            MueveSalidaMaterial(t, material, de, a);
+            continue;
+        }
+        const Fb::Value salida
+            = t.selectValue(u"Select CANTIDAD From MOV_INVENTARIO Where CLAVE = :C And MOV = '2' And CONCEPTO = :K"_s,
+                { { u"C"_s, material }, { u"K"_s, de } });
+        if (salida.isNull())
+            continue;
+        MueveSalidaMaterial(
+            t, material, de, a, Fb::Decimal::mulDiv(salida.toDecimal(), peso, total, 4, Fb::Rounding::HalfEven));
+    }
+}
+
 SeparacionHecha separaUnaVez(const Services &services, const Separacion &sep)
 {
     Fb::Transaction t(*services.datosFIB);
@@ -40,15 +111,21 @@ SeparacionHecha separaUnaVez(const Services &services, const Separacion &sep)
     if (conTiempo && (fecHora.isNull() || fecHora.toDateTime() != sep.fecHora))
         return { ResultadoSeparacion::VentaCambiada, 0 }; // its time was split or changed meanwhile
 
+    // The lines as they stand before the split: the material exits are shared by them.
+    const Fb::RowSet lineasAntes
+        = t.select(u"Select CVE_PROD, CANTIDAD From PART_VENTAS Where FOLIO = :FOLIO"_s, { { u"FOLIO"_s, sep.folio } });
+
     const int nuevo = static_cast<int>(t.selectValue(u"Select Next Value For FOLIO_VTA From RDB$DATABASE"_s).toInt());
     t.execute(u"Insert Into VENTAS (FOLIO, FLG, FEC_HORA, MESA, ORDEN) Values (:FOLIO, 1, :FEC_HORA, :MESA, :ORDEN)"_s,
         { { u"FOLIO"_s, nuevo }, { u"FEC_HORA"_s, fecHora },
             { u"MESA"_s, sep.orden.isEmpty() && sep.mesa > 0 ? Fb::Value(sep.mesa) : Fb::Value() },
             { u"ORDEN"_s, sep.orden } });
 
+    QDateTime finTiempo;
     if (conTiempo) {
         const TiempoSeparado &ts = *sep.tiempo;
         const QDateTime fin = SumaSegundos(sep.fecHora, ts.minutos * 60);
+        finTiempo = fin;
         LineaVenta l;
         l.folio = nuevo;
         l.cveProd = ProductoTiempo(ts.tipo);
@@ -66,7 +143,7 @@ SeparacionHecha separaUnaVez(const Services &services, const Separacion &sep)
     }
 
     for (const LineaSeparada &ls : sep.lineas) {
-        if (ls.cantSep <= Fb::Decimal() || ls.cantidad <= Fb::Decimal())
+        if (!seSepara(ls))
             continue;
         const Fb::RowSet origen = t.select(u"Select CANTIDAD, TOTAL, DTOS, FEC_INI, FEC_FIN, HORA_FELIZ "
                                            u"From PART_VENTAS Where FOLIO = :FOLIO And CONSE = :CONSE"_s,
@@ -109,6 +186,10 @@ SeparacionHecha separaUnaVez(const Services &services, const Separacion &sep)
                 p);
         }
     }
+    mueveMateriales(t, *services.cataFIB, sep.folio, nuevo, lineasAntes, sep.lineas);
+    t.execute(u"Insert Into SEPARACIONES (FOLIO_NUEVO, FOLIO, FIN_TIEMPO) Values (:NUEVO, :FOLIO, :FIN)"_s,
+        { { u"NUEVO"_s, nuevo }, { u"FOLIO"_s, sep.folio },
+            { u"FIN"_s, finTiempo.isValid() ? Fb::Value(finTiempo) : Fb::Value() } });
     t.commit();
     return { ResultadoSeparacion::Separado, nuevo };
 }
@@ -162,7 +243,7 @@ Fb::Decimal Separacion::importe() const
     if (tiempo && tiempo->aSeparar())
         suma += tiempo->importe;
     for (const LineaSeparada &l : lineas)
-        if (l.cantSep > Fb::Decimal() && l.cantidad > Fb::Decimal())
+        if (seSepara(l))
             suma += l.totSep;
     return suma;
 }
@@ -182,6 +263,8 @@ SeparacionHecha Separa(const Services &services, const Separacion &separacion, c
     // Nothing of a time of 0:00 nor of a line of nothing: no share is divided by zero.
     if (separacion.importe().isZero())
         return { ResultadoSeparacion::NadaQueSeparar, 0 };
+    if (!services.cataFIB || !services.datosFIB)
+        throw Fb::Error(Fb::Error::Kind::Other, u"Separar cuentas necesita las dos bases de datos"_s);
     return ReintentaBloqueo([&] { return separaUnaVez(services, separacion); }, reintentos);
 }
 

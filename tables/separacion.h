@@ -93,7 +93,10 @@ Fb::Decimal CantidadRestante(const QString &cveProd, const Fb::Decimal &cantidad
 /// quantity, total and discount shown; else nothing is written. The new sale (FOLIO_VTA, FLG 1,
 /// the source's FEC_HORA, its table or order) gets the separated time (start and end of the
 /// stretch) and lines (numbered by InsertaLineaVenta, time lines keeping their start and end);
-/// the source's FEC_HORA moves on by the separated minutes, its lines are reduced or deleted.
+/// the source's FEC_HORA moves on by the separated minutes, its lines are reduced or deleted, and
+/// the material exits of the separated lines move with them (shared in proportion to the recipes
+/// where the source keeps lines that use the same material); SEPARACIONES records the split and
+/// the end of the time separated.
 SeparacionHecha Separa(
     const Services &services, const Separacion &separacion, const ReintentosBloqueo &reintentos = {});
 

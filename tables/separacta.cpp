@@ -134,6 +134,9 @@ TFSeparacta::TFSeparacta(QWidget *parent, DatosMesas &datos, int folio)
             { u"Tot_Sep"_s, u"Total Separado"_s, importeColumna, derecha } },
         this);
     m_grid->setModel(m_modelo);
+    // A refused quantity to separate: said, and the cell keeps what it had.
+    connect(m_modelo, &Fb::TableModel::writeFailed, this,
+        [this](const QString &mensaje) { m_services.messages->information(mensaje); });
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(

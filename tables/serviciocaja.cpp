@@ -28,10 +28,12 @@ Fb::Decimal suma(const Fb::Value &v)
     return v.toMoneyOr(cero());
 }
 
+// The open shift is found by its mark: "Flg + 0" keeps the optimizer off the state index, which
+// selects every closed sale of every shift before.
 const QString SQL_VENTAS_CORTE = u"Select Count(*) Folios, cast(sum(Total) as decimal(18,2)) Totventa, "
                                  u"cast(sum(Propina) as decimal(18,2)) Totpropina, "
                                  u"cast(sum(Dtos) as decimal(18,2)) Totdtos, Min(Folio) Menor, Max(Folio) Mayor "
-                                 u"From Ventas Where Corte = 'S' And Flg = 3"_s;
+                                 u"From Ventas Where Corte = 'S' And Flg + 0 = 3"_s;
 
 /// The parameter row, locked for the rest of `t` so that no cut closes the cash meanwhile.
 Fb::RowSet parametrosBloqueados(Fb::Transaction &t, Fb::Connection &cata)
@@ -176,8 +178,8 @@ Fb::Decimal EfectivoDisponible(Fb::Transaction &t, Fb::Connection &cata, Fb::Con
         return !fp.isNull() && std::find(efectivo.begin(), efectivo.end(), fp.toInt()) != efectivo.end();
     };
     const Fb::RowSet ventas = t.select(datos,
-        u"Select F.FP, cast(sum(F.Importe) as decimal(18,2)) Importe From Fp_Ventas F "
-        u"Join Ventas V On V.Folio = F.Folio Where V.Corte = 'S' And V.Flg <> 2 Group By F.FP"_s);
+        u"Select F.FP, cast(sum(F.Importe) as decimal(18,2)) Importe From Ventas V "
+        u"Join Fp_Ventas F On F.Folio = V.Folio Where V.Corte = 'S' And V.Flg <> 2 Group By F.FP"_s);
     for (int i = 0; i < ventas.size(); ++i) {
         if (esEfectivo(ventas.value(i, u"FP"_s)))
             disponible = disponible + suma(ventas.value(i, u"IMPORTE"_s));
@@ -216,7 +218,9 @@ std::optional<ResultadoCorte> RechazoCorte(Fb::Connection &cata, Fb::Connection 
     return std::nullopt;
 }
 
-Corte HazCorte(
+namespace {
+
+Corte hazCorteUnaVez(
     Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock, const std::vector<FilaConteo> &conteo)
 {
     // The operations side is one snapshot: the sums and the stamps below see the same rows; a row
@@ -257,7 +261,7 @@ Corte HazCorte(
     const int retiros
         = t.execute(datos, u"Update Cortes_Z Set Fecha_Hora = :T Where Fecha_Hora = '30.12.1899'"_s, { { u"T"_s, T } });
     const int ventas = t.execute(
-        datos, u"Update Ventas Set Corte = 'N', Fecha_Hora = :T Where Corte = 'S' And Flg = 3"_s, { { u"T"_s, T } });
+        datos, u"Update Ventas Set Corte = 'N', Fecha_Hora = :T Where Corte = 'S' And Flg + 0 = 3"_s, { { u"T"_s, T } });
     t.execute(datos, u"Update Gastos_Ing Set Corte = 'N' Where Corte = 'S'"_s);
     if (ventas != r.folios)
         throw Fb::Error(Fb::Error::Kind::ChangedElsewhere, u"The cut stamped other sales than it summed"_s);
@@ -282,6 +286,14 @@ Corte HazCorte(
     corte.resultado = ResultadoCorte::Hecho;
     corte.fechaHora = fecha;
     return corte;
+}
+
+} // namespace
+
+Corte HazCorte(Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock,
+    const std::vector<FilaConteo> &conteo, const ReintentosBloqueo &reintentos)
+{
+    return ReintentaBloqueo([&] { return hazCorteUnaVez(cata, datos, clock, conteo); }, reintentos);
 }
 
 // ---- Withdrawals -----------------------------------------------------------------------------
@@ -363,19 +375,19 @@ std::optional<ResultadoGasto> validaDisponible(
     return std::nullopt;
 }
 
-} // namespace
-
-ResultadoGastoIng AgregaGastoIng(
-    Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock, const GastoIng &nuevo)
+/// The checks before a row is added (no `anterior`) or changed, in the transaction that holds the
+/// parameter row `p`. `disponible` is the cash without the row's old version: the figure the
+/// expense is held to, and the one the user is told.
+ResultadoGastoIng revisaGasto(Fb::Transaction &t, Fb::Connection &cata, Fb::Connection &datos, const Fb::RowSet &p,
+    const GastoIng *anterior, const GastoIng &nuevo)
 {
     ResultadoGastoIng res;
-    Fb::Transaction t(cata, datos);
-    const Fb::RowSet p = parametrosBloqueados(t, cata);
     if (!abierta(p)) {
         res.resultado = ResultadoGasto::CajaCerrada;
         return res;
     }
-    res.disponible = EfectivoDisponible(t, cata, datos);
+    const Fb::Decimal conAnterior = EfectivoDisponible(t, cata, datos);
+    res.disponible = anterior ? conAnterior - efecto(*anterior) : conAnterior;
     if (nuevo.tipo == u"G" && !(res.disponible > cero())) {
         res.resultado = ResultadoGasto::SinDisponible;
         return res;
@@ -384,10 +396,21 @@ ResultadoGastoIng AgregaGastoIng(
         res.resultado = *falla;
         return res;
     }
-    if (auto falla = validaDisponible(nuevo, res.disponible, res.disponible)) {
+    if (auto falla = validaDisponible(nuevo, res.disponible, conAnterior))
         res.resultado = *falla;
+    return res;
+}
+
+} // namespace
+
+ResultadoGastoIng AgregaGastoIng(
+    Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock, const GastoIng &nuevo)
+{
+    Fb::Transaction t(cata, datos);
+    const Fb::RowSet p = parametrosBloqueados(t, cata);
+    ResultadoGastoIng res = revisaGasto(t, cata, datos, p, nullptr, nuevo);
+    if (res.resultado != ResultadoGasto::Hecho)
         return res;
-    }
     res.fechaHora = clock.now();
     const Fb::Value cajero = p.value(0, u"CAJERO"_s);
     t.execute(datos,
@@ -403,28 +426,11 @@ ResultadoGastoIng AgregaGastoIng(
 ResultadoGastoIng ModificaGastoIng(Fb::Connection &cata, Fb::Connection &datos, const QDateTime &fechaHora,
     const GastoIng &anterior, const GastoIng &nuevo)
 {
-    ResultadoGastoIng res;
     Fb::Transaction t(cata, datos);
     const Fb::RowSet p = parametrosBloqueados(t, cata);
-    if (!abierta(p)) {
-        res.resultado = ResultadoGasto::CajaCerrada;
+    ResultadoGastoIng res = revisaGasto(t, cata, datos, p, &anterior, nuevo);
+    if (res.resultado != ResultadoGasto::Hecho)
         return res;
-    }
-    res.disponible = EfectivoDisponible(t, cata, datos);
-    const Fb::Decimal sin = res.disponible - efecto(anterior);
-    if (nuevo.tipo == u"G" && !(sin > cero())) {
-        res.resultado = ResultadoGasto::SinDisponible;
-        return res;
-    }
-    if (auto falla = validaCampos(nuevo)) {
-        res.resultado = *falla;
-        return res;
-    }
-    if (auto falla = validaDisponible(nuevo, sin, res.disponible)) {
-        res.resultado = *falla;
-        return res;
-    }
-    res.disponible = sin;
     Fb::Params params { { u"F"_s, fechaHora }, { u"OLD_TIPO"_s, anterior.tipo },
         { u"OLD_IMPORTE"_s, anterior.importe.rescaled(Fb::MONEY_SCALE) }, { u"OLD_ENTREGA"_s, anterior.entrega },
         { u"OLD_OBS"_s, anterior.obs }, { u"CAJERO"_s, p.value(0, u"CAJERO"_s) } };

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "core/lineasventa.h"
 #include "platform/fb/decimal.h"
 #include "platform/text/moneyformat.h"
 #include "tables/memtable.h"
@@ -107,9 +108,10 @@ struct Corte
 /// The final cut, one transaction over both databases, a snapshot on the operations side: the
 /// cash closes only if still open; the counted rows, the pending withdrawals, the charged sales
 /// and the pending expenses and income are summed and stamped as the same rows; the CORTES row
-/// goes last. Anything failing leaves both databases as they were.
-Corte HazCorte(
-    Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock, const std::vector<FilaConteo> &conteo);
+/// goes last. Anything failing leaves both databases as they were. A row another station holds or
+/// changed meanwhile makes the whole cut run again on fresh rows (`reintentos`, as for locks).
+Corte HazCorte(Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock,
+    const std::vector<FilaConteo> &conteo, const ReintentosBloqueo &reintentos = {});
 /// The refusal a cut would meet now ("Corte" checks it before showing the dialog).
 std::optional<ResultadoCorte> RechazoCorte(Fb::Connection &cata, Fb::Connection &datos);
 
@@ -159,7 +161,7 @@ enum class ResultadoGasto
 struct ResultadoGastoIng
 {
     ResultadoGasto resultado = ResultadoGasto::Hecho;
-    Fb::Decimal disponible; ///< the cash available as computed when saving
+    Fb::Decimal disponible; ///< the cash available when saving, without the changed row's old amount
     QDateTime fechaHora; ///< key of the row added
 };
 

@@ -177,6 +177,7 @@ std::vector<MemTable::Campo> CamposDatos()
         { u"Cant_Sep"_s, T::Numero },
         { u"Tot_Sep"_s, T::Numero },
         { u"Conse"_s, T::Entero },
+        { u"Importe"_s, T::Numero },
     };
 }
 
@@ -283,6 +284,30 @@ std::vector<LineaTicket> AgrupaLineas(const std::vector<LineaTicket> &lineas, bo
     return filas;
 }
 
+void LlenaLineasTicket(MemTable &datos, const std::vector<LineaTicket> &lineas)
+{
+    if (!datos.isActive())
+        datos.open();
+    datos.clear();
+    for (const LineaTicket &l : lineas) {
+        if (!datos.append())
+            throw Fb::Error(Fb::Error::Kind::Other, u"La tabla de partidas no admite renglones ahora"_s);
+        datos.setValue(u"CVE_PROD"_s, l.cveProd);
+        datos.setValue(u"DES_PROD"_s, l.desProd);
+        datos.setValue(u"CANTIDAD"_s, l.cantidad);
+        datos.setValue(u"TOTAL"_s, l.total);
+        // The line before its discount: printed with the discount under it, the column adds up
+        // to the sale's total.
+        datos.setValue(u"IMPORTE"_s, l.total + l.dtos);
+        datos.setValue(u"PRECIO"_s, l.precio);
+        datos.setValue(u"DTOS"_s, l.dtos);
+        datos.setValue(u"PORC_DTOS"_s, l.porcDtos);
+        datos.setValue(u"FEC_INI"_s, l.fecIni.isValid() ? Fb::Value(l.fecIni) : Fb::Value());
+        datos.setValue(u"FEC_FIN"_s, l.fecFin.isValid() ? Fb::Value(l.fecFin) : Fb::Value());
+        datos.post();
+    }
+}
+
 QString CantidadEnLetra(const Fb::Decimal &importe)
 {
     const Fb::Decimal dos = importe.rescaled(2, Fb::Rounding::HalfUp);
@@ -360,23 +385,7 @@ void ConstruyeTicketCliente(
         general.setValue(u"CANT_LETRA"_s, CantidadEnLetra(total + propina));
     general.post();
 
-    if (!datos.isActive())
-        datos.open();
-    datos.clear();
-    for (const LineaTicket &l : AgrupaLineas(lineas, agrupa)) {
-        if (!datos.append())
-            throw Fb::Error(Fb::Error::Kind::Other, u"La tabla de partidas no admite renglones ahora"_s);
-        datos.setValue(u"CVE_PROD"_s, l.cveProd);
-        datos.setValue(u"DES_PROD"_s, l.desProd);
-        datos.setValue(u"CANTIDAD"_s, l.cantidad);
-        datos.setValue(u"TOTAL"_s, l.total);
-        datos.setValue(u"PRECIO"_s, l.precio);
-        datos.setValue(u"DTOS"_s, l.dtos);
-        datos.setValue(u"PORC_DTOS"_s, l.porcDtos);
-        datos.setValue(u"FEC_INI"_s, l.fecIni.isValid() ? Fb::Value(l.fecIni) : Fb::Value());
-        datos.setValue(u"FEC_FIN"_s, l.fecFin.isValid() ? Fb::Value(l.fecFin) : Fb::Value());
-        datos.post();
-    }
+    LlenaLineasTicket(datos, AgrupaLineas(lineas, agrupa));
 }
 
 bool ImprimePrecuenta(const Services &services, DatosMesas &datos, int folio, QWidget *ventana)

@@ -119,6 +119,11 @@ struct LineaTicket
 /// Descriptions are cut to 20 characters.
 std::vector<LineaTicket> AgrupaLineas(const std::vector<LineaTicket> &lineas, bool agrupa);
 
+/// `datos` (a CamposDatos table) emptied and given one row per line: its fields and IMPORTE, the
+/// line before its discount. Every table of ticket lines is written here. Throws Fb::Error when
+/// the table takes no rows.
+void LlenaLineasTicket(MemTable &datos, const std::vector<LineaTicket> &lineas);
+
 /// CANT_LETRA: the amount's whole part in Spanish words (NumeroALetra), a blank, the two
 /// decimals and "/100", in upper case: 1234.5 is "UN MIL DOSCIENTOS TREINTA Y CUATRO 50/100".
 QString CantidadEnLetra(const Fb::Decimal &importe);

@@ -20,9 +20,7 @@ namespace {
 
 QDate hoy(const Services &services)
 {
-    if (services.clock)
-        return services.clock->now().date();
-    return Sys::SystemClock().now().date();
+    return Sys::nowOf(services.clock).date();
 }
 
 /// Stock entries to write, by product key (ordered, so every station writes them in one order).
@@ -212,6 +210,14 @@ JuntaHecha juntaUnaVez(const Services &services, int destino, const std::vector<
                 suma(entradas, linea.cveProd, *linea.cantidad);
         }
         escribeEntradas(t, datos, entradas, ConceptoCancelacion(folio), fecha);
+        // Its lines took their materials under its folio: they go with the lines to the target,
+        // whose cancellation then gives them back.
+        const Fb::RowSet materiales
+            = t.select(u"Select CLAVE From MOV_INVENTARIO Where MOV = '2' And CONCEPTO = :C Order By CLAVE"_s,
+                { { u"C"_s, ConceptoMateriaPrima(folio) } });
+        for (int i = 0; i < materiales.size(); ++i)
+            MueveSalidaMaterial(t, materiales.value(i, u"CLAVE"_s).toString(), ConceptoMateriaPrima(folio),
+                ConceptoMateriaPrima(destino));
     }
     if (!hecho.propina.isZero()) {
         if (t.execute(u"Update VENTAS Set PROPINA = Coalesce(PROPINA, 0) + :P Where FOLIO = :F And FLG = 1"_s,
@@ -285,12 +291,18 @@ QString CaptionOrden(int ordenes)
     return u"Orden "_s + QString::number(ordenes);
 }
 
-QString ReabreFolio(DatosMesas &datos, int folio, int mesero)
+QString ReabreFolio(DatosMesas &datos, int folio, int mesero, const ReintentosBloqueo &reintentos)
 {
     const QString orden = CaptionOrden(datos.Ordenes.recordCount() + 1);
     try {
-        datos.cambiaVenta(folio, { { u"ORDEN"_s, orden }, { u"MESERO"_s, mesero }, { u"FLG"_s, FLG_ABIERTA } },
-            DatosMesas::Ventas::PorCobrar);
+        // Another station writing the sale is waited out as every write of a sale does.
+        ReintentaBloqueo(
+            [&] {
+                datos.cambiaVenta(folio,
+                    { { u"ORDEN"_s, orden }, { u"MESERO"_s, mesero }, { u"FLG"_s, FLG_ABIERTA } },
+                    DatosMesas::Ventas::PorCobrar);
+            },
+            reintentos);
     } catch (const Fb::Error &e) {
         // Charged, joined, cancelled or re-opened at another station: nothing was written.
         if (e.kind() != Fb::Error::Kind::ChangedElsewhere)

@@ -79,7 +79,8 @@ struct JuntaHecha
 /// FLG 2 only while it still waits; its lines copied to the target as they are (start and end
 /// of time lines kept) with new CONSE numbers under the target's lock (InsertaLineaVenta); a
 /// stock entry ("Canc. Folio N") per storable product of its lines, since its own lines stay and
-/// count as exits; its tip added to the target's. Any refusal rolls everything back.
+/// count as exits; its material exits ("Mat. Prima. Folio N") moved to the target's, as its lines
+/// were; its tip added to the target's. Any refusal rolls everything back.
 JuntaHecha JuntaVentas(
     const Services &services, int destino, std::vector<int> folios, const ReintentosBloqueo &reintentos = {});
 
@@ -90,5 +91,6 @@ QString CaptionOrden(int ordenes);
 /// order (ORDEN "Orden n", the waiter, FLG 0), written only while the sale still waits as the list
 /// read it; then the screen's order map (`Ordenes`) gets the row (Item n - 1, Folio) and its open
 /// sales are read again on their row. Returns the caption, empty when another station got there
-/// first (nothing written). Fb::Error for server failures.
-QString ReabreFolio(DatosMesas &datos, int folio, int mesero);
+/// first (nothing written). A lock held by another station is waited out (`reintentos`), then
+/// thrown as Fb::Error like other server failures.
+QString ReabreFolio(DatosMesas &datos, int folio, int mesero, const ReintentosBloqueo &reintentos = {});

@@ -15,6 +15,7 @@
 #include "core/caja.h"
 #include "core/codigobarras.h"
 #include "core/reglaslinea.h"
+#include "core/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/input/keylistener.h"
 #include "platform/sys/clock.h"
@@ -25,6 +26,16 @@
 #include "tables/ventaexpress.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// The empty quantity as the station writes it ("0,00" where the comma is the decimal separator).
+QString cantidadCero()
+{
+    return FormateaMascara(Fb::Decimal(0, 2), u"0.00"_s, LocaleFormat::system());
+}
+
+} // namespace
 
 void TFVtaexpress::abre(QWidget *parent, DatosMesas &datos)
 {
@@ -38,11 +49,51 @@ void TFVtaexpress::abre(QWidget *parent, DatosMesas &datos)
         services.messages->information(MensajeCajaCerrada());
         return;
     }
+    // One this station left open comes first: resumed, there is no new one to open.
+    if (ofrecePendientes(parent, datos))
+        return;
     int folio = 0;
     if (!EjecutaAccion(services, u"No se pudo abrir la venta express"_s, [&] { folio = AbreVentaExpress(services); }))
         return;
     TFVtaexpress ventana(parent, datos, folio);
     ventana.exec();
+}
+
+bool TFVtaexpress::ofrecePendientes(QWidget *parent, DatosMesas &datos)
+{
+    const Services &services = datos.services();
+    Input::CaptureGuard nada(services.teclado);
+    std::vector<VentaExpressPendiente> pendientes;
+    if (!EjecutaAccion(services, u"No se pudieron leer las ventas express abiertas"_s,
+            [&] { pendientes = VentasExpressPendientes(services, NombreEstacion()); }))
+        return false;
+    const int decimales = services.values ? services.values->gNumDecimales : Fb::MONEY_SCALE;
+    for (const VentaExpressPendiente &venta : pendientes) {
+        services.messages->setTitle(u"Mesas/Consumos [Venta express]"_s);
+        const Gui::Button respuesta
+            = services.messages->message(PreguntaVentaPendiente(venta, decimales, LocaleFormat::system()),
+                Gui::Icon::Confirmation, { Gui::Button::Yes, Gui::Button::No, Gui::Button::Cancel });
+        services.messages->clearTitle();
+        if (respuesta == Gui::Button::Yes) {
+            TFVtaexpress ventana(parent, datos, venta.folio);
+            ventana.exec();
+            return true;
+        }
+        if (respuesta != Gui::Button::No)
+            continue;
+        bool cancelada = false;
+        if (EjecutaAccion(services, u"No se pudo cancelar la venta express"_s,
+                [&] { cancelada = CancelaVentaExpress(services, venta.folio); })
+            && !cancelada)
+            services.messages->information(MensajeFolioCerrado(venta.folio));
+    }
+    return false;
+}
+
+void TFVtaexpress::alArrancar(QWidget *parent, const Services &services)
+{
+    DatosMesas datos(services, DatosMesas::Lado::Billar);
+    ofrecePendientes(parent, datos);
 }
 
 TFVtaexpress::TFVtaexpress(QWidget *parent, DatosMesas &datos, int folio)
@@ -64,7 +115,7 @@ TFVtaexpress::TFVtaexpress(QWidget *parent, DatosMesas &datos, int folio)
     m_producto->setInsertPolicy(QComboBox::NoInsert);
     m_producto->setMinimumContentsLength(30);
     m_cantidad->setObjectName(u"CurrencyEdit1"_s);
-    m_cantidad->setText(u"0.00"_s);
+    m_cantidad->setText(cantidadCero());
     auto *anadir = new QToolButton(this);
     anadir->setObjectName(u"TeSpeedButton1"_s);
     anadir->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
@@ -149,18 +200,7 @@ void TFVtaexpress::leeLineas(std::optional<int> conse)
         const QString clave = lineas.value(i, u"CVE_PROD"_s).toString();
         const Fb::RowSet prod = m_services.cataFIB->select(
             u"Select DESCRIPCION From Productos Where CLAVE = :C"_s, { { u"C"_s, clave } });
-        const QStringList celdas = { prod.isEmpty() ? clave : prod.value(0, u"DESCRIPCION"_s).toString(),
-            lineas.value(i, u"CANTIDAD"_s).toDecimal().toString(), m_datos.muestraImporte(lineas.value(i, u"PRECIO"_s)),
-            m_datos.muestraImporte(lineas.value(i, u"TOTAL"_s)),
-            lineas.value(i, u"PORC_DTOS"_s).toMoneyOr(Fb::money(0)).toString(),
-            m_datos.muestraImporte(lineas.value(i, u"DTOS"_s)) };
-        for (int c = 0; c < celdas.size(); ++c) {
-            auto *item = new QTableWidgetItem(celdas[c]);
-            item->setData(Qt::UserRole, static_cast<int>(lineas.value(i, u"CONSE"_s).toInt()));
-            if (c > 0)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            m_lineas->setItem(i, c, item);
-        }
+        ponFila(i, lineas, i, prod.isEmpty() ? clave : prod.value(0, u"DESCRIPCION"_s).toString());
         if (conse && lineas.value(i, u"CONSE"_s).toInt() == *conse)
             elegir = i;
     }
@@ -168,6 +208,21 @@ void TFVtaexpress::leeLineas(std::optional<int> conse)
         m_lineas->setCurrentCell(std::max(elegir, 0), 0);
     m_total->setText(m_datos.muestraImporte(
         m_services.datosFIB->selectValue(u"Select TOTAL From Ventas Where FOLIO = :F"_s, { { u"F"_s, m_folio } })));
+}
+
+void TFVtaexpress::ponFila(int fila, const Fb::RowSet &lineas, int i, const QString &descripcion)
+{
+    const QStringList celdas = { descripcion, lineas.value(i, u"CANTIDAD"_s).toDecimal().toString(),
+        m_datos.muestraImporte(lineas.value(i, u"PRECIO"_s)), m_datos.muestraImporte(lineas.value(i, u"TOTAL"_s)),
+        lineas.value(i, u"PORC_DTOS"_s).toMoneyOr(Fb::money(0)).toString(),
+        m_datos.muestraImporte(lineas.value(i, u"DTOS"_s)) };
+    for (int c = 0; c < celdas.size(); ++c) {
+        auto *item = new QTableWidgetItem(celdas[c]);
+        item->setData(Qt::UserRole, static_cast<int>(lineas.value(i, u"CONSE"_s).toInt()));
+        if (c > 0)
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_lineas->setItem(fila, c, item);
+    }
 }
 
 void TFVtaexpress::agrega()
@@ -179,54 +234,46 @@ void TFVtaexpress::agrega()
         return;
     }
     const QString clave = m_producto->currentData().toString();
-    Fb::Decimal cantidad = Fb::Decimal::parse(m_cantidad->text().remove(u',')).value_or(Fb::money(0));
-    if (cantidad <= Fb::money(0))
-        cantidad = Fb::Decimal::fromInt(1);
-    std::optional<int> conse;
-    bool escrito = false;
+    LineaExpress hecho;
     if (!EjecutaAccion(m_services, u"No se pudo añadir el producto"_s, [&] {
-            const Fb::RowSet p
-                = m_services.cataFIB->select(u"Select PRECIO From Productos Where CLAVE = :C"_s, { { u"C"_s, clave } });
-            const Fb::Decimal catalogo = p.isEmpty() ? Fb::money(0) : p.value(0, u"PRECIO"_s).toMoneyOr(Fb::money(0));
-            const Promocion promocion = BuscaPromocion(*m_services.cataFIB, clave, *m_services.clock);
-            const Fb::Decimal porcentaje
-                = promocion.tipo == Promocion::Tipo::Descuento ? promocion.porcentaje : Fb::money(0);
-            LineaProducto linea;
-            linea.cveProd = clave;
-            linea.cantidad = cantidad;
-            linea.precio = PrecioMostrado(PrecioPromocion(catalogo, promocion), cantidad, porcentaje,
-                m_services.values ? m_services.values->gNumDecimales : 2);
-            conse = AgregaLineaProducto(*m_services.cataFIB, *m_services.datosFIB, m_folio, linea,
-                m_services.clock->now().date(), {}, VentaLineas::Express);
-            escrito = true;
+            hecho = AgregaLineaExpress(m_services, m_folio, clave, m_cantidad->text(), LocaleFormat::system());
         }))
         return;
-    if (escrito && !conse) {
+    if (!hecho.rechazo.isEmpty()) {
+        Input::CaptureGuard nada(m_services.teclado);
+        m_services.messages->information(hecho.rechazo);
+        m_cantidad->setFocus();
+        m_cantidad->selectAll();
+        return;
+    }
+    if (hecho.yaNoEsPropia) {
         yaNoEsPropia();
         return;
     }
-    m_cantidad->setText(u"0.00"_s);
+    m_cantidad->setText(cantidadCero());
     m_producto->setCurrentIndex(-1);
-    EjecutaAccion(m_services, u"No se pudieron leer los productos de la venta"_s, [&] { leeLineas(conse); });
+    EjecutaAccion(m_services, u"No se pudieron leer los productos de la venta"_s, [&] { leeLineas(hecho.conse); });
 }
 
 void TFVtaexpress::codigoLeido(const QString &codigo)
 {
-    std::optional<int> conse;
+    LineaEscrita escrita;
+    QString descripcion;
     {
         Input::CaptureGuard nada(m_services.teclado);
-        ResultadoCodigo r;
+        ResultadoEscaneo r;
         if (!EjecutaAccion(m_services, u"No se pudo buscar el código de barras"_s,
-                [&] { r = BuscaCodigoBarras(*m_services.cataFIB, codigo, BusquedaCodigo::CualquierProducto); }))
+                [&] { r = LeeProductoEscaneado(*m_services.cataFIB, codigo, *m_services.clock); }))
             return;
         if (!r.producto) {
             m_services.messages->information(r.mensaje);
             return;
         }
+        std::optional<int> conse;
         bool escrito = false;
         if (!EjecutaAccion(m_services, u"No se pudo añadir el producto"_s, [&] {
-                conse = AgregaUnidadEscaneada(*m_services.cataFIB, *m_services.datosFIB, m_folio, *r.producto,
-                    *m_services.clock, {}, VentaLineas::Express);
+                conse = AgregaProductoEscaneado(
+                    *m_services.datosFIB, m_folio, *r.producto, escrita, {}, VentaLineas::Express);
                 escrito = true;
             }))
             return;
@@ -234,8 +281,23 @@ void TFVtaexpress::codigoLeido(const QString &codigo)
             yaNoEsPropia();
             return;
         }
+        descripcion = r.producto->descripcion;
     }
-    EjecutaAccion(m_services, u"No se pudieron leer los productos de la venta"_s, [&] { leeLineas(conse); });
+    // The row came back with the write: while the list still shows the sale as the write found it
+    // (lines are only added after the last), the row joins the list and the sale is not read again.
+    const int conse = static_cast<int>(escrita.fila.value(0, u"CONSE"_s).toInt());
+    const int fila = m_lineas->rowCount();
+    const bool alDia = fila == escrita.lineasAntes
+        && (fila == 0 || m_lineas->item(fila - 1, 0)->data(Qt::UserRole).toInt() == conse - 1)
+        && m_total->text() == m_datos.muestraImporte(Fb::Value(escrita.totalAntes));
+    if (!alDia) {
+        EjecutaAccion(m_services, u"No se pudieron leer los productos de la venta"_s, [&] { leeLineas(conse); });
+        return;
+    }
+    m_lineas->setRowCount(fila + 1);
+    ponFila(fila, escrita.fila, 0, descripcion);
+    m_lineas->setCurrentCell(fila, 0);
+    m_total->setText(m_datos.muestraImporte(Fb::Value(escrita.totalVenta)));
 }
 
 void TFVtaexpress::borra()

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include "core/services.h"
+#include "platform/fb/rowset.h"
 #include "platform/input/barcodecapture.h"
 
 class DatosMesas;
@@ -32,6 +33,12 @@ public:
     /// The screens' "Venta express": "La caja no ha sido abierta" unless the cash is open, else
     /// the sale is created and the window shown modally.
     static void abre(QWidget *parent, DatosMesas &datos);
+    /// Offers back, one by one, the express sales this station left open (its program ended while
+    /// one was being filled): "Si" resumes it in the window, "No" cancels it, "Cancelar" leaves it.
+    /// True when one was resumed.
+    static bool ofrecePendientes(QWidget *parent, DatosMesas &datos);
+    /// At start-up: the same offer, charged from the billiard side.
+    static void alArrancar(QWidget *parent, const Services &services);
 
     /// Opens the window on express sale `folio` (AbreVentaExpress).
     TFVtaexpress(QWidget *parent, DatosMesas &datos, int folio);
@@ -44,7 +51,8 @@ public:
     QTableWidget *lineas() const { return m_lineas; }
     QLabel *total() const { return m_total; }
 
-    /// The add button: the product chosen, the quantity (1 when 0 or less).
+    /// The add button: the product chosen, the quantity as typed (1 when nothing was typed; an
+    /// absurd one is refused with a message).
     void agrega();
     /// "Borrar": the current line, after the question.
     void borra();
@@ -58,6 +66,8 @@ public:
 private:
     void leeProductos();
     void leeLineas(std::optional<int> conse = std::nullopt);
+    /// Fills grid row `fila` from row `i` of `lineas` (PART_VENTAS columns).
+    void ponFila(int fila, const Fb::RowSet &lineas, int i, const QString &descripcion);
     /// The sale is no longer the counter's: the message, and the window closes without a write.
     void yaNoEsPropia();
     bool puedeCerrar();

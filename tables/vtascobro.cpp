@@ -230,8 +230,12 @@ void TFVtascobro::reabre()
         return;
     }
     QString orden;
-    EjecutaAccion(m_services, u"No se pudo re-abrir el folio "_s + QString::number(*folio),
-        [&] { orden = ReabreFolio(m_datos, *folio, *mesero); });
+    // A failure (a lock still held after the retries) was said already: nothing more to say.
+    if (!EjecutaAccion(m_services, u"No se pudo re-abrir el folio "_s + QString::number(*folio),
+            [&] { orden = ReabreFolio(m_datos, *folio, *mesero); })) {
+        refresca();
+        return;
+    }
     if (orden.isEmpty())
         m_services.messages->information(MensajeFolioCobrado(*folio));
     else if (m_pantalla.ordenAgregada)

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <optional>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -41,6 +42,11 @@ int main(int argc, char *argv[])
         u"Write NAME=VALUE into section Zorvel of the settings, replacing a value already there; repeatable."_s,
         u"NAME=VALUE"_s);
     parser.addOption(replaceSettingOption);
+    const QCommandLineOption trustedSettingOption(u"trusted-setting"_s,
+        u"Print the value NAME of section Zorvel, for a script run as root: only from a settings file that "
+        u"belongs to root and that no one else may write; otherwise say why and end with status 3."_s,
+        u"NAME"_s);
+    parser.addOption(trustedSettingOption);
     const QCommandLineOption maintenanceOption(u"maintenance"_s,
         u"Only the maintenance pass over existing databases, as their owner: resolve transactions left in limbo "
         u"and recompute the index statistics (run daily, and after loading data)."_s);
@@ -60,6 +66,18 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "zorvel-initdb: %s\n", e.what());
             return 1;
         }
+        return 0;
+    }
+
+    if (parser.isSet(trustedSettingOption)) {
+        const Settings::Store settings;
+        const std::optional<QString> value
+            = settings.readTrustedString(u"Zorvel"_s, parser.value(trustedSettingOption));
+        if (!value) {
+            std::fprintf(stderr, "zorvel-initdb: %s\n", qPrintable(settings.errorString()));
+            return 3;
+        }
+        std::printf("%s\n", qPrintable(*value));
         return 0;
     }
 

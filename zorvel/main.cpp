@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QScreen>
@@ -30,6 +31,7 @@
 #include "tables/gastosing.h"
 #include "tables/mesas.h"
 #include "tables/mesasbar.h"
+#include "tables/vtaexpress.h"
 #include "backoffice/cobranza.h"
 #include "backoffice/fcatalogos.h"
 #include "backoffice/finventario.h"
@@ -163,6 +165,17 @@ int main(int argc, char *argv[])
     }
     if (terminando)
         return 0;
+    // An express sale this station left open (the program ended while it was being filled) is
+    // offered back first, to a user who may work the tables.
+    QTimer::singleShot(0, principal.get(), [&principal] {
+        for (const QString &mesas : { u"actionMesasZorvel"_s, u"actionMesasBar"_s }) {
+            const QAction *accion = principal->findChild<QAction *>(mesas);
+            if (accion && accion->isEnabled()) {
+                TFVtaexpress::alArrancar(principal.get(), principal->services());
+                return;
+            }
+        }
+    });
     const int code = QApplication::exec();
     principal.reset();
     return code;

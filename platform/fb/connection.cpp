@@ -3,7 +3,6 @@
 #include <QFile>
 
 #include "fbclient_p.h"
-#include "platform/fb/limbo.h"
 #include "platform/fb/transaction.h"
 
 using namespace Firebird;
@@ -233,36 +232,9 @@ QString Connection::database() const
     return m_d->database;
 }
 
-namespace {
-
-/// Runs a statement of its own transaction; when it meets a row of a station that died between
-/// the two commits of a two-database transaction, that transaction is resolved and the
-/// statement runs once more. Not again while resolving (the recovery reads through here too).
-template <class F> auto retriedAfterLimbo(Connection &connection, F &&run)
-{
-    thread_local bool recovering = false;
-    try {
-        return run();
-    } catch (const Error &error) {
-        if (error.kind() != Error::Kind::InLimbo || recovering)
-            throw;
-        recovering = true;
-        try {
-            recoverLimbo(connection);
-        } catch (const Error &) {
-            recovering = false;
-            throw error;
-        }
-        recovering = false;
-    }
-    return run();
-}
-
-} // namespace
-
 int Connection::execute(const QString &sql, const Params &params)
 {
-    return retriedAfterLimbo(*this, [&] {
+    return Detail::retriedAfterLimbo(*this, [&] {
         Transaction transaction(*this);
         const int changed = transaction.execute(sql, params);
         transaction.commit();
@@ -272,7 +244,7 @@ int Connection::execute(const QString &sql, const Params &params)
 
 RowSet Connection::select(const QString &sql, const Params &params)
 {
-    return retriedAfterLimbo(*this, [&] {
+    return Detail::retriedAfterLimbo(*this, [&] {
         // A read cannot write by mistake and costs the server no write transaction.
         Transaction transaction(
             *this, Detail::isPlainRead(sql) ? Transaction::Isolation::ReadOnly : Transaction::Isolation::ReadCommitted);

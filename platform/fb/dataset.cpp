@@ -21,6 +21,30 @@ bool isPlain(const QString &sql, const QString &verb)
     return plain.match(sql).hasMatch();
 }
 
+/// The select's own column list and table for a read of one row by key: "SELECT <list> FROM
+/// <table> [alias] ..." over one table, without sub-selects, FIRST or DISTINCT; nullopt otherwise.
+struct OneTable
+{
+    QString list;
+    QString table; ///< with its alias, as written
+    QString prefix; ///< the alias and a dot, or empty
+};
+
+std::optional<OneTable> oneTable(const QString &select)
+{
+    static const QRegularExpression shape(
+        uR"(^\s*SELECT\s+(.+?)\s+FROM\s+("?[A-Za-z_$][\w$]*"?)(?:\s+(?:AS\s+)?(?!WHERE\b|ORDER\b|GROUP\b|PLAN\b|ROWS\b)([A-Za-z_][\w$]*))?\s*(?:WHERE\b.*|ORDER\b.*|PLAN\b.*)?$)"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression notSimple(
+        uR"(\(|^\s*(FIRST|SKIP|DISTINCT)\b)"_s, QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = shape.match(select);
+    if (!m.hasMatch() || notSimple.match(m.captured(1)).hasMatch())
+        return std::nullopt;
+    const QString alias = m.captured(3);
+    return OneTable { m.captured(1), alias.isEmpty() ? m.captured(2) : m.captured(2) + u' ' + alias,
+        alias.isEmpty() ? QString() : alias + u'.' };
+}
+
 } // namespace
 
 Dataset::Dataset(Connection &connection, QObject *parent)
@@ -215,6 +239,32 @@ void Dataset::refreshRecord()
         if (key.isEmpty() || std::find(keyColumns.begin(), keyColumns.end(), -1) != keyColumns.end())
             throw Error(Error::Kind::Other,
                 u"Cannot refresh %1: no refresh statement and no key in the select"_s.arg(objectName()));
+        if (const std::optional<OneTable> one = oneTable(m_selectSql)) {
+            // One statement by key, never the whole list again.
+            QStringList where;
+            Params keyParams;
+            for (size_t i = 0; i < keyColumns.size(); ++i) {
+                const QString param = u"K_"_s + QString::number(i);
+                where << one->prefix + u'"' + key.at(qsizetype(i)) + u"\" = :"_s + param;
+                keyParams.push_back({ param, mine[static_cast<size_t>(keyColumns[i])] });
+            }
+            const RowSet row = m_connection->select(
+                u"SELECT "_s + one->list + u" FROM "_s + one->table + u" WHERE "_s + where.join(u" AND "_s), keyParams);
+            if (row.size() > 0) {
+                fresh = mine;
+                const std::vector<Column> &cols = columns();
+                for (size_t i = 0; i < cols.size(); ++i) {
+                    const int c = row.indexOf(cols[i].name);
+                    if (c >= 0)
+                        fresh[i] = row.row(0)[static_cast<size_t>(c)];
+                }
+            }
+            if (fresh.empty())
+                removeRowAt(recNo());
+            else
+                replaceRow(recNo(), std::move(fresh));
+            return;
+        }
         const RowSet all = m_connection->select(m_selectSql, m_params);
         for (int r = 0; r < all.size() && fresh.empty(); ++r) {
             bool match = true;

@@ -3,6 +3,7 @@
 // The data layer's private bridge to the Firebird client library. Not for use outside platform/fb.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -89,7 +90,10 @@ struct ConnectionPrivate
 
 struct TransactionPrivate
 {
+    /// The transaction on the first (or only) connection; null once the transaction ended.
     Firebird::ITransaction *transaction = nullptr;
+    /// The part on the second connection of a two-database transaction.
+    Firebird::ITransaction *second = nullptr;
     std::vector<Connection *> connections;
     /// DDL ran in it: statements prepared meanwhile may see a table that the end of the
     /// transaction changes again, so they are dropped when it ends.
@@ -99,6 +103,8 @@ struct TransactionPrivate
     void detachFromConnections();
     /// Rolls back quietly (used when a connection closes under a live transaction).
     void abandon() noexcept;
+    /// The handle statements on `on` run in.
+    Firebird::ITransaction *handleFor(const Connection &on) const;
 };
 
 namespace Detail {
@@ -205,6 +211,46 @@ enum class TransactionKind
 
 /// The transaction parameter buffer of each kind.
 std::vector<unsigned char> transactionParameters(TransactionKind kind);
+
+/// Tags of the description each prepared part of a two-database transaction keeps (in
+/// RDB$TRANSACTIONS), the layout the server's own two-phase recovery reads.
+constexpr unsigned char DESCRIPTION_VERSION = 1;
+constexpr unsigned char DESCRIPTION_PATH = 2;
+constexpr unsigned char DESCRIPTION_TRANSACTION = 3;
+
+/// The points of a two-database commit where a test can stop the program: after the first
+/// database prepared, after both prepared, after the first committed.
+enum class CommitStep
+{
+    FirstPrepared,
+    BothPrepared,
+    FirstCommitted
+};
+/// Called at each step of every two-database commit of this process (empty: nothing is called).
+/// For tests that end the program there, as a station that dies mid-commit.
+void setCommitStepHook(std::function<void(CommitStep)> hook);
+void commitStep(CommitStep step);
+
+/// After a statement on `on` met a row in limbo (`attempt` 1, 2, ...): resolves the two-database
+/// transactions that stations which are gone left prepared, or waits a moment for a commit under
+/// way at a running station. Returns when the statement is to run again (a failed statement
+/// leaves its transaction as it was); otherwise throws: `met` when what a gone station left could
+/// not be resolved, a lock conflict when a running station's commit still holds the row.
+void afterLimbo(Connection &on, const Error &met, int attempt);
+
+/// Runs `run` (one statement) again as afterLimbo says.
+template <class F> auto retriedAfterLimbo(Connection &on, F &&run)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return run();
+        } catch (const Error &error) {
+            if (error.kind() != Error::Kind::InLimbo)
+                throw;
+            afterLimbo(on, error, attempt);
+        }
+    }
+}
 
 /// Runs a select in a read-only, read-committed transaction of its own and hands each row to
 /// `callback` as it is fetched, without keeping the rows; the callback returning false stops the

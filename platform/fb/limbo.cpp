@@ -1,8 +1,10 @@
 #include "limbo.h"
 
-#include <cstring>
+#include <algorithm>
+#include <chrono>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include <QStringList>
 
@@ -26,11 +28,6 @@ std::int64_t littleEndian(const unsigned char *p, unsigned length)
     return static_cast<std::int64_t>(value);
 }
 
-// Tags of the description a two-database transaction leaves with each of its prepared parts.
-constexpr unsigned char DESCRIPTION_VERSION = 1;
-constexpr unsigned char DESCRIPTION_PATH = 2;
-constexpr unsigned char DESCRIPTION_TRANSACTION = 3;
-
 /// One part of a two-database transaction: the database as its program attached it and the
 /// transaction number there.
 struct Part
@@ -47,7 +44,7 @@ std::vector<Part> partsOf(Connection &connection, std::int64_t transaction)
                                            { { u"ID"_s, Value(transaction) } })
                                        .toBytes();
     std::vector<Part> parts;
-    if (description.isEmpty() || static_cast<unsigned char>(description.at(0)) != DESCRIPTION_VERSION)
+    if (description.isEmpty() || static_cast<unsigned char>(description.at(0)) != Detail::DESCRIPTION_VERSION)
         return parts;
     qsizetype i = 1;
     while (i + 2 <= description.size()) {
@@ -56,9 +53,9 @@ std::vector<Part> partsOf(Connection &connection, std::int64_t transaction)
         if (i + 2 + length > description.size())
             break;
         const QByteArray data = description.mid(i + 2, length);
-        if (tag == DESCRIPTION_PATH)
+        if (tag == Detail::DESCRIPTION_PATH)
             parts.push_back({ QString::fromUtf8(data), 0 });
-        else if (tag == DESCRIPTION_TRANSACTION && !parts.empty())
+        else if (tag == Detail::DESCRIPTION_TRANSACTION && !parts.empty())
             parts.back().transaction = littleEndian(
                 reinterpret_cast<const unsigned char *>(data.constData()), static_cast<unsigned>(data.size()));
         i += 2 + length;
@@ -66,12 +63,53 @@ std::vector<Part> partsOf(Connection &connection, std::int64_t transaction)
     return parts;
 }
 
+/// "host:/path" splits at the first colon that is not a drive letter's.
+qsizetype hostEnd(const QString &database)
+{
+    const qsizetype colon = database.indexOf(u':');
+    return colon > 1 ? colon : -1;
+}
+
+/// A name in a description as this station can attach it: a name without a server (as other
+/// programs' commits record it) is on the server of our own connection.
+QString attachable(const QString &name, const Connection &own)
+{
+    if (hostEnd(name) >= 0)
+        return name;
+    const QString ours = own.database();
+    const qsizetype end = hostEnd(ours);
+    return end < 0 ? name : ours.left(end + 1) + name;
+}
+
+bool sameDatabase(const QString &a, const QString &b)
+{
+    return QStringView(a).mid(hostEnd(a) + 1) == QStringView(b).mid(hostEnd(b) + 1);
+}
+
+/// What a database keeps of a part it prepared: the row is written when the part prepares, set
+/// to committed or rolled back when a recovery ends it, and erased when its own program commits it.
 enum class State
 {
     Limbo,
     Committed,
-    RolledBack
+    RolledBack,
+    /// No row: never prepared, or prepared and committed by its program.
+    NoRow
 };
+
+State stateOf(Connection &connection, std::int64_t transaction)
+{
+    const Value state
+        = connection.selectValue(u"SELECT RDB$TRANSACTION_STATE FROM RDB$TRANSACTIONS WHERE RDB$TRANSACTION_ID = :ID"_s,
+            { { u"ID"_s, Value(transaction) } });
+    switch (state.toIntOr(0)) {
+    case 1: return State::Limbo;
+    case 2: return State::Committed;
+    case 3: return State::RolledBack;
+    default: break;
+    }
+    return State::NoRow;
+}
 
 QByteArray transactionId(std::int64_t transaction)
 {
@@ -82,83 +120,85 @@ QByteArray transactionId(std::int64_t transaction)
     return transaction <= std::numeric_limits<std::int32_t>::max() ? id.left(4) : id;
 }
 
-ITransaction *reconnect(Connection &connection, std::int64_t transaction)
+/// Commits or rolls back one prepared part. Another station may have ended it meanwhile:
+/// then there is nothing left to do.
+void end(Connection &connection, std::int64_t transaction, bool commit)
 {
     const QByteArray id = transactionId(transaction);
-    Status st;
-    return connection.d()->attachment->reconnectTransaction(
-        &st, static_cast<unsigned>(id.size()), reinterpret_cast<const unsigned char *>(id.constData()));
-}
-
-/// A part that is not in limbo any more was either committed by the second phase or rolled back
-/// (its program died before the first phase ended there); the server says which when asked to
-/// reconnect it.
-State stateOf(Connection &connection, std::int64_t transaction)
-{
-    for (const std::int64_t id : limboTransactions(connection)) {
-        if (id == transaction)
-            return State::Limbo;
-    }
+    ITransaction *limbo = nullptr;
     try {
-        ITransaction *found = reconnect(connection, transaction);
-        // Not in the limbo list a moment ago: leave it as it is.
-        found->release();
-        return State::Limbo;
+        Status st;
+        limbo = connection.d()->attachment->reconnectTransaction(
+            &st, static_cast<unsigned>(id.size()), reinterpret_cast<const unsigned char *>(id.constData()));
+        if (commit)
+            limbo->commit(&st);
+        else
+            limbo->rollback(&st);
     } catch (const FbException &e) {
-        const intptr_t *v = e.getStatus()->getErrors();
-        for (; v && *v != isc_arg_end; v += (*v == isc_arg_cstring ? 3 : 2)) {
-            if (*v == isc_arg_string && std::strcmp(reinterpret_cast<const char *>(v[1]), "committed") == 0)
-                return State::Committed;
-        }
-        return State::RolledBack;
+        const Error error = Detail::errorFromStatus(e.getStatus());
+        if (limbo)
+            limbo->release();
+        if (stateOf(connection, transaction) != State::Limbo)
+            return;
+        throw error;
     }
 }
 
-/// Ends one limbo transaction the way the server's two-phase recovery does: committed when every
-/// part reached the first phase (or a part was already committed), otherwise rolled back.
+/// Ends one limbo transaction of a station that is gone. The parts prepare in the order the
+/// description lists them and commit in that order, each only after the one before committed.
+/// So, seen from the part in limbo here: an earlier part without its row was prepared and then
+/// committed by its program; a later part without its row never prepared (it would have
+/// committed only after this one). A part committed anywhere commits every part; otherwise
+/// a part rolled back or never prepared rolls every part back; all prepared commits.
 void resolve(Connection &connection, std::int64_t transaction, const Login &login)
 {
     std::vector<Part> parts = partsOf(connection, transaction);
-    if (parts.empty())
-        parts.push_back({ connection.database(), transaction });
+    const auto own = std::find_if(parts.begin(), parts.end(), [&](const Part &part) {
+        return part.transaction == transaction && sameDatabase(part.database, connection.database());
+    });
+    if (own == parts.end()) {
+        // No description that names this database: nothing else to ask, the part alone decides.
+        end(connection, transaction, true);
+        return;
+    }
+    const std::size_t here = static_cast<std::size_t>(own - parts.begin());
     std::vector<std::unique_ptr<Connection>> others;
-    std::vector<Connection *> where;
-    std::vector<State> states;
-    for (const Part &part : parts) {
-        Connection *on = &connection;
-        if (part.database != connection.database()) {
-            others.push_back(std::make_unique<Connection>());
-            others.back()->open(part.database, login);
-            on = others.back().get();
-        }
-        where.push_back(on);
-        states.push_back(stateOf(*on, part.transaction));
-    }
-    bool commit = true;
-    for (const State state : states) {
-        if (state == State::Committed) {
-            commit = true;
-            break;
-        }
-        if (state == State::RolledBack)
-            commit = false;
-    }
+    std::vector<Connection *> where(parts.size(), &connection);
+    std::vector<State> states(parts.size(), State::Limbo);
+    bool committed = false;
+    bool undone = false;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (states[i] != State::Limbo)
+        if (i == here)
             continue;
-        ITransaction *limbo = reconnect(*where[i], parts[i].transaction);
-        try {
-            Status st;
-            if (commit)
-                limbo->commit(&st);
-            else
-                limbo->rollback(&st);
-        } catch (const FbException &) {
-            limbo->release();
-            throw;
+        others.push_back(std::make_unique<Connection>());
+        others.back()->open(attachable(parts[i].database, connection), login);
+        where[i] = others.back().get();
+        states[i] = stateOf(*where[i], parts[i].transaction);
+        switch (states[i]) {
+        case State::Limbo: break;
+        case State::Committed: committed = true; break;
+        case State::RolledBack: undone = true; break;
+        case State::NoRow: (i < here ? committed : undone) = true; break;
         }
+    }
+    const bool commit = committed || !undone;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (states[i] == State::Limbo)
+            end(*where[i], parts[i].transaction, commit);
     }
 }
+
+/// Prepared parts whose program still runs (their commit is under way) are listed in
+/// MON$TRANSACTIONS; those of a program that ended are not.
+const QString SQL_LEFT_IN_LIMBO = u"SELECT T.RDB$TRANSACTION_ID FROM RDB$TRANSACTIONS T "
+                                  u"WHERE T.RDB$TRANSACTION_STATE = 1 AND NOT EXISTS (SELECT 1 FROM "
+                                  u"MON$TRANSACTIONS M WHERE M.MON$TRANSACTION_ID = T.RDB$TRANSACTION_ID) "
+                                  u"ORDER BY T.RDB$TRANSACTION_ID"_s;
+
+/// How many times a statement that met a row of a commit under way at another station runs
+/// again, and the pause before the first (doubled each time up to 16 times).
+constexpr int LIMBO_TRIES = 10;
+constexpr std::chrono::milliseconds LIMBO_PAUSE { 5 };
 
 } // namespace
 
@@ -166,40 +206,11 @@ std::vector<std::int64_t> limboTransactions(Connection &connection)
 {
     if (!connection.isOpen())
         throw Error(Error::Kind::Other, u"The connection to the database is not open"_s);
-    const unsigned char request[] = { isc_info_limbo, isc_info_end };
-    std::vector<unsigned char> buffer(1024);
-    for (;;) {
-        try {
-            Status st;
-            connection.d()->attachment->getInfo(
-                &st, sizeof request, request, static_cast<unsigned>(buffer.size()), buffer.data());
-        } catch (const FbException &e) {
-            throw Detail::errorFromStatus(e.getStatus());
-        }
-        std::vector<std::int64_t> ids;
-        bool truncated = false;
-        std::size_t i = 0;
-        while (i < buffer.size()) {
-            const unsigned char item = buffer[i];
-            if (item == isc_info_end)
-                break;
-            if (item == isc_info_truncated) {
-                truncated = true;
-                break;
-            }
-            if (i + 3 > buffer.size())
-                throw Error(Error::Kind::Other, u"Malformed answer to the limbo query"_s);
-            const unsigned length = buffer[i + 1] | (unsigned(buffer[i + 2]) << 8);
-            if (i + 3 + length > buffer.size())
-                throw Error(Error::Kind::Other, u"Malformed answer to the limbo query"_s);
-            if (item == isc_info_limbo)
-                ids.push_back(littleEndian(buffer.data() + i + 3, length));
-            i += 3 + length;
-        }
-        if (!truncated)
-            return ids;
-        buffer.resize(buffer.size() * 8);
-    }
+    const RowSet rows = connection.select(SQL_LEFT_IN_LIMBO);
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < rows.size(); ++i)
+        ids.push_back(rows.row(i).front().toInt());
+    return ids;
 }
 
 int recoverLimbo(Connection &connection, const Login &login)
@@ -222,5 +233,33 @@ int recoverLimbo(Connection &connection, const Login &login)
     }
     return static_cast<int>(pending.size());
 }
+
+namespace Detail {
+
+void afterLimbo(Connection &on, const Error &met, int attempt)
+{
+    // The recovery reads through the same statements; what it meets is not recovered again.
+    thread_local bool recovering = false;
+    if (recovering)
+        throw met;
+    int resolved = 0;
+    recovering = true;
+    try {
+        resolved = recoverLimbo(on);
+    } catch (const Error &) {
+        recovering = false;
+        throw met;
+    }
+    recovering = false;
+    if (resolved > 0)
+        return;
+    // Nothing left by a station that is gone: the row belongs to a commit under way elsewhere,
+    // which ends in a moment, as a lock does.
+    if (attempt >= LIMBO_TRIES)
+        throw Error(Error::Kind::LockConflict, met.message(), met.sqlCode(), met.codes());
+    std::this_thread::sleep_for(LIMBO_PAUSE * (1 << std::min(attempt - 1, 4)));
+}
+
+} // namespace Detail
 
 } // namespace Fb

@@ -336,6 +336,28 @@ bool RecordSet::append()
     return true;
 }
 
+void RecordSet::appendRead(const RowSet &rows, int row)
+{
+    if (!isOpen())
+        throw Error(Error::Kind::Other, u"Cannot add a record to %1: it is not open"_s.arg(objectName()));
+    requireBrowse("agregar otro");
+    std::vector<Value> values;
+    values.reserve(m_rows.columns().size());
+    for (const Column &column : m_rows.columns()) {
+        const int from = rows.indexOf(column.name);
+        if (from < 0)
+            throw Error(Error::Kind::NoData, u"No column %1 in the row added to %2"_s.arg(column.name, objectName()));
+        values.push_back(rows.row(row)[static_cast<size_t>(from)]);
+    }
+    insertRow(recordCount(), std::move(values));
+    m_current = recordCount() - 1;
+    m_bof = m_eof = false;
+    if (!controlsDisabled()) {
+        emit rowInserted(m_current);
+        emit currentChanged(m_current);
+    }
+}
+
 void RecordSet::edit()
 {
     if (isEditing())

@@ -101,6 +101,11 @@ public:
     /// being inserted is only cancelled.
     bool remove();
 
+    /// Adds row `row` of `rows` at the end, as if it had been read with the others, and makes it
+    /// current: a row the caller has just written and read back in the same statement (its
+    /// columns found by name; every column of this set must be there). Refused while editing.
+    void appendRead(const RowSet &rows, int row = 0);
+
     void addLookup(const Lookup &lookup);
     const std::vector<Lookup> &lookups() const { return m_lookups; }
 

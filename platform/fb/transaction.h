@@ -59,6 +59,9 @@ public:
 
 private:
     void ended(bool committed) noexcept;
+    /// What each prepared part of a two-database transaction keeps for the limbo recovery.
+    std::vector<unsigned char> description() const;
+    void commitBoth();
 
     std::unique_ptr<TransactionPrivate> m_d;
     std::vector<std::function<void(bool)>> m_whenEnded;

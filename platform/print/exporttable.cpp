@@ -55,6 +55,14 @@ struct XlsxPageSink::Private
                 pattern += u'.' + QString(scale, u'0');
             if (kind == NumberKind::Money)
                 pattern = u"$"_s + pattern;
+            else if (kind == NumberKind::Whole)
+                pattern = u"0"_s;
+            else if (kind == NumberKind::Percent)
+                pattern = scale > 0 ? u"0."_s + QString(scale, u'0') + u'%' : u"0%"_s;
+            else if (kind == NumberKind::Date)
+                pattern = u"dd/mm/yyyy"_s;
+            else if (kind == NumberKind::DateTime)
+                pattern = u"dd/mm/yyyy hh:mm:ss"_s;
             format_set_num_format(f, pattern.toUtf8().constData());
         }
         formats.emplace(key, f);
@@ -96,10 +104,20 @@ bool XlsxPageSink::page(const Page &page)
         const bool bold = isBold(placed.line.style);
         for (const Cell &cell : placed.line.cells) {
             const lxw_col_t col = static_cast<lxw_col_t>(std::max(0, cell.column));
-            if (cell.number) {
+            if ((cell.kind == NumberKind::Date || cell.kind == NumberKind::DateTime) && cell.when.isValid()) {
+                const QDate d = cell.when.date();
+                const QTime t = cell.kind == NumberKind::DateTime ? cell.when.time() : QTime(0, 0);
+                lxw_datetime when { d.year(), d.month(), d.day(), t.hour(), t.minute(), double(t.second()) };
+                if (worksheet_write_datetime(m_d->sheet, m_d->row, col, &when, m_d->format(cell.kind, 0, bold))
+                    != LXW_NO_ERROR)
+                    m_d->ok = false;
+            } else if (cell.number) {
                 const NumberKind kind = cell.kind == NumberKind::None ? NumberKind::Number : cell.kind;
-                if (worksheet_write_number(m_d->sheet, m_d->row, col, cell.number->toDouble(),
-                        m_d->format(kind, cell.number->scale(), bold))
+                // A percentage is stored as its fraction, so that Excel's own % format shows it.
+                const double value
+                    = kind == NumberKind::Percent ? cell.number->toDouble() / 100.0 : cell.number->toDouble();
+                if (worksheet_write_number(
+                        m_d->sheet, m_d->row, col, value, m_d->format(kind, cell.number->scale(), bold))
                     != LXW_NO_ERROR)
                     m_d->ok = false;
             } else if (!cell.text.isEmpty()) {

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -25,9 +26,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace Print {
 
-bool exportPages(const PageStore &pages, const Report &report, const QString &path)
+bool exportPages(const PageStore &pages, const Report &shown, const QString &path)
 {
+    Report report = shown;
+    fitColumns(report, pages);
     const QString lower = path.toLower();
+    if (lower.endsWith(u'.' + QString::fromUtf16(DOCUMENT_SUFFIX)))
+        return writeDocument(path, report, pages);
     if (lower.endsWith(u".pdf"_s)) {
         PdfPageSink sink(path, report);
         return pages.replay(sink) && sink.finish();
@@ -49,10 +54,17 @@ class PageView final : public QWidget
 public:
     PageView(const Report &report, const PageStore &pages, QWidget *parent)
         : QWidget(parent)
-        , m_report(report)
-        , m_pages(pages)
+        , m_report(&report)
+        , m_pages(&pages)
     {
         setAutoFillBackground(false);
+    }
+    void setSource(const Report &report, const PageStore &pages)
+    {
+        m_report = &report;
+        m_pages = &pages;
+        m_cached = -1;
+        setZoom(m_zoom);
     }
 
     void setZoom(double zoom)
@@ -73,7 +85,7 @@ public:
     QSizeF pageSize() const
     {
         const double k = m_zoom * pixelsPerPoint() * 72.0 / 25.4;
-        return { m_report.pageWidthMm() * k, m_report.pageHeightMm() * k };
+        return { m_report->pageWidthMm() * k, m_report->pageHeightMm() * k };
     }
     static constexpr int DESK = 12;
 
@@ -85,10 +97,10 @@ protected:
         const QRectF sheet(QPointF(DESK, DESK), pageSize());
         painter.fillRect(sheet.translated(3, 3), QColor(0x40, 0x40, 0x40));
         painter.fillRect(sheet, Qt::white);
-        if (m_index < 0 || m_index >= m_pages.count())
+        if (m_index < 0 || m_index >= m_pages->count())
             return;
         if (m_cached != m_index) {
-            m_page = m_pages.at(m_index);
+            m_page = m_pages->at(m_index);
             m_cached = m_index;
         }
         painter.setRenderHint(QPainter::Antialiasing);
@@ -96,12 +108,12 @@ protected:
         painter.translate(sheet.topLeft());
         const double scale = m_zoom * pixelsPerPoint();
         painter.scale(scale, scale);
-        paintPage(painter, m_report, m_page);
+        paintPage(painter, *m_report, m_page);
     }
 
 private:
-    const Report &m_report;
-    const PageStore &m_pages;
+    const Report *m_report;
+    const PageStore *m_pages;
     Page m_page;
     int m_index = -1;
     int m_cached = -1;
@@ -110,7 +122,7 @@ private:
 
 PreviewDialog::PreviewDialog(QWidget *parent, Report &report, RowSource source, Gui::MessageService &messages)
     : QDialog(parent)
-    , m_report(report)
+    , m_report(&report)
     , m_source(std::move(source))
     , m_messages(messages)
     , m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
@@ -120,10 +132,15 @@ PreviewDialog::PreviewDialog(QWidget *parent, Report &report, RowSource source, 
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     setUpPaper(*m_printer, report);
 
+    // Two rows, so that on a narrow screen no command hides in a tool bar's overflow: pages and
+    // zoom, then printing, the files and closing.
     auto *tools = new QToolBar(this);
     tools->setObjectName(u"previewToolBar"_s);
+    auto *files = new QToolBar(this);
+    files->setObjectName(u"archivoToolBar"_s);
+    QToolBar *bar = tools;
     const auto add = [&](const QString &name, const QString &text, const QKeySequence &key, auto slot) {
-        QAction *action = tools->addAction(text);
+        QAction *action = bar->addAction(text);
         action->setObjectName(name);
         action->setShortcut(key);
         connect(action, &QAction::triggered, this, slot);
@@ -144,11 +161,12 @@ PreviewDialog::PreviewDialog(QWidget *parent, Report &report, RowSource source, 
     add(u"actionAcercar"_s, u"Acercar"_s, QKeySequence::ZoomIn, [this] { setZoom(zoom() * 1.25); });
     add(u"actionAnchoPagina"_s, u"Ancho de página"_s, QKeySequence(), [this] { fitWidth(); });
     add(u"actionPaginaCompleta"_s, u"100 %"_s, QKeySequence(), [this] { setZoom(1.0); });
-    tools->addSeparator();
+    bar = files;
     add(u"actionImprimir"_s, u"Imprimir"_s, QKeySequence::Print, [this] { printPages(); });
     add(u"actionConfigurar"_s, u"Configurar impresora"_s, QKeySequence(), [this] { setUpPrinter(); });
     add(u"actionGuardar"_s, u"Guardar"_s, QKeySequence::Save, [this] { askAndSave(); });
-    tools->addSeparator();
+    add(u"actionAbrir"_s, u"Abrir"_s, QKeySequence::Open, [this] { askAndOpen(); });
+    files->addSeparator();
     add(u"actionCerrar"_s, u"Cerrar"_s, QKeySequence(), [this] { reject(); });
 
     m_scroll = new QScrollArea(this);
@@ -162,6 +180,7 @@ PreviewDialog::PreviewDialog(QWidget *parent, Report &report, RowSource source, 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(tools);
+    layout->addWidget(files);
     layout->addWidget(m_scroll, 1);
     updateCaption();
 }
@@ -170,6 +189,9 @@ PreviewDialog::~PreviewDialog() = default;
 
 int PreviewDialog::run()
 {
+    // The whole screen also where no window manager maximizes it.
+    if (const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
     const int result = exec();
     if (m_failure)
@@ -186,6 +208,17 @@ void PreviewDialog::showEvent(QShowEvent *event)
         m_started = true;
         QTimer::singleShot(0, this, [this] { layOut(); });
     }
+}
+
+void PreviewDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    // Maximized after showing (by the window manager): still the page width.
+    if (m_fitWidth && isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (m_fitWidth)
+                fitWidth();
+        });
 }
 
 void PreviewDialog::done(int result)
@@ -230,10 +263,13 @@ void PreviewDialog::layOut()
         return !m_closing;
     });
     try {
-        runReport(m_report, m_source, sink);
+        runReport(*m_report, m_source, sink);
     } catch (...) {
         m_failure = std::current_exception();
     }
+    // Every row is known now: the columns take the width their texts need.
+    fitColumns(*m_report, m_pages);
+    m_view->update();
     m_done = true;
     updateCaption();
     if (m_failure && !m_closing)
@@ -277,7 +313,7 @@ void PreviewDialog::fitWidth()
     const int scrollBar
         = m_scroll->verticalScrollBar()->isVisible() ? 0 : m_scroll->verticalScrollBar()->sizeHint().width();
     const double available = m_scroll->viewport()->width() - scrollBar - 2 * PageView::DESK - 4;
-    const double atOne = m_report.pageWidthMm() * 72.0 / 25.4 * m_view->pixelsPerPoint();
+    const double atOne = m_report->pageWidthMm() * 72.0 / 25.4 * m_view->pixelsPerPoint();
     setZoom(available / atOne);
     m_fitWidth = true;
 }
@@ -291,7 +327,7 @@ void PreviewDialog::printPages()
     dialog.setMinMax(1, m_pages.count());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    DevicePageSink sink(*m_printer, m_report);
+    DevicePageSink sink(*m_printer, *m_report);
     int from = m_printer->fromPage() > 0 ? m_printer->fromPage() : 1;
     int to = m_printer->toPage() > 0 ? m_printer->toPage() : m_pages.count();
     bool ok = true;
@@ -312,12 +348,15 @@ void PreviewDialog::askAndSave()
     if (!m_done)
         return;
     QString filter;
-    QString path = QFileDialog::getSaveFileName(
-        this, u"Guardar reporte"_s, m_report.documentTitle, u"PDF (*.pdf);;Excel (*.xlsx);;RTF (*.rtf)"_s, &filter);
+    QString path = QFileDialog::getSaveFileName(this, u"Guardar reporte"_s, m_report->documentTitle,
+        u"PDF (*.pdf);;Excel (*.xlsx);;RTF (*.rtf);;Reporte de Zorvel (*.zvr)"_s, &filter);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty()) {
-        path += filter.startsWith(u"Excel"_s) ? u".xlsx"_s : filter.startsWith(u"RTF"_s) ? u".rtf"_s : u".pdf"_s;
+        path += filter.startsWith(u"Excel"_s) ? u".xlsx"_s
+            : filter.startsWith(u"RTF"_s)     ? u".rtf"_s
+            : filter.startsWith(u"Reporte"_s) ? u".zvr"_s
+                                              : u".pdf"_s;
     }
     if (!save(path))
         m_messages.standardMessage(u"No se pudo guardar el reporte en %1"_s.arg(path), Gui::Icon::Warning);
@@ -325,7 +364,38 @@ void PreviewDialog::askAndSave()
 
 bool PreviewDialog::save(const QString &path)
 {
-    return exportPages(m_pages, m_report, path);
+    return exportPages(m_pages, *m_report, path);
+}
+
+void PreviewDialog::askAndOpen()
+{
+    if (!m_done)
+        return;
+    const QString path = QFileDialog::getOpenFileName(
+        this, u"Abrir reporte"_s, QString(), u"Reporte de Zorvel (*.zvr)"_s);
+    if (path.isEmpty())
+        return;
+    if (!open(path))
+        m_messages.standardMessage(u"No se pudo abrir el reporte %1"_s.arg(path), Gui::Icon::Warning);
+}
+
+bool PreviewDialog::open(const QString &path)
+{
+    if (!m_done)
+        return false;
+    std::optional<ReportDocument> doc = readDocument(path);
+    if (!doc || doc->pages.count() == 0)
+        return false;
+    m_opened = std::make_unique<ReportDocument>(std::move(*doc));
+    m_pages = std::move(m_opened->pages);
+    m_report = &m_opened->report;
+    m_view->setSource(*m_report, m_pages);
+    setUpPaper(*m_printer, *m_report);
+    setWindowTitle(m_report->documentTitle.isEmpty() ? u"Vista preliminar"_s : m_report->documentTitle);
+    showPage(0);
+    if (m_fitWidth)
+        fitWidth();
+    return true;
 }
 
 } // namespace Print

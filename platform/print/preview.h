@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include "platform/print/report.h"
+#include "platform/print/reportdocument.h"
 #include "platform/print/reportstore.h"
 
 class QLabel;
@@ -22,7 +23,8 @@ class PageView;
 
 /// The modal report preview: opens maximized at the page width, lays the report out while it is
 /// on screen (the first page shows as soon as it is laid out, the rest follow), pages, zooms,
-/// prints, sets the printer up and saves as PDF, Excel or RTF.
+/// prints, sets the printer up, saves as PDF, Excel, RTF or its own document, and opens its
+/// own documents again as they were laid out.
 class PreviewDialog final : public QDialog
 {
     Q_OBJECT
@@ -43,11 +45,17 @@ public:
     void setZoom(double zoom);
     double zoom() const;
     void fitWidth();
-    /// Writes the pages shown into a file; its ending chooses PDF, Excel (.xlsx) or RTF.
+    /// Writes the pages shown into a file; its ending chooses PDF, Excel (.xlsx), RTF or the
+    /// preview's own document (.zvr).
     bool save(const QString &path);
+    /// Shows a document written by save() in place of what is shown; false when it is none.
+    bool open(const QString &path);
+    /// The report whose pages are shown (the caller's, or the one of an opened document).
+    const Report &report() const { return *m_report; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void done(int result) override;
 
 private:
@@ -56,8 +64,10 @@ private:
     void printPages();
     void setUpPrinter();
     void askAndSave();
+    void askAndOpen();
 
-    Report &m_report;
+    Report *m_report;
+    std::unique_ptr<ReportDocument> m_opened;
     RowSource m_source;
     Gui::MessageService &m_messages;
     PageStore m_pages;
@@ -73,8 +83,9 @@ private:
     std::exception_ptr m_failure;
 };
 
-/// Writes stored pages into a file; its ending chooses PDF, Excel (.xlsx) or RTF. False when the
-/// file could not be written or the ending is none of those.
+/// Writes stored pages into a file; its ending chooses PDF, Excel (.xlsx), RTF or the preview's
+/// own document (.zvr). The columns are widened to what they hold first (fitColumns). False when
+/// the file could not be written or the ending is none of those.
 bool exportPages(const PageStore &pages, const Report &report, const QString &path);
 
 } // namespace Print

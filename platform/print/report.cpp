@@ -26,6 +26,18 @@ Cell numberCell(int column, const QString &text, const Fb::Decimal &value, Numbe
     return c;
 }
 
+Cell dateCell(int column, const QString &text, const QDateTime &when, bool withTime)
+{
+    Cell c;
+    c.column = column;
+    c.text = text;
+    if (when.isValid()) {
+        c.when = when;
+        c.kind = withTime ? NumberKind::DateTime : NumberKind::Date;
+    }
+    return c;
+}
+
 double Line::heightMm() const
 {
     double h = 4.0;

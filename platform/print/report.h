@@ -43,7 +43,11 @@ enum class NumberKind
 {
     None,
     Number,
-    Money
+    Money,
+    Whole, ///< a number without thousands separator (folios, table numbers)
+    Percent, ///< `number` is the percentage (10 for 10 %)
+    Date, ///< `when` is the value, its date only
+    DateTime ///< `when` is the value, with its time
 };
 
 /// One text of a line, placed under a report column (or across the whole width).
@@ -56,12 +60,15 @@ struct Cell
     std::optional<Fb::Decimal> number; ///< the exact value behind `text`, written as a number by exports
     NumberKind kind = NumberKind::None;
     bool ruleAbove = false; ///< a short rule over this cell (sums)
+    QDateTime when; ///< the exact date behind `text` (Date, DateTime), written as a date by exports
 };
 
 /// A text under `column` (spanning `span` columns).
 Cell textCell(int column, const QString &text, std::optional<Align> align = std::nullopt, int span = 1);
 /// A printed number with its exact value; exports write the value.
 Cell numberCell(int column, const QString &text, const Fb::Decimal &value, NumberKind kind = NumberKind::Number);
+/// A printed date (with its time when `withTime`); exports write the date itself.
+Cell dateCell(int column, const QString &text, const QDateTime &when, bool withTime);
 
 /// One line of a band. Its height follows its style.
 struct Line

@@ -1,6 +1,9 @@
 #include "reportpainter.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <vector>
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -116,6 +119,60 @@ void paintPage(QPainter &painter, const Report &report, const Page &page)
         }
     }
     painter.restore();
+}
+
+void fitColumns(Report &report, const PageStore &pages)
+{
+    const size_t n = report.columns.size();
+    if (n == 0)
+        return;
+    std::array<std::unique_ptr<QFontMetricsF>, 8> metrics;
+    std::vector<double> need(n, 0.0);
+    for (int p = 0; p < pages.count(); ++p) {
+        const Page page = pages.at(p);
+        for (const PlacedLine &placed : page.lines) {
+            const auto style = static_cast<size_t>(placed.line.style);
+            if (style >= metrics.size())
+                continue;
+            if (!metrics[style])
+                metrics[style] = std::make_unique<QFontMetricsF>(reportFont(placed.line.style));
+            for (const Cell &cell : placed.line.cells) {
+                if (cell.column < 0 || cell.span != 1 || cell.column >= static_cast<int>(n) || cell.text.isEmpty())
+                    continue;
+                const double mm = metrics[style]->horizontalAdvance(cell.text) / PT_PER_MM + 2 * PAD_MM;
+                need[static_cast<size_t>(cell.column)] = std::max(need[static_cast<size_t>(cell.column)], mm);
+            }
+        }
+    }
+    double deficit = 0;
+    double slack = 0;
+    double needed = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double w = report.columns[i].widthMm;
+        deficit += std::max(0.0, need[i] - w);
+        slack += std::max(0.0, w - need[i]);
+        needed += need[i];
+    }
+    if (deficit <= 0.01)
+        return;
+    const double width = report.printableWidthMm();
+    if (needed > width) {
+        for (size_t i = 0; i < n; ++i)
+            report.columns[i].widthMm = width * need[i] / needed;
+        return;
+    }
+    // What the narrow columns lack comes from the others' room beyond their texts, in
+    // proportion to that room; and from the page's free width when there is not enough.
+    double total = 0;
+    for (const ReportColumn &c : report.columns)
+        total += c.widthMm;
+    const double free = std::max(0.0, width - total);
+    const double fromOthers = std::max(0.0, deficit - free);
+    const double share = slack > 0 ? std::min(1.0, fromOthers / slack) : 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        double &w = report.columns[i].widthMm;
+        w = need[i] > w ? need[i] : w - (w - need[i]) * share;
+    }
 }
 
 } // namespace Print

@@ -1,6 +1,7 @@
 #include "reportstore.h"
 
 #include <QDataStream>
+#include <QDateTime>
 #include <QIODevice>
 
 namespace Print {
@@ -11,7 +12,7 @@ void write(QDataStream &out, const Cell &c)
 {
     out << qint16(c.column) << qint16(c.span) << c.text << qint8(c.align ? static_cast<int>(*c.align) : -1)
         << bool(c.number) << qint64(c.number ? c.number->raw() : 0) << qint8(c.number ? c.number->scale() : 0)
-        << qint8(static_cast<int>(c.kind)) << c.ruleAbove;
+        << qint8(static_cast<int>(c.kind)) << c.ruleAbove << c.when;
 }
 
 Cell readCell(QDataStream &in)
@@ -21,7 +22,7 @@ Cell readCell(QDataStream &in)
     qint8 align = 0, scale = 0, kind = 0;
     bool hasNumber = false;
     qint64 raw = 0;
-    in >> column >> span >> c.text >> align >> hasNumber >> raw >> scale >> kind >> c.ruleAbove;
+    in >> column >> span >> c.text >> align >> hasNumber >> raw >> scale >> kind >> c.ruleAbove >> c.when;
     c.column = column;
     c.span = span;
     if (align >= 0)
@@ -73,6 +74,15 @@ Page PageStore::at(int index) const
         page.lines.push_back(std::move(l));
     }
     return page;
+}
+
+bool PageStore::appendCompressed(const QByteArray &compressed)
+{
+    if (qUncompress(compressed).isEmpty())
+        return false;
+    m_pages.push_back(compressed);
+    m_bytes += static_cast<std::size_t>(compressed.size());
+    return true;
 }
 
 bool PageStore::replay(PageSink &sink) const

@@ -21,6 +21,10 @@ public:
     /// Hands every page to `sink` in order; false when the sink stopped.
     bool replay(PageSink &sink) const;
     std::size_t bytes() const { return m_bytes; }
+    /// Page `index` as kept (compressed), for a file that keeps the pages as they are.
+    const QByteArray &compressedAt(int index) const { return m_pages.at(static_cast<std::size_t>(index)); }
+    /// Appends a page kept by compressedAt(); false when it is no page.
+    bool appendCompressed(const QByteArray &compressed);
 
 private:
     std::vector<QByteArray> m_pages;

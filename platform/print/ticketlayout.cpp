@@ -1,5 +1,7 @@
 #include "platform/print/ticketlayout.h"
 
+#include <cmath>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -93,7 +95,8 @@ private:
         text.replace(u',', u'.');
         bool ok = false;
         const double n = text.toDouble(&ok);
-        if (!ok || n < minimum || n > maximum)
+        // "nan" reads as a number and passes every comparison.
+        if (!ok || !std::isfinite(n) || n < minimum || n > maximum)
             fail(u"\"%1\" no es un número entre %2 y %3"_s.arg(value).arg(minimum).arg(maximum));
         return n;
     }
@@ -236,6 +239,9 @@ private:
             column.percent = width.toInt(&ok);
             if (!ok || column.percent <= 0)
                 fail(u"\"%1\": cada columna empieza con su ancho en por ciento"_s.arg(spec));
+            // Each width alone is at most the paper, so the sum cannot overflow.
+            if (column.percent > 100)
+                fail(u"las columnas suman más de 100 %"_s);
             for (qsizetype w = 1; w < words.size(); ++w) {
                 if (!alignment(words[w].toLower(), &column.align))
                     fail(u"\"%1\" no es izquierda, centro ni derecha"_s.arg(words[w]));

@@ -11,6 +11,8 @@
 #include <QPen>
 #include <QPrinter>
 
+#include "platform/print/textwrap.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Print {
@@ -245,39 +247,10 @@ private:
 
     QFontMetricsF metrics(int font) const { return QFontMetricsF(m_fonts[font], m_device); }
 
-    /// Greedy word wrap; a word wider than the box is cut where it fills it.
     QStringList wrap(const QString &text, int font, double width) const
     {
         const QFontMetricsF fm = metrics(font);
-        QStringList out;
-        for (const QString &paragraph : text.split(u'\n')) {
-            QString line;
-            const QStringList words = paragraph.split(u' ', Qt::SkipEmptyParts);
-            if (words.isEmpty()) {
-                out << QString();
-                continue;
-            }
-            for (QString word : words) {
-                const QString joined = line.isEmpty() ? word : line + u' ' + word;
-                if (fm.horizontalAdvance(joined) <= width) {
-                    line = joined;
-                    continue;
-                }
-                if (!line.isEmpty())
-                    out << line;
-                line.clear();
-                while (fm.horizontalAdvance(word) > width && word.size() > 1) {
-                    qsizetype n = word.size() - 1;
-                    while (n > 1 && fm.horizontalAdvance(word.left(n)) > width)
-                        --n;
-                    out << word.left(n);
-                    word = word.mid(n);
-                }
-                line = word;
-            }
-            out << line;
-        }
-        return out;
+        return wrapText(text, width, [&fm](QStringView piece) { return fm.horizontalAdvance(piece.toString()); });
     }
 
     void text(const QStringList &lines, int font, double x, double width, TicketAlign align, double y)

@@ -13,9 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QSet>
 #include <QThread>
 
 #include "platform/settings/store_p.h"
+#include "platform/text/systemerror.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -162,7 +164,7 @@ QByteArray native(const QString &path)
 
 QString systemError(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return Text::systemErrorText(error);
 }
 
 /// Closes a descriptor on every way out.
@@ -294,6 +296,28 @@ bool Store::readBool(const QString &section, const QString &name, bool defaultVa
     return ok ? value != 0 : defaultValue;
 }
 
+std::optional<QString> Store::readTrustedString(const QString &section, const QString &name) const
+{
+    std::optional<struct stat> opened;
+    const std::optional<Document> doc = load(m_filePath, &m_error, &opened);
+    if (!doc)
+        return std::nullopt;
+    const qsizetype index = findValue(*doc, findSection(*doc, section), name);
+    if (index < 0)
+        return QString();
+    QString lineName, value;
+    splitValue(textOf(doc->lines.at(index)), &lineName, &value);
+    if (value.trimmed().isEmpty())
+        return QString();
+    // What was read is what was checked: the owner and mode of the descriptor read from.
+    if (opened && (opened->st_uid != 0 || (opened->st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
+        m_error = u"El archivo de configuración %1 no es solo de root (otros usuarios pueden modificarlo): "
+                  u"el valor %2 no se usa"_s.arg(m_filePath, name);
+        return std::nullopt;
+    }
+    return value;
+}
+
 bool Store::valueExists(const QString &section, const QString &name) const
 {
     const std::optional<Document> doc = load(m_filePath, &m_error);
@@ -306,10 +330,15 @@ QStringList Store::sections() const
     const std::optional<Document> doc = load(m_filePath, &m_error);
     if (!doc)
         return result;
+    // Names seen so far, folded as sameName() compares them: a file of many sections lists in
+    // one pass.
+    QSet<QString> seen;
     for (const QByteArray &line : doc->lines) {
         const auto header = sectionOf(textOf(line));
-        if (header && !header->isEmpty() && !result.contains(*header, Qt::CaseInsensitive))
+        if (header && !header->isEmpty() && !seen.contains(header->toCaseFolded())) {
+            seen.insert(header->toCaseFolded());
             result << *header;
+        }
     }
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,11 @@ public:
     /// "1"/"0"; a missing or unreadable value gives the default.
     bool readBool(const QString &section, const QString &name, bool defaultValue) const;
     bool valueExists(const QString &section, const QString &name) const;
+    /// A value that names a program to run or a folder that the owner login writes: taken only
+    /// from a file that belongs to root and that no one else may write (checked on the file as
+    /// opened and read). A missing value gives an empty text; one in any other file gives nullopt,
+    /// with the reason in errorString().
+    std::optional<QString> readTrustedString(const QString &section, const QString &name) const;
 
     /// Each write returns false (and sets errorString()) when the file could not be written.
     [[nodiscard]] bool writeString(const QString &section, const QString &name, const QString &value);

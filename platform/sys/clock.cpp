@@ -8,4 +8,9 @@ QDateTime SystemClock::now() const
     return QDateTime(local.date(), local.time(), Qt::UTC);
 }
 
+QDateTime nowOf(const Clock *clock)
+{
+    return clock ? clock->now() : SystemClock().now();
+}
+
 } // namespace Sys

@@ -21,4 +21,7 @@ public:
     QDateTime now() const override;
 };
 
+/// The reading of `clock`, or of the real clock where none was given.
+QDateTime nowOf(const Clock *clock);
+
 } // namespace Sys

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/text/systemerror.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Gui {
@@ -57,7 +59,7 @@ Character readCharacterFile(const QString &path)
     if (!file.exists())
         throw CharacterError(u"No se encuentra el archivo del asistente \"%1\""_s.arg(path));
     if (!file.open(QIODevice::ReadOnly))
-        throw CharacterError(u"No se puede leer el archivo del asistente \"%1\": %2"_s.arg(path, file.errorString()));
+        throw CharacterError(u"No se puede leer el archivo del asistente \"%1\": %2"_s.arg(path, Text::inSpanish(file.errorString())));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
 
     QList<Section> sections;

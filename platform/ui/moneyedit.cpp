@@ -55,6 +55,13 @@ void MoneyEdit::setMaximum(const Fb::Decimal &maximum)
     setValue(m_editing ? typed() : m_value);
 }
 
+void MoneyEdit::setAllowNegative(bool allow)
+{
+    m_allowNegative = allow;
+    updateValidator();
+    setValue(m_editing ? typed() : m_value);
+}
+
 Fb::Decimal MoneyEdit::value() const
 {
     return m_editing ? capped(typed()) : m_value;
@@ -76,6 +83,8 @@ Fb::Decimal MoneyEdit::typed() const
 
 Fb::Decimal MoneyEdit::capped(Fb::Decimal value) const
 {
+    if (!m_allowNegative && value.isNegative())
+        return Fb::Decimal(0, m_decimals);
     if (!m_maximum.isZero() && value > m_maximum)
         return m_maximum.rescaled(m_decimals, Fb::Rounding::Down);
     return value;
@@ -95,8 +104,10 @@ QString MoneyEdit::editingText(const Fb::Decimal &value) const
 void MoneyEdit::updateValidator()
 {
     const QString point = QRegularExpression::escape(QString(m_locale.decimalSeparator));
-    const QString pattern
-        = m_decimals > 0 ? u"-?\\d{0,15}(%1\\d{0,%2})?"_s.arg(point, QString::number(m_decimals)) : u"-?\\d{0,15}"_s;
+    const QString sign = m_allowNegative ? u"-?"_s : QString();
+    const QString pattern = m_decimals > 0
+        ? u"%1\\d{0,15}(%2\\d{0,%3})?"_s.arg(sign, point, QString::number(m_decimals))
+        : sign + u"\\d{0,15}"_s;
     if (!m_validator)
         m_validator = new QRegularExpressionValidator(this);
     m_validator->setRegularExpression(QRegularExpression(pattern));

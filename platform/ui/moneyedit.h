@@ -12,7 +12,8 @@ namespace Gui {
 /// A money edit: the amount is typed with the locale's decimal separator and at most decimals()
 /// places; away from the focus it is shown through the display mask ("$,0.00": symbol, grouping)
 /// with the locale's separators, as the grids show money.
-/// With a maximum other than 0 an amount above it is taken as the maximum.
+/// With a maximum other than 0 an amount above it is taken as the maximum. An edit that allows
+/// no negative amount takes no minus sign and shows 0 for a negative amount given.
 class MoneyEdit final : public QLineEdit
 {
     Q_OBJECT
@@ -35,8 +36,12 @@ public:
     /// The highest amount; 0 means no limit. A lower maximum also lowers the amount in the edit.
     void setMaximum(const Fb::Decimal &maximum);
     Fb::Decimal maximum() const { return m_maximum; }
+    /// Whether a negative amount may be typed or shown (it may until set otherwise).
+    void setAllowNegative(bool allow);
+    bool allowNegative() const { return m_allowNegative; }
 
-    /// The amount at decimals() places, capped at the maximum; 0 when the edit is empty.
+    /// The amount at decimals() places, capped at the maximum (and at 0 when no negative amount is
+    /// allowed); 0 when the edit is empty.
     Fb::Decimal value() const;
     /// Shows an amount, rounded half up to decimals() places and capped at the maximum.
     void setValue(const Fb::Decimal &value);
@@ -60,6 +65,7 @@ private:
     QString m_mask;
     Text::LocaleFormat m_locale = Text::LocaleFormat::system();
     Fb::Decimal m_maximum;
+    bool m_allowNegative = true;
     Fb::Decimal m_value;
     bool m_editing = false;
     QRegularExpressionValidator *m_validator = nullptr;

@@ -11,6 +11,8 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+#include "platform/text/systemerror.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 // The pictures the style sheets name (":/zorvel/estilos/..."), compiled into this library.
@@ -109,7 +111,7 @@ Style readStyleFile(const QString &path)
     if (!file.exists())
         throw StyleError(u"No se encuentra el archivo de estilo \"%1\""_s.arg(path));
     if (!file.open(QIODevice::ReadOnly))
-        throw StyleError(u"No se puede leer el archivo de estilo \"%1\": %2"_s.arg(path, file.errorString()));
+        throw StyleError(u"No se puede leer el archivo de estilo \"%1\": %2"_s.arg(path, Text::inSpanish(file.errorString())));
     const QString text = QString::fromUtf8(file.readAll());
     const QStringList lines = text.split(u'\n');
 

@@ -372,7 +372,8 @@ private:
                 continue;
             if (xml.name() == "v"_L1) {
                 value = xml.readElementText();
-                hasValue = true;
+                // An empty value is no value: what writers that never calculate put beside a formula.
+                hasValue = !value.trimmed().isEmpty();
             } else if (xml.name() == "f"_L1) {
                 cell.formula = true;
                 xml.skipCurrentElement();
@@ -388,7 +389,7 @@ private:
         if (type == "inlineStr"_L1) {
             setText(cell, hasInline ? inlineText : value);
         } else if (!hasValue) {
-            // A formula never calculated, or a cell that only carries a format.
+            // A formula never calculated (no value or an empty one), or a cell that only carries a format.
         } else if (type == "s"_L1) {
             bool ok = false;
             const qulonglong index = value.toULongLong(&ok);

@@ -70,7 +70,7 @@ Workbook Workbook::open(const QString &path)
         file.close();
         if (Detail::isEncryptedPackage(bytes))
             throw Error(Error::Kind::Protected, u"encrypted package"_s);
-        Detail::readBiff(path, book);
+        Detail::readBiffApart(path, book, Detail::xlsReaderProgram(), Detail::XLS_READER_TIMEOUT_MS);
     } else {
         throw Error(Error::Kind::NotAWorkbook, u"unknown signature"_s);
     }
@@ -93,6 +93,14 @@ Cell Workbook::cell(int row, int column) const
     if (c == cells.end() || c->first != column)
         return {};
     return c->second;
+}
+
+void Workbook::forEachCell(const std::function<void(int row, int column, const Cell &cell)> &visit) const
+{
+    for (const auto &[row, cells] : m_rows) {
+        for (const auto &[column, cell] : cells)
+            visit(row, column, cell);
+    }
 }
 
 void Workbook::setCell(int row, int column, Cell cell)
@@ -137,10 +145,11 @@ QString asText(const Cell &cell)
 std::optional<double> asNumber(const Cell &cell, const QLocale &locale)
 {
     switch (cell.kind) {
-    case CellKind::Number:
-    case CellKind::Date:
-    case CellKind::Boolean: return cell.number;
+    case CellKind::Number: return cell.number;
     case CellKind::Text: return readNumber(cell.text, locale);
+    // A date's serial day and a boolean's 1 are no quantity anyone typed.
+    case CellKind::Date:
+    case CellKind::Boolean:
     case CellKind::Empty:
     case CellKind::Error: break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -71,6 +72,9 @@ public:
     /// The cell at (row, column); an empty one outside what the sheet holds.
     Cell cell(int row, int column) const;
 
+    /// Every cell that is not empty, by row, then column.
+    void forEachCell(const std::function<void(int row, int column, const Cell &cell)> &visit) const;
+
     /// For the readers: stores a cell (an empty one is not kept).
     void setCell(int row, int column, Cell cell);
     void setSheetName(const QString &name) { m_sheetName = name; }
@@ -87,9 +91,9 @@ private:
 /// "VERDADERO" or "FALSO"; an error its code. A formula gives the text of its result.
 QString asText(const Cell &cell);
 
-/// The cell as a number: a number or date gives itself, a boolean 1 or 0, a text that reads
-/// whole as a finite number (blanks around it allowed; '.' or the locale's decimal separator,
-/// no thousands separators) that number. nullopt for an empty cell, an error, and any other
+/// The cell as a number: a number gives itself, a text that reads whole as a finite number
+/// (blanks around it allowed; '.' or the locale's decimal separator, no thousands separators)
+/// that number. nullopt for an empty cell, a date or time, a boolean, an error, and any other
 /// text. A formula gives its result read the same way. The two conversions a product sheet
 /// needs; where "not a number" means 0, write `asNumber(c).value_or(0)`.
 std::optional<double> asNumber(const Cell &cell, const QLocale &locale = QLocale::c());

@@ -283,6 +283,9 @@ TEST_F(TFFiltroReporteTest, AnEmptyResultShowsTheMessageAndKeepsOrClosesTheDialo
         auto d = dialogo(caso.familia);
         QTest::keyClick(d->fechaInicial, Qt::Key_Return);
         EXPECT_EQ(m_mensajes.texts(), QStringList { u"No existen ventas del 10/03/2026"_s });
+        // Through the assistant like every other message, not the plain system box.
+        EXPECT_EQ(m_mensajes.last().kind, ::Test::ScriptedMessages::Kind::Message);
+        EXPECT_EQ(m_mensajes.last().icon, Gui::Icon::Information);
         EXPECT_FALSE(m_paginas) << "no preview";
         EXPECT_EQ(d->isVisible(), caso.sigueAbierto);
     }

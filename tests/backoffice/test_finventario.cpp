@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -318,13 +319,39 @@ TEST_F(FInventarioTest, LowStockWindowFollowsTheThreshold)
     ventana.umbral()->setValue(*Fb::Decimal::parse(u"5"_s));
     EXPECT_EQ(ventana.lista().recordCount(), 2);
     ventana.umbral()->setValue(*Fb::Decimal::parse(u"2.5"_s));
-    ventana.imprimir();
+    auto *imprimir = ventana.findChild<QPushButton *>(u"imprimirButton"_s);
+    ASSERT_NE(imprimir, nullptr);
+    imprimir->click();
     const QString texto = textoPdf(m_dir.filePath(u"existencias.pdf"_s));
     EXPECT_TRUE(texto.contains(u"Reporte de existencias de productos con saldo menor o igual a "_s
         + FormateaMascara(*Fb::Decimal::parse(u"2.5"_s), u",0.000"_s, LocaleFormat::system())))
         << texto.toStdString();
     EXPECT_TRUE(texto.contains(u"Producto A"_s));
     EXPECT_FALSE(texto.contains(u"Producto B"_s));
+}
+
+TEST_F(FInventarioTest, ThePhysicalInventoryAddDialogTakesTypingInResponsableAtOnce)
+{
+    TFInvfisico ventana(nullptr, m_services);
+    ventana.show();
+    QString enfocado;
+    QTimer::singleShot(0, qApp, [&] {
+        QWidget *dialogo = QApplication::activeModalWidget();
+        if (dialogo == nullptr)
+            return;
+        if (!QTest::qWaitForWindowActive(dialogo))
+            return;
+        enfocado = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        // The first typed text goes in.
+        QTest::keyClicks(QApplication::focusWidget(), u"ANA"_s);
+        if (auto *anadir = dialogo->findChild<QPushButton *>(u"aceptarButton"_s))
+            anadir->click();
+        if (QApplication::activeModalWidget() == dialogo)
+            dialogo->close();
+    });
+    ventana.anadir();
+    EXPECT_EQ(enfocado, u"responsable"_s);
+    EXPECT_EQ(datos().selectValue(u"Select RESPONSABLE From INV_FISICO"_s).toString(), u"ANA"_s);
 }
 
 TEST_F(FInventarioTest, ScansIntoThePhysicalInventoryAndItsReport)
@@ -373,6 +400,23 @@ TEST_F(FInventarioTest, ScansIntoThePhysicalInventoryAndItsReport)
     EXPECT_TRUE(texto.contains(u"Realizado"_s));
     EXPECT_TRUE(texto.contains(u"Producto CERVEZA"_s));
     EXPECT_TRUE(texto.contains(u"RESPONSABLE: ANA"_s));
+}
+
+TEST_F(FInventarioTest, ALineOfAProductNewToTheCatalogShowsItsDescription)
+{
+    producto(u"CERVEZA"_s, u"750100"_s);
+    datos().execute(
+        u"Insert Into INV_FISICO (CONSE, FECHA_HORA, RESPONSABLE, FLG) Values (1, '2026-03-15 08:00', 'ANA', 1)"_s);
+    TFInvfisico ventana(nullptr, m_services);
+    ventana.show();
+    // Given to the catalog at another station while the window is open.
+    producto(u"MEZCAL"_s, u"750300"_s);
+    QTableView *grid = ventana.panelLineas()->grid();
+    enfoca(grid);
+    lee(grid, u"750300"_s);
+    EXPECT_TRUE(m_mensajes.texts().isEmpty()) << m_mensajes.texts().join(u'\n').toStdString();
+    ASSERT_EQ(ventana.QryPart_Inv_Fisico().recordCount(), 1);
+    EXPECT_EQ(ventana.QryPart_Inv_Fisico().value(u"Des_Producto"_s).toString(), u"Producto MEZCAL"_s);
 }
 
 TEST_F(FInventarioTest, CancelledInventoryRefusesChangesAndScans)

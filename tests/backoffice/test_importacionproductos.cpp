@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include "core/pendientes.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/fb/limbo.h"
 #include "platform/sys/clock.h"
 #include "tests/support/testdatabases.h"
 #include "tests/support/workbookwriter.h"
@@ -196,8 +201,17 @@ TEST_F(ImportacionProductosTest, ARefusedRowNamesItsRowAndReasonAndNothingIsWrit
         { "price is text", { u"P1"_s, u"X"_s, u"doce"_s }, u"el precio no es un número"_s },
         { "price negative", { u"P2"_s, u"X"_s, -1.0 }, u"el precio no puede ser negativo"_s },
         { "price zero", { u"P3"_s, u"X"_s, 0.0 }, u"el precio debe ser mayor que 0, el producto queda a la venta"_s },
-        { "price rounds to zero", { u"P4"_s, u"X"_s, 0.004 },
-            u"el precio debe ser mayor que 0, el producto queda a la venta"_s },
+        { "price below a cent", { u"P4"_s, u"X"_s, 0.004 }, u"el precio tiene más de 2 decimales"_s },
+        { "price with three decimals", { u"P7"_s, u"X"_s, 12.345 }, u"el precio tiene más de 2 decimales"_s },
+        { "price as text with three decimals", { u"P8"_s, u"X"_s, u"12.345"_s },
+            u"el precio tiene más de 2 decimales"_s },
+        // Dates, times and booleans are numbers inside the workbook, but no price anyone typed.
+        { "price is a date", { u"P9"_s, u"X"_s, QDate(2024, 1, 2) }, u"el precio no es un número"_s },
+        { "price is a date and time", { u"P10"_s, u"X"_s, QDateTime(QDate(2024, 1, 2), QTime(10, 30)) },
+            u"el precio no es un número"_s },
+        { "price is a boolean", { u"P11"_s, u"X"_s, true }, u"el precio no es un número"_s },
+        { "price is a boolean formula", { u"P12"_s, u"X"_s, ::Test::TextFormula { u"=1=1"_s, u"VERDADERO"_s } },
+            u"el precio no es un número"_s },
         { "price missing", { u"P5"_s, u"X"_s }, u"falta el precio"_s },
         { "price beyond the column", { u"P6"_s, u"X"_s, 1e13 }, u"el precio es demasiado grande"_s },
         { "bar code too long", { u"C1"_s, u"X"_s, 1.0, u"75000000000111"_s },
@@ -207,6 +221,11 @@ TEST_F(ImportacionProductosTest, ARefusedRowNamesItsRowAndReasonAndNothingIsWrit
         { "bar code given twice in the sheet", { u"C3"_s, u"X"_s, 1.0, 111.0 },
             u"el código de barras 111 también es del producto BUENO (renglón 2)"_s },
         { "stock is text", { u"S1"_s, u"X"_s, 1.0, {}, u"mucho"_s }, u"el inventario inicial no es un número"_s },
+        { "stock is a date", { u"S2"_s, u"X"_s, 1.0, {}, QDate(2024, 1, 2) },
+            u"el inventario inicial no es un número"_s },
+        { "stock is a boolean", { u"S3"_s, u"X"_s, 1.0, {}, false }, u"el inventario inicial no es un número"_s },
+        { "stock with five decimals", { u"S4"_s, u"X"_s, 1.0, {}, 1.23456 },
+            u"el inventario inicial tiene más de 4 decimales"_s },
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.caso);
@@ -216,6 +235,29 @@ TEST_F(ImportacionProductosTest, ARefusedRowNamesItsRowAndReasonAndNothingIsWrit
         EXPECT_EQ(r.fallas, (std::vector<FallaRenglon> { { 3, c.motivo } }));
         nadaEscrito();
     }
+}
+
+TEST_F(ImportacionProductosTest, AFormulaSavedWithoutItsResultIsAnEmptyCellNotADamagedFile)
+{
+    const ResultadoImportacion sinPrecio = importa(libro({
+        { u"F1"_s, u"X"_s, 5.0 },
+        { u"F2"_s, u"X"_s, ::Test::UncalculatedFormula { u"=2*9.75"_s } },
+    }));
+    EXPECT_TRUE(sinPrecio.problemaArchivo.isEmpty()) << sinPrecio.problemaArchivo.toStdString();
+    EXPECT_EQ(sinPrecio.fallas, (std::vector<FallaRenglon> { { 3, u"falta el precio"_s } }));
+    nadaEscrito();
+
+    const ResultadoImportacion r = importa(libro({
+        { u"F3"_s, ::Test::UncalculatedFormula { u"=A2"_s }, 3.0, {}, ::Test::UncalculatedFormula { u"=1+1"_s } },
+        // A result as the sheet shows it, not as the binary fraction stores it.
+        { u"F4"_s, u"X"_s, ::Test::Formula { u"=1.1*3"_s, 1.1 * 3 }, {}, ::Test::Formula { u"=0.1+0.2"_s, 0.1 + 0.2 } },
+    }));
+    ASSERT_TRUE(r.cargado()) << r.problemaArchivo.toStdString()
+                             << ImportacionProductos::mensajeFallas(r.fallas).toStdString();
+    EXPECT_EQ(producto(u"F3"_s).value(0, u"DESCRIPCION"_s).toString(), QString());
+    EXPECT_TRUE(entrada(u"F3"_s).isEmpty()) << "no stock without a value";
+    EXPECT_EQ(producto(u"F4"_s).value(0, u"PRECIO"_s).toDecimal(), dec("3.3"));
+    EXPECT_EQ(entrada(u"F4"_s).value(0, u"CANTIDAD"_s).toDecimal(), dec("0.3"));
 }
 
 TEST_F(ImportacionProductosTest, EveryRefusedRowIsListedInRowOrder)
@@ -376,6 +418,46 @@ TEST_F(ImportacionProductosTest, ADatabaseFailureHalfWayLeavesBothDatabasesAsThe
         u"REFRESCO VIEJO"_s);
     EXPECT_EQ(db.datos().selectValue(u"Select Count(*) From INVENTARIO"_s).toInt(), 0);
     EXPECT_EQ(db.datos().selectValue(u"Select Count(*) From MOV_INVENTARIO"_s).toInt(), 0);
+}
+
+// The station that imports dies at each step of the commit; after the recovery the workbook is
+// loaded whole (products, stock rows and initial-stock entries) or not at all.
+TEST_F(ImportacionProductosTest, AStationDyingInTheCommitLeavesAllOfTheWorkbookOrNothing)
+{
+    struct Paso
+    {
+        const char *nombre;
+        bool queda;
+    };
+    SheetRows renglones;
+    for (int i = 1; i <= 60; ++i)
+        renglones.push_back({ u"M%1"_s.arg(i), u"X"_s, 1.0, {}, 2.0 });
+    const QString ruta = libro(renglones);
+    const QString programa = QFileInfo(u"/proc/self/exe"_s).canonicalPath() + u"/backoffice_importa_muere"_s;
+    for (const Paso &paso :
+        { Paso { "first-prepared", false }, Paso { "both-prepared", true }, Paso { "first-committed", true } }) {
+        SCOPED_TRACE(paso.nombre);
+        reinicia(*s_db);
+        QProcess estacion;
+        estacion.start(
+            programa, { s_db->cataDatabase(), s_db->datosDatabase(), QString::fromLatin1(paso.nombre), ruta });
+        ASSERT_TRUE(estacion.waitForFinished(120000));
+        ASSERT_EQ(estacion.exitCode(), 0) << estacion.readAllStandardError().toStdString();
+        const auto enLimbo
+            = [] { return Fb::limboTransactions(s_db->cata()).size() + Fb::limboTransactions(s_db->datos()).size(); };
+        for (int i = 0; i < 500 && enLimbo() == 0; ++i)
+            QThread::msleep(10);
+        ASSERT_GT(enLimbo(), 0u);
+        EXPECT_EQ(ResuelvePendientes(s_db->cata(), s_db->datos()), std::nullopt);
+        EXPECT_EQ(enLimbo(), 0u);
+        if (!paso.queda) {
+            nadaEscrito();
+            continue;
+        }
+        EXPECT_EQ(cuenta(s_db->cata(), u"PRODUCTOS Where CLAVE Starting With 'M'"_s), 60);
+        EXPECT_EQ(cuenta(s_db->datos(), u"INVENTARIO Where CLAVE Starting With 'M'"_s), 60);
+        EXPECT_EQ(cuenta(s_db->datos(), u"MOV_INVENTARIO Where CONCEPTO = 'INVENTARIO INICIAL'"_s), 60);
+    }
 }
 
 TEST(ImportacionRutaTest, APathBetweenQuotesLosesThem)

@@ -88,23 +88,23 @@ TEST_F(InventarioTest, EntriesAndExitsChangeTheKeptBalance)
     EXPECT_EQ(g.agregaMovimiento(u"A"_s, TipoMovimiento::Entrada, u"COMPRA"_s, dia, dec("10.5")), std::nullopt);
     EXPECT_EQ(g.agregaMovimiento(u"A"_s, TipoMovimiento::Salida, u"MERMA"_s, dia, dec("2.25")), std::nullopt);
     // The key includes the kind: an exit may use an entry's concept.
-    EXPECT_EQ(g.agregaMovimiento(u"A"_s, TipoMovimiento::Salida, u"COMPRA"_s, dia, dec("-2")), std::nullopt);
+    EXPECT_EQ(g.agregaMovimiento(u"A"_s, TipoMovimiento::Salida, u"COMPRA"_s, dia, dec("0.75")), std::nullopt);
     auto s = g.saldo(u"A"_s);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->entradas.toString(), u"10.5000"_s);
-    EXPECT_EQ(s->salidas.toString(), u"0.2500"_s);
-    EXPECT_EQ(s->saldo.toString(), u"10.2500"_s);
+    EXPECT_EQ(s->salidas.toString(), u"3.0000"_s);
+    EXPECT_EQ(s->saldo.toString(), u"7.5000"_s);
 
     // Only the date and quantity change: the concept stays and the row is updated in place.
     EXPECT_EQ(
         g.modificaMovimiento(u"A"_s, TipoMovimiento::Entrada, u"COMPRA"_s, u"COMPRA"_s, dia, dec("12")), std::nullopt);
-    EXPECT_EQ(saldoDe(u"A"_s), u"11.7500"_s);
+    EXPECT_EQ(saldoDe(u"A"_s), u"9.0000"_s);
     EXPECT_EQ(
         g.modificaMovimiento(u"A"_s, TipoMovimiento::Salida, u"MERMA"_s, u"CADUCIDAD"_s, dia, dec("1")), std::nullopt);
     EXPECT_EQ(cuenta(u"Select Count(*) From MOV_INVENTARIO Where CONCEPTO = 'CADUCIDAD'"_s), 1);
-    EXPECT_EQ(saldoDe(u"A"_s), u"13.0000"_s);
+    EXPECT_EQ(saldoDe(u"A"_s), u"10.2500"_s);
     g.borraMovimiento(u"A"_s, TipoMovimiento::Entrada, u"COMPRA"_s);
-    EXPECT_EQ(saldoDe(u"A"_s), u"1.0000"_s);
+    EXPECT_EQ(saldoDe(u"A"_s), u"-1.7500"_s);
     // A movement deleted by another station meanwhile: said, nothing written.
     try {
         g.borraMovimiento(u"A"_s, TipoMovimiento::Entrada, u"COMPRA"_s);
@@ -133,6 +133,16 @@ TEST_F(InventarioTest, MovementChecksRefuseAndWriteNothing)
         { "blank exit concept", TipoMovimiento::Salida, QString(), "1",
             { u"Introduzca el concepto de la salida"_s, Campo::Concepto } },
         { "quantity 0", TipoMovimiento::Entrada, u"OTRA"_s, "0", { u"Introduzca la cantidad"_s, Campo::Cantidad } },
+        { "negative entry", TipoMovimiento::Entrada, u"OTRA"_s, "-5",
+            { u"La cantidad no puede ser negativa"_s, Campo::Cantidad } },
+        { "negative exit", TipoMovimiento::Salida, u"OTRA"_s, "-5",
+            { u"La cantidad no puede ser negativa"_s, Campo::Cantidad } },
+        { "nothing once stored", TipoMovimiento::Entrada, u"OTRA"_s, "0.00001",
+            { u"La cantidad 0.00001 es menor que 0.0001, la mínima que se puede registrar"_s, Campo::Cantidad } },
+        { "beyond the balances", TipoMovimiento::Entrada, u"OTRA"_s, "922337203685477.5807",
+            { u"La cantidad 922,337,203,685,477.5807 pasa del máximo permitido de 99,999"_s, Campo::Cantidad } },
+        { "a bar code", TipoMovimiento::Salida, u"OTRA"_s, "7501000100042",
+            { u"La cantidad 7,501,000,100,042 pasa del máximo permitido de 99,999"_s, Campo::Cantidad } },
         { "concept used", TipoMovimiento::Entrada, u"COMPRA"_s, "3",
             { u"Ya existe una entrada de producto con concepto COMPRA"_s, Campo::Concepto } },
     };
@@ -140,7 +150,18 @@ TEST_F(InventarioTest, MovementChecksRefuseAndWriteNothing)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(g.agregaMovimiento(u"A"_s, c.tipo, c.concepto, dia, dec(c.cantidad)), c.rechazo);
         EXPECT_EQ(cuenta(u"Select Count(*) From MOV_INVENTARIO"_s), 1);
+        // A change of the movement meets the same checks (a used concept is its own here).
+        if (c.rechazo.campo == Campo::Cantidad) {
+            EXPECT_EQ(
+                g.modificaMovimiento(u"A"_s, TipoMovimiento::Entrada, u"COMPRA"_s, u"COMPRA"_s, dia, dec(c.cantidad)),
+                c.rechazo);
+        }
+        EXPECT_EQ(saldoDe(u"A"_s), u"1.0000"_s);
     }
+    // Quantities are stored as the column keeps them: rounded to four places.
+    ASSERT_EQ(g.agregaMovimiento(u"A"_s, TipoMovimiento::Entrada, u"REDONDEO"_s, dia, dec("0.00005")), std::nullopt);
+    EXPECT_EQ(saldoDe(u"A"_s), u"1.0001"_s);
+    datos().execute(u"Delete From MOV_INVENTARIO Where CONCEPTO = 'REDONDEO'"_s);
     // A product removed from stock by another station takes no movement.
     datos().execute(u"Delete From INVENTARIO Where CLAVE = 'A'"_s);
     EXPECT_THROW(g.agregaMovimiento(u"A"_s, TipoMovimiento::Salida, u"NUEVA"_s, dia, dec("1")), Fb::Error);
@@ -304,7 +325,14 @@ TEST_F(InvFisicoTest, CountedLinesAndScans)
     EXPECT_EQ(g.agregaLinea(n, QString(), dec("1")), (Rechazo { u"Seleccione el producto"_s, Campo::Producto }));
     EXPECT_EQ(
         g.agregaLinea(n, u"B"_s, dec("0")), (Rechazo { u"Introduzca la cantidad de productos"_s, Campo::Cantidad }));
-    EXPECT_EQ(g.agregaLinea(n, u"B"_s, dec("-2.125")), std::nullopt);
+    EXPECT_EQ(
+        g.agregaLinea(n, u"B"_s, dec("-2.125")), (Rechazo { u"La cantidad no puede ser negativa"_s, Campo::Cantidad }));
+    EXPECT_EQ(g.agregaLinea(n, u"B"_s, dec("7501000100042")),
+        (Rechazo { u"La cantidad 7,501,000,100,042 pasa del máximo permitido de 99,999"_s, Campo::Cantidad }));
+    EXPECT_EQ(g.agregaLinea(n, u"B"_s, dec("0.0004")),
+        (Rechazo { u"La cantidad 0.0004 es menor que 0.001, la mínima que se puede registrar"_s, Campo::Cantidad }));
+    EXPECT_EQ(cuenta(u"Select Count(*) From PART_INV_FISICO"_s), 0);
+    EXPECT_EQ(g.agregaLinea(n, u"B"_s, dec("2.125")), std::nullopt);
     EXPECT_EQ(g.agregaLinea(n, u"B"_s, dec("1")),
         (Rechazo { u"Ya existe un producto con clave B en el inventario fisico 1"_s, Campo::Producto }));
     EXPECT_EQ(g.escanea(n, u"111"_s).mensaje, QString());
@@ -322,6 +350,18 @@ TEST_F(InvFisicoTest, CountedLinesAndScans)
         u"6.500"_s);
     g.borraLinea(n, u"A"_s);
     EXPECT_EQ(cuenta(u"Select Count(*) From PART_INV_FISICO"_s), 1);
+    // The product itself changed: the line moves to the new key with its new count.
+    EXPECT_EQ(g.modificaLinea(n, u"B"_s, u"A"_s, dec("3")), std::nullopt);
+    EXPECT_EQ(cuenta(u"Select Count(*) From PART_INV_FISICO Where CLAVE = 'A' And CANTIDAD = 3"_s), 1);
+    EXPECT_EQ(cuenta(u"Select Count(*) From PART_INV_FISICO"_s), 1);
+    // The line as the window read it is gone: said, nothing written.
+    try {
+        (void)g.modificaLinea(n, u"B"_s, u"C"_s, dec("1"));
+        ADD_FAILURE() << "a line that is gone was changed";
+    } catch (const Fb::Error &e) {
+        EXPECT_TRUE(e.isChangedElsewhere());
+    }
+    EXPECT_EQ(cuenta(u"Select Count(*) From PART_INV_FISICO Where CLAVE = 'A' And CANTIDAD = 3"_s), 1);
 }
 
 TEST_F(InvFisicoTest, RealizationRecordsBalanceAndDifferenceAndLeavesTheStock)
@@ -342,6 +382,7 @@ TEST_F(InvFisicoTest, RealizationRecordsBalanceAndDifferenceAndLeavesTheStock)
         { "counted below, sales counted", u"ABAJO"_s, "10", 3, true, "4", "7.000", "3.000", "7.0000" },
         { "counted equal", u"IGUAL"_s, "8.25", 0, true, "8.25", "8.250", "0.000", "8.2500" },
         { "no stock row", u"NUEVO"_s, "0", 0, false, "3", "0.000", "-3.000", "" },
+        // Typed counts are positive; a line written before they were checked is still realized.
         { "negative count", u"NEG"_s, "1", 0, true, "-1", "1.000", "2.000", "1.0000" },
     };
     GestionInvFisico g(cata(), datos());
@@ -354,7 +395,12 @@ TEST_F(InvFisicoTest, RealizationRecordsBalanceAndDifferenceAndLeavesTheStock)
             producto(c.clave);
         if (c.vendido)
             vende(c.clave, c.vendido);
-        ASSERT_EQ(g.agregaLinea(n, c.clave, dec(c.contado)), std::nullopt);
+        if (dec(c.contado).isNegative()) {
+            datos().execute(u"Insert Into PART_INV_FISICO (CONSE, CLAVE, CANTIDAD) Values (:C, :K, :Q)"_s,
+                { { u"C"_s, n }, { u"K"_s, c.clave }, { u"Q"_s, dec(c.contado) } });
+        } else {
+            ASSERT_EQ(g.agregaLinea(n, c.clave, dec(c.contado)), std::nullopt);
+        }
     }
     const std::int64_t movimientos = cuenta(u"Select Count(*) From MOV_INVENTARIO"_s);
     const QDateTime ahora(QDate(2026, 3, 2), QTime(18, 30, 5), Qt::UTC);

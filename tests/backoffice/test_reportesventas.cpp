@@ -513,6 +513,16 @@ TEST_F(ReportesVentasTest, CustomerReportComputesTheCommissionAndExportsNumbers)
         }
     }
     EXPECT_TRUE(total);
+    // The sales' lines: folio and date with time written as values, not as texts.
+    int ventas = 0;
+    for (const auto &r : renglones) {
+        if (r.contains(u"A"_s) && r.contains(u"B"_s) && r.at(u"A"_s).tipo.isEmpty() && r.at(u"B"_s).tipo.isEmpty()) {
+            ++ventas;
+            EXPECT_GT(r.at(u"A"_s).valor.toInt(), 0) << "a folio";
+            EXPECT_GT(r.at(u"B"_s).valor.toDouble(), 46000.0) << "a date of 2026 as Excel counts it";
+        }
+    }
+    EXPECT_GT(ventas, 0);
     ASSERT_EQ(sumas.size(), 3) << "one footer a customer";
     EXPECT_EQ(sumas[0][0].toDouble(), 200);
     EXPECT_EQ(sumas[1][2].toDouble(), 5);

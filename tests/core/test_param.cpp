@@ -81,6 +81,39 @@ TEST(RevisaMesas, ReportsTheFirstFaultSlotBySlotCarambolaDominoPlus)
     }
 }
 
+TEST(MesasVisibles, TheListsShowTheirNumbersAndAreStoredInSlots)
+{
+    const LocaleFormat locale;
+    EXPECT_EQ(MesasVisibles(lista({ { 1, 3 }, { 4, 12 }, { 45, 7 } }), locale), u"3, 12, 7"_s);
+    EXPECT_EQ(MesasVisibles(lista({}), locale), QString());
+    EXPECT_EQ(MesasVisibles(lista({ { 2, 0 } }), locale), QString()) << "a zero is no table";
+    EXPECT_EQ(MesasVisibles(QString(), locale), QString());
+
+    struct Caso
+    {
+        QString tecleado;
+        std::optional<QString> guardado;
+    };
+    QStringList cuarentaYSeis;
+    for (int i = 1; i <= SLOTS_MESAS + 1; ++i)
+        cuarentaYSeis << QString::number(i);
+    const Caso casos[] = {
+        { u"3, 12, 7"_s, lista({ { 1, 3 }, { 2, 12 }, { 3, 7 } }) },
+        { u" 3,,12 7 ,"_s, lista({ { 1, 3 }, { 2, 12 }, { 3, 7 } }) },
+        { QString(), lista({}) },
+        { lista({ { 5, 9 } }), lista({ { 1, 9 } }) }, // the slot form pasted back
+        { u"3, 123"_s, std::nullopt },
+        { cuarentaYSeis.join(u','), std::nullopt },
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.tecleado.toStdString());
+        EXPECT_EQ(MesasGuardadas(caso.tecleado), caso.guardado);
+        if (caso.guardado) {
+            EXPECT_EQ(MesasGuardadas(MesasVisibles(*caso.guardado, locale)), caso.guardado) << "shown and saved again";
+        }
+    }
+}
+
 TEST(Verimesa, LooksAtTheFirstOtherListBeforeTheSecondAtEachSlot)
 {
     const ListasMesas listas = { lista({ { 5, 8 } }), lista({ { 2, 3 }, { 6, 8 } }), lista({ { 2, 8 }, { 4, 3 } }) };
@@ -180,7 +213,7 @@ TEST_F(Parametros, ShowsTheRowAndTheStationSettingsAndSavesOnlyAfterAChange)
     EXPECT_EQ(hijo<QSpinBox>(&dialogo, u"mesasSpin")->value(), 12);
     EXPECT_EQ(hijo<QSpinBox>(&dialogo, u"mesasBarSpin")->value(), 6);
     EXPECT_EQ(hijo<QSpinBox>(&dialogo, u"minutoDominoSpin")->value(), 15);
-    EXPECT_EQ(hijo<QLineEdit>(&dialogo, u"mesasCaramEdit")->displayText(), lista({ { 1, 11 } }));
+    EXPECT_EQ(hijo<QLineEdit>(&dialogo, u"mesasCaramEdit")->displayText(), u"11"_s) << "the numbers, not the slots";
     EXPECT_TRUE(hijo<QCheckBox>(&dialogo, u"redondeoAlzaCheck")->isChecked());
     EXPECT_TRUE(hijo<QCheckBox>(&dialogo, u"agrupaTicketCheck")->isChecked());
     EXPECT_FALSE(hijo<QCheckBox>(&dialogo, u"selImpCheck")->isChecked());
@@ -200,12 +233,42 @@ TEST_F(Parametros, ShowsTheRowAndTheStationSettingsAndSavesOnlyAfterAChange)
     EXPECT_TRUE(modificar->isEnabled());
 }
 
+TEST_F(Parametros, ChoosingThePrinterShownEnablesTheSave)
+{
+    TFParam dialogo(nullptr, m_services);
+    auto *impresora = hijo<QComboBox>(&dialogo, u"impresoraCombo");
+    auto *modificar = hijo<QPushButton>(&dialogo, u"modificarButton");
+    if (impresora->count() == 0)
+        impresora->addItem(u"PDF"_s); // a station without printers still offers the list's first
+    impresora->setCurrentIndex(0);
+    modificar->setEnabled(false);
+    // The list shows the first printer while nothing is stored: picking it is a choice to save.
+    emit impresora->activated(0);
+    EXPECT_TRUE(modificar->isEnabled());
+    dialogo.modificar();
+    EXPECT_EQ(dialogo.result(), QDialog::Accepted);
+    EXPECT_TRUE(m_settings->valueExists(u"Zorvel"_s, u"Imp_Win"_s));
+    EXPECT_EQ(m_settings->readInteger(u"Zorvel"_s, u"Imp_Win"_s, 99), 0);
+}
+
+TEST_F(Parametros, AListThatIsNoListOfTablesIsRefusedWithTheFocusOnIt)
+{
+    TFParam dialogo(nullptr, m_services);
+    activa(&dialogo);
+    hijo<QLineEdit>(&dialogo, u"mesasDominoEdit")->setText(u"4, 100"_s);
+    dialogo.modificar();
+    EXPECT_EQ(m_messages.texts(),
+        QStringList { u"Las mesas domino deben ser numeros de mesa separados por comas, a lo mas 45"_s });
+    EXPECT_TRUE(hijo<QLineEdit>(&dialogo, u"mesasDominoEdit")->hasFocus());
+    EXPECT_NE(dialogo.result(), QDialog::Accepted);
+}
+
 TEST_F(Parametros, SavingWritesEveryValueBlankCompanyAsTolmexAndRefreshesTheMoneyFormat)
 {
     TFParam dialogo(nullptr, m_services);
     hijo<QSpinBox>(&dialogo, u"mesasSpin")->setValue(20);
     hijo<QSpinBox>(&dialogo, u"minutoCaramSpin")->setValue(25);
-    hijo<QLineEdit>(&dialogo, u"mesasPlusEdit")->setText(lista({ { 3, 19 } }));
+    hijo<QLineEdit>(&dialogo, u"mesasPlusEdit")->setText(u"19, 4"_s);
     hijo<QCheckBox>(&dialogo, u"quitarDecimalesCheck")->setChecked(true);
     hijo<QCheckBox>(&dialogo, u"corteTiempoCheck")->setChecked(true);
     hijo<QCheckBox>(&dialogo, u"selImpCheck")->setChecked(true);
@@ -222,7 +285,7 @@ TEST_F(Parametros, SavingWritesEveryValueBlankCompanyAsTolmexAndRefreshesTheMone
     ASSERT_EQ(row.size(), 1);
     EXPECT_EQ(row.value(0, u"MESAS"_s).toInt(), 20);
     EXPECT_EQ(row.value(0, u"MINUTO_MIN_CARAM"_s).toInt(), 25);
-    EXPECT_EQ(row.value(0, u"MESAS_PLUS"_s).toString(), lista({ { 3, 19 } }));
+    EXPECT_EQ(row.value(0, u"MESAS_PLUS"_s).toString(), lista({ { 1, 19 }, { 2, 4 } }));
     EXPECT_EQ(row.value(0, u"MESAS_CARAM"_s).toString(), lista({ { 1, 11 } }));
     EXPECT_EQ(row.value(0, u"DECIMALES"_s).toString(), u"N"_s);
     EXPECT_EQ(row.value(0, u"CORTE_TIEMPO"_s).toString(), u"S"_s);

@@ -2,9 +2,11 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/fb/limbo.h"
 #include "platform/fb/transaction.h"
 #include "core/pendientes.h"
 #include "tests/support/testdatabases.h"
@@ -59,7 +61,10 @@ TEST_F(Pendientes, SinNadaPendienteNoHayMensaje)
 TEST_F(Pendientes, LaVentaDeUnaEstacionCaidaEntreLosDosCommitsQuedaEnAmbasBases)
 {
     estacionMuereEntreCommits(501);
-    ASSERT_EQ(errorAlLeerVentas(), Fb::Error::Kind::InLimbo) << "the station did not leave the sale half committed";
+    // The server lets the attachment of the dead station go a moment after it ended.
+    for (int i = 0; i < 500 && Fb::limboTransactions(s_db->datos()).empty(); ++i)
+        QThread::msleep(10);
+    ASSERT_EQ(Fb::limboTransactions(s_db->datos()).size(), 1u) << "the station did not leave the sale half committed";
 
     EXPECT_EQ(ResuelvePendientes(s_db->cata(), s_db->datos()), std::nullopt);
 

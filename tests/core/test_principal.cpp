@@ -10,6 +10,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -397,6 +399,35 @@ TEST_F(PrincipalTest, ChoosingTheCharacterInUseWritesNothing)
     EXPECT_TRUE(asistente->isVisible());
     EXPECT_TRUE(action(u"actionAsistente"_s)->isChecked());
     EXPECT_TRUE(m_store->readBool(u"Zorvel"_s, u"Asistente"_s, false));
+}
+
+TEST_F(PrincipalTest, TheAssistantNeverCoversAMaximizedChildWindow)
+{
+    m_principal->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    m_principal->show();
+    Gui::Assistant *asistente = m_principal->Assistant1();
+    m_principal->findChild<QAction *>(u"actionGenio"_s)->trigger(); // a character to show
+    // Shown through the menu item, which places it at the screen's right edge.
+    m_principal->findChild<QAction *>(u"actionOcultar"_s)->trigger();
+    action(u"actionAsistente"_s)->trigger();
+    ASSERT_TRUE(asistente->isVisible());
+    QApplication::processEvents();
+
+    auto *contenido = new QWidget;
+    QMdiSubWindow *hija = m_principal->AbreHija(nullptr, contenido, true);
+    QApplication::processEvents();
+    ASSERT_TRUE(hija->isMaximized());
+    const QRect personaje = asistente->frameGeometry();
+    const QRect ventana(hija->mapToGlobal(QPoint(0, 0)), hija->size());
+    EXPECT_FALSE(ventana.intersects(personaje))
+        << "child " << ventana.left() << ".." << ventana.right() << ", assistant from " << personaje.left();
+
+    // Hidden, it leaves the whole area to the windows again.
+    m_principal->findChild<QAction *>(u"actionOcultar"_s)->trigger();
+    QApplication::processEvents();
+    QMdiArea *area = m_principal->mdiArea();
+    EXPECT_EQ(area->viewport()->width(), area->contentsRect().width());
+    hija->close();
 }
 
 /// Every item of the main menu, with its path of captions.

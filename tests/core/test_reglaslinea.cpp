@@ -178,6 +178,35 @@ TEST(ReglasLinea, DialogPricesAsDisplayed)
     EXPECT_EQ(PrecioPromocion(dec("50"), Promocion { Promocion::Tipo::Descuento, dec("10"), dec("0") }), dec("50"));
 }
 
+TEST(ReglasLinea, ExpressLineRoundsOnlyItsTotal)
+{
+    struct Caso
+    {
+        const char *nombre;
+        const char *precio;
+        const char *cantidad;
+        const char *porcentaje;
+        int decimales;
+        const char *p, *total, *dtos;
+    };
+    const Caso casos[] = {
+        { "whole units: 2 x 12.50 is 25", "12.50", "2", "0", 0, "12.50", "25", "0" },
+        { "whole units: the half rounds once, up", "12.50", "3", "0", 0, "12.50", "38", "0" },
+        { "one and a half", "12.50", "1.5", "0", 2, "12.50", "18.75", "0" },
+        { "discount promotion of 10 %", "50", "2", "10", 2, "50", "90", "10" },
+        { "whole units with a discount", "12.50", "3", "5", 0, "12.50", "36", "2" },
+        { "a price of four places", "0.3333", "3", "0", 2, "0.3333", "1.00", "0" },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const PrecioLinea l = PrecioExpress(dec(c.precio), dec(c.cantidad), dec(c.porcentaje), c.decimales);
+        EXPECT_EQ(l.precio, dec(c.p));
+        EXPECT_EQ(l.total, dec(c.total));
+        EXPECT_EQ(l.dtos, dec(c.dtos));
+        EXPECT_EQ(l.porcDtos, dec(c.porcentaje));
+    }
+}
+
 TEST(ReglasLinea, ScannedUnitPricedAtFourPlaces)
 {
     struct Caso
@@ -481,6 +510,162 @@ TEST_F(ReglasLineaDb, ScannedUnitStoresItsFourPlaceAmountsRoundedByTheColumn)
     EXPECT_EQ(r.value(0, u"TOTAL"_s).toDecimal(), dec("0.30"));
     EXPECT_EQ(r.value(0, u"PORC_DTOS"_s).toDecimal(), dec("15"));
     EXPECT_TRUE(tieneInventario(u"DULCE"_s));
+}
+
+TEST_F(ReglasLineaDb, TheScanReadsInOneStatementWhatTheSeparateLookupsRead)
+{
+    producto(u"DULCE"_s, "0.35", u"S"_s);
+    producto(u"ZZ_OTRO"_s, "99", u"S"_s);
+    for (const auto &[clave, codigo] : { std::pair { u"MICHE"_s, u"111"_s }, { u"COPA"_s, u"222"_s },
+             { u"CERVEZA"_s, u"333"_s }, { u"DULCE"_s, u"444"_s }, { u"ZZ_OTRO"_s, u"444"_s } })
+        cata().execute(
+            u"Update Productos Set CODIGO = :K Where CLAVE = :C"_s, { { u"C"_s, clave }, { u"K"_s, codigo } });
+    cata().execute(u"Update Productos Set DESCRIPCION = Null Where CLAVE = 'CERVEZA'"_s);
+    // Mondays 16:00-18:00 at 9, Tuesdays 15:00-17:00 at 7, weekdays 14:00-16:00 10 % off.
+    cata().execute(u"Insert Into Promociones (CLAVE, HORA_INI, HORA_FIN, PRECIO, DESCUENTO, DIAS_APLICA) "
+                   u"Values ('MICHE', 1600, 1800, 9, 0, '1')"_s);
+    cata().execute(u"Insert Into Promociones (CLAVE, HORA_INI, HORA_FIN, PRECIO, DESCUENTO, DIAS_APLICA) "
+                   u"Values ('MICHE', 1500, 1700, 7, 0, '2')"_s);
+    cata().execute(u"Insert Into Promociones (CLAVE, HORA_INI, HORA_FIN, PRECIO, DESCUENTO, DIAS_APLICA) "
+                   u"Values ('MICHE', 1400, 1600, 0, 10, '12345')"_s);
+    cata().execute(u"Insert Into Promociones (CLAVE, HORA_INI, HORA_FIN, PRECIO, DESCUENTO, DIAS_APLICA) "
+                   u"Values ('DULCE', 0, 2359, 0, 15, '1234567')"_s);
+    cata().execute(u"Insert Into Promociones (CLAVE, HORA_INI, HORA_FIN, PRECIO, DESCUENTO, DIAS_APLICA) "
+                   u"Values ('ZZ_OTRO', 0, 2359, 1, 0, '1234567')"_s);
+    struct Caso
+    {
+        const char *nombre;
+        QString codigo;
+        QDateTime ahora;
+    };
+    // 2024-03-11 is a Monday.
+    const Caso casos[] = {
+        { "two materials, Monday 13:00, no promotion yet", u"111"_s, momento(11, 13, 0) },
+        { "two materials, Monday 14:30, the discount", u"111"_s, momento(11, 14, 30) },
+        { "Monday 16:30: Monday's price", u"111"_s, momento(11, 16, 30) },
+        { "Tuesday 15:59: both Tuesday's price and the discount hold it, the earlier decides", u"111"_s,
+            momento(12, 15, 59) },
+        { "Tuesday 17:00: Tuesday's price", u"111"_s, momento(12, 17, 0) },
+        { "Saturday 16:30", u"111"_s, momento(16, 16, 30) },
+        { "not stocked, one material", u"222"_s, momento(11, 16, 30) },
+        { "no materials, no description", u"333"_s, momento(11, 16, 30) },
+        { "a shared code takes the lowest key", u"444"_s, momento(15, 12, 0) },
+        { "an unknown code", u"999"_s, momento(15, 12, 0) },
+        { "an empty code", QString(), momento(15, 12, 0) },
+        { "longer than the column", u"12345678901234"_s, momento(15, 12, 0) },
+    };
+    RelojFijo reloj;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        reloj.ahora = c.ahora;
+        const ResultadoEscaneo r = LeeProductoEscaneado(cata(), c.codigo, reloj);
+        const ResultadoCodigo esperado = BuscaCodigoBarras(cata(), c.codigo, BusquedaCodigo::CualquierProducto);
+        ASSERT_EQ(r.producto.has_value(), esperado.producto.has_value());
+        EXPECT_EQ(r.mensaje, esperado.mensaje);
+        if (!esperado.producto)
+            continue;
+        const ProductoEscaneado &p = *r.producto;
+        EXPECT_EQ(p.producto.clave, esperado.producto->clave);
+        EXPECT_EQ(p.producto.almacenable, esperado.producto->almacenable);
+        EXPECT_EQ(p.producto.precio, esperado.producto->precio);
+        EXPECT_EQ(p.descripcion,
+            cata()
+                .selectValue(u"Select DESCRIPCION From Productos Where CLAVE = :C"_s, { { u"C"_s, p.producto.clave } })
+                .toString());
+        EXPECT_EQ(p.momento, c.ahora);
+        const Promocion promocion = BuscaPromocion(cata(), p.producto.clave, reloj);
+        EXPECT_EQ(p.promocion.tipo, promocion.tipo);
+        EXPECT_EQ(p.promocion.precio, promocion.precio);
+        EXPECT_EQ(p.promocion.porcentaje, promocion.porcentaje);
+        const std::vector<MaterialProducto> materiales = MaterialesDe(cata(), p.producto.clave);
+        ASSERT_EQ(p.materiales.size(), materiales.size());
+        for (size_t i = 0; i < materiales.size(); ++i) {
+            EXPECT_EQ(p.materiales[i].material, materiales[i].material);
+            EXPECT_EQ(p.materiales[i].cantidad, materiales[i].cantidad);
+            EXPECT_EQ(p.materiales[i].factor, materiales[i].factor);
+        }
+    }
+}
+
+TEST_F(ReglasLineaDb, AScannedUnitGivesBackItsRowAsStoredAndTheSaleTotal)
+{
+    producto(u"DULCE"_s, "0.35", u"S"_s);
+    cata().execute(u"Update Productos Set CODIGO = CLAVE"_s);
+    cata().execute(u"Insert Into Promociones (CLAVE, HORA_INI, HORA_FIN, PRECIO, DESCUENTO, DIAS_APLICA) "
+                   u"Values ('DULCE', 0, 2359, 0, 15, '1234567')"_s);
+    cata().execute(u"Insert Into Promociones (CLAVE, HORA_INI, HORA_FIN, PRECIO, DESCUENTO, DIAS_APLICA) "
+                   u"Values ('COPA', 0, 2359, 27.5, 0, '1234567')"_s);
+    const int folio = abreVenta();
+    // A line written by another station before: the total includes it.
+    ASSERT_EQ(AgregaLineaProducto(cata(), datos(), folio, linea(u"MICHE"_s, "2"), hoy), 1);
+    RelojFijo reloj;
+    reloj.ahora = momento(15, 12, 0);
+    int conse = 1;
+    for (const QString &codigo : { u"DULCE"_s, u"MICHE"_s, u"COPA"_s, u"MICHE"_s }) {
+        SCOPED_TRACE(codigo.toStdString());
+        const ResultadoEscaneo r = LeeProductoEscaneado(cata(), codigo, reloj);
+        ASSERT_TRUE(r.producto);
+        LineaEscrita escrita;
+        ASSERT_EQ(AgregaProductoEscaneado(datos(), folio, *r.producto, escrita), ++conse);
+        const Fb::RowSet leida = datos().select(
+            u"Select * From Part_Ventas Where FOLIO = :F And CONSE = :C"_s, { { u"F"_s, folio }, { u"C"_s, conse } });
+        ASSERT_EQ(leida.size(), 1);
+        ASSERT_EQ(escrita.fila.size(), 1);
+        for (const Fb::Column &columna : leida.columns()) {
+            SCOPED_TRACE(columna.name.toStdString());
+            EXPECT_EQ(escrita.fila.value(0, columna.name), leida.value(0, columna.name));
+        }
+        EXPECT_EQ(escrita.totalVenta,
+            datos().selectValue(u"Select TOTAL From Ventas Where FOLIO = :F"_s, { { u"F"_s, folio } }).toDecimal());
+    }
+    // Priced as the separate lookups price it: 15 % off 0.35 stored by the column, COPA's promotion price.
+    const Fb::RowSet r
+        = datos().select(u"Select CVE_PROD, PRECIO, TOTAL, DTOS From Part_Ventas Where FOLIO = :F Order By CONSE"_s,
+            { { u"F"_s, folio } });
+    EXPECT_EQ(r.value(1, u"TOTAL"_s).toDecimal(), dec("0.30"));
+    EXPECT_EQ(r.value(1, u"DTOS"_s).toDecimal(), dec("0.05"));
+    EXPECT_EQ(r.value(3, u"PRECIO"_s).toDecimal(), dec("27.5"));
+    // Stock rows and the material exits as a line through the dialog leaves them: 2 + 1 + 1 units.
+    EXPECT_TRUE(tieneInventario(u"DULCE"_s));
+    EXPECT_FALSE(tieneInventario(u"COPA"_s));
+    EXPECT_TRUE(tieneInventario(u"TEQUILA"_s));
+    EXPECT_EQ(salida(u"CERVEZA"_s, folio), dec("6"));
+    EXPECT_EQ(salida(u"LIMON"_s, folio), dec("0.2"));
+    EXPECT_EQ(salida(u"TEQUILA"_s, folio), dec("2"));
+    EXPECT_EQ(datos().selectValue(u"Select Max(FECHA) From Mov_Inventario Where CLAVE = 'TEQUILA'"_s).toDate(),
+        reloj.ahora.date());
+}
+
+TEST_F(ReglasLineaDb, AScanOnASaleNoLongerTakingLinesWritesNothing)
+{
+    cata().execute(u"Update Productos Set CODIGO = CLAVE"_s);
+    RelojFijo reloj;
+    reloj.ahora = momento(15, 12, 0);
+    const ResultadoEscaneo r = LeeProductoEscaneado(cata(), u"MICHE"_s, reloj);
+    ASSERT_TRUE(r.producto);
+    struct Caso
+    {
+        const char *nombre;
+        QString cambio; ///< applied to the open sale :F
+        VentaLineas venta;
+    };
+    const Caso casos[] = {
+        { "charged", u"Update Ventas Set FLG = 3 Where FOLIO = :F"_s, VentaLineas::Abierta },
+        { "express sale put on a table", u"Update Ventas Set MESA = 4 Where FOLIO = :F"_s, VentaLineas::Express },
+        { "express sale given an order name", u"Update Ventas Set ORDEN = 'Orden 2' Where FOLIO = :F"_s,
+            VentaLineas::Express },
+        { "no such sale", u"Delete From Ventas Where FOLIO = :F"_s, VentaLineas::Abierta },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const int folio = abreVenta();
+        datos().execute(c.cambio, { { u"F"_s, folio } });
+        LineaEscrita escrita;
+        EXPECT_EQ(AgregaProductoEscaneado(datos(), folio, *r.producto, escrita, {}, c.venta), std::nullopt);
+        EXPECT_EQ(lineas(folio), 0);
+        EXPECT_EQ(salida(u"CERVEZA"_s, folio), std::nullopt);
+        EXPECT_TRUE(escrita.fila.isEmpty());
+    }
 }
 
 TEST_F(ReglasLineaDb, TwoStationsAddingToOneSaleAreBothRecorded)

@@ -26,9 +26,17 @@ void seedClosedSales(Fb::Connection &datos)
           while (i < n) do begin
             folio = 1 + i / 5;
             if (mod(i, 5) = 0) then
-              insert into VENTAS (FOLIO, FLG, MESA, FEC_HORA, FECHA_HORA)
+            begin
+              -- Older shifts are cut; the last twenty charged sales are the open shift.
+              insert into VENTAS (FOLIO, FLG, MESA, FEC_HORA, FECHA_HORA, CORTE, TOTAL)
                   values (:folio, 3, mod(:folio, 12) + 1, dateadd(:folio minute to timestamp '2026-01-01 12:00'),
-                          dateadd(:folio minute to timestamp '2026-01-01 13:00'));
+                          dateadd(:folio minute to timestamp '2026-01-01 13:00'),
+                          iif(:i >= :n - 100, 'S', 'N'), 125);
+              insert into FP_VENTAS (FOLIO, ORDEN, FP, IMPORTE) values (:folio, 1, mod(:folio, 3) + 1, 125);
+              insert into GASTOS_ING (FECHA_HORA, TIPO, IMPORTE, CORTE)
+                  values (dateadd(:folio minute to timestamp '2026-01-01 13:00'), iif(mod(:folio, 2) = 0, 'G', 'I'),
+                          10, iif(:i >= :n - 100, 'S', 'N'));
+            end
             insert into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL)
                 values (:folio, mod(:i, 5) + 1, 'P' || lpad(mod(:i * 7, 300) + 1, 3, '0'), 1, 25, 25);
             i = i + 1;
@@ -73,6 +81,24 @@ const std::vector<HotStatement> &hotStatements()
         { "sales closed in a range", u"Select FOLIO, TOTAL From Ventas Where FECHA_HORA Between :D1 And :D2"_s },
         { "time started in a range", u"Select FOLIO, MESA From Ventas Where FEC_HORA Between :D1 And :D2"_s },
         { "cuts in a range", u"Select * From Cortes Where FECHA_HORA Between :D1 And :D2 Order By FECHA_HORA"_s },
+        { "newest sales first", u"Select First 50 FOLIO, TOTAL From Ventas Order By Folio Desc"_s },
+        { "older sales, newest first", u"Select First 50 FOLIO From Ventas Where Folio < :F Order By Folio Desc"_s },
+    };
+    return statements;
+}
+
+// The open shift's sums: as fast with years of cut shifts behind them as on the first day.
+const std::vector<HotStatement> &openShiftStatements()
+{
+    static const std::vector<HotStatement> statements {
+        { "open shift sales", u"Select Count(*) Folios, cast(sum(Total) as decimal(18,2)) Totventa, "
+                              u"Min(Folio) Menor, Max(Folio) Mayor From Ventas Where Corte = 'S' And Flg + 0 = 3"_s },
+        { "open shift payments", u"Select F.FP, cast(sum(F.Importe) as decimal(18,2)) Importe From Ventas V "
+                                 u"Join Fp_Ventas F On F.Folio = V.Folio Where V.Corte = 'S' And V.Flg <> 2 "
+                                 u"Group By F.FP"_s },
+        { "open shift expenses",
+            u"Select cast(sum(Importe) as decimal(18,2)) From Gastos_Ing Where Tipo = 'G' And Corte = 'S'"_s },
+        { "cut stamps its sales", u"Update Ventas Set Corte = 'N', Fecha_Hora = :T Where Corte = 'S' And Flg + 0 = 3"_s },
     };
     return statements;
 }
@@ -110,6 +136,25 @@ TEST_F(PlanTest, HotStatementsUseAnIndexOnceStatisticsAreComputed)
         EXPECT_TRUE(plan.contains(u" INDEX "_s) || plan.contains(u" ORDER "_s)) << plan.toStdString();
         EXPECT_FALSE(plan.contains(u"NATURAL"_s)) << plan.toStdString();
     }
+}
+
+TEST_F(PlanTest, OpenShiftIsFoundByItsMarkNotByEveryClosedSale)
+{
+    for (const HotStatement &s : openShiftStatements()) {
+        SCOPED_TRACE(s.what);
+        const QString plan = s_db->datos().plan(s.sql);
+        EXPECT_TRUE(plan.contains(u"IDX_VENTAS_CORTE"_s) || plan.contains(u"IDX_GASTOS_ING_CORTE"_s))
+            << plan.toStdString();
+        // The state index selects every closed sale ever; a scan reads them all.
+        EXPECT_FALSE(plan.contains(u"IDX_VENTAS_FLG"_s)) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(u"NATURAL"_s)) << plan.toStdString();
+    }
+}
+
+TEST_F(PlanTest, NewestSalesFirstWalkTheDescendingIndex)
+{
+    const QString plan = s_db->datos().plan(u"Select First 50 FOLIO From Ventas Order By Folio Desc"_s);
+    EXPECT_TRUE(plan.contains(u"ORDER IDX_VENTAS_FOLIO_DESC"_s)) << plan.toStdString();
 }
 
 TEST_F(PlanTest, JoinOfOpenSalesLeavesTheScanOfClosedLinesAfterStatistics)

@@ -98,7 +98,8 @@ TEST_F(SchemaTest, ColumnsOfTheSaleTablesAreInTheirOrder)
     // Statements such as "Select * From ..." and grids read columns by position too.
     EXPECT_EQ(datos().columns(u"VENTAS"_s),
         QStringList({ u"FOLIO"_s, u"FLG"_s, u"MESA"_s, u"MESA_ZORVEL"_s, u"ORDEN"_s, u"FEC_HORA"_s, u"FECHA_HORA"_s,
-            u"MESERO"_s, u"CVE_CLI"_s, u"TOTAL"_s, u"DTOS"_s, u"PROPINA"_s, u"PUNTOS"_s, u"PERSONAS"_s, u"CORTE"_s }));
+            u"MESERO"_s, u"CVE_CLI"_s, u"TOTAL"_s, u"DTOS"_s, u"PROPINA"_s, u"PUNTOS"_s, u"PERSONAS"_s, u"CORTE"_s,
+            u"ESTACION"_s }));
     EXPECT_EQ(datos().columns(u"INVENTARIO"_s), QStringList({ u"CLAVE"_s, u"ENTRADAS"_s, u"SALIDAS"_s, u"SALDO"_s }));
     // The stock values are computed: writers insert stock rows with CLAVE only, and statements
     // that write the rows must leave the three values out.

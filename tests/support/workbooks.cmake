@@ -1,3 +1,3 @@
-# Workbooks written by the tests themselves (libxlsxwriter).
+# Workbooks written by the tests themselves (libxlsxwriter; libzip empties formula results).
 list(APPEND ZV_SUPPORT_SOURCES workbookwriter.cpp workbookwriter.h)
-list(APPEND ZV_SUPPORT_LIBS PkgConfig::XLSXWRITER Qt6::Core)
+list(APPEND ZV_SUPPORT_LIBS PkgConfig::XLSXWRITER PkgConfig::LIBZIP Qt6::Core)

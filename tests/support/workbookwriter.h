@@ -21,15 +21,21 @@ struct TextFormula
     QString expression;
     QString result;
 };
+/// A formula saved without a result, as scripts and some programs write them ("<v></v>").
+struct UncalculatedFormula
+{
+    QString expression;
+};
 /// A cell that only carries a format (bold), no value.
 struct FormatOnly
 {
 };
 
-/// One cell written by a test: nothing, a text, a number, a formula, a date (shown "dd/mm/yyyy"),
-/// a date and time (shown "dd/mm/yyyy hh:mm"), a boolean, a formatted blank.
-using CellValue
-    = std::variant<std::monostate, QString, double, Formula, TextFormula, QDate, QDateTime, bool, FormatOnly>;
+/// One cell written by a test: nothing, a text, a number, a formula (with or without its
+/// result), a date (shown "dd/mm/yyyy"), a date and time (shown "dd/mm/yyyy hh:mm"), a
+/// boolean, a formatted blank.
+using CellValue = std::variant<std::monostate, QString, double, Formula, TextFormula, UncalculatedFormula, QDate,
+    QDateTime, bool, FormatOnly>;
 /// Rows from row 1 on; each row's cells from column A on.
 using SheetRows = std::vector<std::vector<CellValue>>;
 

@@ -58,7 +58,7 @@ protected:
         m_services.values = &m_valores;
         m_services.clock = &m_reloj;
         Fb::Connection &d = s_db->datos();
-        for (const char *tabla : { "FP_VENTAS", "PART_VENTAS", "VENTAS", "BLOQUEO_MESAS" })
+        for (const char *tabla : { "FP_VENTAS", "PART_VENTAS", "VENTAS", "BLOQUEO_MESAS", "SEPARACIONES" })
             d.execute(QStringLiteral("Delete From ") + QString::fromLatin1(tabla));
         parametros(0, false);
     }

@@ -221,18 +221,62 @@ TEST_F(CobrarDialogo, OpeningCustomerAndTip)
         EXPECT_EQ(pagos()[static_cast<size_t>(filaDe(4))].second, dec("20")) << "typed amounts stay";
         EXPECT_EQ(hijo<QLabel>(d, "puntosLabel")->text(), u"0.00"_s);
 
-        // 10 % of 200: tip 20, cash 220, the payments left as they were.
+        // 10 % of 200: tip 20, the payments left as they were; of the 220 due the vouchers pay 20,
+        // so 200 is handed over in cash.
         EXPECT_FALSE(hijo<QPushButton>(d, "cobrarButton")->isEnabled()) << "220 paid for 200";
         auto *porcentaje = hijo<QLineEdit>(d, "porcentajeEdit");
         teclea(porcentaje, u"10"_s);
         EXPECT_EQ(hijo<Gui::MoneyEdit>(d, "propinaEdit")->value(), dec("20"));
-        EXPECT_EQ(hijo<Gui::MoneyEdit>(d, "efectivoEdit")->value(), dec("220"));
+        EXPECT_EQ(hijo<Gui::MoneyEdit>(d, "efectivoEdit")->value(), dec("200"));
         EXPECT_EQ(pagos()[static_cast<size_t>(filaDe(FP_EFECTIVO))].second, dec("200"));
         EXPECT_TRUE(hijo<QPushButton>(d, "cobrarButton")->isEnabled()) << "200 + 20 of vouchers cover 220";
         m_datos->FP.setRecNo(filaDe(4));
         m_datos->FP.setValue(u"Importe"_s, dec("0"));
         m_datos->FP.post();
         EXPECT_FALSE(hijo<QPushButton>(d, "cobrarButton")->isEnabled());
+    }
+}
+
+TEST_F(CobrarDialogo, TheCashHandedOverFollowsTheCashPartUntilTyped)
+{
+    {
+        // 30 by card, the cash row at 0: no change to hand out.
+        venta(60, { { "30", false } });
+        TFCobrar d(nullptr, *m_datos, 60);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        auto *vista = hijo<QTableView>(d, "pagosTableView");
+        tecleaImporte(vista, filaDe(FP_EFECTIVO), u"0"_s);
+        tecleaImporte(vista, filaDe(2), u"30"_s);
+        EXPECT_TRUE(hijo<QPushButton>(d, "cobrarButton")->isEnabled());
+        EXPECT_EQ(hijo<Gui::MoneyEdit>(d, "efectivoEdit")->value(), dec("0"));
+        EXPECT_EQ(hijo<QLabel>(d, "cambioLabel")->text(), m_datos->muestraImporte(dec("0")));
+    }
+    {
+        // 140 on credit and 50 in cash.
+        venta(61, { { "190", false } });
+        TFCobrar d(nullptr, *m_datos, 61);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        auto *efectivo = hijo<Gui::MoneyEdit>(d, "efectivoEdit");
+        auto *cambio = hijo<QLabel>(d, "cambioLabel");
+        EXPECT_EQ(efectivo->value(), dec("190")) << "all in cash when it opens";
+        EXPECT_EQ(cambio->text(), m_datos->muestraImporte(dec("0")));
+        d.eligeCliente(2);
+        auto *vista = hijo<QTableView>(d, "pagosTableView");
+        tecleaImporte(vista, filaDe(FP_CREDITO), u"140"_s);
+        tecleaImporte(vista, filaDe(FP_EFECTIVO), u"50"_s);
+        EXPECT_TRUE(hijo<QPushButton>(d, "cobrarButton")->isEnabled());
+        EXPECT_EQ(efectivo->value(), dec("50"));
+        EXPECT_EQ(cambio->text(), m_datos->muestraImporte(dec("0")));
+
+        // What the cashier types stays, whatever the rows do next.
+        teclea(efectivo, u"100"_s);
+        EXPECT_EQ(cambio->text(), m_datos->muestraImporte(dec("50")));
+        tecleaImporte(vista, filaDe(FP_CREDITO), u"130"_s);
+        tecleaImporte(vista, filaDe(FP_EFECTIVO), u"60"_s);
+        EXPECT_EQ(efectivo->value(), dec("100"));
+        EXPECT_EQ(cambio->text(), m_datos->muestraImporte(dec("40")));
     }
 }
 
@@ -324,6 +368,32 @@ TEST_F(CobrarDialogo, ASaleChargedElsewhereAfterOpeningIsRefused)
     EXPECT_EQ(ventaCol(32, "FLG").toInt(), 3);
 }
 
+TEST_F(CobrarDialogo, ASaleWhoseTotalChangedElsewhereIsShownAgainNotCalledCharged)
+{
+    venta(33, { { "100", false } });
+    TFCobrar d(nullptr, *m_datos, 33);
+    d.show();
+    s_db->datos().execute(u"Insert Into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL, DTOS) "
+                          u"Values (33, 2, 'CERV01', 1, 20, 20, 0)"_s);
+    d.cobrar();
+    EXPECT_FALSE(d.cobrado());
+    EXPECT_TRUE(d.isVisible()) << "the dialog stays, showing the sale again";
+    EXPECT_EQ(m_mensajes.texts(),
+        QStringList { u"La venta del folio 33 cambió en otra estación, verifique el nuevo total"_s });
+    EXPECT_EQ(hijo<QLabel>(d, "subtotalLabel")->text(), m_datos->muestraImporte(dec("120")));
+    EXPECT_EQ(ventaCol(33, "FLG").toInt(), 1);
+    EXPECT_EQ(cuenta("FP_VENTAS", 33), 0);
+
+    // Paid for the total now shown, the charge goes through.
+    ASSERT_TRUE(m_datos->FP.locate(u"FP"_s, 1));
+    m_datos->FP.edit();
+    m_datos->FP.setValue(u"Importe"_s, dec("120"));
+    m_datos->FP.post();
+    d.cobrar();
+    EXPECT_TRUE(d.cobrado());
+    EXPECT_EQ(ventaCol(33, "FLG").toInt(), 3);
+}
+
 TEST_F(CobrarDialogo, DiscountAndTipDialogs)
 {
     venta(40, { { "33.35", false }, { "120", true } });
@@ -371,6 +441,23 @@ TEST_F(CobrarDialogo, DiscountAndTipDialogs)
     EXPECT_EQ(ventaCol(40, "PROPINA").toDecimal(), dec("12"));
 }
 
+TEST_F(CobrarDialogo, TheTipEditsTakeNoMinusSign)
+{
+    venta(70, { { "18", false } });
+    TFPropina propina(nullptr, *m_datos, 70);
+    TFCobrar cobrar(nullptr, *m_datos, 70);
+    for (QDialog *d : { static_cast<QDialog *>(&propina), static_cast<QDialog *>(&cobrar) }) {
+        SCOPED_TRACE(d->metaObject()->className());
+        auto *monto = hijo<Gui::MoneyEdit>(*d, "propinaEdit");
+        teclea(monto, u"-5"_s);
+        EXPECT_EQ(monto->value(), dec("5"));
+        auto *porcentaje = hijo<Gui::MoneyEdit>(*d, "porcentajeEdit");
+        teclea(porcentaje, u"-10"_s);
+        EXPECT_EQ(porcentaje->value(), dec("10"));
+        EXPECT_EQ(monto->value(), dec("1.80"));
+    }
+}
+
 TEST_F(CobrarDialogo, DiscountRightsOrASupervisor)
 {
     // Without a rights tree the user holds nothing: no offer, and the supervisor prompt would be
@@ -381,9 +468,13 @@ TEST_F(CobrarDialogo, DiscountRightsOrASupervisor)
     arbol.append(1, u"Aplicar Descuentos"_s, 2);
     m_services.treeUsu = &arbol;
     EXPECT_TRUE(PuedeAplicarDescuento(m_services));
-    m_mensajes.answer(Gui::Button::Yes);
+    m_mensajes.answer(Gui::Button::Ok);
     EXPECT_TRUE(OfreceDescuento(m_services, 5));
     EXPECT_EQ(m_mensajes.last().text, u"Desea aplicar un descuento al folio 5"_s);
+    const Gui::Buttons okCancelar { Gui::Button::Ok, Gui::Button::Cancel };
+    EXPECT_EQ(m_mensajes.last().buttons, okCancelar) << "the question asks with OK and Cancel";
+    m_mensajes.answer(Gui::Button::Cancel);
+    EXPECT_FALSE(OfreceDescuento(m_services, 5));
 }
 
 } // namespace

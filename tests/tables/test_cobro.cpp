@@ -1,16 +1,19 @@
 #include "tables/cobro.h"
+#include "tables/serviciocaja.h"
 
 #include <barrier>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "core/accion.h"
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
 #include "tests/tables/ventacobro.h"
 
 using namespace Qt::Literals::StringLiterals;
 using TestCobro::dec;
+using TestCobro::RelojFijo;
 
 namespace {
 
@@ -43,12 +46,14 @@ TEST(CobroReglas, ChargeConditionAndRefusals)
         { "tip paid", "200", "20", { { 1, dec("150"), {} }, { 3, dec("70"), {} } }, true, ResultadoCobro::Cobrado, -1 },
         { "a negative amount", "100", "0", { { 1, dec("150"), {} }, { 4, dec("-50"), {} } }, true,
             ResultadoCobro::ImporteNegativo, 1 },
-        { "a card payment without its observation", "100", "0", { { 1, dec("50"), {} }, { 2, dec("50"), u"  "_s } },
-            true, ResultadoCobro::FaltaObservacion, 1 },
+        { "a card payment without an observation", "100", "0", { { 1, dec("50"), {} }, { 2, dec("50"), u"  "_s } },
+            true, ResultadoCobro::Cobrado, -1 },
         { "a card row of 0 needs none", "100", "0", { { 1, dec("100"), {} }, { 2, dec("0"), {} } }, true,
             ResultadoCobro::Cobrado, -1 },
         { "a card payment with its observation", "100", "0", { { 2, dec("100"), u"VISA 1234"_s } }, true,
             ResultadoCobro::Cobrado, -1 },
+        { "a negative tip, even with payments that add up", "18", "-5", { { 1, dec("13"), {} } }, true,
+            ResultadoCobro::PropinaNegativa, -1 },
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -57,9 +62,51 @@ TEST(CobroReglas, ChargeConditionAndRefusals)
         cobro.totalMostrado = dec(c.total);
         cobro.propina = dec(c.propina);
         cobro.pagos = c.pagos;
-        const CobroHecho hecho = RevisaCobro(cobro, { 2 }, c.conDecimales);
+        const CobroHecho hecho = RevisaCobro(cobro, c.conDecimales);
         EXPECT_EQ(hecho.resultado, c.resultado);
         EXPECT_EQ(hecho.fila, c.fila);
+    }
+}
+
+TEST(CobroReglas, ChangeIsOnlyTheCashToHandBack)
+{
+    struct Caso
+    {
+        const char *nombre;
+        const char *total;
+        const char *propina;
+        std::vector<PagoCobro> pagos;
+        bool conDecimales;
+        const char *entregado;
+        const char *enEfectivo; ///< the cash part due
+        const char *cambio;
+    };
+    const Caso casos[] = {
+        { "all cash, handed over as due", "250", "0", { { 1, dec("250"), {} }, { 2, dec("0"), {} } }, true, "250",
+            "250", "0" },
+        { "all cash, 300 handed over", "250", "0", { { 1, dec("250"), {} } }, true, "300", "250", "50" },
+        { "card only: nothing in cash", "30", "0", { { 1, dec("0"), {} }, { 2, dec("30"), u"VISA"_s } }, true, "0", "0",
+            "0" },
+        { "credit 140 + cash 50", "190", "0", { { 1, dec("50"), {} }, { 3, dec("140"), {} } }, true, "50", "50", "0" },
+        { "credit 140 + cash 50, 100 handed over", "190", "0", { { 1, dec("50"), {} }, { 3, dec("140"), {} } }, true,
+            "100", "50", "50" },
+        { "less than due handed over is no change", "250", "0", { { 1, dec("250"), {} } }, true, "200", "250", "0" },
+        { "the tip is paid in cash too", "200", "20", { { 1, dec("220"), {} } }, true, "250", "220", "30" },
+        { "the tip paid with vouchers", "200", "20", { { 1, dec("200"), {} }, { 4, dec("20"), {} } }, true, "200",
+            "200", "0" },
+        { "other forms paying more than due leave no cash part", "250", "0", { { 2, dec("300"), u"VISA"_s } }, true,
+            "0", "0", "0" },
+        { "no decimals: 100.40 is 100 in cash", "100.40", "0", { { 1, dec("100.40"), {} } }, false, "100", "100", "0" },
+        { "no decimals: 150.50 is 151, 200 handed over", "150.50", "0", { { 1, dec("150.50"), {} } }, false, "200",
+            "151", "49" },
+        { "no decimals: card 50.25 of 100.75", "100.75", "0", { { 1, dec("50"), {} }, { 2, dec("50.25"), u"V"_s } },
+            false, "100", "51", "49" },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const Fb::Decimal enEfectivo = EfectivoDebido(dec(c.total), dec(c.propina), c.pagos, c.conDecimales);
+        EXPECT_EQ(enEfectivo, dec(c.enEfectivo));
+        EXPECT_EQ(Cambio(dec(c.entregado), enEfectivo), dec(c.cambio));
     }
 }
 
@@ -176,15 +223,20 @@ TEST_F(CobroEnBase, ASaleChangedElsewhereIsRefusedAndNothingWritten)
     {
         const char *nombre;
         const char16_t *otraEstacion; ///< run on the sale after the dialog read TOTAL 250
+        ResultadoCobro resultado;
+        const char *totalActual; ///< TotalCambiado: the total the sale has now
     };
     const Caso casos[] = {
-        { "charged at another station", u"Update VENTAS Set FLG = 3 Where FOLIO = :F" },
-        { "cancelled", u"Update VENTAS Set FLG = 2 Where FOLIO = :F" },
-        { "joined into another sale (its lines moved)", u"Update PART_VENTAS Set FOLIO = 999 Where FOLIO = :F" },
+        { "charged at another station", u"Update VENTAS Set FLG = 3 Where FOLIO = :F", ResultadoCobro::YaCobrado,
+            "0" },
+        { "cancelled", u"Update VENTAS Set FLG = 2 Where FOLIO = :F", ResultadoCobro::YaCobrado, "0" },
+        { "its lines moved to another sale", u"Update PART_VENTAS Set FOLIO = 999 Where FOLIO = :F",
+            ResultadoCobro::TotalCambiado, "0" },
         { "a line added",
             u"Insert Into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL, DTOS) "
-            u"Values (:F, 9, 'CERV01', 1, 20, 20, 0)" },
-        { "deleted", u"Delete From VENTAS Where FOLIO = :F" },
+            u"Values (:F, 9, 'CERV01', 1, 20, 20, 0)",
+            ResultadoCobro::TotalCambiado, "270" },
+        { "deleted", u"Delete From VENTAS Where FOLIO = :F", ResultadoCobro::YaCobrado, "0" },
     };
     int folio = 400;
     for (const Caso &c : casos) {
@@ -196,7 +248,12 @@ TEST_F(CobroEnBase, ASaleChangedElsewhereIsRefusedAndNothingWritten)
         const Fb::Value flg = ventaCol(folio, "FLG");
         const CobroHecho hecho
             = Cobra(m_services, cobro(folio, "250", 3, { { 1, dec("100"), {} }, { 3, dec("150"), {} } }));
-        EXPECT_EQ(hecho.resultado, ResultadoCobro::YaCobrado);
+        EXPECT_EQ(hecho.resultado, c.resultado);
+        if (c.resultado == ResultadoCobro::TotalCambiado) {
+            EXPECT_EQ(hecho.totalActual, dec(c.totalActual));
+            EXPECT_EQ(MensajeCobro(cobro(folio, "250", 3, {}), hecho),
+                u"La venta del folio %1 cambió en otra estación, verifique el nuevo total"_s.arg(folio));
+        }
         EXPECT_EQ(ventaCol(folio, "FLG"), flg);
         EXPECT_EQ(cuenta("FP_VENTAS", folio), 0);
         EXPECT_EQ(cuenta("CXC", folio), 0);
@@ -319,12 +376,90 @@ TEST_F(CobroEnBase, RefusedPaymentsWriteNothing)
     const CobroHecho negativo
         = Cobra(m_services, cobro(800, "100", 1, { { 1, dec("150"), {} }, { 4, dec("-50"), {} } }));
     EXPECT_EQ(negativo.resultado, ResultadoCobro::ImporteNegativo);
-    const CobroHecho sinObs = Cobra(m_services, cobro(800, "100", 1, { { 2, dec("100"), {} } }));
-    EXPECT_EQ(sinObs.resultado, ResultadoCobro::FaltaObservacion);
-    EXPECT_EQ(MensajeCobro(cobro(800, "100", 1, {}), sinObs, u"TARJETA"_s),
-        u"La forma de pago TARJETA requiere una observación"_s);
+    // 18.00 charged 13.00 with a tip of -5.00 would be a discount without its right.
+    const CobroHecho propina = Cobra(m_services, cobro(800, "100", 1, { { 1, dec("95"), {} } }, "-5"));
+    EXPECT_EQ(propina.resultado, ResultadoCobro::PropinaNegativa);
+    EXPECT_EQ(MensajeCobro(cobro(800, "100", 1, {}), propina), u"La propina no puede ser negativa"_s);
     EXPECT_EQ(ventaCol(800, "FLG").toInt(), 1);
+    EXPECT_EQ(ventaCol(800, "PROPINA").toDecimal(), dec("0"));
     EXPECT_EQ(cuenta("FP_VENTAS", 800), 0);
 }
 
+TEST_F(CobroEnBase, AnEmptyObservationIsAcceptedForAFormThatAsksForOne)
+{
+    s_db->cata().execute(u"Update FORMAS_PAGO Set OBS = 'S' Where CLAVE = 2"_s);
+    venta(810, { { "100", false } });
+    EXPECT_EQ(Cobra(m_services, cobro(810, "100", 1, { { 2, dec("100"), {} } })).resultado, ResultadoCobro::Cobrado);
+    EXPECT_EQ(ventaCol(810, "FLG").toInt(), 3);
+    EXPECT_EQ(cuenta("FP_VENTAS", 810), 1);
+}
+
 } // namespace
+
+// One station charges sales while another cuts the cash over and over: every charged sale lands
+// in exactly one cut, with its amount; a cut that meets the other station's commit under way
+// waits for it (or is refused as ever), and nobody is told of a half-done operation or an
+// unexpected error.
+TEST_F(CobroEnBase, CutsRacingChargesLoseNoSaleAndShowNoFault)
+{
+    Fb::Connection &d = s_db->datos();
+    for (const char16_t *tabla : { u"CORTES", u"FP_CORTES", u"CORTES_Z", u"FP_CORTES_Z", u"GASTOS_ING" })
+        d.execute(u"Delete From "_s + QString::fromUtf16(tabla));
+    s_db->cata().execute(u"Update PARAMETROS Set CAJA_ABIERTA = 'S', EFECTIVO = 0 Where CLAVE = '1'"_s);
+    constexpr int COBROS = 150;
+    constexpr int CORTES = 150;
+    Estacion cobra(*s_db, m_services);
+    Estacion corta(*s_db, m_services);
+    ::Test::ScriptedMessages avisosCobro;
+    ::Test::ScriptedMessages avisosCorte;
+    cobra.services.messages = &avisosCobro;
+    corta.services.messages = &avisosCorte;
+    std::barrier salida(2);
+    int hechos = 0;
+    int cobrados = 0;
+    std::thread ta([&] {
+        salida.arrive_and_wait();
+        for (int i = 0; i < COBROS; ++i) {
+            const int folio = 1000 + i;
+            // The sale is written through the test's own attachment, which nobody else uses meanwhile.
+            venta(folio, { { "10", false } });
+            EjecutaAccion(cobra.services, u"No se pudo cobrar la venta"_s, [&] {
+                if (Cobra(cobra.services, cobro(folio, "10", 0, { { 1, dec("10"), {} } })).resultado
+                    == ResultadoCobro::Cobrado)
+                    ++cobrados;
+            });
+        }
+    });
+    std::thread tb([&] {
+        salida.arrive_and_wait();
+        for (int i = 0; i < CORTES; ++i) {
+            RelojFijo reloj;
+            reloj.ahora = m_reloj.ahora.addSecs(i + 1);
+            EjecutaAccion(corta.services, u"No se pudo hacer el corte de caja"_s, [&] {
+                if (HazCorte(*corta.cata, *corta.datos, reloj, {}).resultado == ResultadoCorte::Hecho) {
+                    ++hechos;
+                    corta.cata->execute(u"Update PARAMETROS Set CAJA_ABIERTA = 'S' Where CLAVE = '1'"_s);
+                }
+            });
+        }
+    });
+    ta.join();
+    tb.join();
+    for (const ::Test::ScriptedMessages *avisos : { &avisosCobro, &avisosCorte }) {
+        for (const QString &texto : avisos->texts()) {
+            EXPECT_FALSE(texto.contains(u"administrador"_s)) << texto.toStdString();
+            EXPECT_FALSE(texto.contains(u"inesperado"_s)) << texto.toStdString();
+        }
+    }
+    RelojFijo ultimo;
+    ultimo.ahora = m_reloj.ahora.addSecs(CORTES + 1);
+    ASSERT_EQ(HazCorte(s_db->cata(), d, ultimo, {}).resultado, ResultadoCorte::Hecho);
+    EXPECT_EQ(d.selectValue(u"Select Count(*) From VENTAS Where FLG = 3"_s).toInt(), cobrados);
+    EXPECT_EQ(cobrados + static_cast<int>(avisosCobro.texts().size()), COBROS);
+    EXPECT_EQ(d.selectValue(u"Select Count(*) From VENTAS Where FLG = 3 And CORTE = 'S'"_s).toInt(), 0);
+    EXPECT_EQ(d.selectValue(u"Select Sum(TOT_FOLIOS) From CORTES"_s).toInt(), cobrados);
+    EXPECT_EQ(d.selectValue(u"Select Sum(VENDIDO) From CORTES"_s).toMoney(),
+        Fb::Decimal::mulDiv(
+            dec("10"), Fb::Decimal::fromInt(cobrados), Fb::Decimal::fromInt(1), 2, Fb::Rounding::HalfUp));
+    EXPECT_EQ(d.selectValue(u"Select Count(*) From CORTES"_s).toInt(), hechos + 1);
+}

@@ -21,6 +21,7 @@
 
 #include "core/accion.h"
 #include "core/codigobarras.h"
+#include "core/lineasventa.h"
 #include "core/reglaslinea.h"
 #include "core/rightstree.h"
 #include "platform/fb/connection.h"
@@ -295,6 +296,77 @@ TEST_F(Consumesa, ReaderKeysThroughTheWindowAddOneUnitEach)
     EXPECT_EQ(w.findChild<QLabel *>(u"consumoLabel"_s)->text(), m_datos->muestraImporte(Fb::Value(total)));
 }
 
+TEST_F(Consumesa, ScannedUnitsJoinTheGridAsAFullReadShowsThem)
+{
+    struct Paso
+    {
+        const char *nombre;
+        QString codigo;
+        QString otraEstacion; ///< written at another station (sale :F) before the read; empty: nothing
+    };
+    const Paso pasos[] = {
+        { "plain", u"7501234567890"_s, {} },
+        { "with a material", u"AB12"_s, {} },
+        { "discounted by a promotion", u"124"_s, {} },
+        { "plain again", u"7501234567890"_s, {} },
+        { "after another station deleted a line", u"AB12"_s,
+            u"Delete From Part_Ventas Where FOLIO = :F And CONSE = 2"_s },
+        { "after another station repriced a line", u"124"_s,
+            u"Update Part_Ventas Set PRECIO = 20, TOTAL = 20 Where FOLIO = :F And CONSE = 1"_s },
+        { "after another station added a line", u"7501234567890"_s,
+            u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) "
+            u"Select :F, Max(CONSE) + 1, 'MICHE', 1, 50, 50 From Part_Ventas Where FOLIO = :F"_s },
+    };
+    for (const int mesa : { 0, 3 }) {
+        SCOPED_TRACE(mesa ? "billiard table" : "bar order");
+        const int folio = abreVenta(mesa, mesa ? 10 : 0);
+        // A line already there when the screen opens.
+        ASSERT_TRUE(InsertaLineaVenta(s_db->datos(),
+            LineaVenta { folio, u"REFRESCO"_s, dec("2"), dec("12.50"), dec("25"), dec("0"), dec("0"), {}, {}, {} }));
+        TFConsumesa &w = abrePantalla(folio, mesa, mesa ? DatosMesas::Lado::Billar : DatosMesas::Lado::Bar);
+        const Fb::Dataset &grid = m_datos->QryPart_Ventas;
+        for (const Paso &p : pasos) {
+            SCOPED_TRACE(p.nombre);
+            if (!p.otraEstacion.isEmpty())
+                s_db->datos().execute(p.otraEstacion, { { u"F"_s, folio } });
+            w.codigoLeido(p.codigo);
+            EXPECT_TRUE(m_mensajes.texts().isEmpty()) << m_mensajes.texts().join(u'\n').toStdString();
+            // The rows kept are the rows a fresh read gives, column by column.
+            const Fb::RowSet leidas = s_db->datos().select(
+                u"Select * From Part_Ventas Where FOLIO = :F Order By CONSE"_s, { { u"F"_s, folio } });
+            ASSERT_EQ(grid.recordCount(), leidas.size());
+            for (int fila = 0; fila < leidas.size(); ++fila) {
+                for (const Fb::Column &columna : leidas.columns()) {
+                    SCOPED_TRACE(u"row %1 %2"_s.arg(fila).arg(columna.name).toStdString());
+                    EXPECT_EQ(grid.valueAt(fila, columna.name), leidas.value(fila, columna.name));
+                }
+            }
+            EXPECT_EQ(grid.recNo(), leidas.size() - 1) << "positioned on the line read";
+            const Fb::Value total
+                = s_db->datos().selectValue(u"Select TOTAL From Ventas Where FOLIO = :F"_s, { { u"F"_s, folio } });
+            EXPECT_EQ(w.findChild<QLabel *>(u"consumoLabel"_s)->text(), m_datos->muestraImporte(total));
+        }
+
+        // What the screen shows is what it shows once the whole sale is read again.
+        auto *vista = w.findChild<QTableView *>(u"lineasGrid"_s);
+        auto pantalla = [&] {
+            QStringList celdas;
+            for (int f = 0; f < vista->model()->rowCount(); ++f)
+                for (int c = 0; c < vista->model()->columnCount(); ++c)
+                    celdas << vista->model()->index(f, c).data().toString();
+            return celdas << w.findChild<QLabel *>(u"consumoLabel"_s)->text()
+                          << w.findChild<QLabel *>(u"totalLabel"_s)->text()
+                          << QString::number(vista->currentIndex().row());
+        };
+        const QStringList agregadas = pantalla();
+        EXPECT_TRUE(agregadas.contains(u"Dulce de tamarindo"_s));
+        EXPECT_TRUE(agregadas.contains(u"Michelada"_s));
+        w.Refrescar();
+        EXPECT_EQ(agregadas, pantalla());
+        m_ventana.reset();
+    }
+}
+
 TEST_F(Consumesa, ACodeTypedIntoADialogOverTheScreenNeverReachesTheBuffer)
 {
     const int folio = abreVenta(0);
@@ -398,6 +470,40 @@ TEST_F(Consumesa, AddModifyAndDeleteThroughTheDialogs)
     m_mensajes.answer(Gui::Button::Cancel);
     w.Borrar();
     EXPECT_EQ(lineas(folio).size(), 1);
+}
+
+TEST_F(Consumesa, TheLineDialogRefusesQuantitiesNoOneMeans)
+{
+    const int folio = abreVenta(3, 10);
+    TFConsumesa &w = abrePantalla(folio, 3);
+    const struct
+    {
+        const char *cantidad;
+        QString mensaje;
+    } casos[] = {
+        { "7501000100042", u"La cantidad 7,501,000,100,042 pasa del máximo permitido de 9,999"_s },
+        { "99999999999", u"La cantidad 99,999,999,999 pasa del máximo permitido de 9,999"_s },
+        { "-5", u"La cantidad no puede ser negativa"_s },
+        { "0", u"Introduzca la cantidad de producto"_s },
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.cantidad);
+        bool abierto = false;
+        w.setAbreDialogo([&](QDialog &d) {
+            auto *producto = d.findChild<QComboBox *>(u"productoCombo"_s);
+            producto->setCurrentIndex(producto->findData(u"MICHE"_s));
+            d.findChild<Gui::MoneyEdit *>(u"cantidadEdit"_s)->setValue(dec(c.cantidad));
+            d.findChild<QPushButton *>(u"aceptaButton"_s)->click();
+            abierto = d.result() != QDialog::Accepted;
+            d.reject();
+            return d.result();
+        });
+        w.Anadir();
+        EXPECT_TRUE(abierto) << "the dialog stays open on a refused quantity";
+        EXPECT_EQ(m_mensajes.last().text, c.mensaje);
+        EXPECT_EQ(lineas(folio).size(), 0);
+        EXPECT_TRUE(s_db->datos().select(u"Select * From Mov_Inventario"_s).isEmpty());
+    }
 }
 
 TEST_F(Consumesa, TimeLinesAreNeverModifiedNorDeletedHere)
@@ -511,6 +617,45 @@ TEST_F(Consumesa, LiveTimeThenTheCloseWritesTheTimeLineSwitchesTheLightOffAndGoe
     EXPECT_FALSE(resultados.front().encendido);
     EXPECT_EQ(resultados.front().tipo, ControlLuz::Sain);
     EXPECT_EQ(resultados.front().estado, EstadoLuz::Hecho) << resultados.front().detalle.toStdString();
+    s_db->cata().execute(u"Delete From CTRL_LUCES"_s);
+}
+
+TEST_F(Consumesa, ClosingABarTableSwitchesNoLightAndAsksTheBarsOwnRight)
+{
+    // Billiard table 3 has a relay board; bar table 3 is another table, without a light.
+    QTcpServer tablero;
+    ASSERT_TRUE(tablero.listen(QHostAddress::LocalHost, 0));
+    s_db->cata().execute(u"Insert Into CTRL_LUCES (MESA, TIPO, IP, PIN, CANALES, ID, \"KEY\") "
+                         u"Values (3, 'S', '127.0.0.1', 5, 16, 'id', 'key')"_s);
+    ServicioLuces::Opciones opciones;
+    opciones.puertoSain = tablero.serverPort();
+    opciones.bar = true;
+    ServicioLuces luces(m_services, opciones);
+    QStringList cambios;
+    QObject::connect(&luces, &ServicioLuces::cambiando, &luces, [&](const QString &t) { cambios << t; });
+
+    const int folio = abreVenta(3);
+    s_db->datos().execute(u"Update Ventas Set ORDEN = Null, MESA_ZORVEL = 'N', FECHA_HORA = Null Where FOLIO = :F"_s,
+        { { u"F"_s, folio } });
+    std::optional<int> cobrado;
+    // Without the billiard screen's table right; a supervisor would give it, were it asked.
+    m_autoriza = true;
+    TFConsumesa &w = abrePantalla(
+        folio, 3, DatosMesas::Lado::Bar, [&](int f) { cobrado = f; }, &luces);
+    EXPECT_EQ(w.findChild<QPushButton *>(u"cerrarButton"_s)->text(), u"Cerrar mesa"_s);
+    m_mensajes.answer(Gui::Button::Ok);
+    w.Cerrar();
+    EXPECT_EQ(m_mensajes.texts(), QStringList { u"Desea cerrar la mesa 3"_s });
+    EXPECT_TRUE(m_pedidos.isEmpty()) << "asked for: " << m_pedidos.join(u", "_s).toStdString();
+    EXPECT_EQ(w.fin(), FinConsumo::Cerrada);
+    EXPECT_EQ(cobrado, folio);
+    EXPECT_EQ(
+        s_db->datos().selectValue(u"Select FLG From Ventas Where FOLIO = :F"_s, { { u"F"_s, folio } }).toInt(), 1);
+    EXPECT_TRUE(lineas(folio).isEmpty()) << "no time line on a bar table";
+
+    // A switch would have connected by now (it runs on the service's thread).
+    EXPECT_FALSE(tablero.waitForNewConnection(500));
+    EXPECT_TRUE(cambios.isEmpty()) << cambios.join(u", "_s).toStdString();
     s_db->cata().execute(u"Delete From CTRL_LUCES"_s);
 }
 
@@ -763,7 +908,7 @@ TEST_F(Consumesa, AnotherStationHoldingTheSaleIsWaitedOutThenReportedInSpanish)
     otra->close();
 }
 
-TEST_F(Consumesa, AClickOnTheGridShowsWhatAnotherStationWrote)
+TEST_F(Consumesa, TouchingALineReadsThatLineAgainByItsKeyAndTheOrdersTotals)
 {
     const int folio = abreVenta(0);
     s_db->datos().execute(u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) "
@@ -771,13 +916,29 @@ TEST_F(Consumesa, AClickOnTheGridShowsWhatAnotherStationWrote)
         { { u"F"_s, folio } });
     TFConsumesa &w = abrePantalla(folio, 0);
     muestra();
+    auto *grid = w.findChild<QTableView *>(u"lineasGrid"_s);
+    const auto cantidadMostrada = [&] { return m_datos->QryPart_Ventas.value(u"CANTIDAD"_s).toDecimal(); };
+
+    // Another station changes this line and adds one: a click shows the line as it is now,
+    // without reading the whole list again.
+    s_db->datos().execute(
+        u"Update Part_Ventas Set CANTIDAD = 2, TOTAL = 100 Where FOLIO = :F And CONSE = 1"_s, { { u"F"_s, folio } });
     ASSERT_TRUE(AgregaLineaProducto(s_db->cata(), s_db->datos(), folio,
         { u"REFRESCO"_s, dec("2"), PrecioMostrado(dec("12.50"), dec("2"), dec("0"), 2) }, AHORA.date()));
-    auto *grid = w.findChild<QTableView *>(u"lineasGrid"_s);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
-    EXPECT_EQ(m_datos->QryPart_Ventas.recordCount(), 2);
+    EXPECT_EQ(cantidadMostrada(), dec("2"));
+    EXPECT_EQ(m_datos->QryPart_Ventas.recordCount(), 1) << "one line read by its key, not the list";
     EXPECT_EQ(m_datos->QryPart_Ventas.value(u"CONSE"_s).toInt(), 1) << "the clicked line stays current";
-    EXPECT_EQ(w.findChild<QLabel *>(u"totalLabel"_s)->text(), m_datos->muestraImporte(Fb::Value(dec("75"))));
+    EXPECT_EQ(w.findChild<QLabel *>(u"totalLabel"_s)->text(), m_datos->muestraImporte(Fb::Value(dec("125"))))
+        << "an order's totals follow";
+
+    // A key let go in the grid does the same.
+    s_db->datos().execute(
+        u"Update Part_Ventas Set CANTIDAD = 3, TOTAL = 150 Where FOLIO = :F And CONSE = 1"_s, { { u"F"_s, folio } });
+    grid->setFocus();
+    QTest::keyRelease(grid, Qt::Key_Down);
+    EXPECT_EQ(cantidadMostrada(), dec("3"));
+    EXPECT_EQ(w.findChild<QLabel *>(u"totalLabel"_s)->text(), m_datos->muestraImporte(Fb::Value(dec("175"))));
 }
 
 TEST_F(Consumesa, BarTicketGoesToThePrinterChosenAmongTheStationsPrinters)

@@ -12,6 +12,7 @@
 #include "platform/fb/tablemodel.h"
 #include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"
+#include "tables/cobro.h"
 #include "tables/serviciotiempo.h"
 #include "tests/support/testdatabases.h"
 
@@ -75,11 +76,21 @@ TEST(PagosCuadran, ComparedExactlyAndRoundedWithoutDecimals)
         { "both sides rounded", { "101" }, "100.00", "0.50", false, true },
         { "no rows, nothing due", {}, "0", "0", true, true },
         { "no rows, something due", {}, "10.00", "0", true, false },
+        // A tip typed with more places than money is due to the cent, as the charge stores it.
+        { "a tip of half a cent is due as a whole cent", { "100.01" }, "100.00", "0.005", true, true },
+        { "half a cent paid is not what is due", { "100.005" }, "100.00", "0.005", true, false },
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         const std::unique_ptr<MemTable> fp = tablaDePagos(c.pagos);
         EXPECT_EQ(PagosCuadran(*fp, dinero(c.total), dinero(c.propina), c.conDecimales), c.cuadra);
+        // The button the dialog enables and the charge it runs give one answer.
+        Cobro cobro;
+        cobro.totalMostrado = dinero(c.total);
+        cobro.propina = dinero(c.propina);
+        for (const char *importe : c.pagos)
+            cobro.pagos.push_back({ 1, dinero(importe), {} });
+        EXPECT_EQ(RevisaCobro(cobro, c.conDecimales).resultado == ResultadoCobro::Cobrado, c.cuadra);
     }
 }
 
@@ -382,6 +393,19 @@ TEST_F(DatosMesasTest, PaymentAndSplitGridsArePlainViewsOverTheMemoryTables)
     ASSERT_TRUE(separacion.setData(separacion.index(0, 1), 3));
     EXPECT_EQ(separacion.data(separacion.index(0, 2)).toString(), u"75.00"_s);
     EXPECT_EQ(separado, Fb::money(7500));
+    // A quantity no one means is refused with its reason; the row keeps what it had.
+    QStringList rechazos;
+    QObject::connect(
+        &separacion, &Fb::TableModel::writeFailed, &separacion, [&](const QString &mensaje) { rechazos << mensaje; });
+    for (const QVariant &absurda : { QVariant(-2), QVariant(u"0.001"_s) }) {
+        SCOPED_TRACE(absurda.toString().toStdString());
+        EXPECT_FALSE(separacion.setData(separacion.index(0, 1), absurda));
+        EXPECT_EQ(datos.Datos.value(u"Cant_Sep"_s).toDecimal(), Fb::Decimal::fromInt(3));
+        EXPECT_EQ(separado, Fb::money(7500));
+    }
+    EXPECT_EQ(rechazos,
+        QStringList({ u"La cantidad no puede ser negativa"_s,
+            u"La cantidad 0.001 es menor que 0.01, la mínima que se puede registrar"_s }));
 }
 
 /// Station A holds the table screen's lists; station B (connections of its own) splits the time.

@@ -138,6 +138,11 @@ TEST_F(DescuentoEnBase, TipAsPercentageOrAmount)
     EXPECT_EQ(ventaCol(60, "PROPINA").toDecimal(), dec("30"));
     ASSERT_EQ(AplicaPropina(m_services, 60, dec("25")), ResultadoEscritura::Hecho);
     EXPECT_EQ(ventaCol(60, "PROPINA").toDecimal(), dec("25"));
+    // A negative tip takes money off the sale: refused, the tip stays.
+    EXPECT_EQ(PropinaDePorcentaje(dec("200"), dec("-10")), dec("0"));
+    EXPECT_EQ(AplicaPropina(m_services, 60, dec("-5")), ResultadoEscritura::PropinaNegativa);
+    EXPECT_EQ(AplicaPropina(m_services, 60, dec("-0.01")), ResultadoEscritura::PropinaNegativa);
+    EXPECT_EQ(ventaCol(60, "PROPINA").toDecimal(), dec("25"));
     EXPECT_EQ(ventaCol(60, "FLG").toInt(), 1);
     EXPECT_EQ(ventaCol(60, "TOTAL").toDecimal(), dec("200"));
 }

@@ -235,6 +235,59 @@ TEST_F(DialogosMesa, TheOpeningChangedByKeyboard)
     EXPECT_EQ(col(folio, "FECHA_HORA").toDateTime(), nueva);
 }
 
+TEST_F(DialogosMesa, TheOpeningTakesTheHourAsTypedAndRefusesWhatWouldChargeTooMuch)
+{
+    // Now is 02/03/2026 21:30; the table opened at 20:00.
+    m_reloj.ahora = QDateTime(QDate(2026, 3, 2), QTime(21, 30), Qt::UTC);
+    struct Caso
+    {
+        const char *nombre;
+        const char *fecha; ///< typed over the date first (ddMMyyyy); nullptr: the date stays
+        const char *hora; ///< typed where the focus is, or into the hour after the date
+        QDateTime escrita; ///< invalid: nothing written
+        const char16_t *mensaje;
+    };
+    const QDate hoy = m_reloj.ahora.date();
+    const QDate ayer = hoy.addDays(-1);
+    const Caso casos[] = {
+        { "an hour typed at once", nullptr, "211500", QDateTime(hoy, QTime(21, 15), Qt::UTC), nullptr },
+        { "the early hours, as typed", nullptr, "003905", QDateTime(hoy, QTime(0, 39, 5), Qt::UTC), nullptr },
+        { "later than now", nullptr, "213100", {}, u"La fecha/hora no puede ser mayor a la actual" },
+        { "yesterday within 24 hours", "01032026", "220000", QDateTime(ayer, QTime(22, 0), Qt::UTC), nullptr },
+        { "yesterday, more than 24 hours back", "01032026", "212959", {},
+            u"La fecha/hora no puede ser de más de 24 horas antes de la actual" },
+        // The picker holds no other date: only the day is taken, and yesterday at 20:05 is too far.
+        { "months back", "01122025", "200500", {},
+            u"La fecha/hora no puede ser de más de 24 horas antes de la actual" },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        SetUp();
+        m_mensajes.clearEntries();
+        const int folio = abreMesa(2, 90);
+        const QDateTime antes = col(folio, "FEC_HORA").toDateTime();
+        TFMomesas d(nullptr, *m_billar, folio);
+        muestra(d);
+        EXPECT_EQ(d.fecha()->minimumDate(), ayer);
+        EXPECT_EQ(d.fecha()->maximumDate(), hoy);
+        EXPECT_EQ(QApplication::focusWidget(), d.hora());
+        if (c.fecha) {
+            d.fecha()->setFocus();
+            d.fecha()->setSelectedSection(QDateTimeEdit::DaySection);
+            QTest::keyClicks(d.fecha(), QString::fromLatin1(c.fecha));
+            d.hora()->setFocus();
+            d.hora()->setSelectedSection(QDateTimeEdit::HourSection);
+        }
+        EXPECT_GE(d.fecha()->date(), ayer) << d.fecha()->text().toStdString();
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.hora));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(mensajes(), c.mensaje ? QStringList { QString::fromUtf16(c.mensaje) } : QStringList {});
+        EXPECT_EQ(col(folio, "FEC_HORA").toDateTime(), c.escrita.isValid() ? c.escrita : antes);
+        EXPECT_EQ(d.modificado(), c.escrita.isValid());
+    }
+}
+
 TEST_F(DialogosMesa, TheOpeningAsksForItsRightOrASupervisor)
 {
     const int folio = abreMesa(2, 30);

@@ -1,11 +1,13 @@
 #include "tables/luces.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <netinet/in.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -137,9 +139,11 @@ protected:
         return QTest::qWaitFor([&] { return m_resultados.size() >= n; }, ms);
     }
 
+    /// Written as root writes the installation's settings: root's file, no one else may write it.
     void ajuste(const QString &nombre, const QString &valor)
     {
         ASSERT_TRUE(m_settings->writeString(u"Zorvel"_s, nombre, valor));
+        ASSERT_EQ(::chmod(QFile::encodeName(m_settings->filePath()).constData(), 0644), 0);
     }
 
     QTemporaryDir m_dir;
@@ -514,6 +518,70 @@ TEST_F(LucesWifi, WithoutAnAbsoluteProgramNothingRuns)
         EXPECT_TRUE(observado(u"corridas"_s).isEmpty());
     }
     EXPECT_TRUE(m_mensajes.entries().isEmpty());
+}
+
+TEST_F(LucesWifi, AProgramSomeoneElseCouldChooseOrChangeIsNeverRun)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "the owners are set as root sets them";
+    const QString ruta = programa("touch \"$(dirname \"$1\")/status.txt\"");
+    const QByteArray ajustes = QFile::encodeName(m_settings->filePath());
+    const QByteArray prog = QFile::encodeName(ruta);
+    const QByteArray carpeta = QFile::encodeName(m_dir.path());
+    constexpr uid_t NADIE = 65534;
+    struct Caso
+    {
+        const char *nombre;
+        std::function<int()> cambio; ///< 0 when done
+        const char16_t *motivo; ///< part of the refusal
+    };
+    const Caso casos[] = {
+        { "settings writable by the operators' group", [&] { return ::chmod(ajustes.constData(), 0664); },
+            u"no es solo de root" },
+        { "settings written by an operator", [&] { return ::chown(ajustes.constData(), NADIE, NADIE); },
+            u"no es solo de root" },
+        { "a program of another user", [&] { return ::chown(prog.constData(), NADIE, NADIE); },
+            u"no pertenece a root" },
+        { "a program the group may write", [&] { return ::chmod(prog.constData(), 0770); },
+            u"otros usuarios pueden modificar" },
+        { "a program in a folder anyone may write", [&] { return ::chmod(carpeta.constData(), 0777); },
+            u"otros usuarios pueden modificar" },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ajuste(u"ProgramaLucesWifi"_s, ruta);
+        ASSERT_EQ(::chown(prog.constData(), 0, 0), 0);
+        ASSERT_EQ(::chmod(prog.constData(), 0700), 0);
+        ASSERT_EQ(::chmod(carpeta.constData(), 0700), 0);
+        ASSERT_EQ(c.cambio(), 0);
+        m_mensajes.clearEntries();
+        m_resultados.clear();
+        creaServicio();
+        for (bool encendido : { true, false })
+            m_servicio->LucesWifi(enchufe(), encendido);
+        ASSERT_TRUE(espera(2));
+        for (const ResultadoLuz &r : m_resultados) {
+            EXPECT_EQ(r.estado, EstadoLuz::NoConfiable);
+            EXPECT_TRUE(r.detalle.contains(QString::fromUtf16(c.motivo))) << r.detalle.toStdString();
+        }
+        EXPECT_TRUE(observado(u"corridas"_s).isEmpty()) << "the program ran";
+        ASSERT_EQ(m_mensajes.texts().size(), 1) << "told once, not at every switch";
+        EXPECT_TRUE(m_mensajes.texts().front().startsWith(u"No se cambió la luz de la mesa 9"_s));
+        ASSERT_EQ(::chown(ajustes.constData(), 0, 0), 0);
+    }
+    ASSERT_EQ(::chmod(carpeta.constData(), 0700), 0);
+    ASSERT_EQ(::chown(prog.constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(prog.constData(), 0700), 0);
+
+    // The same program, root's alone, named through a link: it runs, by its own path.
+    const QString enlace = m_dir.filePath(u"enlace"_s);
+    ASSERT_TRUE(QFile::link(ruta, enlace));
+    ajuste(u"ProgramaLucesWifi"_s, enlace);
+    m_resultados.clear();
+    creaServicio();
+    m_servicio->LucesWifi(enchufe(), true);
+    ASSERT_TRUE(espera(1));
+    EXPECT_EQ(m_resultados.front().estado, EstadoLuz::Hecho) << m_resultados.front().detalle.toStdString();
+    EXPECT_EQ(observado(u"corridas"_s), "x");
 }
 
 TEST_F(LucesWifi, MissingTemplateIsReportedWithoutAQuestion)

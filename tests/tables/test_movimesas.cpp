@@ -5,6 +5,7 @@
 
 #include "platform/fb/transaction.h"
 #include "tables/calculatiempo.h"
+#include "tables/separacion.h"
 #include "tests/tables/mesasprueba.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -154,7 +155,9 @@ TEST_F(MoverMesaTest, TheOpeningMayNotMoveIntoTheFutureNorBeforeTimeAlreadyCharg
     };
     const Caso casos[] = {
         { "a minute later than now", -1, false, false, ResultadoMovimiento::FechaFutura },
-        { "yesterday", 24 * 60, false, false, ResultadoMovimiento::Hecho },
+        { "yesterday, 24 hours back", 24 * 60, false, false, ResultadoMovimiento::Hecho },
+        { "a minute more than 24 hours back", 24 * 60 + 1, false, false, ResultadoMovimiento::MuyAntigua },
+        { "months back", 90 * 24 * 60, false, false, ResultadoMovimiento::MuyAntigua },
         { "before the end of a written time line", 40, true, false, ResultadoMovimiento::AntesDeLineas },
         { "at the end of a written time line", 30, true, false, ResultadoMovimiento::Hecho },
         { "after the end of a written time line", 10, true, false, ResultadoMovimiento::Hecho },
@@ -186,10 +189,60 @@ TEST_F(MoverMesaTest, TheOpeningMayNotMoveIntoTheFutureNorBeforeTimeAlreadyCharg
         } else {
             EXPECT_EQ(col(folio, "FEC_HORA").toDateTime(), antes) << "nothing written";
         }
+        if (r == ResultadoMovimiento::MuyAntigua) {
+            EXPECT_EQ(MensajeMovimiento(r, folio, 2, false, fin),
+                u"La fecha/hora no puede ser de más de 24 horas antes de la actual"_s);
+        }
         if (r == ResultadoMovimiento::AntesDeLineas) {
             EXPECT_EQ(fin, finLinea);
             EXPECT_EQ(MensajeMovimiento(r, folio, 2, false, fin),
                 u"La fecha/hora no puede ser menor a 01/03/2026 21:00:00, el tiempo hasta ese momento ya fue cobrado"_s);
+        }
+    }
+}
+
+TEST_F(MoverMesaTest, TheOpeningMayNotMoveBackOverTimeSplitOff)
+{
+    // Opened 90 minutes ago; its first 30 minutes were split off into a sale of their own.
+    const int folio = abreMesa(2, 90);
+    const QDateTime apertura = col(folio, "FEC_HORA").toDateTime();
+    Separacion s;
+    s.folio = folio;
+    s.mesa = 2;
+    s.fecHora = apertura;
+    TiempoSeparado t;
+    t.tipo = u'1';
+    t.minutos = 30;
+    t.transcurridos = 90;
+    t.precio = dec("60");
+    t.importe = dec("30");
+    s.tiempo = t;
+    ASSERT_EQ(Separa(m_services, s).resultado, ResultadoSeparacion::Separado);
+    const QDateTime finSeparado = apertura.addSecs(30 * 60);
+    ASSERT_EQ(col(folio, "FEC_HORA").toDateTime(), finSeparado);
+
+    struct Paso
+    {
+        const char *nombre;
+        int minutos; ///< the new opening, minutes after the first one
+        ResultadoMovimiento esperado;
+    };
+    const Paso pasos[] = {
+        { "into the time split off", 10, ResultadoMovimiento::AntesDeLineas },
+        { "forward, after it", 40, ResultadoMovimiento::Hecho },
+        // The sale itself no longer shows where that time ended: the split remembers it.
+        { "back into it after a change", 20, ResultadoMovimiento::AntesDeLineas },
+        { "to its end", 30, ResultadoMovimiento::Hecho },
+    };
+    for (const Paso &p : pasos) {
+        SCOPED_TRACE(p.nombre);
+        const QDateTime antes = col(folio, "FEC_HORA").toDateTime();
+        const QDateTime nueva = apertura.addSecs(60LL * p.minutos);
+        QDateTime fin;
+        EXPECT_EQ(ModificaApertura(m_services, folio, antes, nueva, m_reloj.ahora, &fin), p.esperado);
+        EXPECT_EQ(col(folio, "FEC_HORA").toDateTime(), p.esperado == ResultadoMovimiento::Hecho ? nueva : antes);
+        if (p.esperado == ResultadoMovimiento::AntesDeLineas) {
+            EXPECT_EQ(fin, finSeparado);
         }
     }
 }

@@ -323,7 +323,7 @@ TEST_F(ServicioCajaTest, SaleChargedWhileTheCutRunsIsSummedAndStampedOrNeither)
     abre(m(500));
     const QString antes = foto();
     m_reloj.alLeer = [&] { datos2->execute(u"Update Ventas Set Propina = 25 Where Folio = 101"_s); };
-    EXPECT_THROW(HazCorte(cata(), datos(), m_reloj, {}), Fb::Error);
+    EXPECT_THROW(HazCorte(cata(), datos(), m_reloj, {}, ReintentosBloqueo { 1 }), Fb::Error);
     datos().execute(u"Update Ventas Set Propina = 20 Where Folio = 101"_s);
     EXPECT_EQ(foto(), antes);
 }
@@ -491,8 +491,11 @@ TEST_F(ServicioCajaTest, ModifyAndDeleteOnlyPendingRowsAsRead)
     gasto(2, u"G"_s, m(200), u"S"_s); // available now 0
     const QDateTime fg(QDate(2026, 3, 14), QTime(12, 0, 2), Qt::UTC);
     const GastoIng g200 { u"G"_s, m(200), u"PROVEEDOR"_s, {} };
-    EXPECT_EQ(ModificaGastoIng(cata(), datos(), fg, g200, { u"G"_s, m(201), u"PROVEEDOR"_s, {} }).resultado,
-        ResultadoGasto::ExcedeDisponible);
+    const ResultadoGastoIng excede
+        = ModificaGastoIng(cata(), datos(), fg, g200, { u"G"_s, m(201), u"PROVEEDOR"_s, {} });
+    EXPECT_EQ(excede.resultado, ResultadoGasto::ExcedeDisponible);
+    // The expense may take what the cash holds without its old amount: the figure the user is told.
+    EXPECT_EQ(excede.disponible, m(200));
     EXPECT_EQ(ModificaGastoIng(cata(), datos(), fg, g200, { u"G"_s, m(200), u"RENTA"_s, u"MARZO"_s }).resultado,
         ResultadoGasto::Hecho);
     // The dialog read the row before that change: another station got there first.

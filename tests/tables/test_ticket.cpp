@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tables/consumo.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -112,6 +114,47 @@ TEST(AgrupaLineas, DescriptionsCutToTwentyCharacters)
         ASSERT_FALSE(filas.empty());
         EXPECT_EQ(filas[0].desProd, u"BOTANA DE CACAHUATE "_s);
     }
+}
+
+TEST(LineasTicket, TheGroupedViewWritesTheTicketsRows)
+{
+    // The sale's lines as the consumption screen reads them.
+    MemTable lineas({ { u"CVE_PROD"_s, MemTable::Tipo::Texto, 15 }, { u"Des_Prod"_s, MemTable::Tipo::Texto, 40 },
+        { u"CANTIDAD"_s, MemTable::Tipo::Numero }, { u"PRECIO"_s, MemTable::Tipo::Numero },
+        { u"TOTAL"_s, MemTable::Tipo::Numero }, { u"DTOS"_s, MemTable::Tipo::Numero },
+        { u"PORC_DTOS"_s, MemTable::Tipo::Numero }, { u"FEC_INI"_s, MemTable::Tipo::FechaHora },
+        { u"FEC_FIN"_s, MemTable::Tipo::FechaHora } });
+    lineas.open();
+    std::vector<LineaTicket> vendidas = { linea("CERV", "1", "20", "20"), linea("CERV", "1", "20", "18", "10", "2"),
+        linea("cerv", "2", "20", "40"), linea("TIEMPODEZORVEL", "1.10", "60", "70", "0", "0", a(17, 0), a(18, 10)) };
+    for (const LineaTicket &l : vendidas) {
+        lineas.append();
+        lineas.setValue(u"CVE_PROD"_s, l.cveProd);
+        lineas.setValue(u"Des_Prod"_s, l.desProd);
+        lineas.setValue(u"CANTIDAD"_s, l.cantidad);
+        lineas.setValue(u"PRECIO"_s, l.precio);
+        lineas.setValue(u"TOTAL"_s, l.total);
+        lineas.setValue(u"DTOS"_s, l.dtos);
+        lineas.setValue(u"PORC_DTOS"_s, l.porcDtos);
+        lineas.setValue(u"FEC_INI"_s, l.fecIni.isValid() ? Fb::Value(l.fecIni) : Fb::Value());
+        lineas.setValue(u"FEC_FIN"_s, l.fecFin.isValid() ? Fb::Value(l.fecFin) : Fb::Value());
+        lineas.post();
+    }
+    MemTable agrupado(CamposDatos());
+    LlenaAgrupado(agrupado, lineas);
+    MemTable ticket(CamposDatos());
+    LlenaLineasTicket(ticket, AgrupaLineas(vendidas, true));
+
+    ASSERT_EQ(agrupado.recordCount(), 3);
+    ASSERT_EQ(ticket.recordCount(), agrupado.recordCount());
+    for (int i = 0; i < ticket.recordCount(); ++i) {
+        SCOPED_TRACE(i);
+        for (const MemTable::Campo &c : CamposDatos())
+            EXPECT_EQ(agrupado.valueAt(i, c.nombre), ticket.valueAt(i, c.nombre)) << c.nombre.toStdString();
+    }
+    // The discounted row shows the amount before its discount.
+    EXPECT_EQ(agrupado.valueAt(1, u"Importe"_s).toDecimal(), dec("20"));
+    EXPECT_EQ(agrupado.valueAt(1, u"Total"_s).toDecimal(), dec("18"));
 }
 
 TEST(CantidadEnLetra, WordsOfTheWholePartAndCentsOverOneHundred)

@@ -1,6 +1,8 @@
 #include "tables/ticket.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +347,79 @@ TEST_F(TicketDeVenta, LinesGroupedByTheParameterAndPrinted)
     EXPECT_TRUE(texto.contains(u"(TRESCIENTOS CUARENTA Y OCHO 00/100)"_s));
     EXPECT_TRUE(texto.indexOf(u"REFRESCO"_s) < texto.indexOf(u"Subtotal"_s));
     EXPECT_TRUE(texto.indexOf(u"TOTAL "_s) < texto.indexOf(u"TRESCIENTOS"_s));
+}
+
+/// What a customer reads on the ticket: the amounts down the lines' column (from the column
+/// titles to the first line of the totals, "Name: amount"), discounts with their minus sign, and
+/// the subtotal.
+struct ColumnaTicket
+{
+    Fb::Decimal suma;
+    std::optional<Fb::Decimal> subtotal;
+};
+
+ColumnaTicket leeColumna(const QString &texto)
+{
+    const QRegularExpression importe(u"(-?)\\$?([0-9,]+\\.[0-9]{2})\\s*$"_s);
+    const QRegularExpression renglonDeTotales(u"^\\s*[^\\d\\s][^:]*:"_s);
+    const auto monto = [&](const QString &linea) -> std::optional<Fb::Decimal> {
+        const QRegularExpressionMatch m = importe.match(linea);
+        if (!m.hasMatch())
+            return std::nullopt;
+        const Fb::Decimal d = *Fb::Decimal::parse(m.captured(2).remove(u','));
+        return m.captured(1).isEmpty() ? d : -d;
+    };
+    ColumnaTicket c { Fb::money(0), std::nullopt };
+    const QStringList lineas = texto.split(u'\n');
+    qsizetype i = 0;
+    while (i < lineas.size() && !lineas[i].contains(u"Importe"_s))
+        ++i;
+    for (++i; i < lineas.size() && !renglonDeTotales.match(lineas[i]).hasMatch(); ++i)
+        c.suma += monto(lineas[i]).value_or(Fb::money(0));
+    for (; i < lineas.size(); ++i) {
+        if (lineas[i].contains(u"Subtotal:"_s))
+            c.subtotal = monto(lineas[i]);
+    }
+    return c;
+}
+
+TEST_F(TicketDeVenta, TheAmountColumnAddsUpToTheSubtotal)
+{
+    impWin(0);
+    DatosMesas mesas(m_services, DatosMesas::Lado::Billar);
+    struct Caso
+    {
+        const char *nombre;
+        std::function<bool()> imprime;
+    };
+    const Caso casos[] = {
+        { "charge",
+            [&] {
+                ConstruyeTicketCliente(m_services, ::TicketCliente::Cobro, FOLIO, *m_general, *m_datos);
+                return ImprimeTicket(m_services, TICKET_CLIENTE, *m_general, m_datos.get());
+            } },
+        { "pre-bill", [&] { return ImprimePrecuenta(m_services, mesas, FOLIO); } },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QFile::remove(m_impresoras->fileFor(u"Caja"_s));
+        ASSERT_TRUE(c.imprime());
+        const QString pdf = m_impresoras->fileFor(u"Caja"_s);
+        const QString carpeta = qEnvironmentVariable("ZORVEL_KEEP_TICKETS");
+        if (!carpeta.isEmpty()) {
+            const QString copia = QDir(carpeta).filePath(u"columna-%1.pdf"_s.arg(QString::fromLatin1(c.nombre)));
+            QFile::remove(copia);
+            QFile::copy(pdf, copia);
+        }
+        const QString texto = textoDelPdf(pdf);
+        SCOPED_TRACE(texto.toStdString());
+        // The 10 % beer: 20.00 before its discount, 2.00 off under it.
+        EXPECT_TRUE(texto.contains(QRegularExpression(u"1\\.00\\s+CERVEZA CLARA MEDIA\\s+\\$?20\\.00"_s)));
+        EXPECT_TRUE(texto.contains(QRegularExpression(u"Desc\\. 10\\.00 %\\s+-\\$?2\\.00"_s)));
+        const ColumnaTicket columna = leeColumna(texto);
+        EXPECT_EQ(columna.subtotal, std::optional(dec("248")));
+        EXPECT_EQ(columna.suma, dec("248"));
+    }
 }
 
 TEST_F(TicketDeVenta, WithoutGroupingOneRowPerLine)

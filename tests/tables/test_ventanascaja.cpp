@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/rightstree.h"
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/print/printers.h"
@@ -185,6 +186,44 @@ TEST_F(VentanasCajaTest, DrawerIsCountedWithTheKeyboardAndCut)
     EXPECT_EQ(c.value(0, u"SALDO"_s).toMoney(), m(1200) - m(925));
 }
 
+TEST_F(VentanasCajaTest, EscapeOnTheCountGridAsksBeforeDroppingATypedCount)
+{
+    TFCorte dialogo(nullptr, m_services);
+    dialogo.show();
+    dialogo.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogo));
+    VistaConteo *vista = dialogo.grid()->vista();
+    vista->setFocus();
+    MemTable &fp = dialogo.grid()->FP();
+    dialogo.grid()->agregaFila();
+    fp.setValue(u"Cantidad"_s, 4);
+    fp.setValue(u"Denominacion"_s, m(200));
+    fp.post();
+    ASSERT_FALSE(vista->indexWidget(vista->currentIndex())) << "no cell open";
+
+    m_mensajes.answer(Gui::Button::No);
+    QTest::keyClick(vista, Qt::Key_Escape);
+    EXPECT_EQ(m_mensajes.texts(), QStringList { u"Se perderá el conteo capturado, desea salir"_s });
+    EXPECT_TRUE(dialogo.isVisible()) << "No keeps the dialog and its count";
+    EXPECT_EQ(fp.recordCount(), 1);
+
+    m_mensajes.answer(Gui::Button::Yes);
+    QTest::keyClick(vista, Qt::Key_Escape);
+    EXPECT_FALSE(dialogo.isVisible());
+    EXPECT_EQ(dialogo.result(), QDialog::Rejected);
+
+    // Nothing counted: Escape closes at once.
+    m_mensajes.clearEntries();
+    TFRetiro vacio(nullptr, m_services, OrigenCaja::Billar);
+    vacio.show();
+    vacio.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&vacio));
+    QTest::keyClick(vacio.grid()->vista(), Qt::Key_Escape);
+    EXPECT_FALSE(vacio.isVisible());
+    EXPECT_TRUE(m_mensajes.texts().isEmpty());
+    EXPECT_EQ(s_db->datos().selectValue(u"Select Count(*) From Cortes"_s).toInt(), 0);
+}
+
 TEST_F(VentanasCajaTest, CutIsRefusedWithTheCashClosedOrSalesOpen)
 {
     s_db->datos().execute(u"Insert Into Ventas (FOLIO, FLG, CORTE, MESA) Values (7, 0, 'S', 3)"_s);
@@ -195,6 +234,17 @@ TEST_F(VentanasCajaTest, CutIsRefusedWithTheCashClosedOrSalesOpen)
         (QStringList { u"No es posible hacer corte de caja, porque existen ventas abiertas ó x cobrar"_s,
             u"La caja no ha sido abierta"_s }));
     EXPECT_EQ(s_db->cata().selectValue(u"Select CAJA_ABIERTA From Parametros"_s).toString(), u"N"_s);
+
+    // An express sale a station left open is named, with the way to finish it.
+    s_db->cata().execute(u"Update Parametros Set CAJA_ABIERTA = 'S'"_s);
+    s_db->datos().execute(u"Update Ventas Set FLG = 3 Where FOLIO = 7"_s);
+    s_db->datos().execute(u"Insert Into Ventas (FOLIO, FLG, ESTACION) Values (8, 0, 'CAJA2')"_s);
+    m_mensajes.clearEntries();
+    EXPECT_FALSE(TFCorte::abre(nullptr, m_services));
+    EXPECT_EQ(m_mensajes.texts(),
+        QStringList { u"No es posible hacer corte de caja, porque existen ventas abiertas ó x cobrar.\n\nHay una "
+                      u"venta express sin terminar: folio 8 (estación CAJA2). Abra «Venta express» en esa estación "
+                      u"para continuarla y cobrarla o cancelarla, o cancélela desde Ventas."_s });
 }
 
 TEST_F(VentanasCajaTest, WithdrawalNeedsRowsAndIsStoredPending)
@@ -235,8 +285,47 @@ TEST_F(VentanasCajaTest, ScreenButtonsCheckTheCashWhenPressed)
     TFRetiro::abre(nullptr, m_services, OrigenCaja::Bar);
     TFGtosing::abre(nullptr, m_services, OrigenCaja::Billar);
     TFDinero::abre(nullptr, m_services, OrigenCaja::Bar);
+    QApplication::processEvents(); // the watch goes off while `mostrado` still exists
     EXPECT_FALSE(mostrado);
     EXPECT_EQ(m_mensajes.texts(), QStringList(3, u"La caja no ha sido abierta"_s));
+}
+
+TEST_F(VentanasCajaTest, ACancelledSupervisorPromptOnAScreenButtonSaysTheRefusal)
+{
+    QApplication::processEvents(); // timers an earlier test left pending go off now, not in the prompt
+    RightsTree sinDerechos; // a cashier who holds neither right
+    m_services.treeUsu = &sinDerechos;
+    struct Caso
+    {
+        void (*abre)(QWidget *, const Services &, OrigenCaja);
+        QString negativa;
+    };
+    const Caso casos[] = {
+        { &TFRetiro::abre, u"Usted no esta autorizado a retirar dinero"_s },
+        { &TFGtosing::abre, u"Usted no esta autorizado a registrar gastos/ingresos"_s },
+        { &TFDinero::abre, u"Usted no esta autorizado a ver el dinero en caja"_s },
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.negativa.toStdString());
+        m_mensajes.clearEntries();
+        QString cerrado;
+        // The supervisor prompt opens; Escape cancels it.
+        QTimer espera;
+        espera.setInterval(5);
+        QObject::connect(&espera, &QTimer::timeout, qApp, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                espera.stop();
+                cerrado = modal->windowTitle();
+                QTest::keyClick(modal, Qt::Key_Escape);
+            }
+        });
+        espera.start();
+        caso.abre(nullptr, m_services, OrigenCaja::Bar);
+        espera.stop();
+        EXPECT_EQ(cerrado, u"Acceso usuario"_s);
+        EXPECT_EQ(m_mensajes.texts(), QStringList { caso.negativa });
+    }
+    m_services.treeUsu = nullptr;
 }
 
 TEST_F(VentanasCajaTest, DrawerStatementShowsTheAmountsAndNeedsAPrinter)
@@ -335,6 +424,27 @@ TEST_F(VentanasCajaTest, ExpensesWindowLeavesCutRowsAlone)
     EXPECT_TRUE(m_mensajes.entries().back().text.startsWith(u"Desea borrar el Ingreso del "_s));
     EXPECT_EQ(s_db->datos().selectValue(u"Select Count(*) From Gastos_Ing"_s).toInt(), 1);
     EXPECT_EQ(qry.recordCount(), 1);
+}
+
+TEST_F(VentanasCajaTest, TouchingARowOfTheExpensesListReadsThatRowAgain)
+{
+    s_db->datos().execute(u"Insert Into Gastos_Ing (FECHA_HORA, TIPO, IMPORTE, ENTREGA, CORTE, CAJERO) "
+                          u"Values ('13.03.2026 12:00', 'G', 40, 'LUZ', 'N', 1)"_s);
+    TFGastosing ventana(nullptr, m_services);
+    ventana.show();
+    Fb::Dataset &qry = ventana.QryGastos_ing();
+    ASSERT_EQ(qry.recordCount(), 1);
+    QTableView *vista = ventana.vista();
+    // Another station corrects the row and adds one.
+    s_db->datos().execute(u"Update Gastos_Ing Set ENTREGA = 'LUZ Y AGUA' Where ENTREGA = 'LUZ'"_s);
+    s_db->datos().execute(u"Insert Into Gastos_Ing (FECHA_HORA, TIPO, IMPORTE, ENTREGA, CORTE, CAJERO) "
+                          u"Values ('14.03.2026 12:00', 'I', 60, 'SOCIO', 'N', 1)"_s);
+    QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, vista->visualRect(vista->model()->index(0, 0)).center());
+    EXPECT_EQ(qry.value(u"ENTREGA"_s).toString(), u"LUZ Y AGUA"_s);
+    EXPECT_EQ(qry.recordCount(), 1) << "the row by its key, not the list again";
+    s_db->datos().execute(u"Update Gastos_Ing Set ENTREGA = 'AGUA' Where ENTREGA = 'LUZ Y AGUA'"_s);
+    QTest::keyRelease(vista, Qt::Key_Up);
+    EXPECT_EQ(qry.value(u"ENTREGA"_s).toString(), u"AGUA"_s);
 }
 
 TEST_F(VentanasCajaTest, CutsWindowShowsEachCutWithItsDetail)

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/fb/transaction.h"
+#include "core/reglaslinea.h"
 #include "tables/cobro.h"
 #include "tables/datosmesas.h"
+#include "tables/separacion.h"
 #include "tests/tables/ventasprueba.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -300,6 +304,148 @@ TEST_F(Junta, TwoStationsJoiningTheSameSaleJoinItOnce)
     EXPECT_EQ(ventaCol(20, "PROPINA").toDecimal() + ventaCol(23, "PROPINA").toDecimal(), dec("22.50"));
 }
 
+/// Cancelling after a split or a join gives back what the cancelled sale's lines took of their
+/// materials. Lines are written as the consumption screen writes them (their exits with them).
+class MateriasMovidas : public TestVentas::ConInventario
+{
+protected:
+    void SetUp() override
+    {
+        ConInventario::SetUp();
+        Fb::Connection &c = s_db->cata();
+        c.execute(u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values "
+                  u"('LIMONADA', 'LIMONADA', 30, 'N', 'S')"_s);
+        c.execute(u"Insert Into MAT_PROD (CLAVE, CLAVE_PROD, CANTIDAD, FACTOR) Values ('LIMONADA', 'LIMON', 1, 'N')"_s);
+    }
+    /// An open sale with the lines given (product, quantity), each through AgregaLineaProducto.
+    void venta(int folio, std::initializer_list<std::pair<const char *, const char *>> lineas)
+    {
+        cabecera(folio, FLG_ABIERTA);
+        for (const auto &[producto, cantidad] : lineas) {
+            LineaProducto l;
+            l.cveProd = QString::fromLatin1(producto);
+            l.cantidad = dec(cantidad);
+            l.precio.precio = dec("10");
+            l.precio.total = Fb::Decimal::mulDiv(dec(cantidad), dec("10"), dec("1"), 2, Fb::Rounding::HalfEven);
+            ASSERT_TRUE(AgregaLineaProducto(s_db->cata(), s_db->datos(), folio, l, m_reloj.ahora.date()));
+        }
+    }
+    void espera(int folio)
+    {
+        s_db->datos().execute(u"Update VENTAS Set FLG = 1 Where FOLIO = :F"_s, { { u"F"_s, folio } });
+    }
+    /// Splits `cantidad` of line `conse` off open sale `folio`; returns the new folio.
+    int separa(int folio, int conse, const char *cantidad)
+    {
+        const Fb::RowSet r = s_db->datos().select(u"Select CVE_PROD, CANTIDAD, PRECIO, TOTAL, DTOS From PART_VENTAS "
+                                                  u"Where FOLIO = :F And CONSE = :C"_s,
+            { { u"F"_s, folio }, { u"C"_s, conse } });
+        EXPECT_EQ(r.size(), 1);
+        LineaSeparada l;
+        l.conse = conse;
+        l.cveProd = r.value(0, u"CVE_PROD"_s).toString();
+        l.cantidad = r.value(0, u"CANTIDAD"_s).toDecimal();
+        l.precio = r.value(0, u"PRECIO"_s).toMoney();
+        l.total = r.value(0, u"TOTAL"_s).toMoney();
+        l.dtos = r.value(0, u"DTOS"_s).toMoneyOr(Fb::money(0));
+        l.porcDtos = dec("0");
+        l.cantSep = dec(cantidad);
+        l.totSep = Fb::Decimal::mulDiv(l.total, l.cantSep, l.cantidad, 2, Fb::Rounding::HalfEven);
+        Separacion s;
+        s.folio = folio;
+        s.mesa = 2;
+        s.fecHora = ventaCol(folio, "FEC_HORA").toDateTime();
+        s.lineas = { l };
+        const SeparacionHecha h = Separa(m_services, s);
+        EXPECT_EQ(h.resultado, ResultadoSeparacion::Separado);
+        return h.folioNuevo;
+    }
+};
+
+TEST_F(MateriasMovidas, ACancellationGivesBackWhatItsOwnLinesTook)
+{
+    struct Caso
+    {
+        const char *nombre;
+        /// Builds the sales; returns the folios to cancel, in order.
+        std::function<std::vector<int>()> prepara;
+        std::vector<const char *> devuelto; ///< LIMON given back by each cancellation
+        const char *saldo; ///< LIMON's balance after them (1 taken per 2 MOJITO, 1 per LIMONADA)
+    };
+    const Caso casos[] = {
+        { "a plain sale",
+            [&] {
+                venta(9001, { { "MOJITO", "2" } });
+                return std::vector { 9001 };
+            },
+            { "1" }, "0" },
+        { "the split-off",
+            [&] {
+                venta(9001, { { "MOJITO", "2" } });
+                return std::vector { separa(9001, 1, "1") };
+            },
+            { "0.5" }, "-0.5" },
+        { "the source after a split",
+            [&] {
+                venta(9001, { { "MOJITO", "2" } });
+                separa(9001, 1, "1");
+                return std::vector { 9001 };
+            },
+            { "0.5" }, "-0.5" },
+        { "both halves of a split",
+            [&] {
+                venta(9001, { { "MOJITO", "2" } });
+                return std::vector { separa(9001, 1, "1"), 9001 };
+            },
+            { "0.5", "0.5" }, "0" },
+        { "a split after the recipe changed: shared as the lines took it",
+            [&] {
+                venta(9001, { { "MOJITO", "2" } });
+                s_db->cata().execute(u"Update MAT_PROD Set CANTIDAD = 2 Where CLAVE = 'MOJITO'"_s);
+                return std::vector { separa(9001, 1, "1"), 9001 };
+            },
+            { "0.5", "0.5" }, "0" },
+        { "a split of one of two products taking one material",
+            [&] {
+                venta(9001, { { "MOJITO", "2" }, { "LIMONADA", "1" } });
+                return std::vector { separa(9001, 1, "1"), 9001 };
+            },
+            { "0.5", "1.5" }, "0" },
+        { "a joined sale",
+            [&] {
+                venta(9001, { { "MOJITO", "2" } });
+                venta(9002, { { "MOJITO", "1" } });
+                espera(9001);
+                espera(9002);
+                EXPECT_EQ(JuntaVentas(m_services, 9001, { 9002 }).resultado, ResultadoJunta::Juntada);
+                return std::vector { 9001 };
+            },
+            { "1.5" }, "0" },
+        { "a split-off joined into another sale",
+            [&] {
+                venta(9001, { { "MOJITO", "2" } });
+                const int nuevo = separa(9001, 1, "1");
+                venta(9002, { { "LIMONADA", "1" } });
+                espera(9002);
+                EXPECT_EQ(JuntaVentas(m_services, 9002, { nuevo }).resultado, ResultadoJunta::Juntada);
+                return std::vector { 9002, 9001 };
+            },
+            { "1.5", "0.5" }, "0" },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        SetUp();
+        const std::vector<int> folios = c.prepara();
+        ASSERT_EQ(folios.size(), c.devuelto.size());
+        for (size_t i = 0; i < folios.size(); ++i) {
+            const int flg = static_cast<int>(ventaCol(folios[i], "FLG").toInt());
+            ASSERT_EQ(CancelaVenta(m_services, folios[i], flg).resultado, ResultadoCancelacion::Cancelada);
+            EXPECT_EQ(entrada("LIMON", ConceptoCancelacion(folios[i])), dec(c.devuelto[i])) << "folio " << folios[i];
+        }
+        EXPECT_EQ(existencia("LIMON"), dec(c.saldo));
+    }
+}
+
 class Reabre : public TestVentas::ConInventario
 {
 };
@@ -330,6 +476,48 @@ TEST_F(Reabre, BackToANamedOrderOfTheScreenOnlyWhileItWaits)
     EXPECT_EQ(ventaCol(31, "FLG").toInt(), FLG_COBRADA);
     EXPECT_TRUE(ventaCol(31, "ORDEN").isNull());
     EXPECT_EQ(datos.Ordenes.recordCount(), 1);
+}
+
+TEST_F(Reabre, AnotherStationsLockIsWaitedOutOrReportedAsALockNotAsCharged)
+{
+    cabecera(40, 1);
+    cabecera(41, 1);
+    DatosMesas datos(m_services, DatosMesas::Lado::Billar);
+    datos.QryVentas2.open();
+    datos.Ordenes.open();
+    auto otra = s_db->connectDatos();
+
+    // Held throughout: the conflict comes out as such, nothing written.
+    {
+        Fb::Transaction retiene(*otra);
+        retiene.execute(u"Update VENTAS Set MESERO = MESERO Where FOLIO = 40"_s);
+        try {
+            ReabreFolio(datos, 40, 2, ReintentosBloqueo { 2, std::chrono::milliseconds(1) });
+            ADD_FAILURE() << "re-opened through a held lock";
+        } catch (const Fb::Error &e) {
+            EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
+        }
+        retiene.rollback();
+    }
+    EXPECT_EQ(ventaCol(40, "FLG").toInt(), 1);
+    EXPECT_EQ(datos.Ordenes.recordCount(), 0);
+
+    // Let go while the retries run: the folio is re-opened.
+    std::atomic<bool> tomado = false;
+    std::thread estacion([&] {
+        Fb::Transaction retiene(*otra);
+        retiene.execute(u"Update VENTAS Set MESERO = MESERO Where FOLIO = 41"_s);
+        tomado = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        retiene.commit();
+    });
+    while (!tomado)
+        std::this_thread::yield();
+    QString orden;
+    EXPECT_NO_THROW(orden = ReabreFolio(datos, 41, 2, ReintentosBloqueo { 12, std::chrono::milliseconds(5) }));
+    estacion.join();
+    EXPECT_EQ(orden, u"Orden 1"_s);
+    EXPECT_EQ(ventaCol(41, "FLG").toInt(), FLG_ABIERTA);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "tables/vtaexpress.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QTableWidget>
@@ -105,6 +108,42 @@ TEST_F(VentaExpressPantalla, ScannedAndChargedFromEitherScreen)
     }
 }
 
+TEST_F(VentaExpressPantalla, ScannedUnitsJoinTheListAsAFullReadShowsThem)
+{
+    DatosMesas datos(m_services, DatosMesas::Lado::Bar);
+    const int folio = AbreVentaExpress(m_services);
+    TFVtaexpress v(nullptr, datos, folio);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    v.producto()->setCurrentIndex(v.producto()->findData(u"MICHE"_s));
+    v.agrega();
+    for (const QString &codigo : { u"7501234567890"_s, u"AB12"_s, u"7501234567890"_s })
+        v.codigoLeido(codigo);
+    auto muestra = [](TFVtaexpress &w) {
+        QStringList celdas;
+        for (int f = 0; f < w.lineas()->rowCount(); ++f) {
+            for (int c = 0; c < w.lineas()->columnCount(); ++c)
+                celdas << w.lineas()->item(f, c)->text() + u'#' + w.lineas()->item(f, c)->data(Qt::UserRole).toString();
+        }
+        return celdas << w.total()->text();
+    };
+    EXPECT_EQ(v.lineas()->rowCount(), 4);
+    EXPECT_EQ(v.lineas()->currentRow(), 3);
+    EXPECT_EQ(v.lineas()->item(2, 0)->text(), u"Michelada"_s);
+    // A window opened on the same sale reads every line and the total afresh.
+    EXPECT_EQ(muestra(v), muestra(*std::make_unique<TFVtaexpress>(nullptr, datos, folio)));
+    EXPECT_EQ(venta(folio, "TOTAL").toDecimal(), *Fb::Decimal::parse(u"125"_s));
+
+    // A line written meanwhile from elsewhere: the list is read again with it.
+    s_db->datos().execute(u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) "
+                          u"Values (:F, 5, 'MICHE', 1, 50, 50)"_s,
+        { { u"F"_s, folio } });
+    v.codigoLeido(u"7501234567890"_s);
+    EXPECT_EQ(v.lineas()->rowCount(), 6);
+    EXPECT_EQ(v.lineas()->currentRow(), 5);
+    EXPECT_EQ(muestra(v), muestra(*std::make_unique<TFVtaexpress>(nullptr, datos, folio)));
+}
+
 TEST_F(VentaExpressPantalla, TheWindowClosesOnlyChargedOrEmpty)
 {
     DatosMesas datos(m_services, DatosMesas::Lado::Bar);
@@ -166,6 +205,74 @@ TEST_F(VentaExpressPantalla, ASaleChargedElsewhereIsClosedNotEmptied)
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(venta(otra, "FLG").toInt(), 3);
     EXPECT_EQ(lineas(otra).size(), 1);
+}
+
+TEST_F(VentaExpressPantalla, AnAbsurdQuantityIsRefusedWithAMessage)
+{
+    DatosMesas datos(m_services, DatosMesas::Lado::Billar);
+    const int folio = AbreVentaExpress(m_services);
+    TFVtaexpress v(nullptr, datos, folio);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    v.producto()->setCurrentIndex(v.producto()->findData(u"MICHE"_s));
+    v.cantidad()->setText(u"7501000100042"_s);
+    v.agrega();
+    EXPECT_EQ(m_mensajes.last().text, u"La cantidad 7,501,000,100,042 pasa del máximo permitido de 9,999"_s);
+    EXPECT_EQ(lineas(folio).size(), 0);
+    EXPECT_EQ(v.cantidad()->text(), u"7501000100042"_s);
+    v.cantidad()->setText(u"2"_s);
+    v.agrega();
+    ASSERT_EQ(lineas(folio).size(), 1);
+    EXPECT_EQ(lineas(folio).value(0, u"TOTAL"_s).toDecimal(), *Fb::Decimal::parse(u"100"_s));
+    m_mensajes.answer(Gui::Button::Abort);
+    v.borra();
+    v.reject();
+}
+
+TEST_F(VentaExpressPantalla, ASaleLeftOpenByThisStationIsOfferedBack)
+{
+    DatosMesas datos(m_services, DatosMesas::Lado::Billar);
+    const auto dejada = [this] {
+        // The program ended while the sale was being filled: open, with a line.
+        const int folio = AbreVentaExpress(m_services);
+        s_db->datos().execute(u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) "
+                              u"Values (:F, 1, 'MICHE', 2, 50, 100)"_s,
+            { { u"F"_s, folio } });
+        return folio;
+    };
+    const int otraEstacion = AbreVentaExpress(m_services, u"OTRA-CAJA"_s);
+
+    // "Cancelar" leaves it as it is; "No" cancels it.
+    const int cancelada = dejada();
+    m_mensajes.answer(Gui::Button::Cancel);
+    EXPECT_FALSE(TFVtaexpress::ofrecePendientes(nullptr, datos));
+    EXPECT_TRUE(m_mensajes.last().text.startsWith(
+        u"La venta express folio %1 quedó abierta en esta estación"_s.arg(cancelada)));
+    EXPECT_TRUE(m_mensajes.last().text.contains(u"Michelada"_s));
+    EXPECT_EQ(venta(cancelada, "FLG").toInt(), 0);
+    m_mensajes.answer(Gui::Button::No);
+    EXPECT_FALSE(TFVtaexpress::ofrecePendientes(nullptr, datos));
+    EXPECT_EQ(venta(cancelada, "FLG").toInt(), 2);
+    EXPECT_EQ(lineas(cancelada).size(), 0);
+
+    // "Si" opens the window on it, with its lines, and it is charged there.
+    const int retomada = dejada();
+    int folioVentana = 0;
+    int filas = 0;
+    enDialogo<TFVtaexpress>([&](TFVtaexpress &v) {
+        folioVentana = v.folio();
+        filas = v.lineas()->rowCount();
+        enDialogo<TFCobrar>([](TFCobrar &c) { c.cobrar(); });
+        v.cobra();
+    });
+    m_mensajes.answer(Gui::Button::Yes);
+    EXPECT_TRUE(TFVtaexpress::ofrecePendientes(nullptr, datos));
+    EXPECT_EQ(folioVentana, retomada);
+    EXPECT_EQ(filas, 1);
+    EXPECT_EQ(venta(retomada, "FLG").toInt(), 3);
+    EXPECT_EQ(venta(retomada, "TOTAL").toDecimal(), *Fb::Decimal::parse(u"100"_s));
+    // Another station's sale is never offered here.
+    EXPECT_EQ(venta(otraEstacion, "FLG").toInt(), 0);
 }
 
 } // namespace

@@ -1,8 +1,14 @@
 // A station that dies inside a two-database commit: it runs one statement in each database,
-// the first commit phase (prepare) on both, and ends at once, before the second phase.
+// commits, and ends at once at the given step of the commit, before any destructor could roll
+// back.
 //
-//   fb_limbo_writer DATABASE_A DATABASE_B STATEMENT_A STATEMENT_B
+//   fb_limbo_writer DATABASE_A DATABASE_B STATEMENT_A STATEMENT_B [STEP [pause]]
+//
+// STEP: first-prepared, both-prepared (the default) or first-committed. With "pause" it stops
+// there alive instead, writes "paused" and dies when its standard input closes: a station
+// stopped in the middle of its commit.
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include "platform/fb/connection.h"
@@ -12,10 +18,33 @@
 
 int main(int argc, char *argv[])
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s DATABASE_A DATABASE_B STATEMENT_A STATEMENT_B\n", argv[0]);
+    if (argc < 5 || argc > 7 || (argc == 7 && std::strcmp(argv[6], "pause") != 0)) {
+        std::fprintf(stderr, "usage: %s DATABASE_A DATABASE_B STATEMENT_A STATEMENT_B [STEP [pause]]\n", argv[0]);
         return 2;
     }
+    const char *step = argc >= 6 ? argv[5] : "both-prepared";
+    const bool pause = argc == 7;
+    Fb::Detail::CommitStep dieAt = Fb::Detail::CommitStep::BothPrepared;
+    if (std::strcmp(step, "first-prepared") == 0)
+        dieAt = Fb::Detail::CommitStep::FirstPrepared;
+    else if (std::strcmp(step, "first-committed") == 0)
+        dieAt = Fb::Detail::CommitStep::FirstCommitted;
+    else if (std::strcmp(step, "both-prepared") != 0) {
+        std::fprintf(stderr, "unknown step %s\n", step);
+        return 2;
+    }
+    Fb::Detail::setCommitStepHook([dieAt, pause](Fb::Detail::CommitStep reached) {
+        if (reached != dieAt)
+            return;
+        if (pause) {
+            std::printf("paused\n");
+            std::fflush(nullptr);
+            char buffer[64];
+            while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) { }
+        }
+        std::fflush(nullptr);
+        _exit(0);
+    });
     try {
         Fb::Connection a;
         Fb::Connection b;
@@ -24,16 +53,11 @@ int main(int argc, char *argv[])
         Fb::Transaction both(a, b);
         both.execute(a, QString::fromLocal8Bit(argv[3]));
         both.execute(b, QString::fromLocal8Bit(argv[4]));
-        Fb::Detail::Status st;
-        both.d()->transaction->prepare(&st, 0, nullptr);
-        // Gone before the second phase, and before any destructor could roll back.
-        std::fflush(nullptr);
-        _exit(0);
+        both.commit();
     } catch (const Fb::Error &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
-    } catch (const Firebird::FbException &) {
-        std::fprintf(stderr, "prepare failed\n");
-        return 1;
     }
+    std::fprintf(stderr, "the commit ended without reaching step %s\n", step);
+    return 1;
 }

@@ -341,6 +341,42 @@ TEST_F(DatasetTest, AppendsAndRemoves)
     EXPECT_EQ(stored(5, u"DOBLE"_s), Value(Decimal(200, 2)));
 }
 
+TEST_F(DatasetTest, ARowWrittenAndReadBackElsewhereJoinsAsRead)
+{
+    Fb::TableModel model(&products, { { u"NOMBRE"_s, u"Producto"_s } });
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    products.open();
+    QSignalSpy inserted(&products, &Dataset::rowInserted);
+    QSignalSpy current(&products, &Dataset::currentChanged);
+
+    // The caller's own statement gives the columns in another order (and one more).
+    const Fb::RowSet fila = db.connection().select(
+        u"INSERT INTO PRODUCTO (CLAVE, NOMBRE, PRECIO, CATEGORIA) VALUES (4, 'Café', 25.555, 3) "
+        u"RETURNING DOBLE, PRECIO, CATEGORIA, NOMBRE, CLAVE, 'x' AS OTRA"_s);
+    products.appendRead(fila);
+    EXPECT_EQ(products.state(), Dataset::State::Browse);
+    ASSERT_EQ(products.recordCount(), 4);
+    EXPECT_EQ(products.recNo(), 3);
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.data(model.index(3, 0)).toString(), u"Café"_s);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(current.count(), 1);
+    products.reopen();
+    products.last();
+    for (const QString &columna : { u"CLAVE"_s, u"NOMBRE"_s, u"PRECIO"_s, u"CATEGORIA"_s, u"DOBLE"_s })
+        EXPECT_EQ(products.valueAt(3, columna), fila.value(0, columna)) << columna.toStdString();
+
+    // A row lacking a column of the set, or one added while a record is edited, is refused.
+    const Fb::RowSet corta = db.connection().select(u"SELECT CLAVE, NOMBRE FROM PRODUCTO WHERE CLAVE = 1"_s);
+    EXPECT_THROW(products.appendRead(corta), Fb::Error);
+    products.edit();
+    EXPECT_THROW(products.appendRead(fila), Fb::Error);
+    products.cancel();
+    EXPECT_EQ(products.recordCount(), 4);
+    products.close();
+    EXPECT_THROW(products.appendRead(fila), Fb::Error);
+}
+
 TEST_F(DatasetTest, RowsChangeOnlyWhenTheTransactionCommits)
 {
     products.open();
@@ -417,12 +453,16 @@ TEST_F(DatasetTest, RefreshesTheCurrentRecord)
     products.refreshRecord();
     EXPECT_EQ(products.value(u"PRECIO"_s), Value(31));
 
-    // Without a refresh statement the select runs again and the row is found by its key.
+    // Without a refresh statement the row is read by its key alone, as a refresh statement
+    // would: the select's filter is not run again, so the row stays with what it holds now.
     products.setRefreshSql({});
-    db.connection().execute(u"UPDATE PRODUCTO SET NOMBRE = 'Cerveza clara' WHERE CLAVE = 3"_s);
+    db.connection().execute(u"UPDATE PRODUCTO SET NOMBRE = 'Cerveza clara', PRECIO = 0 WHERE CLAVE = 3"_s);
+    products.setParam(u"O_MIN"_s, 1000); // the list's filter would no longer hold any row
     products.refreshRecord();
     EXPECT_EQ(products.value(u"NOMBRE"_s), Value(u"Cerveza clara"_s));
+    EXPECT_EQ(products.value(u"PRECIO"_s), Value(0));
     EXPECT_EQ(products.recordCount(), 3);
+    products.setParam(u"O_MIN"_s, 0);
 
     // A record deleted elsewhere leaves the list.
     db.connection().execute(u"DELETE FROM PRODUCTO WHERE CLAVE = 3"_s);

@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 
 #include "platform/print/preview.h"
 #include "tests/platform/print/reportfixture.h"
@@ -106,4 +108,80 @@ TEST(ReportPreview, AFailureWhileReadingClosesThePreviewAndReachesTheCaller)
         messages);
     EXPECT_THROW(preview.run(), std::runtime_error);
     EXPECT_FALSE(preview.isVisible());
+}
+
+TEST(ReportPreview, FillsTheScreenWithoutAWindowManagerAndOpensItsOwnDocumentAgain)
+{
+    ::Test::SalesReport sales(120);
+    ::Test::ScriptedMessages messages;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"ventas.zvr"_s);
+    Print::PageStore shown;
+    {
+        Print::PreviewDialog preview(nullptr, sales.report, Print::rowsInMemory(sales.columns, sales.rows), messages);
+        QRect geometry;
+        QStringList hidden;
+        double zoom = 0;
+        QTimer::singleShot(0, &preview, [&] {
+            QTimer *poll = new QTimer(&preview);
+            QObject::connect(poll, &QTimer::timeout, &preview, [&, poll] {
+                if (!preview.laidOut())
+                    return;
+                poll->stop();
+                geometry = preview.geometry();
+                zoom = preview.zoom();
+                // Every command stands on the tool bar itself, none in its overflow menu.
+                for (QToolBar *tools : preview.findChildren<QToolBar *>()) {
+                    for (QAction *action : tools->actions()) {
+                        if (action->isSeparator() || action->objectName().isEmpty())
+                            continue;
+                        QWidget *button = tools->widgetForAction(action);
+                        if (button == nullptr || !button->isVisible())
+                            hidden << action->objectName();
+                    }
+                }
+                preview.accept();
+            });
+            poll->start(5);
+        });
+        preview.run();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_GE(geometry.width(), screen.width() - 20) << "not a strip: " << geometry.width();
+        EXPECT_GE(geometry.height(), screen.height() - 60) << geometry.height();
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", "_s).toStdString();
+        EXPECT_GT(zoom, 0.5) << "zoomed to the page width";
+        ASSERT_TRUE(preview.findChild<QAction *>(u"actionAbrir"_s));
+        ASSERT_TRUE(preview.save(path));
+        shown = preview.pages();
+    }
+
+    // Another preview, of another report, opens the document and shows it as it was laid out.
+    Print::Report otro;
+    otro.title = u"Otro"_s;
+    Print::PreviewDialog preview(nullptr, otro, Print::rowsInMemory({}, {}), messages);
+    bool opened = false;
+    QTimer::singleShot(0, &preview, [&] {
+        QTimer *poll = new QTimer(&preview);
+        QObject::connect(poll, &QTimer::timeout, &preview, [&, poll] {
+            if (!preview.laidOut())
+                return;
+            poll->stop();
+            EXPECT_FALSE(preview.open(dir.filePath(u"no-existe.zvr"_s)));
+            opened = preview.open(path);
+            preview.accept();
+        });
+        poll->start(5);
+    });
+    preview.run();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(preview.report().title, sales.report.title);
+    ASSERT_EQ(preview.pages().count(), shown.count());
+    EXPECT_EQ(preview.currentPage(), 0);
+    const Print::Page first = preview.pages().at(0), before = shown.at(0);
+    ASSERT_EQ(first.lines.size(), before.lines.size());
+    for (size_t l = 0; l < first.lines.size(); ++l) {
+        ASSERT_EQ(first.lines[l].line.cells.size(), before.lines[l].line.cells.size());
+        for (size_t c = 0; c < first.lines[l].line.cells.size(); ++c)
+            EXPECT_EQ(first.lines[l].line.cells[c].text, before.lines[l].line.cells[c].text);
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -13,6 +14,8 @@
 #include "platform/print/exportpdf.h"
 #include "platform/print/exporttable.h"
 #include "platform/print/preview.h"
+#include "platform/print/reportdocument.h"
+#include "platform/print/reportpainter.h"
 #include "platform/print/reportstore.h"
 #include "tests/platform/print/reportfixture.h"
 
@@ -443,6 +446,24 @@ QStringList squeezedLines(const QString &text)
     return lines;
 }
 
+/// One page of body lines, each a list of cells.
+Print::PageStore onePage(const std::vector<std::vector<Print::Cell>> &lines)
+{
+    Print::Page page;
+    page.number = 1;
+    double y = 0;
+    for (const auto &cells : lines) {
+        Print::PlacedLine placed;
+        placed.yMm = y;
+        placed.line.cells = cells;
+        page.lines.push_back(placed);
+        y += 4;
+    }
+    Print::PageStore store;
+    store.page(page);
+    return store;
+}
+
 } // namespace
 
 TEST_F(ListReport, PdfFromTheStoredPagesReadsAsTheReferenceText)
@@ -462,8 +483,11 @@ TEST_F(ListReport, PdfFromTheStoredPagesReadsAsTheReferenceText)
         few.rows.at(row).at(1) = Fb::Value(name);
     Print::PageStore store;
     ASSERT_EQ(Print::runReport(few.report, Print::rowsInMemory(few.columns, few.rows), store), 1);
+    // Straight from the stored pages, on the report's own column widths, so that the cuts stay.
     const QString pdf = dir.filePath(u"pocas.pdf"_s);
-    ASSERT_TRUE(Print::exportPages(store, few.report, pdf));
+    Print::PdfPageSink sink(pdf, few.report);
+    ASSERT_TRUE(store.replay(sink));
+    ASSERT_TRUE(sink.finish());
 
     const QString text = ::Test::programOutput(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
     QFile reference(QStringLiteral(ZORVEL_TEST_DATA_DIR) + u"/SmallSalesListReport.pdftotext.txt"_s);
@@ -487,4 +511,103 @@ TEST_F(ListReport, APdfThatCannotBeWrittenSaysSo)
     Print::PdfPageSink empty(dir.filePath(u"vacio.pdf"_s), sales.report);
     EXPECT_FALSE(empty.finish());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"vacio.pdf"_s)));
+}
+
+TEST_F(ListReport, ExcelWritesFoliosDatesAndPercentagesAsValuesWithTheirFormats)
+{
+    Print::Report report;
+    report.columns = { { u"FOLIO"_s, 16 }, { u"FECHA/HORA"_s, 34 }, { u"% DESC."_s, 21 }, { u"FECHA"_s, 20 } };
+    const QDateTime cuando(QDate(2026, 12, 18), QTime(21, 30), Qt::UTC);
+    const Print::PageStore store = onePage({ {
+        Print::numberCell(0, u"1234"_s, Fb::Decimal::fromInt(1234), Print::NumberKind::Whole),
+        Print::dateCell(1, u"18/12/26 21:30:00"_s, cuando, true),
+        Print::numberCell(2, u"12.50 %"_s, Fb::Decimal(1250, 2), Print::NumberKind::Percent),
+        Print::dateCell(3, u"18/12/26"_s, cuando, false),
+    } });
+    const QString xlsx = dir.filePath(u"tipos.xlsx"_s);
+    ASSERT_TRUE(Print::exportPages(store, report, xlsx));
+    const auto cells = sheetCells(zipEntry(xlsx, "xl/worksheets/sheet1.xml"));
+    ASSERT_EQ(cells.size(), 1u);
+    const auto &row = cells.begin()->second;
+    for (const QString &column : { u"A"_s, u"B"_s, u"C"_s, u"D"_s }) {
+        SCOPED_TRACE(column.toStdString());
+        ASSERT_TRUE(row.count(column));
+        EXPECT_TRUE(row.at(column).type.isEmpty()) << "a value, not a text: " << row.at(column).type.toStdString();
+        EXPECT_FALSE(row.at(column).style.isEmpty()) << "with its format";
+    }
+    EXPECT_EQ(row.at(u"A"_s).value, u"1234"_s);
+    EXPECT_NEAR(row.at(u"B"_s).value.toDouble(), 46374.895833, 1e-5) << "Excel's serial of the date and time";
+    EXPECT_NEAR(row.at(u"C"_s).value.toDouble(), 0.125, 1e-9) << "a percentage as its fraction";
+    EXPECT_NEAR(row.at(u"D"_s).value.toDouble(), 46374.0, 1e-9) << "the date without its time";
+    const QByteArray styles = zipEntry(xlsx, "xl/styles.xml");
+    for (const char *formato : { "formatCode=\"0.00%\"", "formatCode=\"dd/mm/yyyy hh:mm:ss\"",
+             "formatCode=\"dd/mm/yyyy\"" }) {
+        EXPECT_TRUE(styles.contains(formato)) << formato;
+    }
+}
+
+TEST(FitColumns, ATextTooWideForItsColumnWidensItAtTheExpenseOfRoomyColumnsOnly)
+{
+    Print::Report report;
+    // The columns take the whole printable width: the room must come from the roomy column.
+    const double ancho = report.printableWidthMm();
+    report.columns = { { u"CLAVE"_s, 20 }, { u"NOMBRE"_s, 20 }, { u"TOTAL"_s, ancho - 40 } };
+    const Print::PageStore store = onePage({
+        { Print::textCell(0, u"TIEMPODEZORVEL1"_s), Print::textCell(1, u"PUBLICO EN GENERAL"_s),
+            Print::textCell(2, u"$1.00"_s) },
+        { Print::textCell(-1, u"Una linea de todo el ancho que no cuenta para ninguna columna"_s) },
+    });
+    const QFontMetricsF detalle(Print::reportFont(Print::Style::Detail));
+    const auto necesita = [&](const QString &texto) { return detalle.horizontalAdvance(texto) * 25.4 / 72.0; };
+
+    Print::fitColumns(report, store);
+    EXPECT_GE(report.columns[0].widthMm, necesita(u"TIEMPODEZORVEL1"_s));
+    EXPECT_GE(report.columns[1].widthMm, necesita(u"PUBLICO EN GENERAL"_s));
+    EXPECT_LT(report.columns[2].widthMm, ancho - 40) << "the roomy column gave the width";
+    EXPECT_GE(report.columns[2].widthMm, necesita(u"$1.00"_s));
+    double total = 0;
+    for (const Print::ReportColumn &c : report.columns)
+        total += c.widthMm;
+    EXPECT_LE(total, ancho + 1e-6) << "no wider than the page";
+
+    // Fitting again changes nothing; columns wide enough are left alone.
+    const std::vector<double> antes { report.columns[0].widthMm, report.columns[1].widthMm, report.columns[2].widthMm };
+    Print::fitColumns(report, store);
+    for (size_t i = 0; i < antes.size(); ++i)
+        EXPECT_DOUBLE_EQ(report.columns[i].widthMm, antes[i]);
+}
+
+TEST_F(ListReport, TheOwnDocumentKeepsThePagesAsLaidOut)
+{
+    Print::PageStore store;
+    const int pages = Print::runReport(sales.report, Print::rowsInMemory(sales.columns, sales.rows), store);
+    const QString path = dir.filePath(u"ventas.zvr"_s);
+    ASSERT_TRUE(Print::exportPages(store, sales.report, path));
+
+    const std::optional<Print::ReportDocument> doc = Print::readDocument(path);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->report.title, sales.report.title);
+    EXPECT_EQ(doc->report.orientation, sales.report.orientation);
+    ASSERT_EQ(doc->report.columns.size(), sales.report.columns.size());
+    EXPECT_EQ(doc->report.columns[0].caption, sales.report.columns[0].caption);
+    ASSERT_EQ(doc->pages.count(), pages);
+    for (int p = 0; p < pages; ++p) {
+        SCOPED_TRACE(p);
+        const Print::Page a = store.at(p), b = doc->pages.at(p);
+        ASSERT_EQ(a.lines.size(), b.lines.size());
+        for (size_t l = 0; l < a.lines.size(); ++l) {
+            EXPECT_DOUBLE_EQ(a.lines[l].yMm, b.lines[l].yMm);
+            ASSERT_EQ(a.lines[l].line.cells.size(), b.lines[l].line.cells.size());
+            for (size_t c = 0; c < a.lines[l].line.cells.size(); ++c)
+                EXPECT_EQ(a.lines[l].line.cells[c].text, b.lines[l].line.cells[c].text);
+        }
+    }
+
+    // Anything else is no document.
+    QFile otro(dir.filePath(u"otro.zvr"_s));
+    ASSERT_TRUE(otro.open(QIODevice::WriteOnly));
+    otro.write("%PDF-1.4 no es un reporte");
+    otro.close();
+    EXPECT_FALSE(Print::readDocument(otro.fileName()));
+    EXPECT_FALSE(Print::readDocument(dir.filePath(u"no-existe.zvr"_s)));
 }

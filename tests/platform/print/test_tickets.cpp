@@ -61,7 +61,8 @@ QString formato(const char *nombre)
     return QStringLiteral(ZORVEL_SOURCE_DIR "/resources/") + QString::fromLatin1(nombre);
 }
 
-/// A charged sale of the customer ticket: header and three grouped rows, one of them time.
+/// A charged sale of the customer ticket: header and three grouped rows, one of them time, one
+/// with a discount (IMPORTE is a row before its discount, TOTAL after it).
 Print::TicketData venta()
 {
     Print::TicketTable g;
@@ -73,13 +74,13 @@ Print::TicketData venta()
     Print::TicketTable p;
     p.name = u"PARTIDAS"_s;
     p.fields = { u"Cantidad"_s, u"Des_Prod"_s, u"Total"_s, u"Precio"_s, u"Dtos"_s, u"Porc_Dtos"_s, u"Cve_Prod"_s,
-        u"Fec_Ini"_s, u"Fec_Fin"_s };
+        u"Fec_Ini"_s, u"Fec_Fin"_s, u"Importe"_s };
     p.rows.push_back({ dec("2.15"), u"TIEMPO MESA BILLAR"_s, dec("968.00"), dec("450.00"), dec("0"), dec("0"),
-        u"TIEMPODEZORVEL"_s, momento(19, 25), momento(21, 40) });
+        u"TIEMPODEZORVEL"_s, momento(19, 25), momento(21, 40), dec("968.00") });
     p.rows.push_back({ dec("4.00"), u"CERVEZA CLARA MEDIA"_s, dec("80.00"), dec("20.00"), dec("0"), dec("0"),
-        u"CERV01"_s, std::monostate {}, std::monostate {} });
+        u"CERV01"_s, std::monostate {}, std::monostate {}, dec("80.00") });
     p.rows.push_back({ dec("3.00"), u"REFRESCO DE COLA 600"_s, dec("86.50"), dec("29.50"), dec("2.00"), dec("2.26"),
-        u"REF01"_s, std::monostate {}, std::monostate {} });
+        u"REF01"_s, std::monostate {}, std::monostate {}, dec("88.50") });
     return { { g, p } };
 }
 
@@ -110,6 +111,12 @@ TEST(TicketLayout, DamagedLayoutsNameTheirLine)
         { "[Pie]\npar: sólo una", "\"par\" lleva dos celdas" },
         { "[Ticket]\nPapel = ancho", "\"ancho\" no es un número" },
         { "[Ticket]\nPapel = 500", "no es un número entre 30 y 120" },
+        { "[Ticket]\nPapel = nan", "línea 2: \"nan\" no es un número" },
+        { "[Ticket]\n\nPuntos = NaN", "línea 3: \"NaN\" no es un número" },
+        { "[Ticket]\nMargen = nan", "línea 2: \"nan\" no es un número" },
+        { "[Ticket]\nPuntos = inf", "línea 2: \"inf\" no es un número" },
+        { "[Partidas]\ncolumnas: 2147483647 | 2147483647 | 2", "línea 2: las columnas suman más de 100 %" },
+        { "[Partidas]\ncolumnas: 50 | 4294967346", "línea 2: \"4294967346\": cada columna empieza" },
         { "[Ticket]\nColor = rojo", "valor desconocido \"Color\"" },
         { "[Detalle]", "sección desconocida" },
         { "[Encabezado]\ntexto parpadeante: hola", "opción desconocida \"parpadeante\"" },
@@ -270,7 +277,10 @@ TEST_P(TicketPdf, CustomerTicketShowsFieldsLinesAndTotalsWhereTheyBelong)
     EXPECT_TRUE(tiene(u"TIEMPO MESA"_s, QRegularExpression(u"2:15\\s+TIEMPO MESA\\s?BILLAR\\s+\\$968\\.00"_s)));
     EXPECT_GE(linea(u"19:25 a 21:40"_s), 0);
     EXPECT_TRUE(tiene(u"CERVEZA"_s, QRegularExpression(u"4\\.00\\s+CERVEZA CLARA\\s?MEDIA\\s+\\$80\\.00"_s)));
+    // The discounted line before its discount, the discount under it: the column is 1,134.50.
+    EXPECT_TRUE(tiene(u"REFRESCO"_s, QRegularExpression(u"3\\.00\\s+REFRESCO DE\\s?COLA( 600)?\\s+\\$88\\.50"_s)));
     EXPECT_TRUE(tiene(u"Desc."_s, QRegularExpression(u"Desc\\. 2\\.26 %\\s+-\\$2\\.00"_s)));
+    EXPECT_EQ(linea(u"Incluye descuentos por $2.00"_s), linea(u"Subtotal:"_s) + 1);
     // Totals after the lines, in order, the amount in words below the total.
     const qsizetype sub = linea(u"Subtotal:"_s);
     const qsizetype total = linea(u"TOTAL"_s);
@@ -351,6 +361,28 @@ TEST(TicketRender, SumsCountsAndConditionsOfTheFooter)
     EXPECT_TRUE(texto.contains(u"Suma 1,134.50"_s)) << texto.toStdString();
     EXPECT_TRUE(texto.contains(u"sin orden"_s));
     EXPECT_FALSE(texto.contains(u"con orden"_s));
+}
+
+TEST(TicketRender, AnUnbrokenWordOfThousandsOfLettersPrintsWholeAcrossLines)
+{
+    QString palabra;
+    for (int i = 0; i < 8000; ++i)
+        palabra += QChar(u'A' + i % 26);
+    Print::TicketTable g;
+    g.name = u"GENERALES"_s;
+    g.fields = { u"NOTA"_s };
+    g.rows.push_back({ palabra });
+    QTemporaryDir dir;
+    const Print::PdfPrinters impresoras(dir.path(), { u"T"_s }, 58);
+    const std::unique_ptr<QPrinter> printer = impresoras.open(u"T"_s);
+    Print::renderTicket(
+        Print::TicketLayout::parse(u"[Encabezado]\ntexto: {NOTA}\n"_s, u"x"_s), { { g } }, {}, *printer);
+    const QStringList lineas = textoDelPdf(impresoras.fileFor(u"T"_s)).split(u'\n', Qt::SkipEmptyParts);
+    QString impreso;
+    for (const QString &linea : lineas)
+        impreso += linea.trimmed();
+    EXPECT_GT(lineas.size(), 100) << "cut to the paper's width";
+    EXPECT_EQ(impreso, palabra) << "every letter once, in order";
 }
 
 Print::TicketTable tabla(

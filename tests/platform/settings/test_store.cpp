@@ -1,6 +1,8 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 
 #include "platform/settings/store.h"
 #include "platform/settings/store_p.h"
+#include "platform/text/systemerror.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -82,6 +85,25 @@ TEST_F(StoreTest, NamesAndSectionsMatchWithoutRegardToCase)
     EXPECT_EQ(store.sections(), QStringList { u"Zorvel"_s });
     // The second write replaced the value in place and kept the spelling already in the file.
     EXPECT_EQ(fileBytes(), QByteArray("[Zorvel]\nServidor=dos\n"));
+}
+
+TEST_F(StoreTest, AFileOfManySectionsListsEachOnceInFileOrder)
+{
+    // Each name is compared with those listed so far: a file of many sections must not cost
+    // their square. Every tenth header repeats an earlier one in other letters.
+    QByteArray bytes;
+    QStringList expected;
+    for (int i = 0; i < 200000; ++i) {
+        const QString name = u"Sistema%1"_s.arg(i);
+        expected << name;
+        bytes += '[' + name.toUtf8() + "]\nValor=" + QByteArray::number(i) + '\n';
+        if (i % 10 == 9)
+            bytes += "[ " + u"sistema%1"_s.arg(i - 5).toUpper().toUtf8() + " ]\n";
+    }
+    writeFile(bytes);
+    const QStringList sections = Settings::Store(m_path).sections();
+    ASSERT_EQ(sections.size(), expected.size());
+    EXPECT_EQ(sections, expected);
 }
 
 TEST_F(StoreTest, MissingOrUnreadableValuesGiveTheDefault)
@@ -184,9 +206,40 @@ TEST_F(StoreTest, AWriteThatCannotReachTheFileFailsLoudly)
         Settings::Store store(path);
         EXPECT_FALSE(store.writeString(u"Zorvel"_s, u"Servidor"_s, u"x"_s));
         EXPECT_FALSE(store.errorString().isEmpty());
+        // The system's reason is said in Spanish too, not in the system's English.
+        EXPECT_TRUE(store.errorString().contains(Text::systemErrorText(ENOENT))
+            || store.errorString().contains(Text::systemErrorText(ENOTDIR)))
+            << store.errorString().toStdString();
+        EXPECT_FALSE(store.errorString().contains(QString::fromLocal8Bit(std::strerror(ENOENT))));
+        EXPECT_FALSE(store.errorString().contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))));
         EXPECT_FALSE(store.createSection(u"Zorvel"_s));
         EXPECT_FALSE(QFile::exists(path));
     }
+}
+
+TEST(SystemErrorText, TheSystemsReasonsAreSaidInSpanish)
+{
+    struct Case
+    {
+        int errnum;
+        QString spanish;
+    };
+    const Case cases[] = {
+        { EACCES, u"Permiso denegado"_s },
+        { ENOENT, u"No existe el archivo o la carpeta"_s },
+        { ENOSPC, u"No queda espacio en el dispositivo"_s },
+        { EROFS, u"Sistema de archivos de sólo lectura"_s },
+        { 4095, u"Error del sistema 4095"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.errnum);
+        EXPECT_EQ(Text::systemErrorText(c.errnum), c.spanish);
+    }
+    // A message of Qt's that ends in the system's own text.
+    const QString english = QString::fromLocal8Bit(std::strerror(EACCES));
+    EXPECT_EQ(Text::inSpanish(u"/srv/zorvel/settings.ini: "_s + english), u"/srv/zorvel/settings.ini: Permiso denegado"_s);
+    EXPECT_EQ(Text::inSpanish(english), u"Permiso denegado"_s);
+    EXPECT_EQ(Text::inSpanish(u"Formato desconocido"_s), u"Formato desconocido"_s) << "other texts stay";
 }
 
 TEST_F(StoreTest, WhatTheFileCannotHoldIsRefusedAndTheFileStaysAsItWas)
@@ -383,6 +436,45 @@ TEST_F(StoreTest, AFileThatCannotBeUsedSaysWhyAndIsNeverReplaced)
     }
     QFile::remove(m_path);
     EXPECT_TRUE(Settings::Store(m_path).readable()) << "a missing file reads as empty";
+}
+
+TEST_F(StoreTest, AProgramOrOwnersFolderIsTakenOnlyFromAFileOfRootsAlone)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "the owners are set as root sets them";
+    writeFile("[Zorvel]\nProgramaLucesWifi=/usr/local/bin/luces\nVacio=\n");
+    const QByteArray path = QFile::encodeName(m_path);
+    struct Case
+    {
+        const char *name;
+        uid_t owner;
+        mode_t mode;
+        bool trusted;
+    };
+    const Case cases[] = {
+        { "root's, read by others", 0, 0644, true },
+        { "root's, read by root alone", 0, 0600, true },
+        { "the operators' group may write it", 0, 0664, false },
+        { "anyone may write it", 0, 0646, false },
+        { "an operator's", 65534, 0644, false },
+    };
+    Settings::Store store(m_path);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chown(path.constData(), c.owner, 0), 0);
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        const std::optional<QString> value = store.readTrustedString(u"zorvel"_s, u"programaluceswifi"_s);
+        EXPECT_EQ(value.has_value(), c.trusted);
+        if (c.trusted)
+            EXPECT_EQ(*value, u"/usr/local/bin/luces"_s);
+        else
+            EXPECT_TRUE(store.errorString().contains(u"no es solo de root"_s)) << store.errorString().toStdString();
+        // Naming nothing is no risk, whoever wrote the file.
+        EXPECT_EQ(store.readTrustedString(u"Zorvel"_s, u"Vacio"_s), QString());
+        EXPECT_EQ(store.readTrustedString(u"Zorvel"_s, u"Falta"_s), QString());
+        EXPECT_EQ(store.readString(u"Zorvel"_s, u"ProgramaLucesWifi"_s), u"/usr/local/bin/luces"_s)
+            << "an ordinary read is not concerned";
+    }
+    ASSERT_EQ(::chown(path.constData(), 0, 0), 0);
 }
 
 TEST_F(StoreTest, WritingLeavesNoTemporaryFileBehind)

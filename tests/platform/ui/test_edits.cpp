@@ -95,6 +95,38 @@ TEST_F(EditWindow, theCapAppliesWhileTypingOnEnterAndWhenTheMaximumDrops)
     EXPECT_EQ(m_money->value(), Fb::money(900000));
 }
 
+TEST_F(EditWindow, anEditWithoutNegativesTakesNoMinusSign)
+{
+    m_money->setDecimals(2);
+    m_money->setValue(Fb::money(-500));
+    EXPECT_EQ(m_money->value(), Fb::money(-500)) << "negatives allowed until said otherwise";
+    m_money->setAllowNegative(false);
+    EXPECT_EQ(m_money->value(), Fb::money(0)) << "the amount already shown";
+    const struct
+    {
+        const char16_t *typed;
+        Decimal expected;
+    } cases[] = {
+        { u"-5", Fb::money(500) },
+        { u"-12.50", Fb::money(1250) },
+        { u"--", Fb::money(0) },
+        { u"7", Fb::money(700) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.typed).toStdString());
+        type(QString::fromUtf16(c.typed));
+        EXPECT_FALSE(m_money->text().contains(u'-'));
+        EXPECT_EQ(m_money->value(), c.expected) << "read while typing";
+        m_other->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(m_money->value(), c.expected);
+    }
+    m_money->setValue(Fb::money(-1));
+    EXPECT_EQ(m_money->value(), Fb::money(0));
+    m_money->setAllowNegative(true);
+    type(u"-3"_s);
+    EXPECT_EQ(m_money->value(), Fb::money(-300));
+}
+
 TEST_F(EditWindow, placesFollowTheDecimalsAndTheMaskShowsAwayFromTheFocus)
 {
     m_money->setDecimals(2);

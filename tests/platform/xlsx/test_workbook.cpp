@@ -65,7 +65,8 @@ const QByteArray STYLES = R"(<?xml version="1.0" encoding="UTF-8"?>
 <cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="165"/></cellXfs>
 </styleSheet>)";
 // Cells without references, a numeric formula, text and boolean formulas, an error, an inline
-// string, an ISO date, a date by its custom format, a number whose format only looks like text.
+// string, an ISO date, a date by its custom format, a number whose format only looks like text,
+// formulas saved without a result (none, or an empty one).
 const QByteArray SHEET = R"(<?xml version="1.0" encoding="UTF-8"?>
 <x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
 <x:dimension ref="A1:Z900"/>
@@ -73,7 +74,7 @@ const QByteArray SHEET = R"(<?xml version="1.0" encoding="UTF-8"?>
 <x:row r="2"><x:c t="s"><x:v>0</x:v></x:c><x:c t="s"><x:v>1</x:v></x:c><x:c><x:f>1+1</x:f><x:v>2</x:v></x:c></x:row>
 <x:row><x:c t="str"><x:f>A2&amp;"X"</x:f><x:v>CAFEX</x:v></x:c><x:c t="b"><x:v>1</x:v></x:c><x:c t="e"><x:f>1/0</x:f><x:v>#DIV/0!</x:v></x:c></x:row>
 <x:row r="7"><x:c r="B7" t="inlineStr"><x:is><x:t>en linea</x:t></x:is></x:c><x:c r="D7" t="d"><x:v>2024-03-15T10:30:00</x:v></x:c><x:c r="E7" s="1"><x:v>0</x:v></x:c><x:c r="F7" s="2"><x:v>7</x:v></x:c></x:row>
-<x:row r="9"><x:c r="A9" s="2"/><x:c r="B9"><x:f>A1</x:f></x:c></x:row>
+<x:row r="9"><x:c r="A9" s="2"/><x:c r="B9"><x:f>A1</x:f></x:c><x:c r="C9"><x:f>B2*2</x:f><x:v></x:v></x:c><x:c r="D9" t="b"><x:f>TRUE()</x:f><x:v/></x:c><x:c r="E9" t="str"><x:f>A2</x:f><x:v></x:v></x:c></x:row>
 </x:sheetData>
 </x:worksheet>)";
 
@@ -170,7 +171,10 @@ TEST_F(WorkbookTest, ReadsAPackageAsOtherWritersMakeIt)
     EXPECT_EQ(book.cell(7, 4).dateTime, QDateTime(QDate(2024, 3, 15), QTime(10, 30), Qt::UTC));
     EXPECT_EQ(book.cell(7, 5).dateTime, QDateTime(QDate(1904, 1, 1), QTime(0, 0), Qt::UTC)) << "1904 date system";
     EXPECT_EQ(book.cell(7, 6).kind, CellKind::Number) << "\"Clave \"0 only quotes a d";
-    EXPECT_EQ(book.cell(9, 2).kind, CellKind::Empty) << "a formula never calculated";
+    for (const int column : { 2, 3, 4, 5 }) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(book.cell(9, column).kind, CellKind::Empty) << "a formula never calculated";
+    }
 }
 
 TEST_F(WorkbookTest, ReadsTheFirstSheetOfAnExcel97Workbook)
@@ -187,7 +191,7 @@ TEST_F(WorkbookTest, ReadsTheFirstSheetOfAnExcel97Workbook)
     EXPECT_EQ(Xlsx::asText(book.cell(5, 1)), u"   "_s);
     EXPECT_EQ(book.cell(6, 2).kind, CellKind::Date);
     EXPECT_EQ(Xlsx::asText(book.cell(6, 2)), u"15/03/2024"_s);
-    EXPECT_EQ(Xlsx::asNumber(book.cell(6, 2)), 45366);
+    EXPECT_EQ(Xlsx::asNumber(book.cell(6, 2)), std::nullopt) << "a date is no number";
     EXPECT_EQ(Xlsx::asNumber(book.cell(6, 5)), 2.5);
     // What FreeXL leaves out, read from the records themselves.
     EXPECT_EQ(book.cell(4, 3), cellOf(CellKind::Number, 19.5, {}, {}, true));
@@ -217,6 +221,96 @@ TEST_F(WorkbookTest, TheSameWorkbookSavedInBothFormatsReadsTheSame)
             EXPECT_EQ(Xlsx::asNumber(a), Xlsx::asNumber(b));
         }
     }
+}
+
+TEST_F(WorkbookTest, AnExcel97WorkbookIsReadInAProcessOfItsOwn)
+{
+    const Xlsx::Workbook book = Xlsx::Workbook::open(XLS_FIXTURE);
+    EXPECT_EQ(book.cell(2, 3), cellOf(CellKind::Number, 15.5));
+    QFile maps(u"/proc/self/maps"_s);
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("libfreexl")) << "FreeXL is never loaded into the program";
+}
+
+TEST_F(WorkbookTest, AReaderProcessThatFailsMakesTheFileDamagedAndTheProgramGoesOn)
+{
+    auto script = [this](const QString &name, const QByteArray &body) {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body + '\n');
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return file.fileName();
+    };
+    Xlsx::Workbook good;
+    good.setSheetName(u"Hoja"_s);
+    good.setCell(1, 1, cellOf(CellKind::Text, 0, u"CLAVE"_s));
+    QFile answer(path(u"respuesta"_s));
+    ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
+    answer.write(Xlsx::Detail::encodeAnswer(good));
+    answer.close();
+    QFile cut(path(u"cortada"_s));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(Xlsx::Detail::encodeAnswer(good).chopped(2));
+    cut.close();
+    QFile refused(path(u"protegido"_s));
+    ASSERT_TRUE(refused.open(QIODevice::WriteOnly));
+    refused.write(Xlsx::Detail::encodeAnswer(Xlsx::Error(Xlsx::Error::Kind::Protected, u"encrypted"_s)));
+    refused.close();
+
+    const struct
+    {
+        const char *caso;
+        QString programa;
+        std::optional<Xlsx::Error::Kind> falla; ///< nullopt: the sheet is read
+    } casos[] = {
+        { "a good answer", script(u"bueno"_s, "cat " + QFile::encodeName(answer.fileName())), std::nullopt },
+        { "the reader's own refusal", script(u"rehusa"_s, "cat " + QFile::encodeName(refused.fileName())),
+            Xlsx::Error::Kind::Protected },
+        { "killed by a fault", script(u"falla"_s, "kill -SEGV $$"), Xlsx::Error::Kind::Damaged },
+        { "aborted by a sanitizer", script(u"aborta"_s, "kill -ABRT $$"), Xlsx::Error::Kind::Damaged },
+        { "an exit code", script(u"codigo"_s, "exit 3"), Xlsx::Error::Kind::Damaged },
+        { "no answer", script(u"mudo"_s, "true"), Xlsx::Error::Kind::Damaged },
+        { "nonsense", script(u"basura"_s, "echo hola"), Xlsx::Error::Kind::Damaged },
+        { "an answer cut short", script(u"corta"_s, "cat " + QFile::encodeName(cut.fileName())),
+            Xlsx::Error::Kind::Damaged },
+        { "hangs past the time-out", script(u"cuelga"_s, "exec sleep 60"), Xlsx::Error::Kind::Damaged },
+        { "missing reader", path(u"no-existe"_s), Xlsx::Error::Kind::Unreadable },
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        Xlsx::Workbook book;
+        try {
+            Xlsx::Detail::readBiffApart(XLS_FIXTURE, book, c.programa, 2000);
+            EXPECT_FALSE(c.falla.has_value()) << "read";
+            EXPECT_EQ(book.sheetName(), u"Hoja"_s);
+            EXPECT_EQ(book.cell(1, 1).text, u"CLAVE"_s);
+        } catch (const Xlsx::Error &e) {
+            ASSERT_TRUE(c.falla.has_value()) << e.what();
+            EXPECT_EQ(e.kind(), *c.falla) << e.what();
+        }
+    }
+}
+
+TEST(WorkbookAnswerTest, EveryKindOfCellCrossesUnchanged)
+{
+    Xlsx::Workbook book;
+    book.setSheetName(u"Productos ñ"_s);
+    const Xlsx::Cell cells[] = {
+        cellOf(CellKind::Number, -12.5),
+        cellOf(CellKind::Date, 45366.75, {}, QDateTime(QDate(2024, 3, 15), QTime(18, 0), Qt::UTC)),
+        cellOf(CellKind::Text, 0, u"CAFÉ \u20AC"_s, {}, true),
+        cellOf(CellKind::Boolean, 1, {}, {}, true),
+        cellOf(CellKind::Error, 0, u"#DIV/0!"_s),
+    };
+    for (int i = 0; i < 5; ++i)
+        book.setCell(i + 2, 256 - i, cells[i]);
+    Xlsx::Workbook back;
+    Xlsx::Detail::decodeAnswer(Xlsx::Detail::encodeAnswer(book), back);
+    EXPECT_EQ(back.sheetName(), book.sheetName());
+    EXPECT_EQ(back.rowCount(), 6);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(back.cell(i + 2, 256 - i), cells[i]) << i;
 }
 
 TEST_F(WorkbookTest, FilesThatAreNoReadableWorkbookSayWhy)
@@ -298,17 +392,18 @@ TEST(WorkbookConversionTest, AsTextAndAsNumber)
         { "13-digit bar code", cellOf(CellKind::Number, 7501055363057), u"7501055363057"_s, 7501055363057 },
         { "big number has no exponent", cellOf(CellKind::Number, 1e20), u"100000000000000000000"_s, 1e20 },
         { "negative zero", cellOf(CellKind::Number, -0.0), u"0"_s, -0.0 },
-        { "date", dateOnly, u"15/03/2024"_s, 45366 },
-        { "date and time", dateTime, u"15/03/2024 18:00:00"_s, 45366.75 },
-        { "time", timeOnly, u"12:00:00"_s, 0.5 },
+        // A date's serial day or a boolean's 1 in a price column is no price.
+        { "date", dateOnly, u"15/03/2024"_s, std::nullopt },
+        { "date and time", dateTime, u"15/03/2024 18:00:00"_s, std::nullopt },
+        { "time", timeOnly, u"12:00:00"_s, std::nullopt },
         { "text", cellOf(CellKind::Text, 0, u"REFRESCO"_s), u"REFRESCO"_s, std::nullopt },
         { "number as text", cellOf(CellKind::Text, 0, u" 12.50 "_s), u" 12.50 "_s, 12.5 },
         { "negative number as text", cellOf(CellKind::Text, 0, u"-3"_s), u"-3"_s, -3 },
         { "thousands separator is no number", cellOf(CellKind::Text, 0, u"1,234.5"_s), u"1,234.5"_s, std::nullopt },
         { "text after a number", cellOf(CellKind::Text, 0, u"12abc"_s), u"12abc"_s, std::nullopt },
         { "infinity is no number", cellOf(CellKind::Text, 0, u"inf"_s), u"inf"_s, std::nullopt },
-        { "boolean", cellOf(CellKind::Boolean, 1), u"VERDADERO"_s, 1 },
-        { "false", cellOf(CellKind::Boolean, 0), u"FALSO"_s, 0 },
+        { "boolean", cellOf(CellKind::Boolean, 1), u"VERDADERO"_s, std::nullopt },
+        { "false", cellOf(CellKind::Boolean, 0), u"FALSO"_s, std::nullopt },
         { "error", cellOf(CellKind::Error, 0, u"#N/A"_s), u"#N/A"_s, std::nullopt },
         { "formula result", cellOf(CellKind::Number, 19.5, {}, {}, true), u"19.5"_s, 19.5 },
     };
