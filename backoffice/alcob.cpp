@@ -17,7 +17,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/cobranza.h"
 #include "core/rutinas.h"
 #include "backoffice/movimientoscxc.h"

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "backoffice/importacionproductos.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/ayudasventanas.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"

@@ -14,7 +14,7 @@
 #include "platform/fb/dataset.h"
 #include "platform/fb/tablemodel.h"
 #include "platform/ui/messageservice.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/accusu.h"
 #include "core/cobranza.h"
 #include "core/pagonotas.h"

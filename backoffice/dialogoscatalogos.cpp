@@ -15,7 +15,7 @@
 #include "platform/fb/dataset.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/caja.h"
 #include "core/mesastipo.h"
 #include "core/rutinas.h"

@@ -8,7 +8,7 @@
 #include <QTimeEdit>
 
 #include "backoffice/combolookup.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "platform/fb/dataset.h"
 #include "platform/print/preview.h"
 #include "platform/sys/clock.h"

@@ -13,7 +13,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/ayudasventanas.h"
 #include "core/rutinas.h"
 #include "core/ventanacatalogo.h"

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/acceso_p.h"
 #include "core/arranque.h"
 #include "core/menuderechos.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/fb/error.h"
-#include "platform/ui/messageservice.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -81,50 +80,15 @@ void RegistraFalla(const QString &queFallo, std::exception_ptr falla)
     }
 }
 
-bool EjecutaAccion(Gui::MessageService &messages, const QString &queFallo, const std::function<void()> &accion,
-    const std::function<void()> &reintenta)
+std::optional<FallaAccion> IntentaAccion(const QString &queFallo, const std::function<void()> &accion)
 {
-    std::exception_ptr falla;
     try {
         accion();
-        return true;
+        return std::nullopt;
     } catch (...) {
-        falla = std::current_exception();
-    }
-    QString que = queFallo;
-    for (;;) {
-        RegistraFalla(que, falla);
+        const std::exception_ptr falla = std::current_exception();
+        RegistraFalla(queFallo, falla);
         const CausaFalla causa = ClasificaFalla(falla);
-        // A missing file does not come back by trying again: only the message.
-        if (causa != CausaFalla::Conexion || !reintenta) {
-            messages.message(MensajeFalla(que, causa), Gui::Icon::Error, { Gui::Button::Ok });
-            return false;
-        }
-        const Gui::Button respuesta
-            = messages.message(MensajeFalla(que, causa), Gui::Icon::Error, { Gui::Button::TryAgain, Gui::Button::Ok });
-        if (respuesta != Gui::Button::TryAgain)
-            return false;
-        try {
-            reintenta();
-            qCInfo(lcAcciones).noquote() << que << u"| reconnected"_s;
-            return false;
-        } catch (...) {
-            falla = std::current_exception();
-            que = u"No se pudo volver a conectar con la base de datos"_s;
-        }
+        return FallaAccion { causa, MensajeFalla(queFallo, causa) };
     }
-}
-
-bool EjecutaAccion(const Services &services, const QString &queFallo, const std::function<void()> &accion,
-    const std::function<void()> &recarga)
-{
-    std::function<void()> reintenta;
-    if (services.reconecta) {
-        reintenta = [&services, &recarga] {
-            services.reconecta();
-            if (recarga)
-                recarga();
-        };
-    }
-    return EjecutaAccion(*services.messages, queFallo, accion, reintenta);
 }

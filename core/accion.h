@@ -2,15 +2,10 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include <QLoggingCategory>
 #include <QString>
-
-#include "core/services.h"
-
-namespace Gui {
-class MessageService;
-}
 
 /// User actions and what went wrong in them ("zorvel.acciones").
 Q_DECLARE_LOGGING_CATEGORY(lcAcciones)
@@ -37,15 +32,15 @@ QString MensajeFalla(const QString &queFallo, CausaFalla causa);
 /// Writes what the user is not shown (server text, codes) to the program's log.
 void RegistraFalla(const QString &queFallo, std::exception_ptr falla);
 
-/// Runs a user action. Any exception is caught: the user reads one Spanish sentence (`queFallo`,
-/// e.g. "No se pudo guardar el usuario", then the cause), never the server's text, which goes to
-/// the log. When the connection was lost (not a missing file) and `reintenta` is given, the message offers
-/// "Reintentar", which runs `reintenta` (reconnect, reload the window's data); a failure there is
-/// reported the same way. Returns true when the action ran to its end.
-bool EjecutaAccion(Gui::MessageService &messages, const QString &queFallo, const std::function<void()> &accion,
-    const std::function<void()> &reintenta = {});
+/// A user action that failed: its cause and the whole sentence the user reads.
+struct FallaAccion
+{
+    CausaFalla causa = CausaFalla::Otra;
+    QString mensaje;
+};
 
-/// The same for a window: "Reintentar" reopens both connections (`services.reconecta`) and then
-/// runs `recarga` (the window's data read again).
-bool EjecutaAccion(const Services &services, const QString &queFallo, const std::function<void()> &accion,
-    const std::function<void()> &recarga = {});
+/// Runs a user action. Any exception is caught and logged (RegistraFalla): the server's text goes
+/// to the log, never to the user. Returns what the user is to be told (`queFallo`, e.g. "No se
+/// pudo guardar el usuario", then the cause); nullopt when the action ran to its end. Windows run
+/// their actions through EjecutaAccion (core/ejecutaaccion.h), which shows it.
+std::optional<FallaAccion> IntentaAccion(const QString &queFallo, const std::function<void()> &accion);

@@ -1,6 +1,6 @@
 #include "core/accusu.h"
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/acceso_p.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"

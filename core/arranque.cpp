@@ -7,7 +7,6 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/value.h"
 #include "platform/settings/store.h"
-#include "platform/ui/messageservice.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,12 +27,11 @@ QString MensajeConfiguracionIlegible(const QString &motivo)
         + u". Revise el archivo o pida a su administrador que lo revise."_s;
 }
 
-ResultadoArranque EjecutaArranque(
-    const PasosArranque &pasos, Gui::MessageService &messages, const Settings::Store &settings)
+ResultadoArranque EjecutaArranque(const PasosArranque &pasos, const Settings::Store &settings)
 {
     // This process counts itself: a second one means another copy is already running.
     if (pasos.cuentaProcesos(pasos.nombreEjecutable) >= 2) {
-        messages.standardMessage(MensajeSegundaCopia(), Gui::Icon::Information);
+        pasos.avisa(MensajeSegundaCopia(), false);
         return ResultadoArranque::SegundaCopia;
     }
 
@@ -41,7 +39,7 @@ ResultadoArranque EjecutaArranque(
 
     // A file that exists but cannot be read would read as "no server"; say what is wrong instead.
     if (!settings.readable()) {
-        messages.standardMessage(MensajeConfiguracionIlegible(settings.errorString()), Gui::Icon::Error);
+        pasos.avisa(MensajeConfiguracionIlegible(settings.errorString()), true);
         pasos.liberaPrincipal();
         return ResultadoArranque::ConfiguracionIlegible;
     }
@@ -51,7 +49,7 @@ ResultadoArranque EjecutaArranque(
     values.gDirectorioBD = settings.readString(section, u"Directorio BD"_s).trimmed();
 
     if (values.gServidor.isEmpty()) {
-        messages.standardMessage(MensajeSinServidor(), Gui::Icon::Information);
+        pasos.avisa(MensajeSinServidor(), false);
         pasos.liberaPrincipal();
         return ResultadoArranque::SinServidor;
     }

@@ -55,14 +55,16 @@ struct PasosArranque
     std::function<void()> muestraPrincipal;
     /// Releases the main window when the program ends without running.
     std::function<void()> liberaPrincipal;
+    /// Tells the user why the program does not go on (the plain message box: the assistant does
+    /// not exist yet); `error` for a fault rather than a notice.
+    std::function<void(const QString &texto, bool error)> avisa;
 };
 
 /// The program's start-up, in order: single-instance guard, main window, server and database
 /// folder from the settings ("Servidor", "Directorio BD", trimmed into the main window's values;
 /// a settings file that cannot be used is reported as such, not as a missing server),
-/// login, and the showing of the main window. Messages before the login use the plain message box.
-ResultadoArranque EjecutaArranque(
-    const PasosArranque &pasos, Gui::MessageService &messages, const Settings::Store &settings);
+/// login, and the showing of the main window. What stops it is told through `pasos.avisa`.
+ResultadoArranque EjecutaArranque(const PasosArranque &pasos, const Settings::Store &settings);
 
 /// A database name: server + ":" + directory + file, one separator between folder and file.
 QString NombreBaseDatos(const ProgramValues &values, const QString &archivo);

@@ -6,7 +6,7 @@
 #include "platform/fb/dataset.h"
 #include "platform/ui/focuswatcher.h"
 #include "platform/ui/messageservice.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/ayudasventanas.h"
 #include "core/gestionusuarios.h"
 #include "core/rightstree.h"

@@ -25,7 +25,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/llaves.h"
 #include "core/rutinas.h"
 

@@ -16,7 +16,7 @@
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
 #include "core/arranque.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/ayudasventanas.h"
 
 #include "ui_param.h"

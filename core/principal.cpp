@@ -34,7 +34,7 @@
 #include "platform/ui/assistant.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/titlefit.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/accusu.h"
 #include "core/rightstree.h"
 #include "core/arranque.h"

@@ -12,7 +12,7 @@
 #include "platform/fb/tablemodel.h"
 #include "platform/settings/store.h"
 #include "platform/ui/messageservice.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/altasusu.h"
 #include "core/ayudasventanas.h"
 #include "core/gestionusuarios.h"

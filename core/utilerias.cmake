@@ -5,6 +5,6 @@ list(APPEND ZV_CORE_UI_SOURCES
     altasusu.cpp altasusu.h altasusu.ui
     modifusu.cpp modifusu.h modifusu.ui)
 list(APPEND ZV_CORE_UI_SOURCES param.cpp param.h param.ui)
-list(APPEND ZV_CORE_UI_LIBS zv_print)
+list(APPEND ZV_CORE_UI_LIBS zv_print_ui)
 list(APPEND ZV_CORE_UI_SOURCES temas.cpp temas.h temas.ui)
 list(APPEND ZV_CORE_UI_SOURCES acercade.cpp acercade.h acercade.ui acercade.qrc)

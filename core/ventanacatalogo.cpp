@@ -20,7 +20,7 @@
 #include "platform/fb/dataset.h"
 #include "platform/fb/recordset.h"
 #include "platform/ui/messageservice.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/ayudasventanas.h"
 #include "core/rutinas.h"
 

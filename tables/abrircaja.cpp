@@ -4,7 +4,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/caja.h"
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"

@@ -6,7 +6,7 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/accusu.h"
 #include "core/caja.h"
 #include "core/llaves.h"
@@ -16,6 +16,8 @@
 #include "platform/fb/value.h"
 #include "platform/settings/store.h"
 #include "platform/ui/messageservice.h"
+#include "tables/datosmesas.h"
+#include "tables/descuento.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -175,4 +177,19 @@ void BuscaFolioEn(const Services &services, Fb::Dataset &lista, const QString &t
         return;
     EjecutaAccion(services, u"No se pudo buscar el folio"_s,
         [&] { lista.locate(u"FOLIO"_s, { Fb::Value(folio->rescaled(0, Fb::Rounding::Down)) }); });
+}
+
+bool ConcluyeEscritura(DatosMesas &datos, int folio, ResultadoEscritura r)
+{
+    const Services &services = datos.services();
+    const QString mensaje = MensajeEscritura(folio, r);
+    if (!mensaje.isEmpty())
+        services.messages->information(mensaje);
+    if (r == ResultadoEscritura::PropinaNegativa)
+        return false;
+    EjecutaAccion(services, u"No se pudo leer la venta por cobrar"_s, [&] {
+        if (datos.tieneVenta(folio, DatosMesas::Ventas::PorCobrar))
+            datos.refrescaVenta(folio, DatosMesas::Ventas::PorCobrar);
+    });
+    return r == ResultadoEscritura::Hecho;
 }

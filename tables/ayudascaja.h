@@ -9,8 +9,10 @@
 #include "platform/fb/decimal.h"
 #include "platform/fb/tablemodel.h"
 
+class DatosMesas;
 class QTableView;
 class QWidget;
+enum class ResultadoEscritura;
 
 namespace Fb {
 class Dataset;
@@ -67,3 +69,8 @@ void RefrescaAlTocar(
 QString NombreEnLista(const Fb::RecordSet &lista, const QString &campo, const Fb::Value &clave);
 /// Asks for a folio (`titulo`, `pregunta`) and moves `lista` to that sale; an empty list asks nothing.
 void BuscaFolioEn(const Services &services, Fb::Dataset &lista, const QString &titulo, const QString &pregunta);
+
+/// After the discount or tip dialog wrote (or found the sale charged meanwhile, or the tip refused,
+/// which it says, MensajeEscritura): the screen reads the sale waiting to be charged again, so it
+/// sees the totals the database derived. True when written.
+bool ConcluyeEscritura(DatosMesas &datos, int folio, ResultadoEscritura r);

@@ -4,7 +4,7 @@
 #include <QHeaderView>
 #include <QStandardItemModel>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/rutinas.h"
 #include "platform/fb/error.h"
 #include "platform/fb/tablemodel.h"
@@ -16,7 +16,7 @@
 #include "tables/cobro.h"
 #include "tables/datosmesas.h"
 #include "tables/descuento.h"
-#include "tables/ticket.h"
+#include "tables/imprimeticket.h"
 
 #include "ui_cobrar.h"
 

@@ -12,7 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/codigobarras.h"
 #include "core/reglaslinea.h"
 #include "core/rightstree.h"
@@ -28,7 +28,7 @@
 #include "tables/datosmesas.h"
 #include "tables/luces.h"
 #include "tables/serviciotiempo.h"
-#include "tables/ticket.h"
+#include "tables/imprimeticket.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -12,7 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/tablemodel.h"

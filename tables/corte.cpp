@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "platform/ui/messageservice.h"
 #include "tables/ayudascaja.h"
 #include "tables/conteo.h"

@@ -8,7 +8,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/caja.h"
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
@@ -19,7 +19,7 @@
 #include "tables/dinero.h"
 #include "tables/retiro.h"
 #include "tables/serviciocaja.h"
-#include "tables/ticket.h"
+#include "tables/imprimeticket.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,11 +1,12 @@
 #include "tables/desc.h"
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/accusu.h"
 #include "core/rightstree.h"
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/ui/messageservice.h"
+#include "tables/ayudascaja.h"
 #include "tables/cobro.h"
 #include "tables/datosmesas.h"
 

@@ -3,9 +3,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
-#include "core/accion.h"
 #include "core/reglaslinea.h"
-#include "platform/ui/messageservice.h"
 #include "tables/cobro.h"
 #include "tables/datosmesas.h"
 #include "tables/calculatiempo.h"
@@ -110,18 +108,12 @@ ResultadoEscritura AplicaPropina(const Services &services, int folio, const Fb::
     return n == 0 ? ResultadoEscritura::YaCobrado : ResultadoEscritura::Hecho;
 }
 
-bool ConcluyeEscritura(DatosMesas &datos, int folio, ResultadoEscritura r)
+QString MensajeEscritura(int folio, ResultadoEscritura r)
 {
-    const Services &services = datos.services();
-    if (r == ResultadoEscritura::YaCobrado)
-        services.messages->information(MensajeFolioCobrado(folio));
-    if (r == ResultadoEscritura::PropinaNegativa) {
-        services.messages->information(QString::fromUtf16(MENSAJE_PROPINA_NEGATIVA));
-        return false;
+    switch (r) {
+    case ResultadoEscritura::Hecho: return {};
+    case ResultadoEscritura::YaCobrado: return MensajeFolioCobrado(folio);
+    case ResultadoEscritura::PropinaNegativa: return QString::fromUtf16(MENSAJE_PROPINA_NEGATIVA);
     }
-    EjecutaAccion(services, u"No se pudo leer la venta por cobrar"_s, [&] {
-        if (datos.tieneVenta(folio, DatosMesas::Ventas::PorCobrar))
-            datos.refrescaVenta(folio, DatosMesas::Ventas::PorCobrar);
-    });
-    return r == ResultadoEscritura::Hecho;
+    return {};
 }

@@ -78,8 +78,6 @@ Fb::Decimal PropinaDePorcentaje(const Fb::Decimal &total, const Fb::Decimal &por
 /// (PropinaNegativa): it would take money off the sale without the discount right.
 ResultadoEscritura AplicaPropina(const Services &services, int folio, const Fb::Decimal &propina);
 
-/// After the discount or tip dialog wrote (or found the sale charged meanwhile, or the tip refused,
-/// which it says): the
-/// screen reads the sale waiting to be charged again, so it sees the totals the database derived.
-/// True when written.
-bool ConcluyeEscritura(DatosMesas &datos, int folio, ResultadoEscritura r);
+/// What the discount or tip dialog tells the user after `r` on sale `folio`: the sale charged
+/// meanwhile, the tip refused; empty when written.
+QString MensajeEscritura(int folio, ResultadoEscritura r);

@@ -1,12 +1,12 @@
 #include "tables/dinero.h"
-#include "tables/ticket.h"
+#include "tables/imprimeticket.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
 

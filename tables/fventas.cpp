@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/accusu.h"
 #include "core/llaves.h"
 #include "core/rightstree.h"
@@ -17,7 +17,7 @@
 #include "platform/ui/messageservice.h"
 #include "tables/ayudascaja.h"
 #include "tables/cobro.h"
-#include "tables/ticket.h"
+#include "tables/imprimeticket.h"
 #include "tables/ventas.h"
 
 using namespace Qt::Literals::StringLiterals;

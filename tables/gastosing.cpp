@@ -1,5 +1,5 @@
 #include "tables/gastosing.h"
-#include "tables/ticket.h"
+#include "tables/imprimeticket.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -12,7 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/ayudasventanas.h"
 #include "core/caja.h"
 #include "core/rutinas.h"

@@ -14,7 +14,6 @@
 #include "platform/settings/store.h"
 #include "platform/settings/trust.h"
 #include "platform/sys/serialport.h"
-#include "platform/ui/messageservice.h"
 #include "core/rutinas.h"
 #include "tables/luces_p.h"
 
@@ -406,11 +405,11 @@ void ServicioLuces::intentoWifi(const CtrlLuz &fila, bool encendido, int intento
             [this, fila, encendido, intento, resultado, salida]() mutable {
                 resultado.estado = salida.hecho ? EstadoLuz::Hecho : EstadoLuz::Fallo;
                 resultado.detalle = salida.detalle;
-                if (salida.hecho || !salida.reintentable || intento > 1 || !m_services.messages)
+                if (salida.hecho || !salida.reintentable || intento > 1 || !m_opciones.pregunta)
                     return termina(resultado);
                 qCWarning(lcLuces).noquote()
                     << u"Mesa %1, intento %2: %3"_s.arg(fila.mesa).arg(intento).arg(salida.detalle);
-                if (m_services.messages->ask(PreguntaReintentoLuz(fila.mesa, encendido, m_opciones.bar)))
+                if (m_opciones.pregunta(PreguntaReintentoLuz(fila.mesa, encendido, m_opciones.bar)))
                     intentoWifi(fila, encendido, intento + 1);
                 else
                     termina(resultado);
@@ -447,11 +446,11 @@ std::optional<QString> ServicioLuces::programaConfiable(ResultadoLuz &resultado)
         return programa;
     resultado.estado = EstadoLuz::NoConfiable;
     resultado.detalle = rechazo;
-    if (!m_avisoNoConfiable && m_services.messages) {
+    if (!m_avisoNoConfiable && m_opciones.avisa) {
         m_avisoNoConfiable = true;
-        m_services.messages->information(u"No se cambió la luz de la mesa %1: el programa de las luces no es de "
-                                         u"confianza (%2). Avise al administrador."_s.arg(resultado.mesa)
-                                             .arg(rechazo));
+        m_opciones.avisa(u"No se cambió la luz de la mesa %1: el programa de las luces no es de "
+                         u"confianza (%2). Avise al administrador."_s.arg(resultado.mesa)
+                             .arg(rechazo));
     }
     return std::nullopt;
 }

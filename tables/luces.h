@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -122,7 +123,8 @@ struct ResultadoLuz
 /// asked, so an unreachable board never holds the screen; `cambiando` and `terminado` tell the
 /// screen what is being switched and when it ended (its balloon, and for a plug the windows it
 /// disables meanwhile). Failures are logged under "zorvel.luces"; only a failed plug switch asks,
-/// through the message service, whether to try once more. Nothing is remembered about a light.
+/// through the window's `Opciones::pregunta`, whether to try once more. Nothing is remembered
+/// about a light.
 class ServicioLuces final : public QObject
 {
     Q_OBJECT
@@ -137,10 +139,16 @@ public:
         std::chrono::milliseconds pausaSerie { 1000 }; ///< serial board: after each opening
         std::chrono::milliseconds esperaPrograma { 30000 }; ///< automation program
         bool bar = false; ///< the bar screen's text of the retry question
+        /// Asks the user a yes/no question (whether to try a failed plug switch once more);
+        /// true for yes. Unset: no second try.
+        std::function<bool(const QString &pregunta)> pregunta;
+        /// Tells the user what only the administrator can mend (the lights' program not to be
+        /// trusted), once per service. Unset: the log alone.
+        std::function<void(const QString &aviso)> avisa;
     };
 
-    /// Uses the settings (map, ports, program), the catalog, the message service and the
-    /// program folder of `services`; reads the serial map now.
+    /// Uses the settings (map, ports, program), the catalog and the program folder of
+    /// `services`; reads the serial map now. The user is asked and told only through `opciones`.
     explicit ServicioLuces(const Services &services, QObject *parent = nullptr);
     ServicioLuces(const Services &services, const Opciones &opciones, QObject *parent = nullptr);
     /// Waits for the switch under way (bounded by the time-outs); switches not started are dropped.

@@ -16,7 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/accusu.h"
 #include "core/caja.h"
 #include "platform/fb/connection.h"
@@ -24,6 +24,7 @@
 #include "platform/input/tablenumbercapture.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
+#include "tables/avisosluces.h"
 #include "tables/consumesa.h"
 #include "tables/consumo.h"
 #include "tables/datosmesas.h"
@@ -34,7 +35,7 @@
 #include "tables/pantallamesas.h"
 #include "tables/separacta.h"
 #include "tables/serviciotiempo.h"
-#include "tables/ticket.h"
+#include "tables/imprimeticket.h"
 #include "tables/vtascobro.h"
 #include "tables/vtaexpress.h"
 
@@ -116,11 +117,11 @@ QIcon IconoOrden()
 }
 
 namespace {
-ServicioLuces::Opciones opcionesLuces(bool bar)
+ServicioLuces::Opciones opcionesLuces(const Services &services, bool bar)
 {
     ServicioLuces::Opciones opciones;
     opciones.bar = bar;
-    return opciones;
+    return ConMensajes(opciones, services);
 }
 } // namespace
 
@@ -160,7 +161,7 @@ TFMesas::TFMesas(QWidget *parent, const Services &services, bool bar)
     , m_bar(bar)
     , m_datos(std::make_unique<DatosMesas>(services, bar ? DatosMesas::Lado::Bar : DatosMesas::Lado::Billar))
     , m_tiempo(std::make_unique<ServicioTiempo>(*services.cataFIB, *services.datosFIB, *services.clock))
-    , m_luces(std::make_unique<ServicioLuces>(services, opcionesLuces(bar)))
+    , m_luces(std::make_unique<ServicioLuces>(services, opcionesLuces(services, bar)))
     , m_numero(std::make_unique<Input::TableNumberCapture>())
 {
     setObjectName(bar ? u"TFMesasbar"_s : u"TFMesas"_s);

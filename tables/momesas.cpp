@@ -7,7 +7,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/accusu.h"
 #include "core/rightstree.h"
 #include "platform/fb/connection.h"

@@ -4,7 +4,7 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/pagonotas.h"
 #include "platform/fb/connection.h"
 #include "platform/input/keylistener.h"

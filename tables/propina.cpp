@@ -1,9 +1,10 @@
 #include "tables/propina.h"
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/ui/messageservice.h"
+#include "tables/ayudascaja.h"
 #include "tables/cobro.h"
 #include "tables/datosmesas.h"
 #include "tables/descuento.h"

@@ -4,11 +4,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "platform/fb/connection.h"
 #include "platform/ui/messageservice.h"
 #include "tables/conteo.h"
-#include "tables/ticket.h"
+#include "tables/imprimeticket.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/tablemodel.h"

@@ -2,20 +2,14 @@
 
 #include <exception>
 
-#include <QPrinter>
-
 #include "core/rutinas.h"
 #include "core/reglaslinea.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/recordset.h"
 #include "platform/fb/transaction.h"
-#include "platform/print/printers.h"
-#include "platform/print/ticketguard.h"
 #include "platform/print/ticketlayout.h"
-#include "platform/print/ticketrender.h"
 #include "platform/settings/store.h"
-#include "platform/ui/messageservice.h"
 #include "tables/calculatiempo.h"
 #include "tables/datosmesas.h"
 
@@ -62,40 +56,6 @@ Print::TicketContext contexto(const Services &services)
         }
     }
     return c;
-}
-
-bool imprime(const Services &services, const std::function<std::unique_ptr<QPrinter>()> &abre, QPrinter *dada,
-    const FormatoTicket &formato, const Fb::RecordSet &general, const Fb::RecordSet *partidas)
-{
-    const QString archivo = QString::fromUtf16(formato.archivo);
-    try {
-        const QString carpeta = services.values ? services.values->gRutaPrograma : QString();
-        const Print::TicketLayout layout = Print::TicketLayout::load(carpeta + archivo);
-        Print::TicketData data;
-        data.tables.push_back(TablaTicket(u"GENERALES"_s, general, true));
-        if (partidas)
-            data.tables.push_back(TablaTicket(u"PARTIDAS"_s, *partidas));
-        std::unique_ptr<QPrinter> propia;
-        QPrinter *impresora = dada;
-        if (!impresora) {
-            propia = abre();
-            impresora = propia.get();
-        }
-        Print::renderTicket(layout, data, contexto(services), *impresora);
-        qCInfo(Print::lcTicket).noquote()
-            << "ticket" << archivo << "impreso en"
-            << (impresora->outputFileName().isEmpty() ? impresora->printerName() : impresora->outputFileName());
-        return true;
-    } catch (const Print::TicketError &e) {
-        qCWarning(Print::lcTicket).noquote() << "no se imprimió" << archivo << "-" << e.message();
-    } catch (const Fb::Error &e) {
-        qCWarning(Print::lcTicket).noquote() << "no se imprimió" << archivo << "-" << e.what();
-    } catch (const std::exception &e) {
-        qCWarning(Print::lcTicket).noquote() << "no se imprimió" << archivo << "-" << e.what();
-    } catch (...) {
-        qCWarning(Print::lcTicket).noquote() << "no se imprimió" << archivo << "- error desconocido";
-    }
-    return false;
 }
 
 std::int64_t minutosDeHHMM(const Fb::Decimal &cantidad)
@@ -181,55 +141,32 @@ std::vector<MemTable::Campo> CamposDatos()
     };
 }
 
-Print::Printers &ImpresorasDe(const Services &services)
-{
-    return services.printers ? *services.printers : Print::systemPrinters();
-}
-
-std::optional<QString> ImpresoraTicket(const Services &services)
+std::optional<QString> ImpresoraTicketEntre(const Services &services, const std::function<QStringList()> &nombres)
 {
     if (!services.settings)
         return std::nullopt;
     const int posicion = services.settings->readInteger(QString::fromUtf16(SETTINGS_SECTION), u"Imp_Win"_s, -1);
     if (posicion < 0)
         return std::nullopt;
-    const QStringList nombres = ImpresorasDe(services).names();
-    if (posicion >= nombres.size()) {
-        qCWarning(Print::lcTicket).noquote() << "Imp_Win =" << posicion << "y la estación tiene" << nombres.size()
+    const QStringList lista = nombres();
+    if (posicion >= lista.size()) {
+        qCWarning(Print::lcTicket).noquote() << "Imp_Win =" << posicion << "y la estación tiene" << lista.size()
                                              << "impresoras: no hay impresora de ticket";
         return std::nullopt;
     }
-    return nombres.at(posicion);
+    return lista.at(posicion);
 }
 
-bool HayImpresoraTicket(const Services &services, const FormatoTicket &formato)
+TicketListo PreparaTicket(
+    const Services &services, const FormatoTicket &formato, const Fb::RecordSet &general, const Fb::RecordSet *partidas)
 {
-    if (ImpresoraTicket(services))
-        return true;
-    if (formato.sinImpresora == SinImpresora::Mensaje && services.messages)
-        services.messages->information(QString::fromUtf16(MENSAJE_SIN_IMPRESORA));
-    return false;
-}
-
-bool ImprimeTicket(const Services &services, const FormatoTicket &formato, const Fb::RecordSet &general,
-    const Fb::RecordSet *partidas, QWidget *ventana)
-{
-    const Print::BusyWindow ocupada(ventana);
-    const std::optional<QString> nombre = ImpresoraTicket(services);
-    if (!nombre) {
-        if (formato.sinImpresora == SinImpresora::Mensaje && services.messages)
-            services.messages->information(QString::fromUtf16(MENSAJE_SIN_IMPRESORA));
-        return false;
-    }
-    return imprime(
-        services, [&] { return ImpresorasDe(services).open(*nombre); }, nullptr, formato, general, partidas);
-}
-
-bool ImprimeTicketEn(const Services &services, QPrinter &impresora, const FormatoTicket &formato,
-    const Fb::RecordSet &general, const Fb::RecordSet *partidas, QWidget *ventana)
-{
-    const Print::BusyWindow ocupada(ventana);
-    return imprime(services, {}, &impresora, formato, general, partidas);
+    const QString carpeta = services.values ? services.values->gRutaPrograma : QString();
+    TicketListo listo { Print::TicketLayout::load(carpeta + QString::fromUtf16(formato.archivo)), {}, {} };
+    listo.datos.tables.push_back(TablaTicket(u"GENERALES"_s, general, true));
+    if (partidas)
+        listo.datos.tables.push_back(TablaTicket(u"PARTIDAS"_s, *partidas));
+    listo.contexto = contexto(services);
+    return listo;
 }
 
 Print::TicketTable TablaTicket(const QString &nombre, const Fb::RecordSet &datos, bool soloActual)
@@ -386,13 +323,4 @@ void ConstruyeTicketCliente(
     general.post();
 
     LlenaLineasTicket(datos, AgrupaLineas(lineas, agrupa));
-}
-
-bool ImprimePrecuenta(const Services &services, DatosMesas &datos, int folio, QWidget *ventana)
-{
-    if (!HayImpresoraTicket(services, TICKET_CLIENTE))
-        return false;
-    const Print::BusyWindow ocupada(ventana);
-    ConstruyeTicketCliente(services, TicketCliente::Precuenta, folio, datos.General, datos.Datos);
-    return ImprimeTicket(services, TICKET_CLIENTE, datos.General, &datos.Datos, ventana);
 }

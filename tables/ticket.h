@@ -1,18 +1,19 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include "core/services.h"
 #include "platform/fb/decimal.h"
 #include "platform/print/ticketdata.h"
+#include "platform/print/ticketlayout.h"
 #include "tables/memtable.h"
 
-class QPrinter;
-class QWidget;
 class DatosMesas;
 namespace Fb {
 class RecordSet;
@@ -56,30 +57,27 @@ inline constexpr char16_t MENSAJE_SIN_IMPRESORA[]
 std::vector<MemTable::Campo> CamposGeneral();
 std::vector<MemTable::Campo> CamposDatos();
 
-/// The station's printers: `services.printers`, else the system's.
-Print::Printers &ImpresorasDe(const Services &services);
+/// The ticket printer among the station's sorted printer list `nombres` (asked only when there is
+/// a setting): the name at position "Imp_Win" (read with default -1). nullopt for -1 or a position
+/// the list does not have (a printer taken away; logged), never another printer. The windows'
+/// side (the station's printers, the busy window, the notice without a printer, the printing
+/// itself) is in tables/imprimeticket.h.
+std::optional<QString> ImpresoraTicketEntre(const Services &services, const std::function<QStringList()> &nombres);
 
-/// The ticket printer: the name at position "Imp_Win" (read with default -1) of the station's
-/// sorted printer list. nullopt for -1 or a position the list does not have (a printer taken
-/// away; logged), never another printer.
-std::optional<QString> ImpresoraTicket(const Services &services);
+/// A printout ready for a printer: its layout, its tables and the station's way of writing values.
+struct TicketListo
+{
+    Print::TicketLayout layout;
+    Print::TicketData datos;
+    Print::TicketContext contexto;
+};
 
-/// Whether the station has a ticket printer. Without one, a printout of Mensaje behaviour shows
-/// MENSAJE_SIN_IMPRESORA; a Silencio one shows nothing. Windows call it before asking "Desea
-/// imprimir el ticket" and before building the data.
-bool HayImpresoraTicket(const Services &services, const FormatoTicket &formato);
-
-/// Prints `formato` on the ticket printer with GENERALES = `general` (its current row, else its
-/// first) and PARTIDAS = `partidas` when given. Without a printer: as HayImpresoraTicket. A
-/// missing or damaged layout, data the layout does not fit and a failing printer are written to
-/// the log ("zorvel.print") and nothing is shown: the operation that asked for the printout
-/// stands. `ventana` is disabled meanwhile and given back its state on every path. True when
-/// the ticket went to the printer. Never throws.
-bool ImprimeTicket(const Services &services, const FormatoTicket &formato, const Fb::RecordSet &general,
-    const Fb::RecordSet *partidas, QWidget *ventana = nullptr);
-/// The same on a printer the caller chose (the bar order ticket's print dialog).
-bool ImprimeTicketEn(const Services &services, QPrinter &impresora, const FormatoTicket &formato,
-    const Fb::RecordSet &general, const Fb::RecordSet *partidas, QWidget *ventana = nullptr);
+/// `formato`'s layout from the program folder with GENERALES = `general` (its current row, else
+/// its first) and PARTIDAS = `partidas` when given, and the context (money mask, company name; a
+/// failed read of the name leaves it out). Throws Print::TicketError for a missing or damaged
+/// layout.
+TicketListo PreparaTicket(const Services &services, const FormatoTicket &formato, const Fb::RecordSet &general,
+    const Fb::RecordSet *partidas);
 
 /// A record set as a ticket table: its stored fields and lookups, every row. The header table
 /// gives only its current row (the one just posted).
@@ -133,9 +131,3 @@ QString CantidadEnLetra(const Fb::Decimal &importe);
 /// Fb::Error when the sale does not exist or the database fails.
 void ConstruyeTicketCliente(
     const Services &services, TicketCliente variante, int folio, MemTable &general, MemTable &datos);
-
-/// "Imprimir ticket" of the table screens: the pre-bill of open sale `folio` (Precuenta) built
-/// into the screen's General and Datos and printed with TICKET_CLIENTE. Without a printer: the
-/// message, nothing built. `ventana` disabled meanwhile. True when printed. Throws Fb::Error
-/// only for the reading of the sale (for EjecutaAccion); printing failures are logged.
-bool ImprimePrecuenta(const Services &services, DatosMesas &datos, int folio, QWidget *ventana = nullptr);

@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/caja.h"
 #include "core/codigobarras.h"
 #include "core/reglaslinea.h"

@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "core/accusu.h"
 #include "core/llaves.h"
 #include "core/rightstree.h"
@@ -20,7 +20,7 @@
 #include "tables/datosmesas.h"
 #include "tables/desc.h"
 #include "tables/propina.h"
-#include "tables/ticket.h"
+#include "tables/imprimeticket.h"
 #include "tables/ventas.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -156,7 +156,11 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents();
     };
 
-    switch (EjecutaArranque(pasos, messages, settings)) {
+    pasos.avisa = [&messages](const QString &texto, bool error) {
+        messages.standardMessage(texto, error ? Gui::Icon::Error : Gui::Icon::Information);
+    };
+
+    switch (EjecutaArranque(pasos, settings)) {
     case ResultadoArranque::Ejecutar: break;
     case ResultadoArranque::AccesoNegado: return 0;
     case ResultadoArranque::SegundaCopia:

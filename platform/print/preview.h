@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include "platform/print/exportpages.h"
 #include "platform/print/report.h"
 #include "platform/print/reportdocument.h"
 #include "platform/print/reportstore.h"
@@ -82,10 +83,5 @@ private:
     bool m_fitWidth = true;
     std::exception_ptr m_failure;
 };
-
-/// Writes stored pages into a file; its ending chooses PDF, Excel (.xlsx), RTF or the preview's
-/// own document (.zvr). The columns are widened to what they hold first (fitColumns). False when
-/// the file could not be written or the ending is none of those.
-bool exportPages(const PageStore &pages, const Report &report, const QString &path);
 
 } // namespace Print

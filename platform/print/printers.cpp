@@ -13,8 +13,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace Print {
 
-Q_LOGGING_CATEGORY(lcTicket, "zorvel.print")
-
 QStringList sortedPrinterNames(QStringList names)
 {
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {

@@ -2,16 +2,14 @@
 
 #include <memory>
 
-#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
+
+#include "platform/print/ticketdata.h"
 
 class QPrinter;
 
 namespace Print {
-
-/// Ticket printing and its failures: "zorvel.print".
-Q_DECLARE_LOGGING_CATEGORY(lcTicket)
 
 /// The printers a station can print on, in a stable order: "Imp_Win" is a position in this list.
 /// The program uses the system's (CUPS) queues; tests and a "print to files" station use PDF.

@@ -2,6 +2,8 @@
 
 namespace Print {
 
+Q_LOGGING_CATEGORY(lcTicket, "zorvel.print")
+
 int TicketTable::field(const QString &fieldName) const
 {
     for (qsizetype i = 0; i < fields.size(); ++i) {

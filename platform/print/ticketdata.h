@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,9 @@
 #include "platform/text/moneyformat.h"
 
 namespace Print {
+
+/// Ticket printing and its failures: "zorvel.print".
+Q_DECLARE_LOGGING_CATEGORY(lcTicket)
 
 /// One value a ticket shows: nothing, a text, a whole number, an exact amount, a moment, a flag.
 using TicketValue = std::variant<std::monostate, QString, std::int64_t, Fb::Decimal, QDateTime, bool>;

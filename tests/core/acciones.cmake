@@ -1,2 +1,3 @@
-# The action guard and the users' writes.
-list(APPEND ZV_TEST_CORE_SOURCES test_accion.cpp test_gestionusuarios.cpp)
+# The action guard and the users' writes; the windows' side of the guard (shown, reconnect).
+list(APPEND ZV_TEST_CORE_SOURCES test_gestionusuarios.cpp)
+list(APPEND ZV_TEST_CORE_UI_SOURCES test_accion.cpp)

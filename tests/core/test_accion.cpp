@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/decimal.h"
 #include "platform/fb/error.h"

@@ -50,6 +50,9 @@ protected:
         };
         p.muestraPrincipal = [this] { m_pasos << u"muestra"_s; };
         p.liberaPrincipal = [this] { m_pasos << u"libera"_s; };
+        p.avisa = [this](const QString &texto, bool error) {
+            m_messages.standardMessage(texto, error ? Gui::Icon::Error : Gui::Icon::Information);
+        };
         return p;
     }
 
@@ -91,7 +94,7 @@ TEST_F(ArranqueTest, FollowsTheOrderAndStopsWhereItMust)
         m_messages.clearEntries();
         ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"Servidor"_s, c.servidor));
 
-        const ResultadoArranque result = EjecutaArranque(pasos(c.procesos, c.acceso), m_messages, *m_store);
+        const ResultadoArranque result = EjecutaArranque(pasos(c.procesos, c.acceso), *m_store);
 
         EXPECT_EQ(result, c.esperado);
         EXPECT_EQ(m_pasos, c.pasos);
@@ -115,7 +118,7 @@ TEST_F(ArranqueTest, MessagesReadAsTheSystemWritesThem)
 
 TEST_F(ArranqueTest, GuardCountsTheProgramsOwnName)
 {
-    (void)EjecutaArranque(pasos(1, true), m_messages, *m_store);
+    (void)EjecutaArranque(pasos(1, true), *m_store);
     EXPECT_EQ(m_nombreContado, u"Zorvel"_s);
 }
 
@@ -158,7 +161,7 @@ TEST_F(ArranqueTest, AnotherRunningCopyOfTheSameUserIsRefused)
         PasosArranque p = pasos(0, true);
         p.nombreEjecutable = nombre.toLower();
         p.cuentaProcesos = [&c](const QString &n) { return CuentaProcesosDelUsuario(n, c.usuario); };
-        const ResultadoArranque result = EjecutaArranque(p, m_messages, *m_store);
+        const ResultadoArranque result = EjecutaArranque(p, *m_store);
         EXPECT_EQ(result, c.resultado);
         EXPECT_EQ(m_messages.shown(MensajeSegundaCopia()), c.resultado == ResultadoArranque::SegundaCopia);
         EXPECT_EQ(m_pasos.isEmpty(), c.resultado == ResultadoArranque::SegundaCopia);
@@ -199,7 +202,7 @@ TEST_F(ArranqueTest, ASettingsFileThatCannotBeUsedIsReportedAsSuchNotAsAMissingS
         c.prepara();
         m_pasos.clear();
         m_messages.clearEntries();
-        EXPECT_EQ(EjecutaArranque(pasos(1, true), m_messages, *m_store), ResultadoArranque::ConfiguracionIlegible);
+        EXPECT_EQ(EjecutaArranque(pasos(1, true), *m_store), ResultadoArranque::ConfiguracionIlegible);
         EXPECT_EQ(m_pasos, (QStringList { u"crea"_s, u"libera"_s }));
         ASSERT_EQ(m_messages.entries().size(), 1);
         EXPECT_FALSE(m_messages.shown(MensajeSinServidor()));
@@ -232,7 +235,7 @@ TEST_F(ArranqueTest, DatabaseNamesGlueServerDirectoryAndFile)
         SCOPED_TRACE(c.directorio.toStdString());
         ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"Servidor"_s, c.servidor));
         ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"Directorio BD"_s, c.directorio));
-        ASSERT_EQ(EjecutaArranque(pasos(1, true), m_messages, *m_store), ResultadoArranque::Ejecutar);
+        ASSERT_EQ(EjecutaArranque(pasos(1, true), *m_store), ResultadoArranque::Ejecutar);
         EXPECT_EQ(NombreBaseDatos(m_values, QString::fromUtf16(ARCHIVO_CATALOGOS)), c.catalogos);
         EXPECT_EQ(NombreBaseDatos(m_values, QString::fromUtf16(ARCHIVO_DATOS)), c.datos);
     }

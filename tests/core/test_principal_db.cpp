@@ -16,7 +16,7 @@
 #include "core/principal.h"
 #include "core/principal_p.h"
 #include "core/rutinas.h"
-#include "core/accion.h"
+#include "core/ejecutaaccion.h"
 #include "tests/support/gfix.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"

@@ -410,10 +410,9 @@ TEST_F(CobroEnBase, CutsRacingChargesLoseNoSaleAndShowNoFault)
     constexpr int CORTES = 150;
     Estacion cobra(*s_db, m_services);
     Estacion corta(*s_db, m_services);
-    ::Test::ScriptedMessages avisosCobro;
-    ::Test::ScriptedMessages avisosCorte;
-    cobra.services.messages = &avisosCobro;
-    corta.services.messages = &avisosCorte;
+    // What each station's cashier would read.
+    QStringList avisosCobro;
+    QStringList avisosCorte;
     std::barrier salida(2);
     int hechos = 0;
     int cobrados = 0;
@@ -423,11 +422,13 @@ TEST_F(CobroEnBase, CutsRacingChargesLoseNoSaleAndShowNoFault)
             const int folio = 1000 + i;
             // The sale is written through the test's own attachment, which nobody else uses meanwhile.
             venta(folio, { { "10", false } });
-            EjecutaAccion(cobra.services, u"No se pudo cobrar la venta"_s, [&] {
+            const std::optional<FallaAccion> falla = IntentaAccion(u"No se pudo cobrar la venta"_s, [&] {
                 if (Cobra(cobra.services, cobro(folio, "10", 0, { { 1, dec("10"), {} } })).resultado
                     == ResultadoCobro::Cobrado)
                     ++cobrados;
             });
+            if (falla)
+                avisosCobro << falla->mensaje;
         }
     });
     std::thread tb([&] {
@@ -435,18 +436,20 @@ TEST_F(CobroEnBase, CutsRacingChargesLoseNoSaleAndShowNoFault)
         for (int i = 0; i < CORTES; ++i) {
             RelojFijo reloj;
             reloj.ahora = m_reloj.ahora.addSecs(i + 1);
-            EjecutaAccion(corta.services, u"No se pudo hacer el corte de caja"_s, [&] {
+            const std::optional<FallaAccion> falla = IntentaAccion(u"No se pudo hacer el corte de caja"_s, [&] {
                 if (HazCorte(*corta.cata, *corta.datos, reloj, {}).resultado == ResultadoCorte::Hecho) {
                     ++hechos;
                     corta.cata->execute(u"Update PARAMETROS Set CAJA_ABIERTA = 'S' Where CLAVE = '1'"_s);
                 }
             });
+            if (falla)
+                avisosCorte << falla->mensaje;
         }
     });
     ta.join();
     tb.join();
-    for (const ::Test::ScriptedMessages *avisos : { &avisosCobro, &avisosCorte }) {
-        for (const QString &texto : avisos->texts()) {
+    for (const QStringList *avisos : { &avisosCobro, &avisosCorte }) {
+        for (const QString &texto : *avisos) {
             EXPECT_FALSE(texto.contains(u"administrador"_s)) << texto.toStdString();
             EXPECT_FALSE(texto.contains(u"inesperado"_s)) << texto.toStdString();
         }
@@ -455,7 +458,7 @@ TEST_F(CobroEnBase, CutsRacingChargesLoseNoSaleAndShowNoFault)
     ultimo.ahora = m_reloj.ahora.addSecs(CORTES + 1);
     ASSERT_EQ(HazCorte(s_db->cata(), d, ultimo, {}).resultado, ResultadoCorte::Hecho);
     EXPECT_EQ(d.selectValue(u"Select Count(*) From VENTAS Where FLG = 3"_s).toInt(), cobrados);
-    EXPECT_EQ(cobrados + static_cast<int>(avisosCobro.texts().size()), COBROS);
+    EXPECT_EQ(cobrados + static_cast<int>(avisosCobro.size()), COBROS);
     EXPECT_EQ(d.selectValue(u"Select Count(*) From VENTAS Where FLG = 3 And CORTE = 'S'"_s).toInt(), 0);
     EXPECT_EQ(d.selectValue(u"Select Sum(TOT_FOLIOS) From CORTES"_s).toInt(), cobrados);
     EXPECT_EQ(d.selectValue(u"Select Sum(VENDIDO) From CORTES"_s).toMoney(),

@@ -147,4 +147,12 @@ TEST_F(DescuentoEnBase, TipAsPercentageOrAmount)
     EXPECT_EQ(ventaCol(60, "TOTAL").toDecimal(), dec("200"));
 }
 
+TEST(MensajeEscritura, SaysWhyNothingWasWritten)
+{
+    EXPECT_EQ(MensajeEscritura(7, ResultadoEscritura::Hecho), QString());
+    EXPECT_EQ(MensajeEscritura(7, ResultadoEscritura::YaCobrado),
+        u"El folio 7 ya fue cobrado ó cancelado, verifique por favor"_s);
+    EXPECT_EQ(MensajeEscritura(7, ResultadoEscritura::PropinaNegativa), u"La propina no puede ser negativa"_s);
+}
+
 } // namespace

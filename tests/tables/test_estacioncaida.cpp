@@ -151,8 +151,9 @@ TEST_F(EstacionCaida, RunningStationGoesOnPastWhatADeadStationLeft)
     muere("both-prepared", { u"cobro"_s, u"901"_s, u"100"_s, u"1"_s });
 
     CobroHecho cobro;
-    EXPECT_TRUE(EjecutaAccion(
-        m_services, u"No se pudo cobrar la venta"_s, [&] { cobro = Cobra(m_services, cobroEfectivo(902, "250", 1)); }));
+    const std::optional<FallaAccion> fallaCobro = IntentaAccion(
+        u"No se pudo cobrar la venta"_s, [&] { cobro = Cobra(m_services, cobroEfectivo(902, "250", 1)); });
+    EXPECT_FALSE(fallaCobro) << fallaCobro->mensaje.toStdString();
     EXPECT_EQ(cobro.resultado, ResultadoCobro::Cobrado);
     EXPECT_EQ(puntos(1), antes + dec("1.00") + dec("2.50"));
     EXPECT_EQ(ventaCol(901, "FLG").toInt(), FLG_COBRADA);
@@ -165,8 +166,9 @@ TEST_F(EstacionCaida, RunningStationGoesOnPastWhatADeadStationLeft)
     muere("both-prepared", { u"cobro"_s, u"903"_s, u"80"_s, u"0"_s });
 
     Corte corte;
-    EXPECT_TRUE(EjecutaAccion(
-        m_services, u"No se pudo hacer el corte de caja"_s, [&] { corte = HazCorte(s_db->cata(), d, m_reloj, {}); }));
+    const std::optional<FallaAccion> fallaCorte = IntentaAccion(
+        u"No se pudo hacer el corte de caja"_s, [&] { corte = HazCorte(s_db->cata(), d, m_reloj, {}); });
+    EXPECT_FALSE(fallaCorte) << fallaCorte->mensaje.toStdString();
     EXPECT_EQ(corte.resultado, ResultadoCorte::Hecho);
     EXPECT_EQ(d.selectValue(u"Select TOT_FOLIOS From CORTES"_s).toInt(), 3);
     EXPECT_EQ(enLimbo(), 0u);

@@ -28,6 +28,7 @@
 
 #include "platform/fb/connection.h"
 #include "platform/settings/store.h"
+#include "tables/avisosluces.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
 
@@ -126,7 +127,7 @@ protected:
 
     void creaServicio()
     {
-        m_servicio = std::make_unique<ServicioLuces>(m_services, m_opciones);
+        m_servicio = std::make_unique<ServicioLuces>(m_services, ConMensajes(m_opciones, m_services));
         QObject::connect(m_servicio.get(), &ServicioLuces::cambiando, m_servicio.get(),
             [this](const QString &texto) { m_globos.append(texto); });
         QObject::connect(m_servicio.get(), &ServicioLuces::terminado, m_servicio.get(),

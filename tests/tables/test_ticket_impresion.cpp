@@ -1,4 +1,4 @@
-#include "tables/ticket.h"
+#include "tables/imprimeticket.h"
 
 #include <functional>
 #include <memory>

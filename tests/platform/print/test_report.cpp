@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include "platform/print/exportpages.h"
 #include "platform/print/exportpdf.h"
 #include "platform/print/exporttable.h"
-#include "platform/print/preview.h"
 #include "platform/print/reportdocument.h"
 #include "platform/print/reportpainter.h"
 #include "platform/print/reportstore.h"
