@@ -14,6 +14,7 @@
 #include "backoffice/reportesventas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/print/exportpages.h"
 #include "platform/print/exportpdf.h"
 #include "platform/print/reportstore.h"
 #include "tools/initdb.h"
@@ -176,12 +177,12 @@ int main(int argc, char **argv)
                     seconds / preview.total, QFileInfo(pdf).size() / 1048576.0, peakKilobytes());
             }
 
-            // The preview's save command: the pages it holds, written to PDF without reading the rows again.
+            // The preview's save command: the pages it holds, written to PDF without reading the rows
+            // again; the export first fits the columns to the texts.
             start = Clock::now();
             {
                 std::unique_ptr<Print::Report> report = detail.creaReporte();
-                Print::PdfPageSink sink(pdf, *report);
-                if (!store.replay(sink) || !sink.finish())
+                if (!Print::exportPages(store, *report, pdf))
                     throw std::runtime_error("PDF not written");
                 const double seconds = secondsSince(start);
                 std::printf("run %d: the preview's pages saved as PDF: %d pages in %.2f s = %.2f x laying them "

@@ -13,6 +13,7 @@
 #include "backoffice/marcoreporte.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/print/exportpages.h"
 #include "platform/print/exportpdf.h"
 #include "platform/print/reportstore.h"
 #include "tools/initdb.h"
@@ -162,10 +163,10 @@ int main(int argc, char **argv)
                 peakKilobytes());
             std::printf("PDF = %.2f x the preview (target <= 2)\n", pdfSeconds / seconds);
 
-            // The preview's save command: its pages to PDF, the rows not read again.
+            // The preview's save command: its pages to PDF (the columns fitted first), the rows not
+            // read again.
             const Clock::time_point saving = Clock::now();
-            Print::PdfPageSink file(directory + u"ventas.pdf"_s, report.report);
-            if (!store.replay(file) || !file.finish())
+            if (!Print::exportPages(store, report.report, directory + u"ventas.pdf"_s))
                 rc = 1;
             const double saved = secondsSince(saving);
             std::printf(
