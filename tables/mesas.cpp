@@ -1,10 +1,8 @@
 #include "tables/mesas.h"
 
-#include <QApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "core/caja.h"
 #include "core/ejecutaaccion.h"
