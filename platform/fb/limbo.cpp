@@ -248,7 +248,12 @@ void afterLimbo(Connection &on, const Error &met, int attempt)
         resolved = recoverLimbo(on);
     } catch (const Error &) {
         recovering = false;
-        throw met;
+        // The listing can catch a running station's part between its prepare and its commit as
+        // one left behind; what is still there after the waits was really left.
+        if (attempt >= LIMBO_TRIES)
+            throw met;
+        std::this_thread::sleep_for(LIMBO_PAUSE * (1 << std::min(attempt - 1, 4)));
+        return;
     }
     recovering = false;
     if (resolved > 0)

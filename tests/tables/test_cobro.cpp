@@ -1,7 +1,9 @@
 #include "tables/cobro.h"
 #include "tables/serviciocaja.h"
 
+#include <atomic>
 #include <barrier>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include "core/accion.h"
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
+#include "tables/accionesmesas.h"
+#include "tables/ventas.h"
 #include "tests/tables/ventacobro.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -465,4 +469,104 @@ TEST_F(CobroEnBase, CutsRacingChargesLoseNoSaleAndShowNoFault)
         Fb::Decimal::mulDiv(
             dec("10"), Fb::Decimal::fromInt(cobrados), Fb::Decimal::fromInt(1), 2, Fb::Rounding::HalfUp));
     EXPECT_EQ(d.selectValue(u"Select Count(*) From CORTES"_s).toInt(), hechos + 1);
+}
+
+// Eight stations: one charges, one cancels and joins, one takes withdrawals and opens tables, five
+// cut. The cuts' reads meet the others between their two commit phases all the time; that is a
+// commit under way, waited out like a lock, never a fault to report.
+TEST_F(CobroEnBase, EightStationsRacingEveryCashActionShowNoFault)
+{
+    Fb::Connection &d = s_db->datos();
+    for (const char16_t *tabla : { u"CORTES", u"FP_CORTES", u"CORTES_Z", u"FP_CORTES_Z", u"GASTOS_ING" })
+        d.execute(u"Delete From "_s + QString::fromUtf16(tabla));
+    s_db->cata().execute(u"Update PARAMETROS Set CAJA_ABIERTA = 'S', EFECTIVO = 0 Where CLAVE = '1'"_s);
+    constexpr int ESTACIONES = 8;
+    constexpr int VUELTAS = 400;
+    std::vector<std::unique_ptr<Estacion>> estaciones;
+    for (int i = 0; i < ESTACIONES; ++i)
+        estaciones.push_back(std::make_unique<Estacion>(*s_db, m_services));
+    std::mutex guarda;
+    QStringList avisos;
+    std::atomic<int> folios { 10000 };
+    std::atomic<int> segundos { 1 };
+    std::barrier salida(ESTACIONES);
+    auto intenta = [&](const QString &queFallo, const std::function<void()> &accion) {
+        if (const std::optional<FallaAccion> falla = IntentaAccion(queFallo, accion)) {
+            const std::lock_guard bloqueo(guarda);
+            avisos << falla->mensaje;
+        }
+    };
+    std::vector<std::thread> hilos;
+    for (int i = 0; i < ESTACIONES; ++i) {
+        hilos.emplace_back([&, i] {
+            Estacion &e = *estaciones[static_cast<size_t>(i)];
+            // A sale of one line of 10 waiting to be charged, written through this station.
+            auto nuevaVenta = [&] {
+                const int folio = folios++;
+                e.datos->execute(u"Insert Into VENTAS (FOLIO, FLG, MESA, MESA_ZORVEL, FEC_HORA, FECHA_HORA, MESERO, "
+                                 u"PROPINA, PERSONAS) Values (:F, 1, 4, 'S', :A, :A, 1, 0, 1)"_s,
+                    { { u"F"_s, folio }, { u"A"_s, m_reloj.ahora } });
+                e.datos->execute(u"Insert Into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL, DTOS, "
+                                 u"PORC_DTOS) Values (:F, 1, 'CERV01', 1, 10, 10, 0, 0)"_s,
+                    { { u"F"_s, folio } });
+                return folio;
+            };
+            salida.arrive_and_wait();
+            for (int vuelta = 0; vuelta < VUELTAS; ++vuelta) {
+                RelojFijo reloj;
+                reloj.ahora = m_reloj.ahora.addSecs(segundos++);
+                switch (i) {
+                case 0:
+                    intenta(u"No se pudo cobrar la venta"_s, [&] {
+                        Cobra(e.services, cobro(nuevaVenta(), "10", vuelta % 2, { { 1, dec("10"), {} } }));
+                    });
+                    break;
+                case 1:
+                    intenta(u"No se pudo cancelar la venta"_s, [&] {
+                        const int destino = nuevaVenta();
+                        if (vuelta % 2 == 0) {
+                            JuntaVentas(e.services, destino, { nuevaVenta() });
+                            Cobra(e.services, cobro(destino, "20", 0, { { 1, dec("20"), {} } }));
+                        } else {
+                            Cobra(e.services, cobro(destino, "10", 1, { { 1, dec("10"), {} } }));
+                            CancelaVenta(e.services, destino, 3);
+                        }
+                    });
+                    break;
+                case 2:
+                    intenta(u"No se pudo guardar el retiro"_s, [&] {
+                        if (vuelta % 2 == 0) {
+                            ReintentaBloqueo(
+                                [&] { return GuardaRetiro(*e.cata, *e.datos, reloj, { { 1, dec("1"), {} } }); });
+                        } else if (const AperturaMesa mesa = AbreMesaBar(e.services, 20, 2, reloj.ahora); mesa.folio) {
+                            CancelaVenta(e.services, mesa.folio, 0);
+                        }
+                    });
+                    break;
+                default:
+                    intenta(u"No se pudo hacer el corte de caja"_s, [&] {
+                        if (HazCorte(*e.cata, *e.datos, reloj, {}).resultado == ResultadoCorte::Hecho)
+                            e.cata->execute(u"Update PARAMETROS Set CAJA_ABIERTA = 'S' Where CLAVE = '1'"_s);
+                    });
+                }
+            }
+        });
+    }
+    for (std::thread &hilo : hilos)
+        hilo.join();
+    for (const QString &texto : std::as_const(avisos)) {
+        EXPECT_FALSE(texto.contains(u"administrador"_s)) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(u"inesperado"_s)) << texto.toStdString();
+    }
+    // A cut whose reopening failed leaves the cash closed; the last cut needs it open.
+    s_db->cata().execute(u"Update PARAMETROS Set CAJA_ABIERTA = 'S' Where CLAVE = '1'"_s);
+    RelojFijo ultimo;
+    ultimo.ahora = m_reloj.ahora.addSecs(segundos++);
+    ASSERT_EQ(HazCorte(s_db->cata(), d, ultimo, {}).resultado, ResultadoCorte::Hecho);
+    // Every charged sale in exactly one cut.
+    EXPECT_EQ(d.selectValue(u"Select Count(*) From VENTAS Where FLG = 3 And CORTE = 'S'"_s).toInt(), 0);
+    EXPECT_EQ(d.selectValue(u"Select Count(*) From VENTAS V Where V.FLG = 3 And Not Exists "
+                            u"(Select 1 From CORTES C Where C.FECHA_HORA = V.FECHA_HORA)"_s)
+                  .toInt(),
+        0);
 }
