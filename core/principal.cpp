@@ -33,6 +33,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/assistant.h"
 #include "platform/ui/messageservice.h"
+#include "platform/ui/firstfield.h"
 #include "platform/ui/titlefit.h"
 #include "core/ejecutaaccion.h"
 #include "core/accusu.h"
@@ -377,6 +378,8 @@ TPrincipal::TPrincipal(Gui::MessageService &messages, Settings::Store &settings,
     // Dialogs and work-area windows never cut their titles.
     m_titulos = new Gui::TitleFit(this);
     qApp->installEventFilter(m_titulos);
+    // Every dialog opens with the keyboard in its first field.
+    qApp->installEventFilter(new Gui::FirstFieldFocus(this));
     connect(m_teclas, &EstadoTeclas::cambio, this, &TPrincipal::actualizaTeclas);
 
     m_Timer1 = new QTimer(this);
