@@ -1,7 +1,9 @@
 #include "platform/ui/firstfield.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
 #include <QLineEdit>
@@ -19,8 +21,6 @@ bool takesTyping(const QWidget *w, const QWidget *dialog)
 {
     if (!w->isEnabled() || !w->isVisibleTo(dialog) || (w->focusPolicy() & Qt::TabFocus) == 0)
         return false;
-    if (qobject_cast<const QAbstractButton *>(w) != nullptr)
-        return false;
     if (const auto *linea = qobject_cast<const QLineEdit *>(w))
         return !linea->isReadOnly();
     if (const auto *numero = qobject_cast<const QAbstractSpinBox *>(w))
@@ -29,7 +29,9 @@ bool takesTyping(const QWidget *w, const QWidget *dialog)
         return !texto->isReadOnly();
     if (const auto *texto = qobject_cast<const QPlainTextEdit *>(w))
         return !texto->isReadOnly();
-    return true;
+    // Lists and grids take typing too (a letter searches, a digit opens the cell); buttons,
+    // check boxes, tab bars and the like do not.
+    return qobject_cast<const QComboBox *>(w) != nullptr || qobject_cast<const QAbstractItemView *>(w) != nullptr;
 }
 
 } // namespace

@@ -20,8 +20,8 @@ public:
     explicit FirstFieldFocus(QObject *parent = nullptr);
     ~FirstFieldFocus() override;
 
-    /// The first widget of `dialog`'s tab order that takes typing: enabled, shown, takes Tab,
-    /// not a button and not read-only. Null when there is none (a question with only buttons).
+    /// The first widget of `dialog`'s tab order that takes typing: an enabled, shown, writable
+    /// line, number, date, text, list or grid that takes Tab (never a button, check box or tab). Null when there is none (a question with only buttons).
     static QWidget *firstField(QWidget *dialog);
     /// Puts the keyboard on firstField() unless `dialog` already chose a field.
     static void apply(QWidget *dialog);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -51,6 +53,14 @@ TEST(FirstFieldFocus, DialogsOpenWithTheKeyboardInTheirFirstField)
              c->setObjectName(u"cajero"_s);
              l->addWidget(c);
          }, u"cajero"_s },
+        { "check boxes and tabs are not fields", [](QDialog &d, QVBoxLayout *l) {
+             l->addWidget(new QCheckBox(u"Imprimir"_s, &d));
+             auto *pestanas = new QTabWidget(&d);
+             auto *e = new QLineEdit;
+             e->setObjectName(u"concepto"_s);
+             pestanas->addTab(e, u"General"_s);
+             l->addWidget(pestanas);
+         }, u"concepto"_s },
         { "a hidden field is passed over", [](QDialog &d, QVBoxLayout *l) {
              auto *oculto = new QLineEdit(&d);
              oculto->hide();
