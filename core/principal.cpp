@@ -31,6 +31,7 @@
 #include "platform/input/keylistener.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
+#include "platform/text/systemerror.h"
 #include "platform/ui/assistant.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/firstfield.h"
@@ -973,7 +974,7 @@ void TPrincipal::cargaFondo()
     const QImage imagen = reader.read();
     if (imagen.isNull()) {
         MuestraError(
-            m_services, u"No es posible cargar la imagen de fondo "_s + archivo + u": "_s + reader.errorString());
+            m_services, u"No es posible cargar la imagen de fondo "_s + archivo + u": "_s + Text::inSpanish(reader.errorString()));
         return;
     }
     const bool centrada = settings.readInteger(SECCION, u"Posición Imagen"_s, 0) != 0;

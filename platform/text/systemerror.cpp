@@ -51,8 +51,7 @@ const std::pair<int, const char16_t *> TEXTOS[] = {
     { EADDRINUSE, u"La dirección ya está en uso" },
 };
 
-// Qt's own English texts around a system error (sockets, started programs, ports), longest
-// match first as with the system's.
+// Qt's own English texts around a system error (sockets, started programs, ports, pictures).
 const std::pair<const char16_t *, const char16_t *> TEXTOS_QT[] = {
     { u"The remote host closed the connection", u"El otro equipo cerró la conexión" },
     { u"Host not found", u"No se encontró el equipo" },
@@ -68,6 +67,9 @@ const std::pair<const char16_t *, const char16_t *> TEXTOS_QT[] = {
     { u"Error reading from process", u"Error al leer del programa" },
     { u"Error writing to process", u"Error al escribir al programa" },
     { u"No program defined", u"No se indicó el programa" },
+    { u"Unsupported image format", u"Formato de imagen no reconocido" },
+    { u"Unable to read image data", u"No se pudieron leer los datos de la imagen" },
+    { u"File not found", u"No se encontró el archivo" },
     { u"Unknown error", u"Error desconocido" },
 };
 

@@ -263,6 +263,7 @@ TEST(SystemErrorText, QtsTextsOfSocketsProgramsAndPortsAreSaidInSpanish)
         { u"/usr/bin/luces: Process crashed"_s, u"/usr/bin/luces: El programa terminó de forma anormal"_s },
         { u"Process failed to start: "_s + noFile,
             u"No se pudo iniciar el programa: No existe el archivo o la carpeta"_s },
+        { u"fondo.jpg: Unsupported image format"_s, u"fondo.jpg: Formato de imagen no reconocido"_s },
         { u"Unknown error"_s, u"Error desconocido"_s },
         { u"El archivo está dañado"_s, u"El archivo está dañado"_s },
     };
