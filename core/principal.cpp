@@ -31,8 +31,10 @@
 #include "platform/input/keylistener.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
+#include "platform/text/systemerror.h"
 #include "platform/ui/assistant.h"
 #include "platform/ui/messageservice.h"
+#include "platform/ui/firstfield.h"
 #include "platform/ui/titlefit.h"
 #include "core/ejecutaaccion.h"
 #include "core/accusu.h"
@@ -377,6 +379,8 @@ TPrincipal::TPrincipal(Gui::MessageService &messages, Settings::Store &settings,
     // Dialogs and work-area windows never cut their titles.
     m_titulos = new Gui::TitleFit(this);
     qApp->installEventFilter(m_titulos);
+    // Every dialog opens with the keyboard in its first field.
+    qApp->installEventFilter(new Gui::FirstFieldFocus(this));
     connect(m_teclas, &EstadoTeclas::cambio, this, &TPrincipal::actualizaTeclas);
 
     m_Timer1 = new QTimer(this);
@@ -970,7 +974,7 @@ void TPrincipal::cargaFondo()
     const QImage imagen = reader.read();
     if (imagen.isNull()) {
         MuestraError(
-            m_services, u"No es posible cargar la imagen de fondo "_s + archivo + u": "_s + reader.errorString());
+            m_services, u"No es posible cargar la imagen de fondo "_s + archivo + u": "_s + Text::inSpanish(reader.errorString()));
         return;
     }
     const bool centrada = settings.readInteger(SECCION, u"Posición Imagen"_s, 0) != 0;

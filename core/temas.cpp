@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/settings/store.h"
+#include "platform/text/systemerror.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/styles.h"
 #include "core/ayudasventanas.h"
@@ -45,7 +46,7 @@ bool GuardaTema(const Services &services, const QString &gTemas, const QString &
         if (archivo.writeString(seccion, CLAVE_TEMA, nombre))
             return true;
         if (error)
-            *error = archivo.errorString();
+            *error = Text::inSpanish(archivo.errorString());
         return false;
     }
     if (services.settings->writeString(seccion, CLAVE_TEMA, nombre))

@@ -5,6 +5,7 @@
 
 #include "platform/settings/store.h"
 #include "platform/ui/espanol.h"
+#include "platform/ui/firstfield.h"
 #include "platform/ui/qtmessageservice.h"
 #include "platform/ui/styles.h"
 
@@ -18,6 +19,9 @@ int main(int argc, char *argv[])
     // Spanish dates and Qt texts also on a machine set to another language.
     Gui::installSpanish(app);
     Gui::QtMessageService messages;
+    // Every dialog opens with the keyboard in its first field.
+    Gui::FirstFieldFocus primerCampo;
+    QApplication::instance()->installEventFilter(&primerCampo);
 
     // The program's own style, from its own folder; without it the start ends.
     try {

@@ -15,6 +15,7 @@
 #include "platform/settings/trust.h"
 #include "platform/sys/serialport.h"
 #include "core/rutinas.h"
+#include "platform/text/systemerror.h"
 #include "tables/luces_p.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -197,16 +198,16 @@ Salida enviaSerie(const QString &dispositivo, const QByteArray &orden, std::chro
     {
         QSerialPort puerto;
         if (!abrePuerto(puerto, real))
-            return falla(u"%1: %2"_s.arg(dispositivo, puerto.errorString()));
+            return falla(u"%1: %2"_s.arg(dispositivo, Text::inSpanish(puerto.errorString())));
     }
     QThread::msleep(static_cast<unsigned long>(pausa.count()));
     {
         QSerialPort puerto;
         if (!abrePuerto(puerto, real))
-            return falla(u"%1: %2"_s.arg(dispositivo, puerto.errorString()));
+            return falla(u"%1: %2"_s.arg(dispositivo, Text::inSpanish(puerto.errorString())));
         if (puerto.write(orden) != orden.size()
             || !puerto.waitForBytesWritten(static_cast<int>(esperaEscritura.count())))
-            return falla(u"%1: no se pudo escribir: %2"_s.arg(dispositivo, puerto.errorString()));
+            return falla(u"%1: no se pudo escribir: %2"_s.arg(dispositivo, Text::inSpanish(puerto.errorString())));
         // Out of the driver's buffer too before the port closes.
         puerto.flush();
     }
@@ -221,12 +222,12 @@ Salida enviaSain(const QString &host, quint16 puerto, const QByteArray &trama, s
     QTcpSocket socket;
     socket.connectToHost(host, puerto, QIODevice::WriteOnly);
     if (!socket.waitForConnected(static_cast<int>(esperaConexion.count())))
-        return falla(u"%1: %2"_s.arg(destino, socket.errorString()));
+        return falla(u"%1: %2"_s.arg(destino, Text::inSpanish(socket.errorString())));
     if (socket.write(trama) != trama.size())
-        return falla(u"%1: %2"_s.arg(destino, socket.errorString()));
+        return falla(u"%1: %2"_s.arg(destino, Text::inSpanish(socket.errorString())));
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(static_cast<int>(esperaEscritura.count())))
-            return falla(u"%1: no se pudo escribir: %2"_s.arg(destino, socket.errorString()));
+            return falla(u"%1: no se pudo escribir: %2"_s.arg(destino, Text::inSpanish(socket.errorString())));
     }
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState)
@@ -239,7 +240,7 @@ Salida corraFlujo(const QString &plantilla, const CtrlLuz &fila, bool encendido,
 {
     QFile archivo(plantilla);
     if (!archivo.open(QIODevice::ReadOnly))
-        return falla(u"%1: %2"_s.arg(plantilla, archivo.errorString()));
+        return falla(u"%1: %2"_s.arg(plantilla, Text::inSpanish(archivo.errorString())));
     const QString texto = QString::fromUtf8(archivo.readAll());
     archivo.close();
 
@@ -247,7 +248,7 @@ Salida corraFlujo(const QString &plantilla, const CtrlLuz &fila, bool encendido,
     // flow holds the plug's key, and the user's own flows are never touched.
     QTemporaryDir carpeta(QDir::tempPath() + u"/zorvel-luces-XXXXXX"_s);
     if (!carpeta.isValid())
-        return falla(u"No se pudo crear la carpeta del flujo: %1"_s.arg(carpeta.errorString()));
+        return falla(u"No se pudo crear la carpeta del flujo: %1"_s.arg(Text::inSpanish(carpeta.errorString())));
     const QString resultado = carpeta.filePath(u"status.txt"_s);
     const QString flujo = carpeta.filePath(u"flows.json"_s);
     {
@@ -256,7 +257,7 @@ Salida corraFlujo(const QString &plantilla, const CtrlLuz &fila, bool encendido,
             = FlujoWifi(texto, fila.key, fila.id, QDir::toNativeSeparators(resultado), encendido).toUtf8();
         if (!salida.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
             || salida.write(contenido) != contenido.size() || !salida.flush())
-            return falla(u"%1: %2"_s.arg(flujo, salida.errorString()));
+            return falla(u"%1: %2"_s.arg(flujo, Text::inSpanish(salida.errorString())));
     }
 
     const Sys::RunResult corrida = ShellExecute_AndWait(programa, { flujo }, static_cast<int>(espera.count()));

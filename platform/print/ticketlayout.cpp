@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "platform/print/ticketdata.h"
+#include "platform/text/systemerror.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -371,7 +372,7 @@ TicketLayout TicketLayout::load(const QString &path)
     if (file.size() > MAX_LAYOUT_BYTES)
         throw TicketError(u"El formato de ticket %1 es demasiado grande"_s.arg(path));
     if (!file.open(QIODevice::ReadOnly))
-        throw TicketError(u"No se pudo leer el formato de ticket %1: %2"_s.arg(path, file.errorString()));
+        throw TicketError(u"No se pudo leer el formato de ticket %1: %2"_s.arg(path, Text::inSpanish(file.errorString())));
     const QByteArray bytes = file.read(MAX_LAYOUT_BYTES + 1);
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(bytes);

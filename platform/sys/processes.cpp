@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include "platform/text/systemerror.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Sys {
@@ -68,7 +70,7 @@ template <typename Visit> void forEachProcess(Visit visit)
 
 QString describe(const QProcess &process)
 {
-    return u"%1: %2"_s.arg(process.program(), process.errorString());
+    return u"%1: %2"_s.arg(process.program(), Text::inSpanish(process.errorString()));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 
 #include "platform/settings/store.h"
+#include "platform/text/systemerror.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -77,7 +78,7 @@ tcflag_t sizeOf(int dataBits)
 
 QString systemError(const QString &device)
 {
-    return u"%1: %2"_s.arg(device, QString::fromLocal8Bit(std::strerror(errno)));
+    return u"%1: %2"_s.arg(device, Text::systemErrorText(errno));
 }
 
 /// Closes the descriptor on every way out.

@@ -51,6 +51,28 @@ const std::pair<int, const char16_t *> TEXTOS[] = {
     { EADDRINUSE, u"La dirección ya está en uso" },
 };
 
+// Qt's own English texts around a system error (sockets, started programs, ports, pictures).
+const std::pair<const char16_t *, const char16_t *> TEXTOS_QT[] = {
+    { u"The remote host closed the connection", u"El otro equipo cerró la conexión" },
+    { u"Host not found", u"No se encontró el equipo" },
+    { u"Socket operation timed out", u"Se agotó el tiempo de espera de la conexión" },
+    { u"Connection timed out", u"Se agotó el tiempo de espera de la conexión" },
+    { u"Network unreachable", u"La red no es accesible" },
+    { u"Network operation timed out", u"Se agotó el tiempo de espera de la red" },
+    { u"Operation on socket is not supported", u"Operación no permitida en la conexión" },
+    { u"Process failed to start", u"No se pudo iniciar el programa" },
+    { u"Child process set up failed", u"No se pudo preparar el programa" },
+    { u"Process crashed", u"El programa terminó de forma anormal" },
+    { u"Process operation timed out", u"Se agotó el tiempo de espera del programa" },
+    { u"Error reading from process", u"Error al leer del programa" },
+    { u"Error writing to process", u"Error al escribir al programa" },
+    { u"No program defined", u"No se indicó el programa" },
+    { u"Unsupported image format", u"Formato de imagen no reconocido" },
+    { u"Unable to read image data", u"No se pudieron leer los datos de la imagen" },
+    { u"File not found", u"No se encontró el archivo" },
+    { u"Unknown error", u"Error desconocido" },
+};
+
 QString english(int errnum)
 {
     return QString::fromLocal8Bit(std::strerror(errnum));
@@ -79,10 +101,12 @@ QString inSpanish(const QString &message)
             encontrado = original;
         }
     }
-    if (mejor == 0)
-        return message;
     QString resultado = message;
-    return resultado.replace(encontrado, systemErrorText(mejor), Qt::CaseInsensitive);
+    if (mejor != 0)
+        resultado.replace(encontrado, systemErrorText(mejor), Qt::CaseInsensitive);
+    for (const auto &[original, texto] : TEXTOS_QT)
+        resultado.replace(QString::fromUtf16(original), QString::fromUtf16(texto), Qt::CaseInsensitive);
+    return resultado;
 }
 
 } // namespace Text

@@ -9,8 +9,9 @@ namespace Text {
 QString systemErrorText(int errnum);
 
 /// `message` with the system's own (English) error text in it said in Spanish, as Qt's
-/// errorString() gives it ("Permission denied", "...: No such file or directory"); any other
-/// text comes back as it was.
+/// errorString() gives it ("Permission denied", "...: No such file or directory"), and Qt's own
+/// texts of sockets and started programs ("Host not found", "Process crashed"); any other text
+/// comes back as it was.
 QString inSpanish(const QString &message);
 
 } // namespace Text

@@ -1,6 +1,7 @@
 #include "backoffice/finventario.h"
 #include "backoffice/finvfisico.h"
 
+#include <functional>
 #include <memory>
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include "platform/print/exportpdf.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/firstfield.h"
 #include "platform/ui/moneyedit.h"
 #include "core/rightstree.h"
 #include "core/rutinas.h"
@@ -145,6 +147,41 @@ protected:
 };
 
 std::unique_ptr<::Test::TestDatabases> FInventarioTest::s_db;
+
+TEST_F(FInventarioTest, StockDialogsOpenWithTheKeyboardInTheirFirstField)
+{
+    // The rule the main window installs for every dialog.
+    Gui::FirstFieldFocus regla;
+    qApp->installEventFilter(&regla);
+    TFInventario ventana(nullptr, m_services);
+    ventana.show();
+    struct Caso
+    {
+        const char *nombre;
+        std::function<std::unique_ptr<QDialog>()> crea;
+        std::function<QWidget *(QDialog &)> esperado;
+    };
+    const Caso casos[] = {
+        { "initial stock: its concept", [&] { return std::make_unique<TFAlprodinvini>(ventana); },
+            [](QDialog &d) -> QWidget * { return static_cast<TFAlprodinvini &>(d).concepto(); } },
+        { "stock report: the first product", [&] { return std::make_unique<TFRepoinv>(ventana); },
+            [](QDialog &d) -> QWidget * { return static_cast<TFRepoinv &>(d).inicial(); } },
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        const std::unique_ptr<QDialog> dialogo = caso.crea();
+        dialogo->show();
+        QApplication::setActiveWindow(dialogo.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialogo.get()));
+        QWidget *foco = QApplication::focusWidget();
+        QWidget *esperado = caso.esperado(*dialogo);
+        ASSERT_NE(foco, nullptr);
+        EXPECT_TRUE(foco == esperado || esperado->isAncestorOf(foco))
+            << foco->metaObject()->className() << " " << foco->objectName().toStdString();
+        dialogo->hide();
+    }
+    qApp->removeEventFilter(&regla);
+}
 
 TEST_F(FInventarioTest, ScannedCodesIntoTheInitialStockWhileTheProductHasTheFocus)
 {

@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "platform/print/printers.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/firstfield.h"
 #include "platform/ui/moneyedit.h"
 #include "tables/conteo.h"
 #include "tables/corte.h"
@@ -307,6 +309,42 @@ TEST_F(VentanasCajaTest, CutIsRefusedWithTheCashClosedOrSalesOpen)
         QStringList { u"No es posible hacer corte de caja, porque existen ventas abiertas ó x cobrar.\n\nHay una "
                       u"venta express sin terminar: folio 8 (estación CAJA2). Abra «Venta express» en esa estación "
                       u"para continuarla y cobrarla o cancelarla, o cancélela desde Ventas."_s });
+}
+
+TEST_F(VentanasCajaTest, CashDialogsOpenWithTheKeyboardInTheirFirstField)
+{
+    // The rule the main window installs for every dialog.
+    Gui::FirstFieldFocus regla;
+    qApp->installEventFilter(&regla);
+    struct Caso
+    {
+        const char *nombre;
+        std::function<std::unique_ptr<QDialog>(const Services &)> crea;
+        std::function<QWidget *(QDialog &)> esperado;
+    };
+    const Caso casos[] = {
+        { "expense: its kind",
+            [](const Services &s) { return std::make_unique<TFGtosing>(nullptr, s, OrigenCaja::CortesCaja); },
+            [](QDialog &d) -> QWidget * { return static_cast<TFGtosing &>(d).tipo(); } },
+        { "withdrawal: the count grid",
+            [](const Services &s) { return std::make_unique<TFRetiro>(nullptr, s, OrigenCaja::Billar); },
+            [](QDialog &d) -> QWidget * { return static_cast<TFRetiro &>(d).grid(); } },
+        { "cut: the count grid", [](const Services &s) { return std::make_unique<TFCorte>(nullptr, s); },
+            [](QDialog &d) -> QWidget * { return static_cast<TFCorte &>(d).grid(); } },
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        const std::unique_ptr<QDialog> dialogo = caso.crea(m_services);
+        dialogo->show();
+        QApplication::setActiveWindow(dialogo.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialogo.get()));
+        QWidget *foco = QApplication::focusWidget();
+        QWidget *esperado = caso.esperado(*dialogo);
+        ASSERT_NE(foco, nullptr);
+        EXPECT_TRUE(foco == esperado || esperado->isAncestorOf(foco)) << foco->metaObject()->className();
+        dialogo->hide();
+    }
+    qApp->removeEventFilter(&regla);
 }
 
 TEST_F(VentanasCajaTest, WithdrawalNeedsRowsAndIsStoredPending)

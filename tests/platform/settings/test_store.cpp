@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "platform/settings/store.h"
@@ -240,6 +241,44 @@ TEST(SystemErrorText, TheSystemsReasonsAreSaidInSpanish)
     EXPECT_EQ(Text::inSpanish(u"/srv/zorvel/settings.ini: "_s + english), u"/srv/zorvel/settings.ini: Permiso denegado"_s);
     EXPECT_EQ(Text::inSpanish(english), u"Permiso denegado"_s);
     EXPECT_EQ(Text::inSpanish(u"Formato desconocido"_s), u"Formato desconocido"_s) << "other texts stay";
+}
+
+TEST(SystemErrorText, QtsTextsOfSocketsProgramsAndPortsAreSaidInSpanish)
+{
+    const QString noFile = QString::fromLocal8Bit(std::strerror(ENOENT));
+    const QString busy = QString::fromLocal8Bit(std::strerror(EBUSY));
+    const QString refused = QString::fromLocal8Bit(std::strerror(ECONNREFUSED));
+    struct Case
+    {
+        QString english, spanish;
+    };
+    const Case cases[] = {
+        { u"192.168.1.50:4001: Host not found"_s, u"192.168.1.50:4001: No se encontró el equipo"_s },
+        { u"192.168.1.50:4001: "_s + refused, u"192.168.1.50:4001: Conexión rechazada"_s },
+        { u"192.168.1.50:4001: The remote host closed the connection"_s,
+            u"192.168.1.50:4001: El otro equipo cerró la conexión"_s },
+        { u"192.168.1.50:4001: no se pudo escribir: Socket operation timed out"_s,
+            u"192.168.1.50:4001: no se pudo escribir: Se agotó el tiempo de espera de la conexión"_s },
+        { u"/dev/ttyS0: "_s + busy, u"/dev/ttyS0: El dispositivo o recurso está ocupado"_s },
+        { u"/usr/bin/luces: Process crashed"_s, u"/usr/bin/luces: El programa terminó de forma anormal"_s },
+        { u"Process failed to start: "_s + noFile,
+            u"No se pudo iniciar el programa: No existe el archivo o la carpeta"_s },
+        { u"fondo.jpg: Unsupported image format"_s, u"fondo.jpg: Formato de imagen no reconocido"_s },
+        { u"Unknown error"_s, u"Error desconocido"_s },
+        { u"El archivo está dañado"_s, u"El archivo está dañado"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.english.toStdString());
+        EXPECT_EQ(Text::inSpanish(c.english), c.spanish);
+    }
+
+    // What a program that cannot start really says.
+    QProcess missing;
+    missing.start(u"/nonexistent/zorvel-luces"_s, {});
+    EXPECT_FALSE(missing.waitForStarted());
+    const QString said = Text::inSpanish(missing.errorString());
+    EXPECT_FALSE(said.contains(noFile)) << said.toStdString();
+    EXPECT_TRUE(said.contains(u"No existe el archivo o la carpeta"_s)) << said.toStdString();
 }
 
 TEST_F(StoreTest, WhatTheFileCannotHoldIsRefusedAndTheFileStaysAsItWas)
