@@ -32,6 +32,7 @@
 #include "core/accusu.h"
 #include "core/rightstree.h"
 #include "core/arranque.h"
+#include "core/asistenteprincipal.h"
 #include "core/caja.h"
 #include "core/estacion.h"
 #include "core/calculadora.h"
@@ -169,6 +170,11 @@ TPrincipal::~TPrincipal()
 const Services &TPrincipal::services() const
 {
     return m_services;
+}
+
+Gui::Assistant *TPrincipal::Assistant1() const
+{
+    return m_asistente->assistant();
 }
 
 QMenuBar *TPrincipal::MainMenu1() const

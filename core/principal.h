@@ -10,14 +10,12 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include "core/asistenteprincipal.h"
 #include "core/services.h"
 
 class QAction;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
-class QMenu;
 class QMenuBar;
 class QSystemTrayIcon;
 class QTimer;
@@ -25,10 +23,8 @@ class QToolBar;
 class FondoMdi;
 class EstadoTeclas;
 class Estacion;
+class AsistentePrincipal;
 
-namespace Fb {
-class Connection;
-}
 namespace Gui {
 class TitleFit;
 class Assistant;
@@ -84,7 +80,7 @@ public:
     Estacion &estacion() { return m_estacion; }
     QMenuBar *MainMenu1() const;
     QMdiArea *mdiArea() const;
-    Gui::Assistant *Assistant1() const { return m_asistente->assistant(); }
+    Gui::Assistant *Assistant1() const;
     /// The status-bar panel of the logged-in user's key.
     void setUsuario(const QString &usuario);
 

@@ -26,6 +26,7 @@
 #include "platform/ui/assistant.h"
 #include "core/menuderechos.h"
 #include "platform/ui/espanol.h"
+#include "core/asistenteprincipal.h"
 #include "core/estacion.h"
 #include "core/principal.h"
 #include "core/rightstree.h"
