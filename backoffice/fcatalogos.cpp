@@ -18,7 +18,16 @@
 #include "core/mesastipo.h"
 #include "core/rutinas.h"
 #include "backoffice/cargaexcel.h"
-#include "backoffice/dialogoscatalogos.h"
+#include "backoffice/dialogoarduino.h"
+#include "backoffice/dialogocliente.h"
+#include "backoffice/dialogoformapago.h"
+#include "backoffice/dialogomateria.h"
+#include "backoffice/dialogopersona.h"
+#include "backoffice/dialogopreciohora.h"
+#include "backoffice/dialogoproducto.h"
+#include "backoffice/dialogopromocion.h"
+#include "backoffice/dialogosainsmart.h"
+#include "backoffice/dialogowifi.h"
 #include "backoffice/marcoreporte.h"
 #include "backoffice/reportescatalogos.h"
 #include "platform/print/preview.h"
@@ -431,12 +440,60 @@ void TFCatalogos::reabre(Fb::Dataset &datos)
 
 // ---------------------------------------------------------------------------------------------
 
+std::unique_ptr<DialogoCatalogo> TFCatalogos::creaDialogo(Catalogo catalogo, bool modificar)
+{
+    const QString producto = m_qryProductos->value(u"CLAVE"_s).toString();
+    switch (catalogo) {
+    case Catalogo::Productos: {
+        auto d = std::make_unique<DialogoProducto>(
+            this, m_services, *m_gestion, *m_qryProductos, *m_qryMatProd, modificar);
+        connect(d.get(), &DialogoProducto::guardado, this, [this](const QString &clave) {
+            // The list on the saved product, its materials and promotions under its key.
+            ReabrePosiciona(*m_qryProductos);
+            m_qryPromociones->setParam(u"O_Clave"_s, clave);
+            m_qryMatProd->setParam(u"O_Clave"_s, clave);
+            m_qryMatProd->reopen();
+            m_qryPromociones->reopen();
+        });
+        return d;
+    }
+    case Catalogo::Materias:
+        return std::make_unique<DialogoMateria>(this, m_services, *m_qryMatProd, producto, modificar);
+    case Catalogo::Promociones:
+        return std::make_unique<DialogoPromocion>(this, m_services, *m_gestion, *m_qryPromociones, producto, modificar);
+    case Catalogo::Meseros:
+        return std::make_unique<DialogoPersona>(
+            this, m_services, *m_gestion, *m_qryMeseros, CatalogoClave::Meseros, modificar);
+    case Catalogo::Cajeros:
+        return std::make_unique<DialogoPersona>(
+            this, m_services, *m_gestion, *m_qryCajeros, CatalogoClave::Cajeros, modificar);
+    case Catalogo::FormasPago:
+        return std::make_unique<DialogoFormaPago>(this, m_services, *m_gestion, *m_qryFormasPago, modificar);
+    case Catalogo::Clientes: {
+        auto d = std::make_unique<DialogoCliente>(this, m_services, *m_gestion, *m_qryClientes, modificar);
+        connect(d.get(), &DialogoCliente::guardado, this, [this] { ReabrePosiciona(*m_qryClientes2); });
+        return d;
+    }
+    case Catalogo::PrecioHora:
+        return std::make_unique<DialogoPrecioHora>(this, m_services, *m_gestion, *m_qryPrecioHora, modificar);
+    case Catalogo::Arduino:
+        return std::make_unique<DialogoArduino>(
+            this, m_services, *m_controLuz, mesas(), [this] { return guardaMapaLuces(); }, modificar);
+    case Catalogo::Sainsmart:
+        return std::make_unique<DialogoSainsmart>(this, m_services, *m_gestion, *m_qrySainsmart, mesas(), modificar);
+    case Catalogo::Wifi:
+        return std::make_unique<DialogoWifi>(this, m_services, *m_gestion, *m_qryCtrlLuces, mesas(), modificar);
+    }
+    return nullptr;
+}
+
 void TFCatalogos::anadir(Catalogo catalogo)
 {
     if ((catalogo == Catalogo::Materias || catalogo == Catalogo::Promociones)
         && (m_qryProductos->isEmpty() || SinDetalleProducto(m_qryProductos->value(u"CLAVE"_s).toString())))
         return;
-    AbreDialogoCatalogo(*this, catalogo, false);
+    if (auto d = creaDialogo(catalogo, false))
+        d->exec();
 }
 
 void TFCatalogos::modificar(Catalogo catalogo)
@@ -456,7 +513,8 @@ void TFCatalogos::modificar(Catalogo catalogo)
         break;
     default: break;
     }
-    AbreDialogoCatalogo(*this, catalogo, true);
+    if (auto d = creaDialogo(catalogo, true))
+        d->exec();
 }
 
 bool TFCatalogos::confirmaBorrado(const QString &titulo, const QString &pregunta)

@@ -81,6 +81,8 @@ public:
     using Presentacion = std::function<void(Print::Report &, const Print::RowSource &)>;
     void setPresentacion(Presentacion presentacion) { m_presentacion = std::move(presentacion); }
 
+    /// The add or modify dialog of a catalog over its current row, not run (tests drive it).
+    std::unique_ptr<DialogoCatalogo> creaDialogo(Catalogo catalogo, bool modificar);
     void anadir(Catalogo catalogo);
     void modificar(Catalogo catalogo);
     void borrar(Catalogo catalogo);

@@ -14,6 +14,7 @@
 #include "backoffice/reportesventas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/print/exportpages.h"
 #include "platform/print/exportpdf.h"
 #include "platform/print/reportstore.h"
 #include "tools/initdb.h"
@@ -170,9 +171,23 @@ int main(int argc, char **argv)
                     throw std::runtime_error("PDF not written");
                 const double seconds = secondsSince(start);
                 std::printf("run %d: report with detail to PDF: first page after %.3f s, %d pages in %.2f s (%.0f "
-                            "lines/s) = %.1f x the aggregate; file %.1f MB; peak RSS %ld KB\n",
+                            "lines/s) = %.1f x the aggregate (target <= 10), %.2f x the same report to the preview "
+                            "(target <= 2); file %.1f MB; peak RSS %ld KB\n",
                     run, timed.first(), timed.pages(), seconds, SALES * LINES_PER_SALE / seconds, seconds / aggregate,
-                    QFileInfo(pdf).size() / 1048576.0, peakKilobytes());
+                    seconds / preview.total, QFileInfo(pdf).size() / 1048576.0, peakKilobytes());
+            }
+
+            // The preview's save command: the pages it holds, written to PDF without reading the rows
+            // again; the export first fits the columns to the texts.
+            start = Clock::now();
+            {
+                std::unique_ptr<Print::Report> report = detail.creaReporte();
+                if (!Print::exportPages(store, *report, pdf))
+                    throw std::runtime_error("PDF not written");
+                const double seconds = secondsSince(start);
+                std::printf("run %d: the preview's pages saved as PDF: %d pages in %.2f s = %.2f x laying them "
+                            "into the preview\n",
+                    run, store.count(), seconds, seconds / preview.total);
             }
         }
     } catch (const std::exception &e) {

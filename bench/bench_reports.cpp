@@ -13,6 +13,7 @@
 #include "backoffice/marcoreporte.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/print/exportpages.h"
 #include "platform/print/exportpdf.h"
 #include "platform/print/reportstore.h"
 #include "tools/initdb.h"
@@ -131,6 +132,7 @@ int main(int argc, char **argv)
         const TrabajoReporte work = salesOfMarch(datos);
         const long before = peakKilobytes();
 
+        double pdfSeconds = 0;
         {
             ByWaiter report;
             const QString pdf = directory + u"ventas.pdf"_s;
@@ -139,11 +141,11 @@ int main(int argc, char **argv)
             TimedSink timed(file, start);
             Print::runReport(report.report, RenglonesDe(work), timed);
             file.finish();
-            const double seconds = secondsSince(start);
+            pdfSeconds = secondsSince(start);
             std::printf("PDF: %d rows, %d pages in %.2f s = %.0f rows/s; first page after %.3f s; file %.1f MB; "
                         "peak RSS %ld KB (before the report %ld KB)\n",
-                SALES, timed.pages(), seconds, SALES / seconds, timed.first(), QFileInfo(pdf).size() / 1048576.0,
-                peakKilobytes(), before);
+                SALES, timed.pages(), pdfSeconds, SALES / pdfSeconds, timed.first(),
+                QFileInfo(pdf).size() / 1048576.0, peakKilobytes(), before);
             if (report.total.isZero())
                 rc = 1;
         }
@@ -159,6 +161,16 @@ int main(int argc, char **argv)
                         "pages kept %.1f MB; peak RSS %ld KB\n",
                 SALES, store.count(), seconds, SALES / seconds, timed.first(), store.bytes() / 1048576.0,
                 peakKilobytes());
+            std::printf("PDF = %.2f x the preview (target <= 2)\n", pdfSeconds / seconds);
+
+            // The preview's save command: its pages to PDF (the columns fitted first), the rows not
+            // read again.
+            const Clock::time_point saving = Clock::now();
+            if (!Print::exportPages(store, report.report, directory + u"ventas.pdf"_s))
+                rc = 1;
+            const double saved = secondsSince(saving);
+            std::printf(
+                "The preview's pages saved as PDF in %.2f s = %.2f x laying them into the preview\n", saved, saved / seconds);
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_reports: %s\n", e.what());

@@ -8,7 +8,6 @@
 
 class QPagedPaintDevice;
 class QPainter;
-class QPdfWriter;
 
 namespace Print {
 
@@ -35,19 +34,20 @@ private:
     bool m_ok = true;
 };
 
-/// A PDF file written page by page.
+/// A PDF file, uncompressed, written from laid-out pages through libharu: the fonts the preview
+/// uses embedded where their files are found (the base-14 ones otherwise), each cell measured once.
 class PdfPageSink final : public PageSink
 {
 public:
     PdfPageSink(const QString &path, const Report &report);
     ~PdfPageSink() override;
     bool page(const Page &page) override;
-    /// Closes the file; false when it could not be written.
+    /// Writes the file; false when it could not be written or no page came.
     bool finish();
 
 private:
-    std::unique_ptr<QPdfWriter> m_writer;
-    std::unique_ptr<DevicePageSink> m_pages;
+    struct Writer;
+    std::unique_ptr<Writer> m_writer;
 };
 
 } // namespace Print

@@ -127,6 +127,9 @@ void fitColumns(Report &report, const PageStore &pages)
     if (n == 0)
         return;
     std::array<std::unique_ptr<QFontMetricsF>, 8> metrics;
+    // Advances asked of Qt once per character and style (kerning is off): shaping every cell's
+    // string again cost more than laying the report out.
+    std::array<std::vector<double>, 8> advances;
     std::vector<double> need(n, 0.0);
     for (int p = 0; p < pages.count(); ++p) {
         const Page page = pages.at(p);
@@ -134,12 +137,24 @@ void fitColumns(Report &report, const PageStore &pages)
             const auto style = static_cast<size_t>(placed.line.style);
             if (style >= metrics.size())
                 continue;
-            if (!metrics[style])
+            if (!metrics[style]) {
                 metrics[style] = std::make_unique<QFontMetricsF>(reportFont(placed.line.style));
+                advances[style].assign(0x2150, -1);
+            }
             for (const Cell &cell : placed.line.cells) {
                 if (cell.column < 0 || cell.span != 1 || cell.column >= static_cast<int>(n) || cell.text.isEmpty())
                     continue;
-                const double mm = metrics[style]->horizontalAdvance(cell.text) / PT_PER_MM + 2 * PAD_MM;
+                double advance = 0;
+                for (const QChar c : cell.text) {
+                    const char16_t u = c.unicode();
+                    if (u >= advances[style].size())
+                        advance += metrics[style]->horizontalAdvance(c);
+                    else if (advances[style][u] >= 0)
+                        advance += advances[style][u];
+                    else
+                        advance += advances[style][u] = metrics[style]->horizontalAdvance(c);
+                }
+                const double mm = advance / PT_PER_MM + 2 * PAD_MM;
                 need[static_cast<size_t>(cell.column)] = std::max(need[static_cast<size_t>(cell.column)], mm);
             }
         }

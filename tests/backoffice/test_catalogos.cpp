@@ -9,6 +9,7 @@
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
 #include "core/mesastipo.h"
+#include "backoffice/registroscatalogos.h"
 #include "tests/support/testdatabases.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -195,6 +196,84 @@ TEST_F(GestionCatalogosTest, ProductRenameMovesMaterialsAndPromotionsInOneTransa
     EXPECT_EQ(cuenta(cata(), u"Select Count(*) From MAT_PROD Where CLAVE = :C"_s, u"CAFE2"_s), 1);
     EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PROMOCIONES Where CLAVE = :C"_s, u"CAFE2"_s), 1);
     EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRODUCTOS Where CLAVE = :C"_s, u"CAFE2"_s), 1);
+}
+
+TEST_F(GestionCatalogosTest, ProductWrittenFromItsRecordWithEmptyTextsAsNull)
+{
+    Fb::Dataset q(cata());
+    q.setSelectSql(u"Select * From PRODUCTOS Where CLAVE = 'HIELO'"_s);
+    const QStringList columnas
+        = { u"CLAVE"_s, u"DESCRIPCION"_s, u"PRECIO"_s, u"ALMACENABLE"_s, u"CODIGO"_s, u"VENTA"_s };
+    q.setInsertSql(u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, CODIGO, VENTA) "
+                   "Values (:CLAVE, :DESCRIPCION, :PRECIO, :ALMACENABLE, :CODIGO, :VENTA)"_s);
+    q.setChangedOnlyUpdate(u"PRODUCTOS"_s, { u"CLAVE"_s }, columnas);
+    q.open();
+    const auto fila = [] {
+        return cata().select(u"Select CODIGO, VENTA, ALMACENABLE, PRECIO From PRODUCTOS Where CLAVE = 'HIELO'"_s);
+    };
+
+    // Added off sale: no bar code, and the sale flag left empty.
+    EscribeProducto(q, { u"HIELO"_s, {}, u"Hielo"_s, Fb::Decimal::fromInt(0), true, false }, false);
+    ASSERT_EQ(m_gestion->guardaProducto(q), std::nullopt);
+    Fb::RowSet leida = fila();
+    ASSERT_EQ(leida.size(), 1);
+    EXPECT_TRUE(leida.value(0, u"CODIGO"_s).isNull());
+    EXPECT_TRUE(leida.value(0, u"VENTA"_s).isNull());
+    EXPECT_EQ(leida.value(0, u"ALMACENABLE"_s).toString(), u"S"_s);
+    // Storable: its stock row.
+    EXPECT_EQ(cuenta(datos(), u"Select Count(*) From INVENTARIO Where CLAVE = :C"_s, u"HIELO"_s), 1);
+
+    // Modified: the flags are written both ways.
+    q.reopen();
+    ASSERT_FALSE(q.isEmpty());
+    EscribeProducto(q, { u"HIELO"_s, u"750100"_s, u"Hielo"_s, Fb::Decimal::fromInt(0), false, false }, true);
+    ASSERT_EQ(m_gestion->guardaProducto(q), std::nullopt);
+    leida = fila();
+    EXPECT_EQ(leida.value(0, u"CODIGO"_s).toString(), u"750100"_s);
+    EXPECT_EQ(leida.value(0, u"VENTA"_s).toString(), u"N"_s);
+    EXPECT_EQ(leida.value(0, u"ALMACENABLE"_s).toString(), u"N"_s);
+}
+
+TEST_F(GestionCatalogosTest, CustomerWrittenFromItsRecordIntoItsOwnColumns)
+{
+    cata().execute(u"Insert Into CLIENTES (CLAVE, NOMBRE) Values (3, 'ANFITRION')"_s);
+    Fb::Dataset q(cata());
+    q.setSelectSql(u"Select * From CLIENTES Where CLAVE = 7"_s);
+    const QStringList columnas = { u"CLAVE"_s, u"NOMBRE"_s, u"CALLE"_s, u"CODIGO_POSTAL"_s, u"CIUDAD"_s, u"RFC"_s,
+        u"CURP"_s, u"CONTACTO"_s, u"TEL"_s, u"FAX"_s, u"CORREO"_s, u"COMISION"_s, u"DIAS_CREDITO"_s, u"PUNTOS"_s,
+        u"ID_PUNTOS"_s, u"ANFITRION"_s };
+    QStringList valores;
+    for (const QString &c : columnas)
+        valores << u":"_s + c;
+    q.setInsertSql(
+        u"Insert Into CLIENTES ("_s + columnas.join(u", "_s) + u") Values ("_s + valores.join(u", "_s) + u")"_s);
+    q.setChangedOnlyUpdate(u"CLIENTES"_s, { u"CLAVE"_s }, columnas);
+    q.open();
+    RegistroCliente c;
+    c.persona = { 7, u"LUIS"_s, u"Juarez 4"_s, u"06600"_s, {}, {}, {}, u"555"_s, {}, {} };
+    c.contacto = u"ANA"_s;
+    c.comision = Fb::Decimal(250, 2);
+    c.diasCredito = 15;
+    c.anfitrion = 3;
+    EscribeCliente(q, c, false);
+    ASSERT_EQ(m_gestion->guardaRegistro(q, CatalogoClave::Clientes), std::nullopt);
+    const Fb::RowSet fila = cata().select(u"Select * From CLIENTES Where CLAVE = 7"_s);
+    ASSERT_EQ(fila.size(), 1);
+    EXPECT_EQ(fila.value(0, u"CODIGO_POSTAL"_s).toString(), u"06600"_s);
+    EXPECT_EQ(fila.value(0, u"CONTACTO"_s).toString(), u"ANA"_s);
+    EXPECT_EQ(fila.value(0, u"TEL"_s).toString(), u"555"_s);
+    EXPECT_TRUE(fila.value(0, u"CIUDAD"_s).isNull());
+    EXPECT_TRUE(fila.value(0, u"ID_PUNTOS"_s).isNull());
+    EXPECT_EQ(fila.value(0, u"COMISION"_s).toDecimal(), Fb::Decimal(250, 2));
+    EXPECT_EQ(fila.value(0, u"DIAS_CREDITO"_s).toInt(), 15);
+    EXPECT_EQ(fila.value(0, u"ANFITRION"_s).toInt(), 3);
+
+    // No host any more: the column is emptied.
+    q.reopen();
+    c.anfitrion.reset();
+    EscribeCliente(q, c, true);
+    ASSERT_EQ(m_gestion->guardaRegistro(q, CatalogoClave::Clientes), std::nullopt);
+    EXPECT_TRUE(cata().selectValue(u"Select ANFITRION From CLIENTES Where CLAVE = 7"_s).isNull());
 }
 
 TEST_F(GestionCatalogosTest, ProductDeleteTakesItsDetailOrIsRefusedWhenItHasHistory)

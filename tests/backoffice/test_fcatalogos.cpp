@@ -23,7 +23,6 @@
 #include "platform/settings/store.h"
 #include "platform/ui/moneyedit.h"
 #include "core/ventanacatalogo.h"
-#include "backoffice/dialogoscatalogos.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/workbookwriter.h"
 #include "tests/support/testdatabases.h"
@@ -168,7 +167,7 @@ TEST_F(TFCatalogosTest, TakenKeyKeepsTheFocusOnTheKey)
     s_db->cata().execute(u"Insert Into MESEROS (CLAVE, NOMBRE) Values (41, 'ANA')"_s);
     TFCatalogos ventana(nullptr, m_services);
     ventana.show();
-    std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Meseros, false));
+    std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Meseros, false));
     d->show();
     QApplication::processEvents();
     auto *clave = d->findChild<QSpinBox *>(u"clave"_s);
@@ -189,7 +188,7 @@ TEST_F(TFCatalogosTest, CustomerIdKeptWhenTabbedThroughAndComparedTrimmed)
     ventana.show();
     ventana.muestra(Catalogo::Clientes);
     ASSERT_TRUE(ventana.QryClientes().locate(u"CLAVE"_s, { 5 }));
-    std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Clientes, true));
+    std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Clientes, true));
     d->show();
     QApplication::processEvents();
     auto *id = d->findChild<QLineEdit *>(u"idPuntos"_s);
@@ -206,7 +205,7 @@ TEST_F(TFCatalogosTest, CustomerIdKeptWhenTabbedThroughAndComparedTrimmed)
 
     // A changed ID must be confirmed again.
     ASSERT_TRUE(ventana.QryClientes().locate(u"CLAVE"_s, { 5 }));
-    std::unique_ptr<DialogoCatalogo> e(CreaDialogoCatalogo(ventana, Catalogo::Clientes, true));
+    std::unique_ptr<DialogoCatalogo> e(ventana.creaDialogo(Catalogo::Clientes, true));
     e->show();
     QApplication::processEvents();
     auto *id2 = e->findChild<QLineEdit *>(u"idPuntos"_s);
@@ -229,7 +228,7 @@ TEST_F(TFCatalogosTest, CustomerKeyChangeRefusedWhileItHasABalance)
     ventana.show();
     ventana.muestra(Catalogo::Clientes);
     ASSERT_TRUE(ventana.QryClientes().locate(u"CLAVE"_s, { 5 }));
-    std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Clientes, true));
+    std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Clientes, true));
     d->show();
     QApplication::processEvents();
     auto *clave = d->findChild<QSpinBox *>(u"clave"_s);
@@ -261,7 +260,7 @@ TEST_F(TFCatalogosTest, BandsRefuseOverlapsAndKeepTheirKeyChange)
         u"Insert Into PRECIO_HORA (TIPO_MESA, MESA, HORA_INI, HORA_FIN, PRECIO) Values ('1', 0, 1000, 1200, 50)"_s);
     TFCatalogos ventana(nullptr, m_services);
     ventana.show();
-    std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::PrecioHora, false));
+    std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::PrecioHora, false));
     d->show();
     QApplication::processEvents();
     // Twelve tables, all billiard: "0" and 1 to 12.
@@ -276,7 +275,7 @@ TEST_F(TFCatalogosTest, BandsRefuseOverlapsAndKeepTheirKeyChange)
     EXPECT_EQ(cuenta(u"Select Count(*) From PRECIO_HORA"_s), 1);
 
     // Modify: the band's own start moved, nothing else in the way.
-    std::unique_ptr<DialogoCatalogo> m(CreaDialogoCatalogo(ventana, Catalogo::PrecioHora, true));
+    std::unique_ptr<DialogoCatalogo> m(ventana.creaDialogo(Catalogo::PrecioHora, true));
     m->show();
     m->findChild<QTimeEdit *>(u"horaInicial"_s)->setTime(QTime(9, 0));
     m->acepta();
@@ -300,7 +299,7 @@ TEST_F(TFCatalogosTest, WaiterAddedModifiedWithItsKeyAndDeleted)
     TFCatalogos ventana(nullptr, m_services);
     ventana.show();
     {
-        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Meseros, false));
+        std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Meseros, false));
         EXPECT_EQ(d->findChild<QSpinBox *>(u"clave"_s)->value(), 1);
         d->findChild<QLineEdit *>(u"nombre"_s)->setText(u"ANA"_s);
         d->findChild<QLineEdit *>(u"rfc"_s)->setText(u"ABCD010203XY1"_s);
@@ -311,7 +310,7 @@ TEST_F(TFCatalogosTest, WaiterAddedModifiedWithItsKeyAndDeleted)
         cuenta(u"Select Count(*) From MESEROS Where CLAVE = 1 And NOMBRE = 'ANA' And RFC = 'ABCD010203XY1'"_s), 1);
     EXPECT_EQ(ventana.QryMeseros().value(u"CLAVE"_s).toInt(), 1);
     {
-        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Meseros, true));
+        std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Meseros, true));
         d->findChild<QSpinBox *>(u"clave"_s)->setValue(7);
         acepta(*d);
     }
@@ -321,7 +320,7 @@ TEST_F(TFCatalogosTest, WaiterAddedModifiedWithItsKeyAndDeleted)
     // With the cash open the key cannot change and the waiter cannot be deleted.
     s_db->cata().execute(u"Update PARAMETROS Set CAJA_ABIERTA = 'S'"_s);
     {
-        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Meseros, true));
+        std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Meseros, true));
         EXPECT_FALSE(d->findChild<QSpinBox *>(u"clave"_s)->isEnabled());
     }
     ventana.borrar(Catalogo::Meseros);
@@ -350,7 +349,7 @@ TEST_F(TFCatalogosTest, ProductKeyChangeCarriesItsDetailAndIsRefusedOnItsOwnMate
     QApplication::processEvents();
     EXPECT_EQ(ventana.QryMat_Prod().recordCount(), 1);
     {
-        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Productos, true));
+        std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Productos, true));
         d->findChild<QLineEdit *>(u"clave"_s)->setText(u"m1"_s);
         acepta(*d);
         EXPECT_TRUE(m_mensajes.shown(u"La clave del producto m1, existe en la materia prima"_s));
@@ -366,7 +365,7 @@ TEST_F(TFCatalogosTest, ProductKeyChangeCarriesItsDetailAndIsRefusedOnItsOwnMate
 
     // A material's quantity divides later: zero is refused.
     {
-        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Materias, true));
+        std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Materias, true));
         d->findChild<Gui::MoneyEdit *>(u"cantidad"_s)->setValue(Fb::Decimal::fromInt(0));
         acepta(*d);
         EXPECT_TRUE(m_mensajes.shown(u"Introduzca la cantidad de materia prima del producto"_s));
@@ -391,7 +390,7 @@ TEST_F(TFCatalogosTest, PromotionsOnOtherWeekdaysAtTheSameHours)
     ASSERT_TRUE(ventana.QryProductos().locate(u"CLAVE"_s, { u"P1"_s }));
     QApplication::processEvents();
     const auto agrega = [&](const std::vector<int> &dias, QTime inicio = QTime(14, 0)) {
-        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Promociones, false));
+        std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Promociones, false));
         d->findChild<QTimeEdit *>(u"horaInicial"_s)->setTime(inicio);
         d->findChild<QTimeEdit *>(u"horaFinal"_s)->setTime(QTime(16, 0));
         d->findChild<Gui::MoneyEdit *>(u"precio"_s)->setValue(Fb::Decimal::fromInt(3));
@@ -421,7 +420,7 @@ TEST_F(TFCatalogosTest, LightControllers)
     ventana.show();
     // Relay board: an address out of range is refused, one written with blanks is stored normalised.
     {
-        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Sainsmart, false));
+        std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Sainsmart, false));
         d->findChild<QSpinBox *>(u"mesa"_s)->setValue(3);
         d->findChild<QLineEdit *>(u"ip"_s)->setText(u"10.0.0.256"_s);
         acepta(*d);
@@ -433,7 +432,7 @@ TEST_F(TFCatalogosTest, LightControllers)
     EXPECT_EQ(s_db->cata().selectValue(u"Select IP From CTRL_LUCES Where MESA = 3"_s).toString(), u"10.0.0.25"_s);
     // A plug for the same table is refused: one controller row per table.
     {
-        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Wifi, false));
+        std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Wifi, false));
         d->findChild<QSpinBox *>(u"mesa"_s)->setValue(3);
         d->findChild<QLineEdit *>(u"id"_s)->setText(u"plug"_s);
         d->findChild<QLineEdit *>(u"key"_s)->setText(u"k-1"_s);
@@ -450,7 +449,7 @@ TEST_F(TFCatalogosTest, LightControllers)
 
     // Serial map: a port is required; the entry lands in the settings value.
     {
-        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Arduino, false));
+        std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Arduino, false));
         d->findChild<QSpinBox *>(u"mesa"_s)->setValue(5);
         auto *puerto = d->findChild<QComboBox *>(u"puerto"_s);
         puerto->setCurrentIndex(-1);
@@ -465,7 +464,7 @@ TEST_F(TFCatalogosTest, LightControllers)
     EXPECT_EQ(m_store->readString(u"Zorvel"_s, u"ControlLuces"_s), u"5|Com12|7|"_s);
     // The same port and pin, typed in another case, for another table.
     {
-        std::unique_ptr<DialogoCatalogo> d(CreaDialogoCatalogo(ventana, Catalogo::Arduino, false));
+        std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Arduino, false));
         d->findChild<QSpinBox *>(u"mesa"_s)->setValue(6);
         auto *puerto = d->findChild<QComboBox *>(u"puerto"_s);
         puerto->addItem(u"COM12"_s);

@@ -1,3 +1,4 @@
+#include "tables/mesas.h"
 #include "tables/mesasbar.h"
 
 #include <gtest/gtest.h>

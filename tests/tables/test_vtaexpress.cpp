@@ -18,6 +18,7 @@
 #include "platform/input/keylistener.h"
 #include "tables/cobrar.h"
 #include "tables/datosmesas.h"
+#include "tables/mesas.h"
 #include "tables/mesasbar.h"
 #include "tables/ventaexpress.h"
 #include "tests/support/teclado.h"
@@ -80,7 +81,8 @@ TEST_F(VentaExpressPantalla, ScannedAndChargedFromEitherScreen)
         QMainWindow principal;
         auto *area = new QMdiArea(&principal);
         principal.setCentralWidget(area);
-        TFMesas *pantalla = bar ? new TFMesasbar(nullptr, m_services) : new TFMesas(nullptr, m_services);
+        TFMesasBase *pantalla = bar ? static_cast<TFMesasBase *>(new TFMesasbar(nullptr, m_services))
+                                    : new TFMesas(nullptr, m_services);
         area->addSubWindow(pantalla);
         principal.show();
         pantalla->show();

@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -432,6 +433,19 @@ TEST_F(ListReport, TheTitleBandPrintsOnceBeforeTheRows)
 
 namespace {
 
+// pdftotext's lines with their blanks squeezed and the empty ones left out: the words and their
+// order on each line, not the exact spacing, which follows the font's widths.
+QStringList squeezedLines(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split(u'\n')) {
+        const QString words = line.simplified();
+        if (!words.isEmpty())
+            lines << words;
+    }
+    return lines;
+}
+
 /// One page of body lines, each a list of cells.
 Print::PageStore onePage(const std::vector<std::vector<Print::Cell>> &lines)
 {
@@ -451,6 +465,53 @@ Print::PageStore onePage(const std::vector<std::vector<Print::Cell>> &lines)
 }
 
 } // namespace
+
+TEST_F(ListReport, PdfFromTheStoredPagesReadsAsTheReferenceText)
+{
+    // Texts a PDF font must carry: accents, the specials of the Windows code page, letters of
+    // other alphabets, and names too wide for their column (cut with "…", here and in the sum).
+    ::Test::SalesReport few(12);
+    const std::pair<size_t, QString> names[] = {
+        { 1,
+            u"Café Americano con leche de almendras, canela, vainilla, crema batida y chocolate amargo "
+            "rallado encima"_s },
+        { 4, u"Niño ¿Qué? €5 — “especial” ‰ Œuvre"_s },
+        { 7, u"Łódź Kraków Wrocław"_s },
+        { 8, u"Москва Пельмени"_s },
+    };
+    for (const auto &[row, name] : names)
+        few.rows.at(row).at(1) = Fb::Value(name);
+    Print::PageStore store;
+    ASSERT_EQ(Print::runReport(few.report, Print::rowsInMemory(few.columns, few.rows), store), 1);
+    // Straight from the stored pages, on the report's own column widths, so that the cuts stay.
+    const QString pdf = dir.filePath(u"pocas.pdf"_s);
+    Print::PdfPageSink sink(pdf, few.report);
+    ASSERT_TRUE(store.replay(sink));
+    ASSERT_TRUE(sink.finish());
+
+    const QString text = ::Test::programOutput(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
+    QFile reference(QStringLiteral(ZORVEL_TEST_DATA_DIR) + u"/SmallSalesListReport.pdftotext.txt"_s);
+    ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
+    const QStringList expected = squeezedLines(QString::fromUtf8(reference.readAll()));
+    const QStringList got = squeezedLines(text);
+    EXPECT_EQ(got, expected) << text.toStdString();
+
+    // Saved without compression: no stream carries a filter.
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("/Filter"));
+}
+
+TEST_F(ListReport, APdfThatCannotBeWrittenSaysSo)
+{
+    Print::PageStore store;
+    Print::runReport(sales.report, Print::rowsInMemory(sales.columns, sales.rows), store);
+    EXPECT_FALSE(Print::exportPages(store, sales.report, dir.filePath(u"no-such-folder/ventas.pdf"_s)));
+    // A sink that got no page writes no file.
+    Print::PdfPageSink empty(dir.filePath(u"vacio.pdf"_s), sales.report);
+    EXPECT_FALSE(empty.finish());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"vacio.pdf"_s)));
+}
 
 TEST_F(ListReport, ExcelWritesFoliosDatesAndPercentagesAsValuesWithTheirFormats)
 {
