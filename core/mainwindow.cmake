@@ -1,6 +1,11 @@
 # Start-up, main window and calculator.
 list(APPEND ZV_CORE_SOURCES arranque.cpp arranque.h)
-list(APPEND ZV_CORE_UI_SOURCES principal.cpp principal.h principal_p.h principal.ui
+# The station's state: connections, rights, values, key listener; owned by main().
+list(APPEND ZV_CORE_SOURCES estacion.cpp estacion.h)
+list(APPEND ZV_CORE_LIBS zv_input zv_messages)
+list(APPEND ZV_CORE_UI_SOURCES principal.cpp principal.h principal.ui
+    fondomdi.cpp fondomdi.h estadoteclas.cpp estadoteclas.h iconosbarra.cpp iconosbarra.h
+    asistenteprincipal.cpp asistenteprincipal.h
     calculadora.cpp calculadora.h calculadora.ui)
 # The main window owns the program-wide key listener that the windows' key captures use.
 list(APPEND ZV_CORE_UI_LIBS zv_input)

@@ -16,17 +16,15 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
-class QMenu;
 class QMenuBar;
 class QSystemTrayIcon;
 class QTimer;
 class QToolBar;
 class FondoMdi;
 class EstadoTeclas;
+class Estacion;
+class AsistentePrincipal;
 
-namespace Fb {
-class Connection;
-}
 namespace Gui {
 class TitleFit;
 class Assistant;
@@ -65,46 +63,24 @@ QString FechaLarga(const QDate &date, const QLocale &locale);
 /// The time of the status bar in the locale's long time format, without the time zone.
 QString HoraLarga(const QTime &time, const QLocale &locale);
 
-/// The next animation "Animar" plays after `contador` (numbered from 1): the first after it,
-/// wrapping, whose exit type is not zero, each looked at once; 0 when none qualifies.
-int SiguienteAnimacion(int contador, int cuantas, const std::function<int(int)> &tipoSalida);
-
-/// The character file name of each item of the assistant's pop-up menu.
-struct PersonajeAsistente
-{
-    const char16_t *accion; ///< object name of the pop-up item
-    const char16_t *titulo; ///< its caption
-    const char16_t *nombre; ///< the character's name, also its file name
-};
-inline constexpr PersonajeAsistente PERSONAJES[] = {
-    { u"actionMerlin", u"&Merlin", u"Merlin" },
-    { u"actionGenio", u"&Genio", u"Genie" },
-    { u"actionPerico", u"&Perico", u"Peedy" },
-    { u"actionRobot", u"&Robot", u"Robby" },
-};
-
-/// The multiple-document main window: menu, button bar, status bar, tray icon, assistant, the
-/// two database connections and the program-wide values every window reads through services().
+/// The multiple-document main window: menu, button bar, status bar, tray icon and assistant. It
+/// shows the station's menus and windows; the station (connections, rights, values) is given.
 class TPrincipal final : public QMainWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TPrincipal)
 
 public:
-    TPrincipal(Gui::MessageService &messages, Settings::Store &settings, Sys::Clock &clock, QWidget *parent = nullptr);
+    /// `estacion` outlives the window.
+    explicit TPrincipal(Estacion &estacion, QWidget *parent = nullptr);
     ~TPrincipal() override;
 
-    /// What every window is given: connections, assistant, settings, clock, rights, values.
-    const Services &services() const { return m_services; }
-    ProgramValues &values() { return m_values; }
-    RightsTree &TreeUsu() { return *m_treeUsu; }
+    /// What every window is given: connections, settings, clock, rights, values.
+    const Services &services() const;
+    Estacion &estacion() { return m_estacion; }
     QMenuBar *MainMenu1() const;
     QMdiArea *mdiArea() const;
-    Gui::Assistant *Assistant1() const { return m_assistant; }
-    Fb::Connection &CataFIB() { return *m_cataFIB; }
-    Fb::Connection &DatosFIB() { return *m_datosFIB; }
-    /// PARAMETROS.EMPRESA_SIS as read at the first showing (report headers).
-    QString empresaSis() const { return m_empresaSis; }
+    Gui::Assistant *Assistant1() const;
     /// The status-bar panel of the logged-in user's key.
     void setUsuario(const QString &usuario);
 
@@ -139,25 +115,17 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void primeraVista();
-    void conectaBasesDatos();
     /// The rest of the first showing, once the databases are connected (tool bar, assistant,
     /// ports, background); runs once.
     void aplicaPreferencias();
     /// The item's window from its factory, or nullptr after telling the user why not.
     QWidget *creaVentana(QAction *item, const FabricaVentana &fabrica, QWidget *padre);
-    void preparaAsistente(bool mostrar, const QString &personaje);
-    void colocaAsistente();
-    /// Keeps the work area's windows out from under the assistant: the strip of the area the
-    /// character covers is left out of the area's viewport.
-    void reservaAsistente();
     void configuraPuertos();
     void cargaFondo();
     void construyeBarraEstado();
-    void construyeMenuAsistente();
     void conectaMenu();
 
     /// The item's registered window, opened as its mode says.
@@ -167,10 +135,6 @@ private:
     void abreCaja(QAction *item);
     void abreSinOtrasVentanas(QAction *item);
     void cambiaBarra();
-    void cambiaAsistente();
-    void ocultaAsistente();
-    void animaAsistente();
-    void cambiaPersonaje(const QString &nombre);
     void restauraHija();
     void cierraHija();
     void muestraCalculadora();
@@ -181,25 +145,20 @@ private:
     std::optional<bool> cajaAbierta();
 
     std::unique_ptr<Ui::Principal> m_ui;
-    ProgramValues m_values;
-    Services m_services;
-    std::unique_ptr<RightsTree> m_treeUsu;
-    std::unique_ptr<Fb::Connection> m_cataFIB;
-    std::unique_ptr<Fb::Connection> m_datosFIB;
+    Estacion &m_estacion;
+    const Services &m_services;
+    ProgramValues &m_values;
     std::map<QString, Ventana> m_ventanas;
     /// The items the main window handles itself; every other item opens a registered window.
     QList<QAction *> m_propias;
     QPointer<QWidget> m_catalogosHija;
     Autorizacion m_autoriza;
     Gui::TitleFit *m_titulos = nullptr;
-    Gui::Assistant *m_assistant = nullptr;
-    QMenu *m_menuAsistente = nullptr;
+    AsistentePrincipal *m_asistente = nullptr;
     QSystemTrayIcon *m_RxTrayIcon1 = nullptr;
     QTimer *m_Timer1 = nullptr;
     EstadoTeclas *m_teclas = nullptr;
     QLabel *m_paneles[7] = {};
-    QString m_empresaSis;
     bool m_lVez = false;
     bool m_preferenciasAplicadas = false;
-    int m_Contador = 0;
 };

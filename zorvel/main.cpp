@@ -20,6 +20,7 @@
 #include "core/acceso.h"
 #include "core/acercade.h"
 #include "core/arranque.h"
+#include "core/estacion.h"
 #include "core/param.h"
 #include "core/principal.h"
 #include "core/procesos.h"
@@ -131,6 +132,8 @@ int main(int argc, char *argv[])
     Settings::Store settings;
     Gui::QtMessageService messages;
     Sys::SystemClock clock;
+    // The station outlives its main window.
+    std::unique_ptr<Estacion> estacion;
     std::unique_ptr<TPrincipal> principal;
 
     PasosArranque pasos;
@@ -138,11 +141,12 @@ int main(int argc, char *argv[])
     // Only this user's copies: several cashiers may share one computer.
     pasos.cuentaProcesos = [](const QString &nombre) { return CuentaProcesosDelUsuario(nombre, ::getuid()); };
     pasos.creaPrincipal = [&]() -> ProgramValues & {
-        principal = std::make_unique<TPrincipal>(messages, settings, clock);
+        estacion = std::make_unique<Estacion>(messages, settings, clock);
+        principal = std::make_unique<TPrincipal>(*estacion);
         registraVentanas(*principal);
         // No screen's key capture sees what is typed into a message or the guide prompt.
-        messages.setKeyListener(principal->services().teclado);
-        return principal->values();
+        messages.setKeyListener(estacion->services().teclado);
+        return estacion->values();
     };
     pasos.ejecutaAcceso = [&] { return EjecutaAcceso(principal->services(), principal->MainMenu1()); };
     pasos.muestraPrincipal = [&] {
@@ -153,6 +157,7 @@ int main(int argc, char *argv[])
     };
     pasos.liberaPrincipal = [&] {
         principal.reset();
+        estacion.reset();
         QCoreApplication::processEvents();
     };
 
@@ -182,5 +187,6 @@ int main(int argc, char *argv[])
     });
     const int code = QApplication::exec();
     principal.reset();
+    estacion.reset();
     return code;
 }

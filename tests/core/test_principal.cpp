@@ -26,6 +26,8 @@
 #include "platform/ui/assistant.h"
 #include "core/menuderechos.h"
 #include "platform/ui/espanol.h"
+#include "core/asistenteprincipal.h"
+#include "core/estacion.h"
 #include "core/principal.h"
 #include "core/rightstree.h"
 #include "tests/support/scriptedmessages.h"
@@ -91,8 +93,9 @@ protected:
         m_store = std::make_unique<Settings::Store>(m_dir.filePath(u"settings.ini"_s));
         ASSERT_TRUE(m_store->createSection(u"Zorvel"_s));
         ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"Imagen Fondo"_s, m_dir.filePath(u"no-picture.jpg"_s)));
-        m_principal = std::make_unique<TPrincipal>(m_messages, *m_store, m_clock);
-        m_principal->values().gRutaPrograma = QStringLiteral(ZORVEL_SOURCE_DIR "/resources/");
+        m_estacion = std::make_unique<Estacion>(m_messages, *m_store, m_clock);
+        m_principal = std::make_unique<TPrincipal>(*m_estacion);
+        m_estacion->values().gRutaPrograma = QStringLiteral(ZORVEL_SOURCE_DIR "/resources/");
     }
 
     void TearDown() override { m_principal.reset(); }
@@ -138,6 +141,7 @@ protected:
     std::unique_ptr<Settings::Store> m_store;
     ::Test::ScriptedMessages m_messages;
     FixedClock m_clock;
+    std::unique_ptr<Estacion> m_estacion;
     std::unique_ptr<TPrincipal> m_principal;
     int m_creadas = 0;
 };
@@ -161,7 +165,7 @@ TEST_F(PrincipalTest, IsTheMainWindowWithItsCaptionAndPanels)
     }
     m_principal->setUsuario(u"CAJERO1"_s);
     EXPECT_EQ(panel(u"panelUsuario"_s)->text(), u"CAJERO1"_s);
-    EXPECT_EQ(m_principal->values().gUsuario, u"CAJERO1"_s);
+    EXPECT_EQ(m_estacion->values().gUsuario, u"CAJERO1"_s);
 }
 
 TEST_F(PrincipalTest, ClockShowsTimeAndLongDateInTheLocale)
@@ -182,7 +186,7 @@ TEST_F(PrincipalTest, TheDateIsSpanishOnAMachineLeftOnC)
     // What the program sets at start whatever the machine's language (here: none, the C locale).
     const QLocale antes;
     QLocale::setDefault(Gui::spanishLocale(QLocale::c()));
-    TPrincipal principal(m_messages, *m_store, m_clock);
+    TPrincipal principal(*m_estacion);
     QLocale::setDefault(antes);
     principal.actualizaReloj();
     auto *fecha = principal.findChild<QLabel *>(u"panelFecha"_s);
@@ -487,7 +491,7 @@ TEST_F(PrincipalTest, DesignerAndHelpFromTheProgramFolder)
     // A folder with a blank in its name: the designer gets its layout as one argument.
     const QString carpeta = m_dir.filePath(u"Mi Programa"_s) + u'/';
     ASSERT_TRUE(QDir().mkpath(carpeta));
-    m_principal->values().gRutaPrograma = carpeta;
+    m_estacion->values().gRutaPrograma = carpeta;
 
     // Neither program nor help file there: each item says so.
     for (const QString &item : { u"actionDisenador"_s, u"actionAyuda"_s }) {
@@ -550,7 +554,7 @@ TEST(SiguienteAnimacion, WrapsAndSkipsAnimationsWithoutExit)
 
 TEST_F(PrincipalTest, CatalogWindowAsDialogClosesTheChildFirst)
 {
-    m_principal->TreeUsu().append(0, u"Catalogos"_s, 2);
+    m_estacion->derechos().append(0, u"Catalogos"_s, 2);
     m_principal->show();
     int dialogos = 0;
     bool enDialogo = false;
@@ -614,11 +618,11 @@ TEST_F(PrincipalTest, CatalogDialogNeedsTheRightOrASupervisor)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        m_principal->TreeUsu() = RightsTree();
+        m_estacion->derechos() = RightsTree();
         if (c.derecho)
-            m_principal->TreeUsu().append(0, u"Catalogos"_s, 2);
+            m_estacion->derechos().append(0, u"Catalogos"_s, 2);
         else
-            m_principal->TreeUsu().append(0, u"Catalogos"_s, 1);
+            m_estacion->derechos().append(0, u"Catalogos"_s, 1);
         // The menu's state before, whatever it is, must not leak through.
         action(u"actionCatalogos"_s)->setEnabled(!c.itemDespues);
         int pedidas = 0;
@@ -655,7 +659,7 @@ const struct
 
 TEST_F(PrincipalTest, CatalogFrameClosedByThePersonEndsCleanly)
 {
-    m_principal->TreeUsu().append(0, u"Catalogos"_s, 2);
+    m_estacion->derechos().append(0, u"Catalogos"_s, 2);
     m_principal->show();
     for (const auto &c : CIERRES_DE_MARCO) {
         SCOPED_TRACE(c.name);
@@ -740,8 +744,8 @@ TEST_F(PrincipalTest, ModalWindowThatIsNotADialogEndsWithItsFrame)
 
 TEST_F(PrincipalTest, DatabaseThatCannotBeReachedLeavesTheWindowOpenWithoutData)
 {
-    m_principal->values().gServidor = u"localhost"_s;
-    m_principal->values().gDirectorioBD = m_dir.path() + u"/missing/"_s;
+    m_estacion->values().gServidor = u"localhost"_s;
+    m_estacion->values().gDirectorioBD = m_dir.path() + u"/missing/"_s;
     m_principal->show();
     EXPECT_TRUE(m_principal->lVez());
     ASSERT_FALSE(m_messages.entries().isEmpty());

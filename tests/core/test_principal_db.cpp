@@ -13,8 +13,10 @@
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/assistant.h"
+#include "core/estacion.h"
 #include "core/principal.h"
-#include "core/principal_p.h"
+#include "core/estadoteclas.h"
+#include "core/fondomdi.h"
 #include "core/rutinas.h"
 #include "core/ejecutaaccion.h"
 #include "tests/support/gfix.h"
@@ -74,10 +76,12 @@ protected:
     /// A main window pointed at the test databases, shown (its first showing runs).
     TPrincipal &muestra()
     {
-        m_principal = std::make_unique<TPrincipal>(m_messages, *m_store, m_clock);
-        m_principal->values().gServidor = s_db->server();
-        m_principal->values().gDirectorioBD = s_db->directory();
-        m_principal->values().gRutaPrograma = QStringLiteral(ZORVEL_SOURCE_DIR "/resources/");
+        m_principal.reset();
+        m_estacion = std::make_unique<Estacion>(m_messages, *m_store, m_clock);
+        m_principal = std::make_unique<TPrincipal>(*m_estacion);
+        m_estacion->values().gServidor = s_db->server();
+        m_estacion->values().gDirectorioBD = s_db->directory();
+        m_estacion->values().gRutaPrograma = QStringLiteral(ZORVEL_SOURCE_DIR "/resources/");
         m_principal->show();
         return *m_principal;
     }
@@ -90,6 +94,7 @@ protected:
     ::Test::ScriptedMessages m_messages;
     FixedClock m_clock;
     QString m_fondo;
+    std::unique_ptr<Estacion> m_estacion;
     std::unique_ptr<TPrincipal> m_principal;
 };
 
@@ -99,12 +104,12 @@ TEST_F(PrincipalDbTest, FirstShowingConnectsBothDatabasesByTheirNames)
 {
     TPrincipal &p = muestra();
     EXPECT_TRUE(m_messages.entries().isEmpty()) << m_messages.texts().join(u'\n').toStdString();
-    ASSERT_TRUE(p.CataFIB().isOpen());
-    ASSERT_TRUE(p.DatosFIB().isOpen());
-    EXPECT_EQ(p.CataFIB().database(), s_db->server() + u":"_s + s_db->directory() + u"CATAZORVEL.FDB"_s);
-    EXPECT_EQ(p.DatosFIB().database(), s_db->server() + u":"_s + s_db->directory() + u"DATOSZORVEL.FDB"_s);
-    EXPECT_EQ(p.services().cataFIB, &p.CataFIB());
-    EXPECT_EQ(p.services().datosFIB, &p.DatosFIB());
+    ASSERT_TRUE(m_estacion->cataFIB().isOpen());
+    ASSERT_TRUE(m_estacion->datosFIB().isOpen());
+    EXPECT_EQ(m_estacion->cataFIB().database(), s_db->server() + u":"_s + s_db->directory() + u"CATAZORVEL.FDB"_s);
+    EXPECT_EQ(m_estacion->datosFIB().database(), s_db->server() + u":"_s + s_db->directory() + u"DATOSZORVEL.FDB"_s);
+    EXPECT_EQ(p.services().cataFIB, &m_estacion->cataFIB());
+    EXPECT_EQ(p.services().datosFIB, &m_estacion->datosFIB());
 }
 
 TEST_F(PrincipalDbTest, MoneyFormatComesFromTheParameters)
@@ -124,9 +129,9 @@ TEST_F(PrincipalDbTest, MoneyFormatComesFromTheParameters)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         parametro(u"DECIMALES"_s, c.decimales);
-        TPrincipal &p = muestra();
-        EXPECT_EQ(p.values().gNumDecimales, c.numDecimales);
-        EXPECT_EQ(p.values().gFormatoMoneda, FormatoMoneda(c.mascara, local));
+        muestra();
+        EXPECT_EQ(m_estacion->values().gNumDecimales, c.numDecimales);
+        EXPECT_EQ(m_estacion->values().gFormatoMoneda, FormatoMoneda(c.mascara, local));
     }
 }
 
@@ -223,7 +228,7 @@ TEST_F(PrincipalDbTest, MissingBackgroundPictureIsReportedAndSkipped)
     EXPECT_EQ(m_messages.last().icon, Gui::Icon::Error);
     EXPECT_TRUE(m_messages.last().text.contains(u"no-hay.jpg"_s));
     EXPECT_TRUE(qobject_cast<FondoMdi *>(p.mdiArea())->picture().isNull());
-    EXPECT_TRUE(p.CataFIB().isOpen());
+    EXPECT_TRUE(m_estacion->cataFIB().isOpen());
 }
 
 TEST_F(PrincipalDbTest, ReintentarReconnectsBothDatabasesAfterAShutdownWithoutARestart)
@@ -232,13 +237,15 @@ TEST_F(PrincipalDbTest, ReintentarReconnectsBothDatabasesAfterAShutdownWithoutAR
         GTEST_SKIP() << "gfix (firebird3.0-utils) is not installed";
     // A pair of its own: the suite's pair stays up for the other tests.
     ::Test::TestDatabases pareja;
-    m_principal = std::make_unique<TPrincipal>(m_messages, *m_store, m_clock);
-    m_principal->values().gServidor = pareja.server();
-    m_principal->values().gDirectorioBD = pareja.directory();
-    m_principal->values().gRutaPrograma = QStringLiteral(ZORVEL_SOURCE_DIR "/resources/");
+    m_principal.reset();
+    m_estacion = std::make_unique<Estacion>(m_messages, *m_store, m_clock);
+    m_principal = std::make_unique<TPrincipal>(*m_estacion);
+    m_estacion->values().gServidor = pareja.server();
+    m_estacion->values().gDirectorioBD = pareja.directory();
+    m_estacion->values().gRutaPrograma = QStringLiteral(ZORVEL_SOURCE_DIR "/resources/");
     m_principal->show();
     TPrincipal &p = *m_principal;
-    ASSERT_TRUE(p.CataFIB().isOpen());
+    ASSERT_TRUE(m_estacion->cataFIB().isOpen());
     m_messages.clearEntries();
 
     int recargas = 0;
@@ -246,8 +253,8 @@ TEST_F(PrincipalDbTest, ReintentarReconnectsBothDatabasesAfterAShutdownWithoutAR
         return EjecutaAccion(
             p.services(), u"No se pudo leer la caja"_s,
             [&] {
-                p.CataFIB().selectValue(u"Select Count(*) From PARAMETROS"_s);
-                p.DatosFIB().selectValue(u"Select Count(*) From VENTAS"_s);
+                m_estacion->cataFIB().selectValue(u"Select Count(*) From PARAMETROS"_s);
+                m_estacion->datosFIB().selectValue(u"Select Count(*) From VENTAS"_s);
             },
             [&] { ++recargas; });
     };
