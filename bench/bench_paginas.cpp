@@ -172,13 +172,13 @@ int main(int argc, char **argv)
             { "Ventas", [&] { return std::make_unique<TFVentas>(nullptr, services); },
                 [](QWidget &w) { static_cast<TFVentas &>(w).recarga(); }, &datos,
                 u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V Order By V.FOLIO Desc Rows 100"_s,
-                { { &cata, u"Select CLAVE, NOMBRE From Meseros"_s }, { &cata, u"Select CLAVE, NOMBRE From Clientes"_s },
-                    { &cata, u"Select CLAVE, FORMA_DE_PAGO From Formas_Pago"_s },
+                { { &cata,
+                      u"Select 'M' As LISTA, CLAVE, NOMBRE From Meseros "
+                      u"Union All Select 'C', CLAVE, NOMBRE From Clientes"_s },
                     { &datos,
                         u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V "
                         u"Order By V.FOLIO Desc Rows 100"_s },
-                    { &datos, u"Select * From Part_Ventas Where Folio = %1 Order By Conse"_s.arg(ROWS) },
-                    { &datos, u"Select * From Fp_Ventas Where Folio = %1 Order By Orden"_s.arg(ROWS) } } },
+                    { &datos, u"Select * From Part_Ventas Where Folio = %1 Order By Conse"_s.arg(ROWS) } } },
             { "Cobranza", [&] { return std::make_unique<TFCobranza>(nullptr, services); },
                 [](QWidget &w) { static_cast<TFCobranza &>(w).refrescar(); }, &datos,
                 u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Order By FOLIO Desc Rows 100"_s,
