@@ -1,6 +1,7 @@
 #include "tables/fventas.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -109,6 +110,8 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
             { u"FLG"_s, u"Estado"_s, estado } },
         services);
     m_vistaVentas->setObjectName(u"vistaVentas"_s);
+    // Widths from the rows on screen: measuring every row read formatted each cell on each refresh.
+    m_vistaVentas->horizontalHeader()->setResizeContentsPrecision(0);
 
     // "Partidas" with its refresh and search.
     auto *partidas = new QWidget(m_pestanas);
