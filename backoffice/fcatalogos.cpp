@@ -313,6 +313,8 @@ PanelCatalogo *TFCatalogos::creaPanel(Catalogo catalogo, Fb::RecordSet *datos,
     panel->alBorrar = [this, catalogo] { borrar(catalogo); };
     panel->alImprimir = [this, catalogo] { this->imprimir(catalogo); };
     panel->grid()->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Widths from the rows on screen: measuring every row read formatted each cell on each refresh.
+    panel->grid()->horizontalHeader()->setResizeContentsPrecision(0);
     panel->grid()->horizontalHeader()->setStretchLastSection(true);
     m_paneles.at(std::size_t(catalogo)) = panel;
     return panel;

@@ -8,21 +8,27 @@
 //   (as root, who reads the owner login that recomputes index statistics as the maintenance run
 //   does; build-rel configured with -DCMAKE_BUILD_TYPE=Release -DZORVEL_BENCH=ON)
 //
-// 2026-12-18, Release, 16 cores shared with other builds (load 16-22), medians of 11 runs, 1,000,000
-// rows in each list. "reload" is the window's lists read again as its refresh button does, data
-// only; "first page" the plain fetch of the list's first 100 rows; "statements" every statement
-// the reload runs (name lists, the page, the current row's details), plainly one after another.
+// 2026-12-18, Release, 16 cores shared with other builds (load 7-30), 1,000,000 rows in each list;
+// each figure the median of 11 openings/reloads, the window's and its floor's alternating within
+// each round; two whole runs shown (a / b). "reload" is the window's lists read again as its
+// refresh button does, data only; "first page" the plain fetch of the list's first 100 rows;
+// "statements" every statement the reload runs (name lists, the page, the current row's details),
+// plainly one after another.
 //
-//   window     opening   memory  reload  first page  ratio  statements  ratio
-//   Ventas     25.8 ms   5.0 MB  8.6 ms     1.52 ms  5.66x     4.31 ms  1.99x
-//   Cobranza    7.8 ms   0.0 MB  2.6 ms     1.16 ms  2.21x     2.23 ms  1.15x
-//   Catalogos  52.5 ms   3.9 MB  4.8 ms     1.74 ms  2.78x     1.96 ms  2.47x
-//   peak resident memory of the whole run (Qt, three windows, eleven times each): 51.4 MB
+//   window     opening      memory  reload       first page   ratio        statements   ratio
+//   Ventas     13.9/16.1 ms 5.1 MB  2.99/3.25 ms 1.21/1.43 ms 2.46x/2.28x  1.89/2.44 ms 1.58x/1.33x
+//   Cobranza    6.3/7.4 ms  0.0 MB  1.71/2.34 ms 0.89/1.05 ms 1.93x/2.23x  1.57/1.94 ms 1.09x/1.21x
+//   Catalogos  45.1/53.4 ms 3.9 MB  3.69/4.82 ms 1.39/1.80 ms 2.65x/2.67x  2.03/3.01 ms 1.82x/1.60x
+//   peak resident memory of the whole run (Qt, three windows, eleven times each): 51.3 MB
 //
-// Before, "Ventas" read every sale (3.4-4.0 s and 660 MB at 1,000,000). Opening and memory meet
-// 100 ms and 50 MB; against the first page alone the windows are 2.2-5.7x because they also read
-// their name lists and the current row's details (six statements for "Ventas"); where the
-// catalog window's 2.5x over its own statements goes was not looked into.
+// Before, "Ventas" read every sale (3.4-4.0 s and 660 MB at 1,000,000); then by pages, 25.8 ms to
+// open and 5.66x its first page on reload, with six statements and its grid sizing each column
+// from every row read (formatting every cell on each reset). Now three statements (the waiters'
+// and customers' names in one, the payments only when their tab shows) and column widths from
+// the rows on screen. The statements alone took "Ventas" from 4.3 to 3.2 ms of statements but
+// left its reload at 8.6 ms (5.5x); the column sizing was the rest. Still above 2x: "Ventas" by
+// the statements a refresh needs besides its page (names from the other database, the current
+// sale's lines); the catalog window's 1.6-1.8x over its own statements is not explained yet.
 
 #include <algorithm>
 #include <cstdio>
@@ -172,13 +178,13 @@ int main(int argc, char **argv)
             { "Ventas", [&] { return std::make_unique<TFVentas>(nullptr, services); },
                 [](QWidget &w) { static_cast<TFVentas &>(w).recarga(); }, &datos,
                 u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V Order By V.FOLIO Desc Rows 100"_s,
-                { { &cata, u"Select CLAVE, NOMBRE From Meseros"_s }, { &cata, u"Select CLAVE, NOMBRE From Clientes"_s },
-                    { &cata, u"Select CLAVE, FORMA_DE_PAGO From Formas_Pago"_s },
+                { { &cata,
+                      u"Select 'M' As LISTA, CLAVE, NOMBRE From Meseros "
+                      u"Union All Select 'C', CLAVE, NOMBRE From Clientes"_s },
                     { &datos,
                         u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V "
                         u"Order By V.FOLIO Desc Rows 100"_s },
-                    { &datos, u"Select * From Part_Ventas Where Folio = %1 Order By Conse"_s.arg(ROWS) },
-                    { &datos, u"Select * From Fp_Ventas Where Folio = %1 Order By Orden"_s.arg(ROWS) } } },
+                    { &datos, u"Select * From Part_Ventas Where Folio = %1 Order By Conse"_s.arg(ROWS) } } },
             { "Cobranza", [&] { return std::make_unique<TFCobranza>(nullptr, services); },
                 [](QWidget &w) { static_cast<TFCobranza &>(w).refrescar(); }, &datos,
                 u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Order By FOLIO Desc Rows 100"_s,

@@ -1,6 +1,7 @@
 #include "tables/fventas.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -53,8 +54,7 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     , QryPart_Ventas(*services.datosFIB, this)
     , QryFp_Ventas(*services.datosFIB, this)
     , QryProductos(*services.cataFIB, this)
-    , QryMeseros(*services.cataFIB, this)
-    , QryClientes(*services.cataFIB, this)
+    , QryNombres(*services.cataFIB, this)
     , QryFormas_Pago(*services.cataFIB, this)
     , General(CamposGeneral(), this)
     , Datos(CamposDatos(), this)
@@ -75,13 +75,22 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     QryPart_Ventas.setRefreshSql(u"Select * From Part_Ventas Where Folio = :OLD_FOLIO And Conse = :OLD_CONSE"_s);
     QryFp_Ventas.setSelectSql(u"Select * From Fp_Ventas Where Folio = :O_Folio Order By Orden"_s);
     QryFp_Ventas.setRefreshSql(u"Select * From Fp_Ventas Where Folio = :OLD_FOLIO And Orden = :OLD_ORDEN"_s);
-    QryMeseros.setSelectSql(u"Select CLAVE, NOMBRE From Meseros"_s);
-    QryClientes.setSelectSql(u"Select CLAVE, NOMBRE From Clientes"_s);
+    QryNombres.setSelectSql(u"Select 'M' As LISTA, CLAVE, NOMBRE From Meseros "
+                            u"Union All Select 'C', CLAVE, NOMBRE From Clientes"_s);
     QryFormas_Pago.setSelectSql(u"Select CLAVE, FORMA_DE_PAGO From Formas_Pago"_s);
 
     const auto dinero = FormatoDinero(services);
     const auto nombre = [](const Fb::Dataset &lista, const QString &campo) {
         return [&lista, campo](const Fb::Value &v) { return NombreEnLista(lista, campo, v); };
+    };
+    const auto persona = [this](const QString &lista) {
+        return [this, lista](const Fb::Value &v) {
+            for (int i = 0; !v.isNull() && QryNombres.isOpen() && i < QryNombres.recordCount(); ++i) {
+                if (QryNombres.valueAt(i, u"CLAVE"_s) == v && QryNombres.valueAt(i, u"LISTA"_s).toString() == lista)
+                    return QryNombres.valueAt(i, u"NOMBRE"_s).toString();
+            }
+            return QString();
+        };
     };
     const auto porcentaje = [](const Fb::Value &v) {
         return v.isNull() ? QString() : v.toDecimal().rescaled(2, Fb::Rounding::HalfUp).toString() + u"%"_s;
@@ -96,11 +105,13 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
             { u"PERSONAS"_s, u"Personas"_s, {}, DERECHA }, { u"ORDEN"_s, u"Orden"_s },
             { u"TOTAL"_s, u"Sub-Total"_s, dinero, DERECHA }, { u"PROPINA"_s, u"Propina"_s, dinero, DERECHA },
             { u"TOT"_s, u"Total"_s, dinero, DERECHA }, { u"DTOS"_s, u"Descuentos"_s, dinero, DERECHA },
-            { u"CVE_CLI"_s, u"Cliente"_s, nombre(QryClientes, u"NOMBRE"_s) },
-            { u"MESERO"_s, u"Mesero"_s, nombre(QryMeseros, u"NOMBRE"_s) }, { u"PUNTOS"_s, u"Puntos"_s, {}, DERECHA },
+            { u"CVE_CLI"_s, u"Cliente"_s, persona(u"C"_s) },
+            { u"MESERO"_s, u"Mesero"_s, persona(u"M"_s) }, { u"PUNTOS"_s, u"Puntos"_s, {}, DERECHA },
             { u"FLG"_s, u"Estado"_s, estado } },
         services);
     m_vistaVentas->setObjectName(u"vistaVentas"_s);
+    // Widths from the rows on screen: measuring every row read formatted each cell on each refresh.
+    m_vistaVentas->horizontalHeader()->setResizeContentsPrecision(0);
 
     // "Partidas" with its refresh and search.
     auto *partidas = new QWidget(m_pestanas);
@@ -124,6 +135,7 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     m_pestanas->addTab(partidas, u"Partidas"_s);
 
     auto *pagos = new QWidget(m_pestanas);
+    m_pagos = pagos;
     auto *barraPagos = new QHBoxLayout;
     connect(
         boton(u"Actualizar"_s, pagos, barraPagos), &QPushButton::clicked, this, [this] { releeDetalle(QryFp_Ventas); });
@@ -152,14 +164,14 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
 
     connect(&QryVentas, &Fb::RecordSet::currentChanged, this, &TFVentas::cargaDetalle);
     connect(&QryVentas, &Fb::RecordSet::reset, this, &TFVentas::cargaDetalle);
+    connect(m_pestanas, &QTabWidget::currentChanged, this, &TFVentas::cargaPagos);
 
     General.open();
     Datos.open();
     EjecutaAccion(
         m_services, u"No se pudieron leer las ventas"_s,
         [this] {
-            for (Fb::Dataset *lista : { &QryMeseros, &QryClientes, &QryFormas_Pago })
-                lista->open();
+            QryNombres.open();
             QryVentas.open();
         },
         [this] { recarga(); });
@@ -169,6 +181,7 @@ TFVentas::~TFVentas()
 {
     // The details follow the master: no reloads while the sets go.
     disconnect(&QryVentas, nullptr, this, nullptr);
+    disconnect(m_pestanas, nullptr, this, nullptr);
 }
 
 void TFVentas::cargaDetalle()
@@ -181,12 +194,25 @@ void TFVentas::cargaDetalle()
         return;
     m_folioCargado = folio;
     EjecutaAccion(m_services, u"No se pudo leer el detalle de la venta"_s, [&] {
-        for (Fb::Dataset *d : { &QryPart_Ventas, &QryFp_Ventas }) {
-            d->close();
-            d->setParam(u"O_Folio"_s, folio.value_or(0));
-            d->open();
-        }
+        QryPart_Ventas.close();
+        QryPart_Ventas.setParam(u"O_Folio"_s, folio.value_or(0));
+        QryPart_Ventas.open();
         leeProductos();
+    });
+    QryFp_Ventas.close();
+    QryFp_Ventas.setParam(u"O_Folio"_s, folio.value_or(0));
+    cargaPagos();
+}
+
+void TFVentas::cargaPagos()
+{
+    // Most openings never look at the payments: their statements wait for their tab.
+    if (m_pestanas->currentWidget() != m_pagos || QryFp_Ventas.isOpen())
+        return;
+    EjecutaAccion(m_services, u"No se pudo leer el detalle de la venta"_s, [&] {
+        if (!QryFormas_Pago.isOpen())
+            QryFormas_Pago.open();
+        QryFp_Ventas.open();
     });
 }
 
@@ -229,8 +255,9 @@ void TFVentas::recarga(std::optional<int> folio)
         folio = m_folioCargado;
     m_folioCargado.reset();
     EjecutaAccion(m_services, u"No se pudieron leer las ventas"_s, [&] {
-        for (Fb::Dataset *lista : { &QryMeseros, &QryClientes, &QryFormas_Pago })
-            lista->reopen();
+        QryNombres.reopen();
+        // Read again with the payments, when their tab shows.
+        QryFormas_Pago.close();
         QryPart_Ventas.close();
         QryVentas.reopen();
         if (folio)

@@ -31,8 +31,8 @@ public:
     Fb::Dataset QryFp_Ventas;
     // Catalog database.
     Fb::Dataset QryProductos;
-    Fb::Dataset QryMeseros;
-    Fb::Dataset QryClientes;
+    /// Waiters' (LISTA 'M') and customers' (LISTA 'C') names, in one statement.
+    Fb::Dataset QryNombres;
     Fb::Dataset QryFormas_Pago;
     /// The reprinted ticket's header and lines.
     MemTable General;
@@ -58,6 +58,8 @@ public:
 
 private:
     void cargaDetalle();
+    /// The current sale's payments and their names, read only while their tab shows.
+    void cargaPagos();
     void releeDetalle(Fb::Dataset &detalle);
     /// The names of the current sale's products.
     void leeProductos();
@@ -69,4 +71,5 @@ private:
     QTableView *m_vistaVentas;
     QTableView *m_vistaPartidas = nullptr;
     QTabWidget *m_pestanas;
+    QWidget *m_pagos = nullptr;
 };

@@ -235,6 +235,68 @@ TEST_F(VentasVentana, TabsFollowTheSaleAndSearchByKeyboard)
     EXPECT_EQ(ventana.QryPart_Ventas.value(u"CVE_PROD"_s).toString(), u"REFRESCO"_s) << "case counts: stays";
 }
 
+TEST_F(VentasVentana, PaymentsTabShowsTheCurrentSalesPaymentsWithTheirNames)
+{
+    cabecera(50, FLG_CERRADA);
+    cabecera(51, FLG_CERRADA);
+    const auto pago = [](int folio, int forma, const char *importe) {
+        s_db->datos().execute(u"Insert Into Fp_Ventas (FOLIO, ORDEN, FP, IMPORTE) Values (:F, 1, :FP, :I)"_s,
+            { { u"F"_s, folio }, { u"FP"_s, forma }, { u"I"_s, dec(importe) } });
+    };
+    pago(50, 1, "20");
+    pago(51, 2, "35");
+    const auto nombreForma = [](int forma) {
+        return s_db->cata().selectValue(u"Select FORMA_DE_PAGO From Formas_Pago Where CLAVE = :C"_s, { { u"C"_s, forma } })
+            .toString();
+    };
+    ASSERT_NE(nombreForma(1), nombreForma(2));
+    // A waiter and a customer under the same key: each column shows its own.
+    s_db->cata().execute(u"Insert Into Meseros (CLAVE, NOMBRE) Values (901, 'MESERO PRUEBA')"_s);
+    s_db->cata().execute(u"Insert Into Clientes (CLAVE, NOMBRE) Values (901, 'CLIENTE PRUEBA')"_s);
+    s_db->datos().execute(u"Update Ventas Set MESERO = 901, CVE_CLI = 901 Where FOLIO = 51"_s);
+    TFVentas ventana(nullptr, m_services);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    QTableView *pagos = ventana.pestanas()->widget(1)->findChild<QTableView *>();
+    ASSERT_NE(pagos, nullptr);
+    const auto primeraFila = [&] {
+        const QAbstractItemModel *m = pagos->model();
+        // The amount without its currency format: the name and the figures tell the payments apart.
+        return m->rowCount() == 0
+            ? QStringList {}
+            : QStringList { m->index(0, 0).data().toString(), m->index(0, 1).data().toString().remove(u'$') };
+    };
+
+    const QAbstractItemModel *ventas = ventana.vistaVentas()->model();
+    EXPECT_EQ(ventas->index(0, 10).data().toString(), u"CLIENTE PRUEBA"_s);
+    EXPECT_EQ(ventas->index(0, 11).data().toString(), u"MESERO PRUEBA"_s);
+    EXPECT_EQ(ventas->index(1, 11).data().toString(), QString()) << "no waiter";
+
+    // Each sale the grid moves to, with the tab showing or not, shows its own payments by name.
+    ventana.pestanas()->setCurrentIndex(1);
+    EXPECT_EQ(primeraFila(), (QStringList { nombreForma(2), u"35.00"_s })) << "folio 51";
+    ventana.vistaVentas()->setFocus();
+    QTest::keyClick(ventana.vistaVentas(), Qt::Key_Down);
+    EXPECT_EQ(primeraFila(), (QStringList { nombreForma(1), u"20.00"_s })) << "folio 50";
+    ventana.pestanas()->setCurrentIndex(0);
+    QTest::keyClick(ventana.vistaVentas(), Qt::Key_Up);
+    ASSERT_EQ(ventana.QryVentas.value(u"FOLIO"_s).toInt(), 51);
+    ventana.pestanas()->setCurrentIndex(1);
+    EXPECT_EQ(primeraFila(), (QStringList { nombreForma(2), u"35.00"_s })) << "folio 51 again";
+
+    // "Actualizar" of the window: another station's payment shows, still by name.
+    s_db->datos().execute(u"Insert Into Fp_Ventas (FOLIO, ORDEN, FP, IMPORTE) Values (51, 2, 1, 5)"_s);
+    ventana.recarga();
+    EXPECT_EQ(pagos->model()->rowCount(), 2);
+    EXPECT_EQ(pagos->model()->index(1, 0).data().toString(), nombreForma(1));
+    s_db->cata().execute(u"Update Meseros Set NOMBRE = 'OTRO MESERO' Where CLAVE = 901"_s);
+    ventana.recarga();
+    EXPECT_EQ(ventas->index(0, 11).data().toString(), u"OTRO MESERO"_s) << "names read again";
+
+    s_db->cata().execute(u"Delete From Meseros Where CLAVE = 901"_s);
+    s_db->cata().execute(u"Delete From Clientes Where CLAVE = 901"_s);
+}
+
 /// Folios 1..n, closed, in one statement.
 void muchasVentas(Fb::Connection &datos, int n)
 {
