@@ -9,7 +9,7 @@
 #include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"
 #include "tables/datosmesas.h"
-#include "tables/memtable.h"
+#include "platform/fb/memtable.h"
 
 using namespace Qt::Literals::StringLiterals;
 

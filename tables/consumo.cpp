@@ -6,7 +6,7 @@
 #include "platform/fb/recordset.h"
 #include "platform/fb/rowset.h"
 #include "platform/fb/transaction.h"
-#include "tables/memtable.h"
+#include "platform/fb/memtable.h"
 #include "tables/serviciotiempo.h"
 #include "tables/ticket.h"
 

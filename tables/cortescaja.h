@@ -8,7 +8,7 @@
 
 #include "core/services.h"
 #include "platform/fb/dataset.h"
-#include "tables/memtable.h"
+#include "platform/fb/memtable.h"
 
 class QCheckBox;
 class QPushButton;

@@ -7,7 +7,7 @@
 
 #include "core/services.h"
 #include "platform/fb/dataset.h"
-#include "tables/memtable.h"
+#include "platform/fb/memtable.h"
 
 /// The data of one table screen: its datasets on both databases and its memory tables. Each
 /// screen (billiard or bar) owns one and hands it to every dialog it opens, together with the

@@ -9,7 +9,7 @@
 #include "core/services.h"
 #include "platform/fb/dataset.h"
 #include "tables/ayudascaja.h"
-#include "tables/memtable.h"
+#include "platform/fb/memtable.h"
 #include "tables/serviciocaja.h"
 
 namespace Gui {

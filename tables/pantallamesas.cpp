@@ -17,7 +17,7 @@
 #include "tables/desc.h"
 #include "tables/dinero.h"
 #include "tables/gastosing.h"
-#include "tables/memtable.h"
+#include "platform/fb/memtable.h"
 #include "tables/retiro.h"
 
 using namespace Qt::Literals::StringLiterals;

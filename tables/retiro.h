@@ -4,7 +4,7 @@
 
 #include "core/services.h"
 #include "tables/ayudascaja.h"
-#include "tables/memtable.h"
+#include "platform/fb/memtable.h"
 #include "tables/serviciocaja.h"
 
 class GridConteo;

@@ -7,7 +7,7 @@
 #include "platform/fb/transaction.h"
 #include "core/reglaslinea.h"
 #include "tables/calculatiempo.h"
-#include "tables/memtable.h"
+#include "platform/fb/memtable.h"
 
 using namespace Qt::Literals::StringLiterals;
 

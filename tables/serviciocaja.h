@@ -10,7 +10,7 @@
 #include "core/lineasventa.h"
 #include "platform/fb/decimal.h"
 #include "platform/text/moneyformat.h"
-#include "tables/memtable.h"
+#include "platform/fb/memtable.h"
 
 namespace Fb {
 class Connection;

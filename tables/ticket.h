@@ -12,7 +12,7 @@
 #include "platform/fb/decimal.h"
 #include "platform/print/ticketdata.h"
 #include "platform/print/ticketlayout.h"
-#include "tables/memtable.h"
+#include "platform/fb/memtable.h"
 
 class DatosMesas;
 namespace Fb {

@@ -29,7 +29,7 @@
 #include "tables/consumesa.h"
 #include "tables/datosmesas.h"
 #include "tables/mesadestino.h"
-#include "tables/memtable.h"
+#include "platform/fb/memtable.h"
 #include "tables/momesas.h"
 #include "tables/pantallamesas.h"
 #include "tables/separacta.h"

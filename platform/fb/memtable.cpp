@@ -1,4 +1,4 @@
-#include "tables/memtable.h"
+#include "platform/fb/memtable.h"
 
 #include "platform/fb/dataset.h"
 #include "platform/fb/error.h"
