@@ -23,7 +23,7 @@
 #include "platform/sys/clock.h"
 #include "tables/accionesmesas.h"
 #include "tables/datosmesas.h"
-#include "tables/serviciotiempo.h"
+#include "tables/tiempo/serviciotiempo.h"
 #include "tools/initdb.h"
 
 using namespace Qt::Literals::StringLiterals;

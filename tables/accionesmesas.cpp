@@ -12,7 +12,7 @@
 #include "core/rutinas.h"
 #include "platform/text/moneyformat.h"
 #include "tables/movimesas.h"
-#include "tables/serviciotiempo.h"
+#include "tables/tiempo/serviciotiempo.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -23,11 +23,11 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
 #include "tables/ayudascaja.h"
-#include "tables/calculatiempo.h"
+#include "tables/tiempo/calculatiempo.h"
 #include "tables/consumo.h"
 #include "tables/datosmesas.h"
 #include "tables/luces.h"
-#include "tables/serviciotiempo.h"
+#include "tables/tiempo/serviciotiempo.h"
 #include "tables/imprimeticket.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -7,7 +7,7 @@
 #include "platform/fb/rowset.h"
 #include "platform/fb/transaction.h"
 #include "platform/fb/memtable.h"
-#include "tables/serviciotiempo.h"
+#include "tables/tiempo/serviciotiempo.h"
 #include "tables/ticket.h"
 
 using namespace Qt::Literals::StringLiterals;

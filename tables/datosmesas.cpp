@@ -9,7 +9,7 @@
 #include "core/reglaslinea.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
-#include "tables/calculatiempo.h"
+#include "tables/tiempo/calculatiempo.h"
 #include "tables/cobro.h"
 #include "tables/separacion.h"
 #include "tables/ticket.h"

@@ -6,7 +6,7 @@
 #include "core/reglaslinea.h"
 #include "tables/cobro.h"
 #include "tables/datosmesas.h"
-#include "tables/calculatiempo.h"
+#include "tables/tiempo/calculatiempo.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -12,7 +12,7 @@
 #include "platform/fb/connection.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
-#include "tables/calculatiempo.h"
+#include "tables/tiempo/calculatiempo.h"
 #include "tables/datosmesas.h"
 #include "tables/luces.h"
 

@@ -6,7 +6,7 @@
 #include <QDialog>
 
 #include "core/services.h"
-#include "tables/calculatiempo.h"
+#include "tables/tiempo/calculatiempo.h"
 #include "tables/movimesas.h"
 
 class DatosMesas;

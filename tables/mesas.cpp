@@ -17,7 +17,7 @@
 #include "tables/mesadestino.h"
 #include "tables/momesas.h"
 #include "tables/pantallamesas.h"
-#include "tables/serviciotiempo.h"
+#include "tables/tiempo/serviciotiempo.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -3,7 +3,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
-#include "tables/calculatiempo.h"
+#include "tables/tiempo/calculatiempo.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -6,7 +6,7 @@
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
 #include "core/reglaslinea.h"
-#include "tables/calculatiempo.h"
+#include "tables/tiempo/calculatiempo.h"
 #include "platform/fb/memtable.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -20,7 +20,7 @@
 #include "platform/ui/moneyedit.h"
 #include "tables/datosmesas.h"
 #include "tables/separacion.h"
-#include "tables/serviciotiempo.h"
+#include "tables/tiempo/serviciotiempo.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -8,7 +8,7 @@
 
 #include "core/services.h"
 #include "platform/fb/decimal.h"
-#include "tables/calculatiempo.h"
+#include "tables/tiempo/calculatiempo.h"
 
 class DatosMesas;
 class ServicioTiempo;

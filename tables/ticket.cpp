@@ -10,7 +10,7 @@
 #include "platform/fb/transaction.h"
 #include "platform/print/ticketlayout.h"
 #include "platform/settings/store.h"
-#include "tables/calculatiempo.h"
+#include "tables/tiempo/calculatiempo.h"
 #include "tables/datosmesas.h"
 
 using namespace Qt::Literals::StringLiterals;

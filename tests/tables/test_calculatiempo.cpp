@@ -1,4 +1,4 @@
-#include "tables/calculatiempo.h"
+#include "tables/tiempo/calculatiempo.h"
 
 #include <limits>
 

@@ -31,7 +31,7 @@
 #include "platform/print/printers.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/moneyedit.h"
-#include "tables/calculatiempo.h"
+#include "tables/tiempo/calculatiempo.h"
 #include "tables/datosmesas.h"
 #include "tables/luces.h"
 #include "tables/ordenconsumo.h"

@@ -13,7 +13,7 @@
 #include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"
 #include "tables/cobro.h"
-#include "tables/serviciotiempo.h"
+#include "tables/tiempo/serviciotiempo.h"
 #include "tests/support/testdatabases.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "platform/fb/transaction.h"
-#include "tables/calculatiempo.h"
+#include "tables/tiempo/calculatiempo.h"
 #include "tables/separacion.h"
 #include "tests/tables/mesasprueba.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/fb/transaction.h"
 #include "core/reglaslinea.h"
-#include "tables/serviciotiempo.h"
+#include "tables/tiempo/serviciotiempo.h"
 #include "tests/tables/mesasprueba.h"
 
 using namespace Qt::Literals::StringLiterals;

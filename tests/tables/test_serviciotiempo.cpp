@@ -1,4 +1,4 @@
-#include "tables/serviciotiempo.h"
+#include "tables/tiempo/serviciotiempo.h"
 
 #include <chrono>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tables/cortetiempo.h"
+#include "tables/tiempo/cortetiempo.h"
 
 namespace Fb {
 class Connection;

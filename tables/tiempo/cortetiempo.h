@@ -6,7 +6,7 @@
 #include <QChar>
 #include <QDateTime>
 
-#include "tables/calculatiempo.h"
+#include "tables/tiempo/calculatiempo.h"
 
 /// Where the rate bands come from. The real one runs the statements on PRECIO_HORA; tests give
 /// a list.

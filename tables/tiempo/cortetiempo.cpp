@@ -1,4 +1,4 @@
-#include "tables/cortetiempo.h"
+#include "tables/tiempo/cortetiempo.h"
 
 namespace {
 

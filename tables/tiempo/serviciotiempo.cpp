@@ -1,4 +1,4 @@
-#include "tables/serviciotiempo.h"
+#include "tables/tiempo/serviciotiempo.h"
 
 #include "core/lineasventa.h"
 #include "platform/fb/connection.h"

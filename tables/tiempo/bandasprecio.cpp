@@ -1,4 +1,4 @@
-#include "tables/bandasprecio.h"
+#include "tables/tiempo/bandasprecio.h"
 
 #include "platform/fb/connection.h"
 

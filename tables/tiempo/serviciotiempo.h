@@ -6,9 +6,9 @@
 #include <QChar>
 #include <QDateTime>
 
-#include "tables/bandasprecio.h"
-#include "tables/calculatiempo.h"
-#include "tables/cortetiempo.h"
+#include "tables/tiempo/bandasprecio.h"
+#include "tables/tiempo/calculatiempo.h"
+#include "tables/tiempo/cortetiempo.h"
 
 namespace Fb {
 class Connection;
