@@ -26,7 +26,7 @@
 #include "tables/tiempo/calculatiempo.h"
 #include "tables/consumo.h"
 #include "tables/datosmesas.h"
-#include "tables/luces.h"
+#include "tables/luces/luces.h"
 #include "tables/tiempo/serviciotiempo.h"
 #include "tables/imprimeticket.h"
 

@@ -14,7 +14,7 @@
 #include "platform/ui/messageservice.h"
 #include "tables/tiempo/calculatiempo.h"
 #include "tables/datosmesas.h"
-#include "tables/luces.h"
+#include "tables/luces/luces.h"
 
 using namespace Qt::Literals::StringLiterals;
 

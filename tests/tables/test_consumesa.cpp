@@ -33,7 +33,7 @@
 #include "platform/ui/moneyedit.h"
 #include "tables/tiempo/calculatiempo.h"
 #include "tables/datosmesas.h"
-#include "tables/luces.h"
+#include "tables/luces/luces.h"
 #include "tables/ordenconsumo.h"
 #include "tests/support/teclado.h"
 #include "tests/support/scriptedmessages.h"

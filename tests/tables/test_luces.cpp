@@ -1,4 +1,4 @@
-#include "tables/luces.h"
+#include "tables/luces/luces.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,7 +28,7 @@
 
 #include "platform/fb/connection.h"
 #include "platform/settings/store.h"
-#include "tables/avisosluces.h"
+#include "tables/luces/ui/avisosluces.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/services.h"
-#include "tables/luces.h"
+#include "tables/luces/luces.h"
 
 /// `opciones` with the lights service's question (retry a failed plug switch) and notice (the
 /// program not to be trusted) shown through the message service of `services`; left unset

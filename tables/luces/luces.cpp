@@ -1,4 +1,4 @@
-#include "tables/luces.h"
+#include "tables/luces/luces.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +16,7 @@
 #include "platform/sys/serialport.h"
 #include "core/rutinas.h"
 #include "platform/text/systemerror.h"
-#include "tables/luces_p.h"
+#include "tables/luces/luces_p.h"
 
 using namespace Qt::Literals::StringLiterals;
 

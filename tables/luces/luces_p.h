@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "tables/luces.h"
+#include "tables/luces/luces.h"
 
 /// The blocking work of the light controllers, run on the light service's thread.
 namespace LucesDetalle {

@@ -1,4 +1,4 @@
-#include "tables/avisosluces.h"
+#include "tables/luces/ui/avisosluces.h"
 
 #include "platform/ui/messageservice.h"
 
