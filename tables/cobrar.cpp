@@ -17,7 +17,7 @@
 #include "tables/cobro.h"
 #include "tables/datosmesas.h"
 #include "tables/descuento.h"
-#include "tables/imprimeticket.h"
+#include "tables/ticket/ui/imprimeticket.h"
 
 #include "ui_cobrar.h"
 

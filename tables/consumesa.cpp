@@ -28,7 +28,7 @@
 #include "tables/datosmesas.h"
 #include "tables/luces/luces.h"
 #include "tables/tiempo/serviciotiempo.h"
-#include "tables/imprimeticket.h"
+#include "tables/ticket/ui/imprimeticket.h"
 
 using namespace Qt::Literals::StringLiterals;
 

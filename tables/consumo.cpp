@@ -8,7 +8,7 @@
 #include "platform/fb/transaction.h"
 #include "platform/fb/memtable.h"
 #include "tables/tiempo/serviciotiempo.h"
-#include "tables/ticket.h"
+#include "tables/ticket/ticket.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -19,7 +19,7 @@
 #include "tables/dinero.h"
 #include "tables/retiro.h"
 #include "tables/serviciocaja.h"
-#include "tables/imprimeticket.h"
+#include "tables/ticket/ui/imprimeticket.h"
 
 using namespace Qt::Literals::StringLiterals;
 

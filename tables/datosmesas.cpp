@@ -12,7 +12,7 @@
 #include "tables/tiempo/calculatiempo.h"
 #include "tables/cobro.h"
 #include "tables/separacion.h"
-#include "tables/ticket.h"
+#include "tables/ticket/ticket.h"
 
 using namespace Qt::Literals::StringLiterals;
 

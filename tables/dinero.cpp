@@ -1,5 +1,5 @@
 #include "tables/dinero.h"
-#include "tables/imprimeticket.h"
+#include "tables/ticket/ui/imprimeticket.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -17,7 +17,7 @@
 #include "platform/ui/messageservice.h"
 #include "tables/ayudascaja.h"
 #include "tables/cobro.h"
-#include "tables/imprimeticket.h"
+#include "tables/ticket/ui/imprimeticket.h"
 #include "tables/ventas.h"
 
 using namespace Qt::Literals::StringLiterals;

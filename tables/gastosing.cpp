@@ -1,5 +1,5 @@
 #include "tables/gastosing.h"
-#include "tables/imprimeticket.h"
+#include "tables/ticket/ui/imprimeticket.h"
 
 #include <QComboBox>
 #include <QFormLayout>

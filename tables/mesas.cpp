@@ -12,7 +12,7 @@
 #include "platform/ui/messageservice.h"
 #include "tables/luces/ui/avisosluces.h"
 #include "tables/datosmesas.h"
-#include "tables/imprimeticket.h"
+#include "tables/ticket/ui/imprimeticket.h"
 #include "tables/luces/luces.h"
 #include "tables/mesadestino.h"
 #include "tables/momesas.h"

@@ -23,7 +23,7 @@
 #include "tables/luces/ui/avisosluces.h"
 #include "tables/consumesa.h"
 #include "tables/consumo.h"
-#include "tables/imprimeticket.h"
+#include "tables/ticket/ui/imprimeticket.h"
 #include "tables/luces/luces.h"
 #include "tables/mesadestino.h"
 #include "tables/momesas.h"

@@ -8,7 +8,7 @@
 #include "platform/fb/connection.h"
 #include "platform/ui/messageservice.h"
 #include "tables/conteo.h"
-#include "tables/imprimeticket.h"
+#include "tables/ticket/ui/imprimeticket.h"
 
 using namespace Qt::Literals::StringLiterals;
 

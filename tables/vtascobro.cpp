@@ -20,7 +20,7 @@
 #include "tables/datosmesas.h"
 #include "tables/desc.h"
 #include "tables/propina.h"
-#include "tables/imprimeticket.h"
+#include "tables/ticket/ui/imprimeticket.h"
 #include "tables/ventas.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -24,7 +24,7 @@
 #include "tables/datosmesas.h"
 #include "tables/desc.h"
 #include "tables/propina.h"
-#include "tables/ticket.h"
+#include "tables/ticket/ticket.h"
 #include "tests/support/teclado.h"
 #include "tests/tables/ventacobro.h"
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "tables/ticket.h"
+#include "tables/ticket/ticket.h"
 
 class QPrinter;
 class QWidget;

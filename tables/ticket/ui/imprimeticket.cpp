@@ -1,4 +1,4 @@
-#include "tables/imprimeticket.h"
+#include "tables/ticket/ui/imprimeticket.h"
 
 #include <exception>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "tables/ticket.h"
+#include "tables/ticket/ticket.h"
 
 #include <exception>
 
