@@ -17,7 +17,7 @@
 #include "platform/settings/store.h"
 #include "platform/ui/messageservice.h"
 #include "tables/datosmesas.h"
-#include "tables/descuento.h"
+#include "tables/cobro/descuento.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -10,7 +10,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "tables/tiempo/calculatiempo.h"
-#include "tables/cobro.h"
+#include "tables/cobro/cobro.h"
 #include "tables/separacion.h"
 #include "tables/ticket/ticket.h"
 

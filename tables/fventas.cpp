@@ -16,7 +16,7 @@
 #include "platform/fb/tablemodel.h"
 #include "platform/ui/messageservice.h"
 #include "tables/ayudascaja.h"
-#include "tables/cobro.h"
+#include "tables/cobro/cobro.h"
 #include "tables/ticket/ui/imprimeticket.h"
 #include "tables/ventas.h"
 

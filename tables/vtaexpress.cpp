@@ -23,7 +23,7 @@
 #include "platform/ui/combobusqueda.h"
 #include "platform/ui/messageservice.h"
 #include "tables/ayudascaja.h"
-#include "tables/cobrar.h"
+#include "tables/cobro/ui/cobrar.h"
 #include "tables/datosmesas.h"
 #include "tables/ventaexpress.h"
 

@@ -18,7 +18,7 @@
 #include "platform/fb/error.h"
 #include "platform/fb/fbclient_p.h"
 #include "platform/sys/clock.h"
-#include "tables/cobro.h"
+#include "tables/cobro/cobro.h"
 #include "tables/serviciocaja.h"
 #include "tables/ventas.h"
 

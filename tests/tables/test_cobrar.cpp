@@ -1,4 +1,4 @@
-#include "tables/cobrar.h"
+#include "tables/cobro/ui/cobrar.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,10 @@
 #include "platform/print/printers.h"
 #include "platform/ui/moneyedit.h"
 #include "platform/settings/store.h"
-#include "tables/cobro.h"
+#include "tables/cobro/cobro.h"
 #include "tables/datosmesas.h"
-#include "tables/desc.h"
-#include "tables/propina.h"
+#include "tables/cobro/ui/desc.h"
+#include "tables/cobro/ui/propina.h"
 #include "tables/ticket/ticket.h"
 #include "tests/support/teclado.h"
 #include "tests/tables/ventacobro.h"

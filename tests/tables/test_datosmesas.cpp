@@ -12,7 +12,7 @@
 #include "platform/fb/tablemodel.h"
 #include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"
-#include "tables/cobro.h"
+#include "tables/cobro/cobro.h"
 #include "tables/tiempo/serviciotiempo.h"
 #include "tests/support/testdatabases.h"
 

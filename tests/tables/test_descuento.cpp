@@ -1,4 +1,4 @@
-#include "tables/descuento.h"
+#include "tables/cobro/descuento.h"
 
 #include <array>
 

@@ -10,7 +10,7 @@
 #include "core/accion.h"
 #include "core/pendientes.h"
 #include "platform/fb/limbo.h"
-#include "tables/cobro.h"
+#include "tables/cobro/cobro.h"
 #include "tables/serviciocaja.h"
 #include "tables/ventas.h"
 #include "tests/tables/ventacobro.h"

@@ -10,7 +10,7 @@
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
 #include "core/reglaslinea.h"
-#include "tables/cobro.h"
+#include "tables/cobro/cobro.h"
 #include "tables/datosmesas.h"
 #include "tables/separacion.h"
 #include "tests/tables/ventasprueba.h"

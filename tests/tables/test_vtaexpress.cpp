@@ -16,7 +16,7 @@
 #include <QToolButton>
 
 #include "platform/input/keylistener.h"
-#include "tables/cobrar.h"
+#include "tables/cobro/ui/cobrar.h"
 #include "tables/datosmesas.h"
 #include "tables/mesas.h"
 #include "tables/mesasbar.h"

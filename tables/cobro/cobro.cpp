@@ -1,4 +1,4 @@
-#include "tables/cobro.h"
+#include "tables/cobro/cobro.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tables/cobrar.h"
+#include "tables/cobro/ui/cobrar.h"
 
 #include <QDateTime>
 #include <QHeaderView>
@@ -13,10 +13,10 @@
 #include "platform/ui/combobusqueda.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
-#include "tables/cobrar_p.h"
-#include "tables/cobro.h"
+#include "tables/cobro/ui/cobrar_p.h"
+#include "tables/cobro/cobro.h"
 #include "tables/datosmesas.h"
-#include "tables/descuento.h"
+#include "tables/cobro/descuento.h"
 #include "tables/ticket/ui/imprimeticket.h"
 
 #include "ui_cobrar.h"

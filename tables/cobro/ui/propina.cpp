@@ -1,13 +1,13 @@
-#include "tables/propina.h"
+#include "tables/cobro/ui/propina.h"
 
 #include "core/ejecutaaccion.h"
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/ui/messageservice.h"
 #include "tables/ayudascaja.h"
-#include "tables/cobro.h"
+#include "tables/cobro/cobro.h"
 #include "tables/datosmesas.h"
-#include "tables/descuento.h"
+#include "tables/cobro/descuento.h"
 
 #include "ui_propina.h"
 

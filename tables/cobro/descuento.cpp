@@ -1,10 +1,10 @@
-#include "tables/descuento.h"
+#include "tables/cobro/descuento.h"
 
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
 #include "core/reglaslinea.h"
-#include "tables/cobro.h"
+#include "tables/cobro/cobro.h"
 #include "tables/datosmesas.h"
 #include "tables/tiempo/calculatiempo.h"
 

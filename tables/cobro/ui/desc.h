@@ -6,7 +6,7 @@
 
 #include "core/services.h"
 #include "platform/fb/decimal.h"
-#include "tables/descuento.h"
+#include "tables/cobro/descuento.h"
 
 class DatosMesas;
 namespace Ui {

@@ -1,4 +1,4 @@
-#include "tables/desc.h"
+#include "tables/cobro/ui/desc.h"
 
 #include "core/ejecutaaccion.h"
 #include "core/accusu.h"
@@ -7,7 +7,7 @@
 #include "platform/fb/connection.h"
 #include "platform/ui/messageservice.h"
 #include "tables/ayudascaja.h"
-#include "tables/cobro.h"
+#include "tables/cobro/cobro.h"
 #include "tables/datosmesas.h"
 
 #include "ui_desc.h"
