@@ -36,7 +36,7 @@
 #include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
-#include "tables/consumesa.h"
+#include "tables/consumo/ui/consumesa.h"
 #include "tables/datosmesas.h"
 #include "tools/initdb.h"
 

@@ -9,7 +9,7 @@
 #include "platform/input/keylistener.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
-#include "tables/consumo.h"
+#include "tables/consumo/consumo.h"
 #include "tables/mesadestino.h"
 #include "tables/pantallamesas.h"
 

@@ -1,4 +1,4 @@
-#include "tables/consumesa.h"
+#include "tables/consumo/ui/consumesa.h"
 
 #include <memory>
 
@@ -34,7 +34,7 @@
 #include "tables/tiempo/calculatiempo.h"
 #include "tables/datosmesas.h"
 #include "tables/luces/luces.h"
-#include "tables/ordenconsumo.h"
+#include "tables/consumo/ui/ordenconsumo.h"
 #include "tests/support/teclado.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"

@@ -26,7 +26,7 @@
 #include "platform/print/printers.h"
 #include "platform/settings/store.h"
 #include "platform/input/keylistener.h"
-#include "tables/consumesa.h"
+#include "tables/consumo/ui/consumesa.h"
 #include "tables/datosmesas.h"
 #include "tables/mesadestino.h"
 #include "platform/fb/memtable.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tables/consumo.h"
+#include "tables/consumo/consumo.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "tables/consumo.h"
+#include "tables/consumo/consumo.h"
 
 #include <vector>
 

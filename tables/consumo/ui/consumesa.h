@@ -9,7 +9,7 @@
 
 #include "platform/fb/decimal.h"
 #include "platform/input/barcodecapture.h"
-#include "tables/lineaconsumo.h"
+#include "tables/consumo/ui/lineaconsumo.h"
 
 class DatosMesas;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "tables/lineaconsumo.h"
+#include "tables/consumo/ui/lineaconsumo.h"
 
 #include <QComboBox>
 #include <QFormLayout>

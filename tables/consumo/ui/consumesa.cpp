@@ -1,4 +1,4 @@
-#include "tables/consumesa.h"
+#include "tables/consumo/ui/consumesa.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -24,7 +24,7 @@
 #include "platform/ui/messageservice.h"
 #include "tables/ayudascaja.h"
 #include "tables/tiempo/calculatiempo.h"
-#include "tables/consumo.h"
+#include "tables/consumo/consumo.h"
 #include "tables/datosmesas.h"
 #include "tables/luces/luces.h"
 #include "tables/tiempo/serviciotiempo.h"

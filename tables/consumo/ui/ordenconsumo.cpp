@@ -1,4 +1,4 @@
-#include "tables/ordenconsumo.h"
+#include "tables/consumo/ui/ordenconsumo.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
