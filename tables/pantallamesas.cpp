@@ -15,10 +15,10 @@
 #include "tables/cobro/ui/cobrar.h"
 #include "tables/datosmesas.h"
 #include "tables/cobro/ui/desc.h"
-#include "tables/dinero.h"
-#include "tables/gastosing.h"
+#include "tables/caja/ui/dinero.h"
+#include "tables/caja/ui/gastosing.h"
 #include "platform/fb/memtable.h"
-#include "tables/retiro.h"
+#include "tables/caja/ui/retiro.h"
 
 using namespace Qt::Literals::StringLiterals;
 

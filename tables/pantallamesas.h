@@ -12,7 +12,7 @@
 
 #include "core/services.h"
 #include "tables/accionesmesas.h"
-#include "tables/ayudascaja.h"
+#include "tables/caja/ui/ayudascaja.h"
 
 class DatosMesas;
 class MemTable;

@@ -22,7 +22,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/combobusqueda.h"
 #include "platform/ui/messageservice.h"
-#include "tables/ayudascaja.h"
+#include "tables/caja/ui/ayudascaja.h"
 #include "tables/cobro/ui/cobrar.h"
 #include "tables/datosmesas.h"
 #include "tables/ventaexpress.h"

@@ -14,7 +14,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/tablemodel.h"
 #include "platform/ui/messageservice.h"
-#include "tables/ayudascaja.h"
+#include "tables/caja/ui/ayudascaja.h"
 #include "tables/cobro/ui/cobrar.h"
 #include "tables/cobro/cobro.h"
 #include "tables/datosmesas.h"

@@ -19,7 +19,7 @@
 #include "platform/fb/fbclient_p.h"
 #include "platform/sys/clock.h"
 #include "tables/cobro/cobro.h"
-#include "tables/serviciocaja.h"
+#include "tables/caja/serviciocaja.h"
 #include "tables/ventas.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tables/abrircaja.h"
+#include "tables/caja/ui/abrircaja.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "tables/aperturacaja.h"
+#include "tables/caja/aperturacaja.h"
 
 #include <memory>
 

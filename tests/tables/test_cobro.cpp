@@ -1,5 +1,5 @@
 #include "tables/cobro/cobro.h"
-#include "tables/serviciocaja.h"
+#include "tables/caja/serviciocaja.h"
 
 #include <atomic>
 #include <barrier>

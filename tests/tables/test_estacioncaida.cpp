@@ -11,7 +11,7 @@
 #include "core/pendientes.h"
 #include "platform/fb/limbo.h"
 #include "tables/cobro/cobro.h"
-#include "tables/serviciocaja.h"
+#include "tables/caja/serviciocaja.h"
 #include "tables/ventas.h"
 #include "tests/tables/ventacobro.h"
 

@@ -4,7 +4,7 @@
 #include "core/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/ui/messageservice.h"
-#include "tables/ayudascaja.h"
+#include "tables/caja/ui/ayudascaja.h"
 #include "tables/cobro/cobro.h"
 #include "tables/datosmesas.h"
 #include "tables/cobro/descuento.h"

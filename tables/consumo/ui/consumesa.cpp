@@ -22,7 +22,7 @@
 #include "platform/print/printers.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
-#include "tables/ayudascaja.h"
+#include "tables/caja/ui/ayudascaja.h"
 #include "tables/tiempo/calculatiempo.h"
 #include "tables/consumo/consumo.h"
 #include "tables/datosmesas.h"

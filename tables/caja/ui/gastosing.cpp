@@ -1,4 +1,4 @@
-#include "tables/gastosing.h"
+#include "tables/caja/ui/gastosing.h"
 #include "tables/ticket/ui/imprimeticket.h"
 
 #include <QComboBox>

@@ -3,9 +3,9 @@
 #include <QDialog>
 
 #include "core/services.h"
-#include "tables/ayudascaja.h"
+#include "tables/caja/ui/ayudascaja.h"
 #include "platform/fb/memtable.h"
-#include "tables/serviciocaja.h"
+#include "tables/caja/serviciocaja.h"
 
 class GridConteo;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "tables/ayudascaja.h"
+#include "tables/caja/ui/ayudascaja.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "tables/conteo.h"
+#include "tables/caja/ui/conteo.h"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/tablemodel.h"
 #include "platform/ui/messageservice.h"
-#include "tables/ayudascaja.h"
+#include "tables/caja/ui/ayudascaja.h"
 
 using namespace Qt::Literals::StringLiterals;
 

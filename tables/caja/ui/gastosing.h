@@ -8,9 +8,9 @@
 
 #include "core/services.h"
 #include "platform/fb/dataset.h"
-#include "tables/ayudascaja.h"
+#include "tables/caja/ui/ayudascaja.h"
 #include "platform/fb/memtable.h"
-#include "tables/serviciocaja.h"
+#include "tables/caja/serviciocaja.h"
 
 namespace Gui {
 class MoneyEdit;

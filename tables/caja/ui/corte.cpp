@@ -1,4 +1,4 @@
-#include "tables/corte.h"
+#include "tables/caja/ui/corte.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -6,9 +6,9 @@
 
 #include "core/ejecutaaccion.h"
 #include "platform/ui/messageservice.h"
-#include "tables/ayudascaja.h"
-#include "tables/conteo.h"
-#include "tables/serviciocaja.h"
+#include "tables/caja/ui/ayudascaja.h"
+#include "tables/caja/ui/conteo.h"
+#include "tables/caja/serviciocaja.h"
 #include "tables/ventaexpress.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,4 +1,4 @@
-#include "tables/retiro.h"
+#include "tables/caja/ui/retiro.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -7,7 +7,7 @@
 #include "core/ejecutaaccion.h"
 #include "platform/fb/connection.h"
 #include "platform/ui/messageservice.h"
-#include "tables/conteo.h"
+#include "tables/caja/ui/conteo.h"
 #include "tables/ticket/ui/imprimeticket.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,4 +1,4 @@
-#include "tables/serviciocaja.h"
+#include "tables/caja/serviciocaja.h"
 
 #include <algorithm>
 

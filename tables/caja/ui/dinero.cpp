@@ -1,4 +1,4 @@
-#include "tables/dinero.h"
+#include "tables/caja/ui/dinero.h"
 #include "tables/ticket/ui/imprimeticket.h"
 
 #include <QFrame>

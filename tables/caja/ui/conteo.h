@@ -10,7 +10,7 @@
 #include "core/services.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/memtable.h"
-#include "tables/serviciocaja.h"
+#include "tables/caja/serviciocaja.h"
 
 class QLabel;
 

@@ -1,4 +1,4 @@
-#include "tables/abrircaja.h"
+#include "tables/caja/ui/abrircaja.h"
 
 #include <QHeaderView>
 #include <QStandardItemModel>
@@ -10,8 +10,8 @@
 #include "platform/fb/connection.h"
 #include "platform/ui/moneyedit.h"
 #include "platform/ui/messageservice.h"
-#include "tables/abrircaja_p.h"
-#include "tables/aperturacaja.h"
+#include "tables/caja/ui/abrircaja_p.h"
+#include "tables/caja/aperturacaja.h"
 
 #include "ui_abrircaja.h"
 

@@ -1,4 +1,4 @@
-#include "tables/cortescaja.h"
+#include "tables/caja/ui/cortescaja.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -14,11 +14,11 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/tablemodel.h"
 #include "platform/ui/messageservice.h"
-#include "tables/ayudascaja.h"
-#include "tables/corte.h"
-#include "tables/dinero.h"
-#include "tables/retiro.h"
-#include "tables/serviciocaja.h"
+#include "tables/caja/ui/ayudascaja.h"
+#include "tables/caja/ui/corte.h"
+#include "tables/caja/ui/dinero.h"
+#include "tables/caja/ui/retiro.h"
+#include "tables/caja/serviciocaja.h"
 #include "tables/ticket/ui/imprimeticket.h"
 
 using namespace Qt::Literals::StringLiterals;
