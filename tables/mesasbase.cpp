@@ -30,8 +30,8 @@
 #include "tables/consumo/ui/ordenconsumo.h"
 #include "tables/pantallamesas.h"
 #include "tables/separacta.h"
-#include "tables/vtascobro.h"
-#include "tables/vtaexpress.h"
+#include "tables/ventas/ui/vtascobro.h"
+#include "tables/ventas/ui/vtaexpress.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -20,7 +20,7 @@
 #include "platform/sys/clock.h"
 #include "tables/cobro/cobro.h"
 #include "tables/caja/serviciocaja.h"
-#include "tables/ventas.h"
+#include "tables/ventas/ventas.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
 #include "tables/accionesmesas.h"
-#include "tables/ventas.h"
+#include "tables/ventas/ventas.h"
 #include "tests/tables/ventacobro.h"
 
 using namespace Qt::Literals::StringLiterals;

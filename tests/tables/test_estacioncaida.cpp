@@ -12,7 +12,7 @@
 #include "platform/fb/limbo.h"
 #include "tables/cobro/cobro.h"
 #include "tables/caja/serviciocaja.h"
-#include "tables/ventas.h"
+#include "tables/ventas/ventas.h"
 #include "tests/tables/ventacobro.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,4 +1,4 @@
-#include "tables/ventaexpress.h"
+#include "tables/ventas/ventaexpress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tables/ventas.h"
+#include "tables/ventas/ventas.h"
 
 #include <atomic>
 #include <functional>

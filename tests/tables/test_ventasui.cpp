@@ -19,9 +19,9 @@
 #include "tables/cobro/ui/cobrar.h"
 #include "tables/cobro/cobro.h"
 #include "tables/datosmesas.h"
-#include "tables/fventas.h"
-#include "tables/ventas.h"
-#include "tables/vtascobro.h"
+#include "tables/ventas/ui/fventas.h"
+#include "tables/ventas/ventas.h"
+#include "tables/ventas/ui/vtascobro.h"
 #include "tests/tables/ventasprueba.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,4 +1,4 @@
-#include "tables/vtaexpress.h"
+#include "tables/ventas/ui/vtaexpress.h"
 
 #include <memory>
 
@@ -20,7 +20,7 @@
 #include "tables/datosmesas.h"
 #include "tables/mesas.h"
 #include "tables/mesasbar.h"
-#include "tables/ventaexpress.h"
+#include "tables/ventas/ventaexpress.h"
 #include "tests/support/teclado.h"
 #include "tests/tables/mesaspantalla.h"
 

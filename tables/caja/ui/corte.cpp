@@ -9,7 +9,7 @@
 #include "tables/caja/ui/ayudascaja.h"
 #include "tables/caja/ui/conteo.h"
 #include "tables/caja/serviciocaja.h"
-#include "tables/ventaexpress.h"
+#include "tables/ventas/ventaexpress.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "tables/vtaexpress.h"
+#include "tables/ventas/ui/vtaexpress.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,7 +25,7 @@
 #include "tables/caja/ui/ayudascaja.h"
 #include "tables/cobro/ui/cobrar.h"
 #include "tables/datosmesas.h"
-#include "tables/ventaexpress.h"
+#include "tables/ventas/ventaexpress.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "tables/vtascobro.h"
+#include "tables/ventas/ui/vtascobro.h"
 
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -21,7 +21,7 @@
 #include "tables/cobro/ui/desc.h"
 #include "tables/cobro/ui/propina.h"
 #include "tables/ticket/ui/imprimeticket.h"
-#include "tables/ventas.h"
+#include "tables/ventas/ventas.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "tables/fventas.h"
+#include "tables/ventas/ui/fventas.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -18,7 +18,7 @@
 #include "tables/caja/ui/ayudascaja.h"
 #include "tables/cobro/cobro.h"
 #include "tables/ticket/ui/imprimeticket.h"
-#include "tables/ventas.h"
+#include "tables/ventas/ventas.h"
 
 using namespace Qt::Literals::StringLiterals;
 
