@@ -37,7 +37,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
 #include "tables/consumo/ui/consumesa.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 #include "tools/initdb.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -5,7 +5,7 @@
 #include "platform/fb/transaction.h"
 #include "core/reglaslinea.h"
 #include "tables/cobro/cobro.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 #include "tables/tiempo/calculatiempo.h"
 
 using namespace Qt::Literals::StringLiterals;

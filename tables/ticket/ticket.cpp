@@ -11,7 +11,7 @@
 #include "platform/print/ticketlayout.h"
 #include "platform/settings/store.h"
 #include "tables/tiempo/calculatiempo.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -10,7 +10,7 @@
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 
 using namespace Qt::Literals::StringLiterals;
 

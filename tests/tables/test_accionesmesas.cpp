@@ -1,4 +1,4 @@
-#include "tables/accionesmesas.h"
+#include "tables/mesas/accionesmesas.h"
 
 #include <barrier>
 #include <thread>
@@ -9,7 +9,7 @@
 #include "platform/fb/error.h"
 #include "core/rutinas.h"
 #include "platform/text/moneyformat.h"
-#include "tables/movimesas.h"
+#include "tables/mesas/movimesas.h"
 #include "tables/tiempo/serviciotiempo.h"
 #include "tests/tables/mesaspantalla.h"
 

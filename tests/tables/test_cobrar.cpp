@@ -21,7 +21,7 @@
 #include "platform/ui/moneyedit.h"
 #include "platform/settings/store.h"
 #include "tables/cobro/cobro.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 #include "tables/cobro/ui/desc.h"
 #include "tables/cobro/ui/propina.h"
 #include "tables/ticket/ticket.h"

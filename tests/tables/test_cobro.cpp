@@ -11,7 +11,7 @@
 #include "core/accion.h"
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
-#include "tables/accionesmesas.h"
+#include "tables/mesas/accionesmesas.h"
 #include "tables/ventas/ventas.h"
 #include "tests/tables/ventacobro.h"
 

@@ -32,7 +32,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/moneyedit.h"
 #include "tables/tiempo/calculatiempo.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 #include "tables/luces/luces.h"
 #include "tables/consumo/ui/ordenconsumo.h"
 #include "tests/support/teclado.h"

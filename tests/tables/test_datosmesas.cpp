@@ -1,4 +1,4 @@
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 
 #include <cstdint>
 #include <memory>

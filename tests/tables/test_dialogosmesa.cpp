@@ -12,10 +12,10 @@
 
 #include "core/rightstree.h"
 #include "platform/ui/moneyedit.h"
-#include "tables/datosmesas.h"
-#include "tables/mesadestino.h"
-#include "tables/momesas.h"
-#include "tables/separacta.h"
+#include "tables/mesas/datosmesas.h"
+#include "tables/mesas/ui/mesadestino.h"
+#include "tables/mesas/ui/momesas.h"
+#include "tables/mesas/ui/separacta.h"
 #include "tests/tables/mesasprueba.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,4 +1,4 @@
-#include "tables/mesas.h"
+#include "tables/mesas/ui/mesas.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +27,12 @@
 #include "platform/settings/store.h"
 #include "platform/input/keylistener.h"
 #include "tables/consumo/ui/consumesa.h"
-#include "tables/datosmesas.h"
-#include "tables/mesadestino.h"
+#include "tables/mesas/datosmesas.h"
+#include "tables/mesas/ui/mesadestino.h"
 #include "platform/fb/memtable.h"
-#include "tables/momesas.h"
-#include "tables/pantallamesas.h"
-#include "tables/separacta.h"
+#include "tables/mesas/ui/momesas.h"
+#include "tables/mesas/ui/pantallamesas.h"
+#include "tables/mesas/ui/separacta.h"
 #include "tests/tables/mesaspantalla.h"
 
 using namespace Qt::Literals::StringLiterals;

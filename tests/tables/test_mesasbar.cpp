@@ -1,5 +1,5 @@
-#include "tables/mesas.h"
-#include "tables/mesasbar.h"
+#include "tables/mesas/ui/mesas.h"
+#include "tables/mesas/ui/mesasbar.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 
 #include "platform/input/keylistener.h"
 #include "platform/ui/qtmessageservice.h"
-#include "tables/mesadestino.h"
-#include "tables/pantallamesas.h"
+#include "tables/mesas/ui/mesadestino.h"
+#include "tables/mesas/ui/pantallamesas.h"
 #include "tests/tables/mesaspantalla.h"
 
 using namespace Qt::Literals::StringLiterals;

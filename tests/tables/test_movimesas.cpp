@@ -1,11 +1,11 @@
-#include "tables/movimesas.h"
+#include "tables/mesas/movimesas.h"
 
 #include <barrier>
 #include <thread>
 
 #include "platform/fb/transaction.h"
 #include "tables/tiempo/calculatiempo.h"
-#include "tables/separacion.h"
+#include "tables/mesas/separacion.h"
 #include "tests/tables/mesasprueba.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -18,7 +18,7 @@
 #include "platform/print/printers.h"
 #include "platform/settings/store.h"
 #include "platform/sys/logfile.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
 

@@ -11,8 +11,8 @@
 #include "platform/fb/transaction.h"
 #include "core/reglaslinea.h"
 #include "tables/cobro/cobro.h"
-#include "tables/datosmesas.h"
-#include "tables/separacion.h"
+#include "tables/mesas/datosmesas.h"
+#include "tables/mesas/separacion.h"
 #include "tests/tables/ventasprueba.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -18,7 +18,7 @@
 #include "platform/ui/qtmessageservice.h"
 #include "tables/cobro/ui/cobrar.h"
 #include "tables/cobro/cobro.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 #include "tables/ventas/ui/fventas.h"
 #include "tables/ventas/ventas.h"
 #include "tables/ventas/ui/vtascobro.h"

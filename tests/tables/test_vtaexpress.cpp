@@ -17,9 +17,9 @@
 
 #include "platform/input/keylistener.h"
 #include "tables/cobro/ui/cobrar.h"
-#include "tables/datosmesas.h"
-#include "tables/mesas.h"
-#include "tables/mesasbar.h"
+#include "tables/mesas/datosmesas.h"
+#include "tables/mesas/ui/mesas.h"
+#include "tables/mesas/ui/mesasbar.h"
 #include "tables/ventas/ventaexpress.h"
 #include "tests/support/teclado.h"
 #include "tests/tables/mesaspantalla.h"

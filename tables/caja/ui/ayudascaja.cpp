@@ -16,7 +16,7 @@
 #include "platform/fb/value.h"
 #include "platform/settings/store.h"
 #include "platform/ui/messageservice.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 #include "tables/cobro/descuento.h"
 
 using namespace Qt::Literals::StringLiterals;

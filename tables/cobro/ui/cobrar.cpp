@@ -15,7 +15,7 @@
 #include "platform/ui/moneyedit.h"
 #include "tables/cobro/ui/cobrar_p.h"
 #include "tables/cobro/cobro.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 #include "tables/cobro/descuento.h"
 #include "tables/ticket/ui/imprimeticket.h"
 

@@ -8,7 +8,7 @@
 #include "platform/ui/messageservice.h"
 #include "tables/caja/ui/ayudascaja.h"
 #include "tables/cobro/cobro.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 
 #include "ui_desc.h"
 

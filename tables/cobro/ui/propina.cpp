@@ -6,7 +6,7 @@
 #include "platform/ui/messageservice.h"
 #include "tables/caja/ui/ayudascaja.h"
 #include "tables/cobro/cobro.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 #include "tables/cobro/descuento.h"
 
 #include "ui_propina.h"

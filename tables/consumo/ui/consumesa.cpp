@@ -25,7 +25,7 @@
 #include "tables/caja/ui/ayudascaja.h"
 #include "tables/tiempo/calculatiempo.h"
 #include "tables/consumo/consumo.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 #include "tables/luces/luces.h"
 #include "tables/tiempo/serviciotiempo.h"
 #include "tables/ticket/ui/imprimeticket.h"

@@ -18,7 +18,7 @@
 #include "platform/ui/combobusqueda.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -10,7 +10,7 @@
 #include "platform/fb/connection.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 
 using namespace Qt::Literals::StringLiterals;
 

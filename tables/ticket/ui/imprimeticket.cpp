@@ -11,7 +11,7 @@
 #include "platform/print/ticketguard.h"
 #include "platform/print/ticketrender.h"
 #include "platform/ui/messageservice.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 
 using namespace Qt::Literals::StringLiterals;
 

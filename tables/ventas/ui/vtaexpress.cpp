@@ -24,7 +24,7 @@
 #include "platform/ui/messageservice.h"
 #include "tables/caja/ui/ayudascaja.h"
 #include "tables/cobro/ui/cobrar.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 #include "tables/ventas/ventaexpress.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -17,7 +17,7 @@
 #include "tables/caja/ui/ayudascaja.h"
 #include "tables/cobro/ui/cobrar.h"
 #include "tables/cobro/cobro.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 #include "tables/cobro/ui/desc.h"
 #include "tables/cobro/ui/propina.h"
 #include "tables/ticket/ui/imprimeticket.h"

@@ -1,4 +1,4 @@
-#include "tables/mesasbar.h"
+#include "tables/mesas/ui/mesasbar.h"
 
 #include <QListWidget>
 #include <QMenu>
@@ -10,8 +10,8 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
 #include "tables/consumo/consumo.h"
-#include "tables/mesadestino.h"
-#include "tables/pantallamesas.h"
+#include "tables/mesas/ui/mesadestino.h"
+#include "tables/mesas/ui/pantallamesas.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "tables/momesas.h"
+#include "tables/mesas/ui/momesas.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -14,8 +14,8 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/edicionfecha.h"
 #include "platform/ui/messageservice.h"
-#include "tables/datosmesas.h"
-#include "tables/movimesas.h"
+#include "tables/mesas/datosmesas.h"
+#include "tables/mesas/movimesas.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "tables/separacta.h"
+#include "tables/mesas/ui/separacta.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -18,8 +18,8 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
-#include "tables/datosmesas.h"
-#include "tables/separacion.h"
+#include "tables/mesas/datosmesas.h"
+#include "tables/mesas/separacion.h"
 #include "tables/tiempo/serviciotiempo.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,4 +1,4 @@
-#include "tables/mesas.h"
+#include "tables/mesas/ui/mesas.h"
 
 #include <QListWidget>
 #include <QMenu>
@@ -11,12 +11,12 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
 #include "tables/luces/ui/avisosluces.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 #include "tables/ticket/ui/imprimeticket.h"
 #include "tables/luces/luces.h"
-#include "tables/mesadestino.h"
-#include "tables/momesas.h"
-#include "tables/pantallamesas.h"
+#include "tables/mesas/ui/mesadestino.h"
+#include "tables/mesas/ui/momesas.h"
+#include "tables/mesas/ui/pantallamesas.h"
 #include "tables/tiempo/serviciotiempo.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,4 +1,4 @@
-#include "tables/pantallamesas.h"
+#include "tables/mesas/ui/pantallamesas.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -13,7 +13,7 @@
 #include "platform/input/keylistener.h"
 #include "platform/ui/messageservice.h"
 #include "tables/cobro/ui/cobrar.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 #include "tables/cobro/ui/desc.h"
 #include "tables/caja/ui/dinero.h"
 #include "tables/caja/ui/gastosing.h"

@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "core/services.h"
-#include "tables/accionesmesas.h"
+#include "tables/mesas/accionesmesas.h"
 #include "tables/caja/ui/ayudascaja.h"
 
 class DatosMesas;

@@ -1,4 +1,4 @@
-#include "tables/accionesmesas.h"
+#include "tables/mesas/accionesmesas.h"
 
 #include <QLoggingCategory>
 
@@ -11,7 +11,7 @@
 #include "platform/sys/clock.h"
 #include "core/rutinas.h"
 #include "platform/text/moneyformat.h"
-#include "tables/movimesas.h"
+#include "tables/mesas/movimesas.h"
 #include "tables/tiempo/serviciotiempo.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -10,8 +10,8 @@
 #include <QWidget>
 
 #include "core/services.h"
-#include "tables/accionesmesas.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/accionesmesas.h"
+#include "tables/mesas/datosmesas.h"
 
 class BarraCaja;
 class ListaOrdenes;

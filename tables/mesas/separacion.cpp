@@ -1,4 +1,4 @@
-#include "tables/separacion.h"
+#include "tables/mesas/separacion.h"
 
 #include <map>
 

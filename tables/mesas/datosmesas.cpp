@@ -1,4 +1,4 @@
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 
 #include <stdexcept>
 
@@ -11,7 +11,7 @@
 #include "platform/fb/error.h"
 #include "tables/tiempo/calculatiempo.h"
 #include "tables/cobro/cobro.h"
-#include "tables/separacion.h"
+#include "tables/mesas/separacion.h"
 #include "tables/ticket/ticket.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,4 +1,4 @@
-#include "tables/mesadestino.h"
+#include "tables/mesas/ui/mesadestino.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -13,7 +13,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
 #include "tables/tiempo/calculatiempo.h"
-#include "tables/datosmesas.h"
+#include "tables/mesas/datosmesas.h"
 #include "tables/luces/luces.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -2,7 +2,7 @@
 
 #include <QIcon>
 
-#include "tables/mesasbase.h"
+#include "tables/mesas/ui/mesasbase.h"
 
 /// The bar screen's table: free (grey) or occupied, with the persons seated written on it.
 QIcon IconoMesaBar(bool ocupada, int personas);

@@ -1,4 +1,4 @@
-#include "tables/movimesas.h"
+#include "tables/mesas/movimesas.h"
 
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"

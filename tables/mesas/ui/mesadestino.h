@@ -7,7 +7,7 @@
 
 #include "core/services.h"
 #include "tables/tiempo/calculatiempo.h"
-#include "tables/movimesas.h"
+#include "tables/mesas/movimesas.h"
 
 class DatosMesas;
 class ServicioLuces;

@@ -1,4 +1,4 @@
-#include "tables/mesasbase.h"
+#include "tables/mesas/ui/mesasbase.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -25,11 +25,11 @@
 #include "tables/consumo/consumo.h"
 #include "tables/ticket/ui/imprimeticket.h"
 #include "tables/luces/luces.h"
-#include "tables/mesadestino.h"
-#include "tables/momesas.h"
+#include "tables/mesas/ui/mesadestino.h"
+#include "tables/mesas/ui/momesas.h"
 #include "tables/consumo/ui/ordenconsumo.h"
-#include "tables/pantallamesas.h"
-#include "tables/separacta.h"
+#include "tables/mesas/ui/pantallamesas.h"
+#include "tables/mesas/ui/separacta.h"
 #include "tables/ventas/ui/vtascobro.h"
 #include "tables/ventas/ui/vtaexpress.h"
 

@@ -5,7 +5,7 @@
 
 #include <QIcon>
 
-#include "tables/mesasbase.h"
+#include "tables/mesas/ui/mesasbase.h"
 
 class ServicioTiempo;
 namespace Input {
