@@ -36,8 +36,8 @@
 #include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
-#include "tables/consumesa.h"
-#include "tables/datosmesas.h"
+#include "tables/consumo/ui/consumesa.h"
+#include "tables/mesas/datosmesas.h"
 #include "tools/initdb.h"
 
 using namespace Qt::Literals::StringLiterals;

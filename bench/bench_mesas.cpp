@@ -21,9 +21,9 @@
 #include "platform/fb/error.h"
 #include "platform/fb/statistics.h"
 #include "platform/sys/clock.h"
-#include "tables/accionesmesas.h"
-#include "tables/datosmesas.h"
-#include "tables/serviciotiempo.h"
+#include "tables/mesas/accionesmesas.h"
+#include "tables/mesas/datosmesas.h"
+#include "tables/tiempo/serviciotiempo.h"
 #include "tools/initdb.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -49,7 +49,7 @@
 #include "core/services.h"
 #include "backoffice/cobranza.h"
 #include "backoffice/fcatalogos.h"
-#include "tables/fventas.h"
+#include "tables/ventas/ui/fventas.h"
 #include "tools/initdb.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -23,7 +23,7 @@
 #include "platform/fb/error.h"
 #include "platform/fb/statistics.h"
 #include "platform/fb/transaction.h"
-#include "tables/serviciocaja.h"
+#include "tables/caja/serviciocaja.h"
 #include "tools/initdb.h"
 
 using namespace Qt::Literals::StringLiterals;

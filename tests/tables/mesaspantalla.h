@@ -10,7 +10,7 @@
 #include "core/services.h"
 #include "platform/fb/connection.h"
 #include "platform/sys/clock.h"
-#include "tables/calculatiempo.h"
+#include "tables/tiempo/calculatiempo.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
 

@@ -1,2 +1,0 @@
-# The data of a table screen.
-list(APPEND ZV_TEST_TABLES_SOURCES test_datosmesas.cpp)
