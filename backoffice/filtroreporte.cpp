@@ -7,7 +7,7 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 
-#include "backoffice/combolookup.h"
+#include "core/catalogos/ui/combolookup.h"
 #include "core/ejecutaaccion.h"
 #include "platform/fb/dataset.h"
 #include "platform/print/preview.h"

@@ -28,7 +28,7 @@
 #include "core/rightstree.h"
 #include "core/rutinas.h"
 #include "core/ventanacatalogo.h"
-#include "backoffice/combolookup.h"
+#include "core/catalogos/ui/combolookup.h"
 #include "backoffice/marcoreporte.h"
 
 using namespace Qt::Literals::StringLiterals;

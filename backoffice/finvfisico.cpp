@@ -18,7 +18,7 @@
 #include "core/ayudasventanas.h"
 #include "core/rutinas.h"
 #include "core/ventanacatalogo.h"
-#include "backoffice/combolookup.h"
+#include "core/catalogos/ui/combolookup.h"
 #include "backoffice/ocupado.h"
 
 using namespace Qt::Literals::StringLiterals;

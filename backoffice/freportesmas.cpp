@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/edicionfecha.h"
-#include "backoffice/combolookup.h"
+#include "core/catalogos/ui/combolookup.h"
 #include "platform/fb/dataset.h"
 #include "platform/sys/clock.h"
 

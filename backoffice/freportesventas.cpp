@@ -10,7 +10,7 @@
 #include <QTimeEdit>
 
 #include "platform/ui/edicionfecha.h"
-#include "backoffice/combolookup.h"
+#include "core/catalogos/ui/combolookup.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -10,7 +10,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "backoffice/combolookup.h"
+#include "core/catalogos/ui/combolookup.h"
 #include "backoffice/filtroreporte.h"
 #include "platform/fb/dataset.h"
 #include "platform/print/reportstore.h"

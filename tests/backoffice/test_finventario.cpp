@@ -29,7 +29,7 @@
 #include "core/rightstree.h"
 #include "core/rutinas.h"
 #include "core/ventanacatalogo.h"
-#include "backoffice/combolookup.h"
+#include "core/catalogos/ui/combolookup.h"
 #include "backoffice/ocupado.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/teclado.h"

@@ -7,7 +7,7 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "backoffice/combolookup.h"
+#include "core/catalogos/ui/combolookup.h"
 #include "backoffice/freportesmas.h"
 #include "platform/sys/clock.h"
 #include "tests/backoffice/fixturereportesmas.h"

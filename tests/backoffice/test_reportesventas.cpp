@@ -16,7 +16,7 @@
 #include <QTimeEdit>
 #include <QXmlStreamReader>
 
-#include "backoffice/combolookup.h"
+#include "core/catalogos/ui/combolookup.h"
 #include "backoffice/freportesventas.h"
 #include "platform/print/preview.h"
 #include "platform/print/reportstore.h"

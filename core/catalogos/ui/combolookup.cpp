@@ -1,4 +1,4 @@
-#include "combolookup.h"
+#include "core/catalogos/ui/combolookup.h"
 
 #include <QKeyEvent>
 
