@@ -18,9 +18,9 @@
 #include "platform/ui/edicionfecha.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
-#include "core/ejecutaaccion.h"
-#include "core/cobranza.h"
-#include "core/rutinas.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/cobranza/cobranza.h"
+#include "core/rutinas/rutinas.h"
 #include "backoffice/movimientoscxc.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -6,7 +6,7 @@
 #include <QDialog>
 
 #include "platform/fb/decimal.h"
-#include "core/services.h"
+#include "core/principal/services.h"
 #include "backoffice/movimientoscxc.h"
 
 class QButtonGroup;

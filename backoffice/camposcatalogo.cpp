@@ -9,9 +9,9 @@
 #include "platform/fb/dataset.h"
 #include "platform/ui/edicionfecha.h"
 #include "platform/ui/moneyedit.h"
-#include "core/ejecutaaccion.h"
-#include "core/llaves.h"
-#include "core/ventanacatalogo.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/catalogos/llaves.h"
+#include "core/catalogos/ui/ventanacatalogo.h"
 #include "backoffice/catalogos.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "backoffice/importacionproductos.h"
-#include "core/ejecutaaccion.h"
-#include "core/ayudasventanas.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/utilerias/ui/ayudasventanas.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
 

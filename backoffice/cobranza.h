@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
-#include "core/llaves.h"
-#include "core/services.h"
+#include "core/catalogos/llaves.h"
+#include "core/principal/services.h"
 
 class QPushButton;
 class QTableView;

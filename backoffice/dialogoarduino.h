@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/ventanacatalogo.h"
+#include "core/catalogos/ui/ventanacatalogo.h"
 #include "backoffice/catalogos.h"
 
 class QComboBox;

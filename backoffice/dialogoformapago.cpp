@@ -6,7 +6,7 @@
 #include <QSpinBox>
 
 #include "platform/fb/dataset.h"
-#include "core/llaves.h"
+#include "core/catalogos/llaves.h"
 #include "backoffice/camposcatalogo.h"
 
 using namespace Qt::Literals::StringLiterals;

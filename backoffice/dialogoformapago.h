@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ventanacatalogo.h"
+#include "core/catalogos/ui/ventanacatalogo.h"
 #include "backoffice/registroscatalogos.h"
 
 class QCheckBox;

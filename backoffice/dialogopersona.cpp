@@ -5,9 +5,9 @@
 #include <QSpinBox>
 
 #include "platform/fb/dataset.h"
-#include "core/ejecutaaccion.h"
-#include "core/caja.h"
-#include "core/llaves.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/principal/caja.h"
+#include "core/catalogos/llaves.h"
 #include "backoffice/camposcatalogo.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/mesastipo.h"
-#include "core/ventanacatalogo.h"
+#include "core/rutinas/mesastipo.h"
+#include "core/catalogos/ui/ventanacatalogo.h"
 #include "backoffice/registroscatalogos.h"
 
 class QComboBox;

@@ -9,8 +9,8 @@
 
 #include "platform/fb/dataset.h"
 #include "platform/ui/moneyedit.h"
-#include "core/ejecutaaccion.h"
-#include "core/llaves.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/catalogos/llaves.h"
 #include "backoffice/camposcatalogo.h"
 
 using namespace Qt::Literals::StringLiterals;

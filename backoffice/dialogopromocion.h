@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/ventanacatalogo.h"
+#include "core/catalogos/ui/ventanacatalogo.h"
 #include "backoffice/registroscatalogos.h"
 
 class QCheckBox;

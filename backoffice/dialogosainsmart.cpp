@@ -7,9 +7,9 @@
 #include <QSpinBox>
 
 #include "platform/fb/dataset.h"
-#include "core/ejecutaaccion.h"
-#include "core/llaves.h"
-#include "core/rutinas.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/catalogos/llaves.h"
+#include "core/rutinas/rutinas.h"
 #include "backoffice/camposcatalogo.h"
 
 using namespace Qt::Literals::StringLiterals;

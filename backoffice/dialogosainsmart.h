@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "core/ventanacatalogo.h"
+#include "core/catalogos/ui/ventanacatalogo.h"
 
 class GestionCatalogos;
 class QComboBox;

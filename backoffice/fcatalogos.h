@@ -6,9 +6,9 @@
 
 #include <QWidget>
 
-#include "core/llaves.h"
-#include "core/ventanacatalogo.h"
-#include "core/services.h"
+#include "core/catalogos/llaves.h"
+#include "core/catalogos/ui/ventanacatalogo.h"
+#include "core/principal/services.h"
 #include "backoffice/catalogos.h"
 #include "platform/print/report.h"
 

@@ -8,7 +8,7 @@
 #include <QTimeEdit>
 
 #include "core/catalogos/ui/combolookup.h"
-#include "core/ejecutaaccion.h"
+#include "core/acciones/ui/ejecutaaccion.h"
 #include "platform/fb/dataset.h"
 #include "platform/print/preview.h"
 #include "platform/sys/clock.h"

@@ -7,7 +7,7 @@
 #include <QDialog>
 
 #include "backoffice/marcoreporte.h"
-#include "core/services.h"
+#include "core/principal/services.h"
 
 class ComboLookup;
 class QDateEdit;

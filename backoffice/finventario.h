@@ -10,8 +10,8 @@
 #include "platform/input/barcodecapture.h"
 #include "platform/input/keylistener.h"
 #include "platform/print/report.h"
-#include "core/llaves.h"
-#include "core/services.h"
+#include "core/catalogos/llaves.h"
+#include "core/principal/services.h"
 #include "backoffice/inventario.h"
 #include "backoffice/lectorcodigos.h"
 

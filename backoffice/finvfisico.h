@@ -7,7 +7,7 @@
 
 #include "platform/input/barcodecapture.h"
 #include "platform/input/keylistener.h"
-#include "core/services.h"
+#include "core/principal/services.h"
 #include "backoffice/finventario.h"
 #include "backoffice/inventario.h"
 #include "backoffice/lectorcodigos.h"

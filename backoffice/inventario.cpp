@@ -4,9 +4,9 @@
 
 #include <QLocale>
 
-#include "core/cantidades.h"
-#include "core/codigobarras.h"
-#include "core/rutinas.h"
+#include "core/rutinas/cantidades.h"
+#include "core/ventas/codigobarras.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/rutinas.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/recordset.h"
 #include "platform/print/report.h"

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "platform/fb/decimal.h"
-#include "core/cobranza.h"
+#include "core/cobranza/cobranza.h"
 
 namespace Fb {
 class Connection;

@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "core/principal.h"
+#include "core/principal/ui/principal.h"
 #include "platform/ui/assistant.h"
 
 Ocupado::Ocupado(QWidget *ventana)

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/rutinas.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/print/report.h"
 

@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QLocale>
 
-#include "core/rutinas.h"
+#include "core/rutinas/rutinas.h"
 
 using namespace Qt::Literals::StringLiterals;
 

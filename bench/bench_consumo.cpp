@@ -30,8 +30,8 @@
 #include <QApplication>
 
 #include "bench/benchsupport.h"
-#include "core/codigobarras.h"
-#include "core/reglaslinea.h"
+#include "core/ventas/codigobarras.h"
+#include "core/ventas/reglaslinea.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"

@@ -46,7 +46,7 @@
 #include "platform/settings/store.h"
 #include "platform/ui/qtmessageservice.h"
 #include "bench/benchsupport.h"
-#include "core/services.h"
+#include "core/principal/services.h"
 #include "backoffice/cobranza.h"
 #include "backoffice/fcatalogos.h"
 #include "tables/ventas/ui/fventas.h"

@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/benchsupport.h"
-#include "core/lineasventa.h"
+#include "core/ventas/lineasventa.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/statistics.h"

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/password.h"
+#include "core/usuarios/password.h"
 #include "platform/fb/connection.h"
 #include "platform/settings/store.h"
 #include "tools/initdb.h"

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "core/rightstree.h"
+#include "core/derechos/rightstree.h"
 
 namespace Fb {
 class Connection;

@@ -1,6 +1,6 @@
 #include "tables/caja/aperturacaja.h"
 
-#include "core/caja.h"
+#include "core/principal/caja.h"
 #include "platform/fb/connection.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -4,8 +4,8 @@
 
 #include <QLoggingCategory>
 
-#include "core/caja.h"
-#include "core/rutinas.h"
+#include "core/principal/caja.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/error.h"

@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "core/lineasventa.h"
+#include "core/ventas/lineasventa.h"
 #include "platform/fb/decimal.h"
 #include "platform/text/moneyformat.h"
 #include "platform/fb/memtable.h"

@@ -6,8 +6,8 @@
 #include <QDate>
 #include <QString>
 
-#include "core/lineasventa.h"
-#include "core/services.h"
+#include "core/ventas/lineasventa.h"
+#include "core/principal/services.h"
 #include "platform/fb/decimal.h"
 
 class MemTable;

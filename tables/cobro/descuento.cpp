@@ -3,7 +3,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
-#include "core/reglaslinea.h"
+#include "core/ventas/reglaslinea.h"
 #include "tables/cobro/cobro.h"
 #include "tables/mesas/datosmesas.h"
 #include "tables/tiempo/calculatiempo.h"

@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "core/lineasventa.h"
+#include "core/ventas/lineasventa.h"
 #include "platform/fb/decimal.h"
 
 class MemTable;

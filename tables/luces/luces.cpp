@@ -8,13 +8,13 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
-#include "core/procesos.h"
+#include "core/rutinas/procesos.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/rowset.h"
 #include "platform/settings/store.h"
 #include "platform/settings/trust.h"
 #include "platform/sys/serialport.h"
-#include "core/rutinas.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/text/systemerror.h"
 #include "tables/luces/luces_p.h"
 

@@ -12,7 +12,7 @@
 #include <QString>
 #include <QThread>
 
-#include "core/services.h"
+#include "core/principal/services.h"
 
 namespace Fb {
 class Connection;

@@ -2,14 +2,14 @@
 
 #include <QLoggingCategory>
 
-#include "core/caja.h"
-#include "core/lineasventa.h"
-#include "core/rightstree.h"
+#include "core/principal/caja.h"
+#include "core/ventas/lineasventa.h"
+#include "core/derechos/rightstree.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/recordset.h"
 #include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"
-#include "core/rutinas.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/text/moneyformat.h"
 #include "tables/mesas/movimesas.h"
 #include "tables/tiempo/serviciotiempo.h"

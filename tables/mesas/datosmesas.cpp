@@ -4,9 +4,9 @@
 
 #include <QStringList>
 
-#include "core/cantidades.h"
-#include "core/rutinas.h"
-#include "core/reglaslinea.h"
+#include "core/rutinas/cantidades.h"
+#include "core/rutinas/rutinas.h"
+#include "core/ventas/reglaslinea.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "tables/tiempo/calculatiempo.h"

@@ -4,8 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
-#include "core/lineasventa.h"
-#include "core/services.h"
+#include "core/ventas/lineasventa.h"
+#include "core/principal/services.h"
 
 namespace Fb {
 class Transaction;

@@ -5,7 +5,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
-#include "core/reglaslinea.h"
+#include "core/ventas/reglaslinea.h"
 #include "tables/tiempo/calculatiempo.h"
 #include "platform/fb/memtable.h"
 

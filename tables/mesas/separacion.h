@@ -8,8 +8,8 @@
 #include <QDateTime>
 #include <QString>
 
-#include "core/lineasventa.h"
-#include "core/services.h"
+#include "core/ventas/lineasventa.h"
+#include "core/principal/services.h"
 #include "platform/fb/decimal.h"
 
 class MemTable;

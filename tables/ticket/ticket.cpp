@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "core/rutinas.h"
-#include "core/reglaslinea.h"
+#include "core/rutinas/rutinas.h"
+#include "core/ventas/reglaslinea.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/recordset.h"

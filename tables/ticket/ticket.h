@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/services.h"
+#include "core/principal/services.h"
 #include "platform/fb/decimal.h"
 #include "platform/print/ticketdata.h"
 #include "platform/print/ticketlayout.h"

@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-#include "core/rutinas.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/rowset.h"
 

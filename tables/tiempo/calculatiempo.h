@@ -8,7 +8,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "core/mesastipo.h"
+#include "core/rutinas/mesastipo.h"
 #include "platform/fb/decimal.h"
 
 namespace Fb {
@@ -43,7 +43,7 @@ struct ParametrosTiempo
     friend bool operator==(const ParametrosTiempo &, const ParametrosTiempo &) = default;
 };
 
-/// The non-billiard tables of the parameter lists (see core/mesastipo.h).
+/// The non-billiard tables of the parameter lists (see core/rutinas/mesastipo.h).
 std::vector<MesaTipo> ListaMesas(const ParametrosTiempo &parametros);
 
 /// Kind code '1' to '4' of a table; a table in no list is '1'.

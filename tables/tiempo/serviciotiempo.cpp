@@ -1,6 +1,6 @@
 #include "tables/tiempo/serviciotiempo.h"
 
-#include "core/lineasventa.h"
+#include "core/ventas/lineasventa.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/error.h"

@@ -2,9 +2,9 @@
 
 #include <QSysInfo>
 
-#include "core/cantidades.h"
-#include "core/lineasventa.h"
-#include "core/reglaslinea.h"
+#include "core/rutinas/cantidades.h"
+#include "core/ventas/lineasventa.h"
+#include "core/ventas/reglaslinea.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/rowset.h"
 #include "platform/fb/transaction.h"

@@ -6,8 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
-#include "core/rutinas.h"
-#include "core/services.h"
+#include "core/rutinas/rutinas.h"
+#include "core/principal/services.h"
 #include "platform/fb/decimal.h"
 
 /// The express sale's writes, without widgets. While the cashier fills it the sale is the

@@ -5,7 +5,7 @@
 
 #include <QLoggingCategory>
 
-#include "core/llaves.h"
+#include "core/catalogos/llaves.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"

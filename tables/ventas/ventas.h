@@ -5,9 +5,9 @@
 #include <QString>
 
 #include "platform/fb/decimal.h"
-#include "core/lineasventa.h"
-#include "core/reglaslinea.h"
-#include "core/services.h"
+#include "core/ventas/lineasventa.h"
+#include "core/ventas/reglaslinea.h"
+#include "core/principal/services.h"
 
 class DatosMesas;
 

@@ -8,7 +8,7 @@
 #include "platform/fb/dataset.h"
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
-#include "core/mesastipo.h"
+#include "core/rutinas/mesastipo.h"
 #include "backoffice/registroscatalogos.h"
 #include "tests/support/testdatabases.h"
 

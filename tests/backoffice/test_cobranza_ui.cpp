@@ -19,7 +19,7 @@
 #include "platform/fb/dataset.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
-#include "core/rutinas.h"
+#include "core/rutinas/rutinas.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
 

@@ -22,7 +22,7 @@
 #include "platform/fb/dataset.h"
 #include "platform/settings/store.h"
 #include "platform/ui/moneyedit.h"
-#include "core/ventanacatalogo.h"
+#include "core/catalogos/ui/ventanacatalogo.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/workbookwriter.h"
 #include "tests/support/testdatabases.h"

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "core/pendientes.h"
+#include "core/principal/pendientes.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/limbo.h"

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "backoffice/fcatalogos.h"
-#include "core/ventanacatalogo.h"
+#include "core/catalogos/ui/ventanacatalogo.h"
 #include "platform/fb/dataset.h"
 #include "platform/print/reportstore.h"
 #include "platform/settings/store.h"

@@ -6,8 +6,8 @@
 
 #include <QDateTime>
 
-#include "core/rightstree.h"
-#include "core/services.h"
+#include "core/derechos/rightstree.h"
+#include "core/principal/services.h"
 #include "platform/fb/connection.h"
 #include "platform/sys/clock.h"
 #include "tables/tiempo/calculatiempo.h"

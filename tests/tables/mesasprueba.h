@@ -7,8 +7,8 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include "core/mesastipo.h"
-#include "core/services.h"
+#include "core/rutinas/mesastipo.h"
+#include "core/principal/services.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/decimal.h"
 #include "platform/sys/clock.h"

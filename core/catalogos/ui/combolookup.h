@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 
-#include "core/llaves.h"
+#include "core/catalogos/llaves.h"
 
 namespace Fb {
 class Dataset;

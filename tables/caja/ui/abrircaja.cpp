@@ -4,9 +4,9 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-#include "core/ejecutaaccion.h"
-#include "core/caja.h"
-#include "core/rutinas.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/principal/caja.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/ui/moneyedit.h"
 #include "platform/ui/messageservice.h"

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "core/services.h"
+#include "core/principal/services.h"
 
 class QStandardItemModel;
 

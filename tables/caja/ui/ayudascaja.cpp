@@ -6,12 +6,12 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 
-#include "core/ejecutaaccion.h"
-#include "core/accusu.h"
-#include "core/caja.h"
-#include "core/llaves.h"
-#include "core/rightstree.h"
-#include "core/rutinas.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/usuarios/ui/accusu.h"
+#include "core/principal/caja.h"
+#include "core/catalogos/llaves.h"
+#include "core/derechos/rightstree.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/value.h"
 #include "platform/settings/store.h"

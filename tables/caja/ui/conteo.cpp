@@ -12,8 +12,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "core/ejecutaaccion.h"
-#include "core/rutinas.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/tablemodel.h"
 #include "platform/ui/messageservice.h"

@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QDialog>
 
-#include "core/services.h"
+#include "core/principal/services.h"
 
 class GridConteo;
 struct VentaExpressPendiente;

@@ -8,9 +8,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/ejecutaaccion.h"
-#include "core/caja.h"
-#include "core/rutinas.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/principal/caja.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/tablemodel.h"
 #include "platform/ui/messageservice.h"

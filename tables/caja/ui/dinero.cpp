@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "core/ejecutaaccion.h"
+#include "core/acciones/ui/ejecutaaccion.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
 

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/ejecutaaccion.h"
+#include "core/acciones/ui/ejecutaaccion.h"
 #include "platform/fb/connection.h"
 #include "platform/ui/messageservice.h"
 #include "tables/caja/ui/conteo.h"

@@ -4,8 +4,8 @@
 #include <QHeaderView>
 #include <QStandardItemModel>
 
-#include "core/ejecutaaccion.h"
-#include "core/rutinas.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/fb/error.h"
 #include "platform/fb/tablemodel.h"
 #include "platform/sys/clock.h"

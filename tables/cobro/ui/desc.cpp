@@ -1,9 +1,9 @@
 #include "tables/cobro/ui/desc.h"
 
-#include "core/ejecutaaccion.h"
-#include "core/accusu.h"
-#include "core/rightstree.h"
-#include "core/rutinas.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/usuarios/ui/accusu.h"
+#include "core/derechos/rightstree.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/ui/messageservice.h"
 #include "tables/caja/ui/ayudascaja.h"

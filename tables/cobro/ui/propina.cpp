@@ -1,7 +1,7 @@
 #include "tables/cobro/ui/propina.h"
 
-#include "core/ejecutaaccion.h"
-#include "core/rutinas.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/ui/messageservice.h"
 #include "tables/caja/ui/ayudascaja.h"

@@ -12,10 +12,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/ejecutaaccion.h"
-#include "core/codigobarras.h"
-#include "core/reglaslinea.h"
-#include "core/rightstree.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/ventas/codigobarras.h"
+#include "core/ventas/reglaslinea.h"
+#include "core/derechos/rightstree.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/tablemodel.h"
 #include "platform/input/keylistener.h"

@@ -8,11 +8,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/ejecutaaccion.h"
-#include "core/accusu.h"
-#include "core/cantidades.h"
-#include "core/rightstree.h"
-#include "core/rutinas.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/usuarios/ui/accusu.h"
+#include "core/rutinas/cantidades.h"
+#include "core/derechos/rightstree.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/combobusqueda.h"

@@ -6,8 +6,8 @@
 #include <QDialog>
 #include <QStringList>
 
-#include "core/reglaslinea.h"
-#include "core/services.h"
+#include "core/ventas/reglaslinea.h"
+#include "core/principal/services.h"
 
 class DatosMesas;
 class QComboBox;

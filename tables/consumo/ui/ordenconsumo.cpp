@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/ejecutaaccion.h"
+#include "core/acciones/ui/ejecutaaccion.h"
 #include "platform/fb/connection.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"

@@ -8,7 +8,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "core/ejecutaaccion.h"
+#include "core/acciones/ui/ejecutaaccion.h"
 #include "platform/fb/connection.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"

@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <QPainter>
 
-#include "core/caja.h"
-#include "core/ejecutaaccion.h"
+#include "core/principal/caja.h"
+#include "core/acciones/ui/ejecutaaccion.h"
 #include "platform/input/keylistener.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"

@@ -15,9 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/accusu.h"
-#include "core/caja.h"
-#include "core/ejecutaaccion.h"
+#include "core/usuarios/ui/accusu.h"
+#include "core/principal/caja.h"
+#include "core/acciones/ui/ejecutaaccion.h"
 #include "platform/input/keylistener.h"
 #include "platform/ui/messageservice.h"
 #include "tables/luces/ui/avisosluces.h"

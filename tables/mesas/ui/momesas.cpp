@@ -7,9 +7,9 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "core/ejecutaaccion.h"
-#include "core/accusu.h"
-#include "core/rightstree.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/usuarios/ui/accusu.h"
+#include "core/derechos/rightstree.h"
 #include "platform/fb/connection.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/edicionfecha.h"

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QDialog>
 
-#include "core/services.h"
+#include "core/principal/services.h"
 
 class DatosMesas;
 class QDateEdit;

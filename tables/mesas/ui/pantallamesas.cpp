@@ -7,8 +7,8 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "core/ejecutaaccion.h"
-#include "core/pagonotas.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/cobranza/ui/pagonotas.h"
 #include "platform/fb/connection.h"
 #include "platform/input/keylistener.h"
 #include "platform/ui/messageservice.h"

@@ -12,11 +12,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/ejecutaaccion.h"
-#include "core/caja.h"
-#include "core/codigobarras.h"
-#include "core/reglaslinea.h"
-#include "core/rutinas.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/principal/caja.h"
+#include "core/ventas/codigobarras.h"
+#include "core/ventas/reglaslinea.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/input/keylistener.h"
 #include "platform/sys/clock.h"

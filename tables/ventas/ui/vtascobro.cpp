@@ -7,10 +7,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/ejecutaaccion.h"
-#include "core/accusu.h"
-#include "core/llaves.h"
-#include "core/rightstree.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/usuarios/ui/accusu.h"
+#include "core/catalogos/llaves.h"
+#include "core/derechos/rightstree.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/tablemodel.h"
 #include "platform/ui/messageservice.h"

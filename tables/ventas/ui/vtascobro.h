@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QStringList>
 
-#include "core/services.h"
+#include "core/principal/services.h"
 
 class DatosMesas;
 class QLabel;

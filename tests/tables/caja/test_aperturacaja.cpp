@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/caja.h"
+#include "core/principal/caja.h"
 #include "platform/fb/connection.h"
 #include "tests/support/testdatabases.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/accion.h"
+#include "core/acciones/accion.h"
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
 #include "tables/mesas/accionesmesas.h"

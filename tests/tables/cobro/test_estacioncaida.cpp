@@ -7,8 +7,8 @@
 #include <QProcess>
 #include <QThread>
 
-#include "core/accion.h"
-#include "core/pendientes.h"
+#include "core/acciones/accion.h"
+#include "core/principal/pendientes.h"
 #include "platform/fb/limbo.h"
 #include "tables/cobro/cobro.h"
 #include "tables/caja/serviciocaja.h"

@@ -7,7 +7,7 @@
 
 #include "platform/fb/dataset.h"
 #include "platform/fb/error.h"
-#include "core/rutinas.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/text/moneyformat.h"
 #include "tables/mesas/movimesas.h"
 #include "tables/tiempo/serviciotiempo.h"

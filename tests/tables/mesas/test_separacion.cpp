@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "platform/fb/transaction.h"
-#include "core/reglaslinea.h"
+#include "core/ventas/reglaslinea.h"
 #include "tables/tiempo/serviciotiempo.h"
 #include "tests/tables/mesasprueba.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/reglaslinea.h"
+#include "core/ventas/reglaslinea.h"
 #include "tests/support/zonahoraria.h"
 
 using namespace Qt::Literals::StringLiterals;

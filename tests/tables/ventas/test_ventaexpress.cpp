@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/reglaslinea.h"
+#include "core/ventas/reglaslinea.h"
 #include "tests/tables/mesaspantalla.h"
 
 using namespace Qt::Literals::StringLiterals;

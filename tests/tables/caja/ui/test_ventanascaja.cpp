@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/rightstree.h"
-#include "core/rutinas.h"
+#include "core/derechos/rightstree.h"
+#include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/print/printers.h"
 #include "platform/settings/store.h"

@@ -16,7 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "core/rightstree.h"
+#include "core/derechos/rightstree.h"
 #include "platform/print/printers.h"
 #include "platform/ui/moneyedit.h"
 #include "platform/settings/store.h"

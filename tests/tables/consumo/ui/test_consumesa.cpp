@@ -19,11 +19,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/accion.h"
-#include "core/codigobarras.h"
-#include "core/lineasventa.h"
-#include "core/reglaslinea.h"
-#include "core/rightstree.h"
+#include "core/acciones/accion.h"
+#include "core/ventas/codigobarras.h"
+#include "core/ventas/lineasventa.h"
+#include "core/ventas/reglaslinea.h"
+#include "core/derechos/rightstree.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/rowset.h"
 #include "platform/fb/transaction.h"

@@ -10,7 +10,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 
-#include "core/rightstree.h"
+#include "core/derechos/rightstree.h"
 #include "platform/ui/moneyedit.h"
 #include "tables/mesas/datosmesas.h"
 #include "tables/mesas/ui/mesadestino.h"

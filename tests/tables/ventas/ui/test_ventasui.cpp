@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "core/rightstree.h"
+#include "core/derechos/rightstree.h"
 #include "platform/print/printers.h"
 #include "platform/settings/store.h"
 #include "platform/ui/qtmessageservice.h"

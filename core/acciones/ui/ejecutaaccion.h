@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+#include "core/acciones/accion.h"
+#include "core/principal/services.h"
+
+namespace Gui {
+class MessageService;
+}
+
+/// Runs a user action (IntentaAccion) and shows its failure: the user reads one Spanish sentence,
+/// never the server's text. When the connection was lost (not a missing file) and `reintenta` is
+/// given, the message offers "Reintentar", which runs `reintenta` (reconnect, reload the window's
+/// data); a failure there is reported the same way. Returns true when the action ran to its end.
+bool EjecutaAccion(Gui::MessageService &messages, const QString &queFallo, const std::function<void()> &accion,
+    const std::function<void()> &reintenta = {});
+
+/// The same for a window: "Reintentar" reopens both connections (`services.reconecta`) and then
+/// runs `recarga` (the window's data read again).
+bool EjecutaAccion(const Services &services, const QString &queFallo, const std::function<void()> &accion,
+    const std::function<void()> &recarga = {});

@@ -1,0 +1,103 @@
+#include "core/utilerias/ui/ayudasventanas.h"
+
+#include <algorithm>
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTableView>
+#include <QWidget>
+
+#include "platform/fb/dataset.h"
+#include "platform/settings/store.h"
+#include "platform/ui/edicionfecha.h"
+#include "platform/ui/messageservice.h"
+#include "core/derechos/rightstree.h"
+#include "core/rutinas/rutinas.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// Enter goes to the next control; the filter lives as long as the field.
+class EnterSiguiente final : public QObject
+{
+public:
+    explicit EnterSiguiente(QWidget *campo)
+        : QObject(campo)
+    {
+        campo->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                // The next field, never a part of this one (a date's own text).
+                Gui::enfocaSiguiente(static_cast<QWidget *>(watched));
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void ColumnasAlContenido(QTableView *vista)
+{
+    QHeaderView *cabecera = vista->horizontalHeader();
+    cabecera->setSectionResizeMode(QHeaderView::Interactive);
+    cabecera->setStretchLastSection(false);
+    QAbstractItemModel *modelo = vista->model();
+    if (modelo == nullptr)
+        return;
+    const auto ajusta = [vista] { vista->resizeColumnsToContents(); };
+    QObject::connect(modelo, &QAbstractItemModel::modelReset, vista, ajusta);
+    QObject::connect(modelo, &QAbstractItemModel::layoutChanged, vista, ajusta);
+    // A row added or read again may be wider than the others: a column only grows.
+    QObject::connect(modelo, &QAbstractItemModel::dataChanged, vista,
+        [vista](const QModelIndex &desde, const QModelIndex &hasta) {
+            for (int c = desde.column(); c <= hasta.column(); ++c)
+                vista->setColumnWidth(
+                    c, std::max(vista->columnWidth(c), static_cast<QAbstractItemView *>(vista)->sizeHintForColumn(c)));
+        });
+    QObject::connect(modelo, &QAbstractItemModel::rowsInserted, vista, ajusta);
+    ajusta();
+}
+
+void EnterPasaAlSiguiente(QWidget *campo)
+{
+    new EnterSiguiente(campo);
+}
+
+std::optional<QByteArray> ClaveParaDerechos(const Services &services)
+{
+    std::optional<QByteArray> clave = services.settings ? claveDerechos(*services.settings) : std::nullopt;
+    if (!clave)
+        MuestraError(services,
+            u"No está configurada la clave de los archivos de derechos (valor \"%1\" de la sección \"Zorvel\")"_s.arg(
+                QString::fromUtf16(RIGHTS_KEY_SETTING)));
+    return clave;
+}
+
+void MuestraError(const Services &services, const QString &texto)
+{
+    services.messages->message(texto, Gui::Icon::Error, { Gui::Button::Ok });
+}
+
+Fb::Dataset *NuevaConsulta(QObject *padre, Fb::Connection &base, const QString &nombre, const QString &select)
+{
+    auto *d = new Fb::Dataset(base, padre);
+    d->setObjectName(nombre);
+    d->setSelectSql(select);
+    return d;
+}
+
+std::function<QString(const Fb::Value &)> FormatoCantidad(const QString &mascara)
+{
+    return [mascara](const Fb::Value &v) {
+        return v.isNull() ? QString() : FormateaMascara(v.toDecimal(), mascara, LocaleFormat::system());
+    };
+}

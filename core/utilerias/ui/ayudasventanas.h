@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+
+#include "core/principal/services.h"
+
+class QObject;
+class QTableView;
+class QWidget;
+
+namespace Fb {
+class Connection;
+class Dataset;
+class Value;
+} // namespace Fb
+
+// Small helpers the program's windows share.
+
+/// Enter in `campo` moves the focus to the next control of its window instead of pressing the
+/// default button.
+void EnterPasaAlSiguiente(QWidget *campo);
+
+/// A grid's columns as wide as their caption and values, again whenever the rows are read; the
+/// user may still resize them, and the last one does not take the spare width from the others.
+void ColumnasAlContenido(QTableView *vista);
+
+/// The key text of the rights files, or nullopt after telling the user that it is not set:
+/// without it a tree written now could never be read back.
+std::optional<QByteArray> ClaveParaDerechos(const Services &services);
+
+/// Shows a failure the window found itself (a file, a setting) in the program's error box;
+/// exceptions go through EjecutaAccion.
+void MuestraError(const Services &services, const QString &texto);
+
+/// A window's query on `base`, named `nombre` (what the tests look it up by), owned by `padre`.
+Fb::Dataset *NuevaConsulta(QObject *padre, Fb::Connection &base, const QString &nombre, const QString &select);
+
+/// A quantity column in `mascara` (",0.000"); nothing for NULL.
+std::function<QString(const Fb::Value &)> FormatoCantidad(const QString &mascara);

@@ -1,2 +1,0 @@
-# Dataset key routines.
-list(APPEND ZV_TEST_CORE_SOURCES test_llaves.cpp)
