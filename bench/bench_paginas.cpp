@@ -47,7 +47,7 @@
 #include "platform/ui/qtmessageservice.h"
 #include "bench/benchsupport.h"
 #include "core/services.h"
-#include "backoffice/cobranza.h"
+#include "backoffice/cobranza/ui/cobranza.h"
 #include "backoffice/fcatalogos.h"
 #include "tables/ventas/ui/fventas.h"
 #include "tools/initdb.h"

@@ -33,7 +33,7 @@
 #include "tables/mesas/ui/mesas.h"
 #include "tables/mesas/ui/mesasbar.h"
 #include "tables/ventas/ui/vtaexpress.h"
-#include "backoffice/cobranza.h"
+#include "backoffice/cobranza/ui/cobranza.h"
 #include "backoffice/fcatalogos.h"
 #include "backoffice/finventario.h"
 #include "backoffice/finvfisico.h"

@@ -7,7 +7,7 @@
 
 #include "platform/fb/decimal.h"
 #include "core/services.h"
-#include "backoffice/movimientoscxc.h"
+#include "backoffice/cobranza/movimientoscxc.h"
 
 class QButtonGroup;
 class QDateEdit;

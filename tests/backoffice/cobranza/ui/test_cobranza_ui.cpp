@@ -1,4 +1,4 @@
-#include "backoffice/cobranza.h"
+#include "backoffice/cobranza/ui/cobranza.h"
 
 #include <functional>
 #include <memory>

@@ -21,7 +21,7 @@
 #include "core/ejecutaaccion.h"
 #include "core/cobranza.h"
 #include "core/rutinas.h"
-#include "backoffice/movimientoscxc.h"
+#include "backoffice/cobranza/movimientoscxc.h"
 
 using namespace Qt::Literals::StringLiterals;
 

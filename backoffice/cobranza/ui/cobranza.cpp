@@ -20,8 +20,8 @@
 #include "core/pagonotas.h"
 #include "core/rightstree.h"
 #include "core/rutinas.h"
-#include "backoffice/alcob.h"
-#include "backoffice/movimientoscxc.h"
+#include "backoffice/cobranza/ui/alcob.h"
+#include "backoffice/cobranza/movimientoscxc.h"
 
 using namespace Qt::Literals::StringLiterals;
 

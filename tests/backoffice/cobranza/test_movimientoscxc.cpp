@@ -1,4 +1,4 @@
-#include "backoffice/movimientoscxc.h"
+#include "backoffice/cobranza/movimientoscxc.h"
 
 #include <memory>
 #include <vector>
