@@ -17,7 +17,7 @@
 #include "core/caja.h"
 #include "core/mesastipo.h"
 #include "core/rutinas.h"
-#include "backoffice/cargaexcel.h"
+#include "backoffice/cargaexcel/ui/cargaexcel.h"
 #include "backoffice/dialogoarduino.h"
 #include "backoffice/dialogocliente.h"
 #include "backoffice/dialogoformapago.h"

@@ -1,4 +1,4 @@
-#include "backoffice/importacionproductos.h"
+#include "backoffice/cargaexcel/importacionproductos.h"
 
 #include <memory>
 

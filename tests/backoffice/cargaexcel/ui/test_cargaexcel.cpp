@@ -1,4 +1,4 @@
-#include "backoffice/cargaexcel.h"
+#include "backoffice/cargaexcel/ui/cargaexcel.h"
 
 #include <memory>
 

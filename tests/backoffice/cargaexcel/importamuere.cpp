@@ -10,7 +10,7 @@
 #include <QLocale>
 #include <QStringList>
 
-#include "backoffice/importacionproductos.h"
+#include "backoffice/cargaexcel/importacionproductos.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/fbclient_p.h"

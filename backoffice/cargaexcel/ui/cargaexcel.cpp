@@ -1,9 +1,9 @@
-#include "backoffice/cargaexcel.h"
+#include "backoffice/cargaexcel/ui/cargaexcel.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "backoffice/importacionproductos.h"
+#include "backoffice/cargaexcel/importacionproductos.h"
 #include "core/ejecutaaccion.h"
 #include "core/ayudasventanas.h"
 #include "platform/sys/clock.h"
