@@ -35,8 +35,8 @@
 #include "tables/ventas/ui/vtaexpress.h"
 #include "backoffice/cobranza/ui/cobranza.h"
 #include "backoffice/fcatalogos.h"
-#include "backoffice/finventario.h"
-#include "backoffice/finvfisico.h"
+#include "backoffice/inventario/ui/finventario.h"
+#include "backoffice/inventario/ui/finvfisico.h"
 #include "backoffice/freportesmas.h"
 #include "backoffice/freportesventas.h"
 

@@ -8,9 +8,9 @@
 #include "platform/input/barcodecapture.h"
 #include "platform/input/keylistener.h"
 #include "core/services.h"
-#include "backoffice/finventario.h"
-#include "backoffice/inventario.h"
-#include "backoffice/lectorcodigos.h"
+#include "backoffice/inventario/ui/finventario.h"
+#include "backoffice/inventario/inventario.h"
+#include "backoffice/inventario/ui/lectorcodigos.h"
 
 class PanelCatalogo;
 class QPushButton;

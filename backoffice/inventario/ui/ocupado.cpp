@@ -1,4 +1,4 @@
-#include "backoffice/ocupado.h"
+#include "backoffice/inventario/ui/ocupado.h"
 
 #include <QApplication>
 #include <QEvent>

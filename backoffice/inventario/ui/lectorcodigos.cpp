@@ -1,4 +1,4 @@
-#include "backoffice/lectorcodigos.h"
+#include "backoffice/inventario/ui/lectorcodigos.h"
 
 #include <QObject>
 

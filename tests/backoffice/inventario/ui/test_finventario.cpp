@@ -1,5 +1,5 @@
-#include "backoffice/finventario.h"
-#include "backoffice/finvfisico.h"
+#include "backoffice/inventario/ui/finventario.h"
+#include "backoffice/inventario/ui/finvfisico.h"
 
 #include <functional>
 #include <memory>
@@ -30,7 +30,7 @@
 #include "core/rutinas.h"
 #include "core/ventanacatalogo.h"
 #include "backoffice/combolookup.h"
-#include "backoffice/ocupado.h"
+#include "backoffice/inventario/ui/ocupado.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/teclado.h"
 #include "tests/support/testdatabases.h"

@@ -1,4 +1,4 @@
-#include "backoffice/inventario.h"
+#include "backoffice/inventario/inventario.h"
 
 #include <map>
 

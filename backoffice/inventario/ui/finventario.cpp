@@ -1,4 +1,4 @@
-#include "backoffice/finventario.h"
+#include "backoffice/inventario/ui/finventario.h"
 
 #include <algorithm>
 

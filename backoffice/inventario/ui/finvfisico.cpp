@@ -1,4 +1,4 @@
-#include "backoffice/finvfisico.h"
+#include "backoffice/inventario/ui/finvfisico.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -19,7 +19,7 @@
 #include "core/rutinas.h"
 #include "core/ventanacatalogo.h"
 #include "backoffice/combolookup.h"
-#include "backoffice/ocupado.h"
+#include "backoffice/inventario/ui/ocupado.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -12,8 +12,8 @@
 #include "platform/print/report.h"
 #include "core/llaves.h"
 #include "core/services.h"
-#include "backoffice/inventario.h"
-#include "backoffice/lectorcodigos.h"
+#include "backoffice/inventario/inventario.h"
+#include "backoffice/inventario/ui/lectorcodigos.h"
 
 class ComboLookup;
 class PanelCatalogo;
