@@ -1,6 +1,6 @@
 #include "reportescatalogos.h"
 
-#include "backoffice/catalogos.h"
+#include "backoffice/catalogos/catalogos.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -48,7 +48,7 @@
 #include "bench/benchsupport.h"
 #include "core/services.h"
 #include "backoffice/cobranza/ui/cobranza.h"
-#include "backoffice/fcatalogos.h"
+#include "backoffice/catalogos/ui/fcatalogos.h"
 #include "tables/ventas/ui/fventas.h"
 #include "tools/initdb.h"
 

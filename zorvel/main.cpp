@@ -34,7 +34,7 @@
 #include "tables/mesas/ui/mesasbar.h"
 #include "tables/ventas/ui/vtaexpress.h"
 #include "backoffice/cobranza/ui/cobranza.h"
-#include "backoffice/fcatalogos.h"
+#include "backoffice/catalogos/ui/fcatalogos.h"
 #include "backoffice/inventario/ui/finventario.h"
 #include "backoffice/inventario/ui/finvfisico.h"
 #include "backoffice/freportesmas.h"

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "backoffice/fcatalogos.h"
+#include "backoffice/catalogos/ui/fcatalogos.h"
 #include "core/ventanacatalogo.h"
 #include "platform/fb/dataset.h"
 #include "platform/print/reportstore.h"
