@@ -37,8 +37,8 @@
 #include "backoffice/catalogos/ui/fcatalogos.h"
 #include "backoffice/inventario/ui/finventario.h"
 #include "backoffice/inventario/ui/finvfisico.h"
-#include "backoffice/freportesmas.h"
-#include "backoffice/freportesventas.h"
+#include "backoffice/reportes/ui/freportesmas.h"
+#include "backoffice/reportes/ui/freportesventas.h"
 
 using namespace Qt::Literals::StringLiterals;
 

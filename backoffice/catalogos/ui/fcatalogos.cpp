@@ -28,8 +28,8 @@
 #include "backoffice/catalogos/ui/dialogopromocion.h"
 #include "backoffice/catalogos/ui/dialogosainsmart.h"
 #include "backoffice/catalogos/ui/dialogowifi.h"
-#include "backoffice/marcoreporte.h"
-#include "backoffice/reportescatalogos.h"
+#include "backoffice/reportes/marcoreporte.h"
+#include "backoffice/reportes/reportescatalogos.h"
 #include "platform/print/preview.h"
 #include "platform/sys/clock.h"
 

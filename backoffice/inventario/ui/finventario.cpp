@@ -29,7 +29,7 @@
 #include "core/rutinas.h"
 #include "core/ventanacatalogo.h"
 #include "backoffice/combolookup.h"
-#include "backoffice/marcoreporte.h"
+#include "backoffice/reportes/marcoreporte.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "tests/backoffice/fixturereportesmas.h"
+#include "tests/backoffice/reportes/ui/fixturereportesmas.h"
 
 #include <QDir>
 #include <QProcess>

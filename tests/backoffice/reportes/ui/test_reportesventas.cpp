@@ -17,7 +17,7 @@
 #include <QXmlStreamReader>
 
 #include "backoffice/combolookup.h"
-#include "backoffice/freportesventas.h"
+#include "backoffice/reportes/ui/freportesventas.h"
 #include "platform/print/preview.h"
 #include "platform/print/reportstore.h"
 #include "platform/sys/clock.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backoffice/filtroreporte.h"
-#include "backoffice/reportesventas.h"
+#include "backoffice/reportes/ui/filtroreporte.h"
+#include "backoffice/reportes/reportesventas.h"
 #include "platform/fb/dataset.h"
 
 class QCheckBox;

@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-#include "backoffice/reportesmas.h"
+#include "backoffice/reportes/reportesmas.h"
 #include "core/services.h"
 #include "platform/print/reportstore.h"
 #include "tests/support/scriptedmessages.h"

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/combolookup.h"
-#include "backoffice/filtroreporte.h"
+#include "backoffice/reportes/ui/filtroreporte.h"
 #include "platform/fb/dataset.h"
 #include "platform/print/reportstore.h"
 #include "platform/sys/clock.h"

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "backoffice/marcoreporte.h"
+#include "backoffice/reportes/marcoreporte.h"
 #include "core/services.h"
 
 class ComboLookup;

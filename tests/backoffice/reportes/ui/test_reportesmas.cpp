@@ -9,7 +9,7 @@
 #include <QXmlStreamReader>
 
 #include "platform/print/preview.h"
-#include "tests/backoffice/fixturereportesmas.h"
+#include "tests/backoffice/reportes/ui/fixturereportesmas.h"
 
 using namespace Qt::Literals::StringLiterals;
 using Test::ReportesMasTest;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backoffice/filtroreporte.h"
-#include "backoffice/reportesmas.h"
+#include "backoffice/reportes/ui/filtroreporte.h"
+#include "backoffice/reportes/reportesmas.h"
 
 class QComboBox;
 class QFormLayout;

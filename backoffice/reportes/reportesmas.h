@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "backoffice/marcoreporte.h"
+#include "backoffice/reportes/marcoreporte.h"
 
 // The cash and receivables reports: payment forms, expenses and income, account statement,
 // movements by folio and by kind, and the aging of balances. Each builds the print of its filter

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "backoffice/marcoreporte.h"
+#include "backoffice/reportes/marcoreporte.h"
 #include "platform/fb/dataset.h"
 #include "tests/support/testdatabases.h"
 

@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "backoffice/combolookup.h"
-#include "backoffice/freportesmas.h"
+#include "backoffice/reportes/ui/freportesmas.h"
 #include "platform/sys/clock.h"
-#include "tests/backoffice/fixturereportesmas.h"
+#include "tests/backoffice/reportes/ui/fixturereportesmas.h"
 
 using namespace Qt::Literals::StringLiterals;
 

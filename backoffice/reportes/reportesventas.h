@@ -4,7 +4,7 @@
 #include <QString>
 #include <QTime>
 
-#include "backoffice/marcoreporte.h"
+#include "backoffice/reportes/marcoreporte.h"
 #include "core/services.h"
 
 // The sales reports of the "Reportes" menu: sales by product, cuts of the cash, sales by waiter
