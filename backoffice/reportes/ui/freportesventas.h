@@ -8,7 +8,7 @@ class QCheckBox;
 class QFormLayout;
 
 // The filter dialogs of the sales reports of the "Reportes" menu. Each reads its controls into
-// the filters of its report (backoffice/reportesventas.h); the frame does the rest.
+// the filters of its report (backoffice/reportes/reportesventas.h); the frame does the rest.
 
 /// "Reporte de ventas": period with times, an optional product, and "Detalle".
 class TFReporte final : public TFFiltroReporte
