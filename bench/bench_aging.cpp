@@ -12,7 +12,7 @@
 #include <QGuiApplication>
 
 #include "bench/benchsupport.h"
-#include "backoffice/reportesmas.h"
+#include "backoffice/reportes/reportesmas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/print/exportpdf.h"

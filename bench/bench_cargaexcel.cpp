@@ -21,8 +21,8 @@
 #include <QPushButton>
 
 #include "bench/benchsupport.h"
-#include "backoffice/cargaexcel.h"
-#include "backoffice/importacionproductos.h"
+#include "backoffice/cargaexcel/ui/cargaexcel.h"
+#include "backoffice/cargaexcel/importacionproductos.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/sys/clock.h"

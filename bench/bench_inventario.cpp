@@ -16,8 +16,8 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/qtmessageservice.h"
 #include "bench/benchsupport.h"
-#include "backoffice/finventario.h"
-#include "backoffice/inventario.h"
+#include "backoffice/inventario/ui/finventario.h"
+#include "backoffice/inventario/inventario.h"
 #include "tools/initdb.h"
 
 using namespace Qt::Literals::StringLiterals;

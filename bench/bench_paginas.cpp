@@ -47,8 +47,8 @@
 #include "platform/ui/qtmessageservice.h"
 #include "bench/benchsupport.h"
 #include "core/principal/services.h"
-#include "backoffice/cobranza.h"
-#include "backoffice/fcatalogos.h"
+#include "backoffice/cobranza/ui/cobranza.h"
+#include "backoffice/catalogos/ui/fcatalogos.h"
 #include "tables/ventas/ui/fventas.h"
 #include "tools/initdb.h"
 

@@ -11,7 +11,7 @@
 #include <QGuiApplication>
 
 #include "bench/benchsupport.h"
-#include "backoffice/reportesventas.h"
+#include "backoffice/reportes/reportesventas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/print/exportpages.h"

@@ -10,7 +10,7 @@
 #include <QGuiApplication>
 
 #include "bench/benchsupport.h"
-#include "backoffice/marcoreporte.h"
+#include "backoffice/reportes/marcoreporte.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/print/exportpages.h"

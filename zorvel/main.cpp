@@ -33,12 +33,12 @@
 #include "tables/mesas/ui/mesas.h"
 #include "tables/mesas/ui/mesasbar.h"
 #include "tables/ventas/ui/vtaexpress.h"
-#include "backoffice/cobranza.h"
-#include "backoffice/fcatalogos.h"
-#include "backoffice/finventario.h"
-#include "backoffice/finvfisico.h"
-#include "backoffice/freportesmas.h"
-#include "backoffice/freportesventas.h"
+#include "backoffice/cobranza/ui/cobranza.h"
+#include "backoffice/catalogos/ui/fcatalogos.h"
+#include "backoffice/inventario/ui/finventario.h"
+#include "backoffice/inventario/ui/finvfisico.h"
+#include "backoffice/reportes/ui/freportesmas.h"
+#include "backoffice/reportes/ui/freportesventas.h"
 
 using namespace Qt::Literals::StringLiterals;
 

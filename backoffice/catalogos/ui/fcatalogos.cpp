@@ -1,0 +1,669 @@
+#include "backoffice/catalogos/ui/fcatalogos.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "platform/fb/connection.h"
+#include "platform/fb/dataset.h"
+#include "platform/settings/store.h"
+#include "platform/ui/messageservice.h"
+#include "core/acciones/ui/ejecutaaccion.h"
+#include "core/utilerias/ui/ayudasventanas.h"
+#include "core/principal/caja.h"
+#include "core/rutinas/mesastipo.h"
+#include "core/rutinas/rutinas.h"
+#include "backoffice/cargaexcel/ui/cargaexcel.h"
+#include "backoffice/catalogos/ui/dialogoarduino.h"
+#include "backoffice/catalogos/ui/dialogocliente.h"
+#include "backoffice/catalogos/ui/dialogoformapago.h"
+#include "backoffice/catalogos/ui/dialogomateria.h"
+#include "backoffice/catalogos/ui/dialogopersona.h"
+#include "backoffice/catalogos/ui/dialogopreciohora.h"
+#include "backoffice/catalogos/ui/dialogoproducto.h"
+#include "backoffice/catalogos/ui/dialogopromocion.h"
+#include "backoffice/catalogos/ui/dialogosainsmart.h"
+#include "backoffice/catalogos/ui/dialogowifi.h"
+#include "backoffice/reportes/marcoreporte.h"
+#include "backoffice/reportes/reportescatalogos.h"
+#include "platform/print/preview.h"
+#include "platform/sys/clock.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString dinero(const Fb::Value &v)
+{
+    return v.isNull() ? QString()
+                      : FormateaMascara(v.toDecimalOr(Fb::Decimal::fromInt(0)), u",0.00"_s, LocaleFormat::system());
+}
+
+QString porciento(const Fb::Value &v)
+{
+    return v.isNull() ? QString()
+                      : FormateaMascara(v.toDecimalOr(Fb::Decimal::fromInt(0)), u"0.00 %"_s, LocaleFormat::system());
+}
+
+QString cantidad(const Fb::Value &v)
+{
+    return v.isNull() ? QString()
+                      : FormateaMascara(v.toDecimalOr(Fb::Decimal::fromInt(0)), u",0.0000"_s, LocaleFormat::system());
+}
+
+QString hora(const Fb::Value &v)
+{
+    return v.isNull() ? QString() : Hhmm(int(v.toIntOr(0)));
+}
+
+constexpr Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
+
+/// The columns of the waiters and cashiers lists.
+std::vector<Fb::TableModel::ColumnSpec> columnasPersonas()
+{
+    return { { u"CLAVE"_s, u"Clave"_s, {}, DERECHA }, { u"NOMBRE"_s, u"Nombre"_s }, { u"CALLE"_s, u"Calle"_s },
+        { u"CIUDAD"_s, u"Ciudad"_s }, { u"CP"_s, u"C.P."_s }, { u"RFC"_s, u"R.F.C."_s }, { u"CURP"_s, u"Curp"_s },
+        { u"TEL"_s, u"Telefono"_s }, { u"FAX"_s, u"Fax"_s }, { u"CORREO"_s, u"E-Mail"_s } };
+}
+
+/// Products read at a time: a few screens of the grid.
+constexpr int PAGINA_PRODUCTOS = 100;
+
+const QStringList COLUMNAS_PERSONAS = { u"CLAVE"_s, u"NOMBRE"_s, u"CALLE"_s, u"CP"_s, u"CIUDAD"_s, u"RFC"_s, u"CURP"_s,
+    u"TEL"_s, u"FAX"_s, u"CORREO"_s };
+
+/// Insert, column-only guarded update, delete and refresh of a table keyed by `llaves`.
+void escribe(Fb::Dataset &d, const QString &tabla, const QStringList &llaves, const QStringList &columnas,
+    const QStringList &guardas = {})
+{
+    QStringList valores;
+    for (const QString &c : columnas)
+        valores << u":"_s + c;
+    QStringList donde;
+    QStringList dondeNuevo;
+    for (const QString &k : llaves) {
+        donde << k + u" = :OLD_"_s + k;
+        dondeNuevo << k + u" = :"_s + k;
+    }
+    d.setInsertSql(u"Insert Into "_s + tabla + u" ("_s + columnas.join(u", "_s) + u") Values ("_s
+        + valores.join(u", "_s) + u")"_s);
+    d.setChangedOnlyUpdate(tabla, llaves, columnas, guardas);
+    d.setDeleteSql(u"Delete From "_s + tabla + u" Where "_s + donde.join(u" And "_s));
+    QString refresco = d.selectSql();
+    // The select with its order cut off, read by the new key.
+    const qsizetype orden = refresco.lastIndexOf(u" Order By"_s, -1, Qt::CaseInsensitive);
+    if (orden >= 0)
+        refresco.truncate(orden);
+    const bool conWhere = refresco.contains(u" where "_s, Qt::CaseInsensitive);
+    d.setRefreshSql(refresco + (conWhere ? u" And "_s : u" Where "_s) + dondeNuevo.join(u" And "_s));
+}
+
+} // namespace
+
+TFCatalogos::TFCatalogos(QWidget *parent, const Services &services)
+    : QWidget(parent)
+    , m_services(services)
+    , m_gestion(std::make_unique<GestionCatalogos>(*services.cataFIB, *services.datosFIB))
+{
+    setObjectName(u"FCatalogos"_s);
+    setWindowTitle(u"Catálogos"_s);
+    Fb::Connection &cata = *services.cataFIB;
+
+    // Every product: read a page at a time in description order (the key breaks ties).
+    m_qryProductos = NuevaConsulta(this, cata, u"QryProductos"_s, u"Select * From Productos"_s);
+    m_qryProductos->setPaging({ { u"DESCRIPCION"_s, {}, false, true }, { u"CLAVE"_s } }, PAGINA_PRODUCTOS);
+    escribe(*m_qryProductos, u"PRODUCTOS"_s, { u"CLAVE"_s },
+        { u"CLAVE"_s, u"DESCRIPCION"_s, u"PRECIO"_s, u"ALMACENABLE"_s, u"CODIGO"_s, u"VENTA"_s });
+    // The material's description comes with it, so no list of every product is read for it.
+    m_qryMatProd = NuevaConsulta(this, cata, u"QryMat_Prod"_s,
+        u"Select M.*, P.DESCRIPCION As DES_PROD From Mat_Prod M Left Join Productos P On P.CLAVE = M.CLAVE_PROD"
+        " Where M.Clave = :O_Clave Order By M.Clave_Prod"_s);
+    escribe(*m_qryMatProd, u"MAT_PROD"_s, { u"CLAVE"_s, u"CLAVE_PROD"_s },
+        { u"CLAVE"_s, u"CLAVE_PROD"_s, u"CANTIDAD"_s, u"FACTOR"_s });
+    m_qryMatProd->setRefreshSql(
+        u"Select M.*, P.DESCRIPCION As DES_PROD From Mat_Prod M Left Join Productos P On P.CLAVE = M.CLAVE_PROD"
+        " Where M.CLAVE = :CLAVE And M.CLAVE_PROD = :CLAVE_PROD"_s);
+    m_qryMatProd->setParam(u"O_Clave"_s, QString());
+    m_qryPromociones = NuevaConsulta(
+        this, cata, u"QryPromociones"_s, u"Select * from PROMOCIONES where Clave = :O_Clave order by Hora_ini"_s);
+    escribe(*m_qryPromociones, u"PROMOCIONES"_s, { u"CLAVE"_s, u"HORA_INI"_s },
+        { u"CLAVE"_s, u"HORA_INI"_s, u"HORA_FIN"_s, u"PRECIO"_s, u"DESCUENTO"_s, u"DIAS_APLICA"_s });
+    m_qryPromociones->setParam(u"O_Clave"_s, QString());
+    m_qryMeseros = NuevaConsulta(this, cata, u"QryMeseros"_s, u"Select * From Meseros Order By Nombre"_s);
+    escribe(*m_qryMeseros, u"MESEROS"_s, { u"CLAVE"_s }, COLUMNAS_PERSONAS);
+    m_qryCajeros = NuevaConsulta(this, cata, u"QryCajeros"_s, u"Select * From Cajeros Order By Nombre"_s);
+    escribe(*m_qryCajeros, u"CAJEROS"_s, { u"CLAVE"_s }, COLUMNAS_PERSONAS);
+    m_qryFormasPago
+        = NuevaConsulta(this, cata, u"QryFormas_Pago"_s, u"Select * From Formas_Pago Order By Forma_De_Pago"_s);
+    escribe(
+        *m_qryFormasPago, u"FORMAS_PAGO"_s, { u"CLAVE"_s }, { u"CLAVE"_s, u"FORMA_DE_PAGO"_s, u"OBS"_s, u"DEVO"_s });
+    m_qryClientes2
+        = NuevaConsulta(this, cata, u"QryClientes2"_s, u"Select CLAVE, NOMBRE From Clientes Order By Clave"_s);
+    m_qryClientes = NuevaConsulta(this, cata, u"QryClientes"_s, u"Select * From CLIENTES Order By Nombre"_s);
+    escribe(*m_qryClientes, u"CLIENTES"_s, { u"CLAVE"_s },
+        { u"CLAVE"_s, u"NOMBRE"_s, u"CALLE"_s, u"CODIGO_POSTAL"_s, u"CIUDAD"_s, u"RFC"_s, u"CURP"_s, u"CONTACTO"_s,
+            u"TEL"_s, u"FAX"_s, u"CORREO"_s, u"COMISION"_s, u"DIAS_CREDITO"_s, u"PUNTOS"_s, u"ID_PUNTOS"_s,
+            u"ANFITRION"_s });
+    m_qryClientes->addLookup({ u"Des_Anfitrion"_s, m_qryClientes2, u"ANFITRION"_s, u"CLAVE"_s, u"NOMBRE"_s });
+    m_qryPrecioHora = NuevaConsulta(
+        this, cata, u"QryPrecio_Hora"_s, u"Select * From Precio_Hora Order By Tipo_Mesa, Mesa, Hora_Ini"_s);
+    escribe(*m_qryPrecioHora, u"PRECIO_HORA"_s, { u"TIPO_MESA"_s, u"MESA"_s, u"HORA_INI"_s },
+        { u"TIPO_MESA"_s, u"MESA"_s, u"HORA_INI"_s, u"HORA_FIN"_s, u"PRECIO"_s });
+    m_qrySainsmart = NuevaConsulta(this, cata, u"QrySainsmart"_s,
+        u"Select MESA, IP, PIN, CANALES, TIPO from CTRL_LUCES where Tipo = 'S' order by Mesa"_s);
+    escribe(*m_qrySainsmart, u"CTRL_LUCES"_s, { u"MESA"_s }, { u"MESA"_s, u"IP"_s, u"PIN"_s, u"CANALES"_s, u"TIPO"_s },
+        { u"TIPO"_s });
+    m_qryCtrlLuces = NuevaConsulta(this, cata, u"QryCtrl_luces"_s,
+        u"Select MESA, ID, \"KEY\", TIPO from CTRL_LUCES where Tipo = 'W' order by Mesa"_s);
+    m_qryCtrlLuces->setInsertSql(u"Insert Into CTRL_LUCES (MESA, ID, \"KEY\", TIPO) Values (:MESA, :ID, :KEY, 'W')"_s);
+    // "KEY" must be quoted, which the column-only update does not do; every guard is in place.
+    m_qryCtrlLuces->setUpdateSql(u"Update CTRL_LUCES Set MESA = :MESA, ID = :ID, \"KEY\" = :KEY "
+                                 "Where MESA = :OLD_MESA And TIPO = 'W' And ID Is Not Distinct From :OLD_ID "
+                                 "And \"KEY\" Is Not Distinct From :OLD_KEY"_s);
+    m_qryCtrlLuces->setDeleteSql(u"Delete From CTRL_LUCES Where MESA = :OLD_MESA And TIPO = 'W'"_s);
+    m_qryCtrlLuces->setRefreshSql(
+        u"Select MESA, ID, \"KEY\", TIPO from CTRL_LUCES where Tipo = 'W' And MESA = :MESA"_s);
+    m_controLuz = new MapaLucesSet(this);
+    m_controLuz->setObjectName(u"ControLuz"_s);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_pestanas = new QTabWidget(this);
+    m_pestanas->setObjectName(u"pestanas"_s);
+    layout->addWidget(m_pestanas);
+    m_paneles.resize(11, nullptr);
+
+    // Products, with their materials and promotions below.
+    auto *productos = new QWidget(this);
+    auto *lp = new QVBoxLayout(productos);
+    lp->setContentsMargins(0, 0, 0, 0);
+    PanelCatalogo *pp = creaPanel(Catalogo::Productos, m_qryProductos,
+        { { u"CLAVE"_s, u"Clave"_s }, { u"CODIGO"_s, u"Codigo De Barras"_s }, { u"DESCRIPCION"_s, u"Descripción"_s },
+            { u"PRECIO"_s, u"Precio"_s, dinero, DERECHA },
+            { u"ALMACENABLE"_s, u"Almacenable"_s, [](const Fb::Value &v) { return DescripcionSiNo(v); } },
+            { u"VENTA"_s, u"A La Venta"_s, [](const Fb::Value &v) { return DescripcionSiNo(v); } } },
+        BusquedaCatalogo { u"Catálogo de productos [Buscar]"_s,
+            u"Introduzca la descripción ó la clave del producto a buscar"_s,
+            { { u"Buscar x descripción"_s, u"DESCRIPCION"_s }, { u"Buscar x clave"_s, u"CLAVE"_s } } },
+        true, u"No se pudo leer el catálogo de productos"_s);
+    pp->alRefrescar = [this] {
+        ReconsultaPosicionaData(*m_qryProductos, m_gRegprod);
+        cambioProducto();
+    };
+    auto *cargaExcel = new QPushButton(u"Carga Excel"_s, pp);
+    cargaExcel->setObjectName(u"cargaExcelButton"_s);
+    pp->agregaBoton(cargaExcel);
+    connect(cargaExcel, &QPushButton::clicked, this, [this] {
+        TFCargaexcel dialogo(this, m_services, [this] {
+            ReconsultaPosicionaData(*m_qryProductos, m_gRegprod);
+            cambioProducto();
+        });
+        dialogo.exec();
+    });
+    lp->addWidget(pp, 3);
+    m_detalle = new QTabWidget(productos);
+    m_detalle->setObjectName(u"detalleProductos"_s);
+    m_detalle->addTab(creaPanel(Catalogo::Materias, m_qryMatProd,
+                          { { u"CLAVE_PROD"_s, u"Clave"_s }, { u"Des_Prod"_s, u"Descripción"_s },
+                              { u"CANTIDAD"_s, u"Cantidad"_s, cantidad, DERECHA },
+                              { u"FACTOR"_s, u"Usar factor (1/Cantidad)"_s,
+                                  [](const Fb::Value &v) { return DescripcionSiNo(v, QString()); } } },
+                          std::nullopt, false, u"No se pudo leer la materia prima del producto"_s),
+        u"Materia prima"_s);
+    m_detalle->addTab(
+        creaPanel(Catalogo::Promociones, m_qryPromociones,
+            { { u"HORA_INI"_s, u"Hora inicial"_s, hora }, { u"HORA_FIN"_s, u"Hora final"_s, hora },
+                { u"DIAS_APLICA"_s, u"Días de aplicación"_s,
+                    [](const Fb::Value &v) { return DescripcionDias(v.toString()); } },
+                { u"PRECIO"_s, u"Precio"_s, dinero, DERECHA }, { u"DESCUENTO"_s, u"Descuento"_s, porciento, DERECHA } },
+            std::nullopt, false, u"No se pudieron leer las promociones del producto"_s),
+        u"Promociones"_s);
+    lp->addWidget(m_detalle, 2);
+    m_pestanas->addTab(productos, u"Productos"_s);
+
+    m_pestanas->addTab(creaPanel(Catalogo::Meseros, m_qryMeseros, columnasPersonas(),
+                           BusquedaCatalogo { u"Catálogo de meseros [Buscar]"_s,
+                               u"Introduzca el nombre ó la clave del mesero a buscar"_s,
+                               { { u"Buscar x nombre"_s, u"NOMBRE"_s }, { u"Buscar x clave"_s, u"CLAVE"_s, true } } },
+                           true, u"No se pudo leer el catálogo de meseros"_s),
+        u"Meseros"_s);
+    m_pestanas->addTab(creaPanel(Catalogo::Cajeros, m_qryCajeros, columnasPersonas(),
+                           BusquedaCatalogo { u"Catálogo de cajeros [Buscar]"_s,
+                               u"Introduzca el nombre ó la clave del cajero a buscar"_s,
+                               { { u"Buscar x nombre"_s, u"NOMBRE"_s }, { u"Buscar x clave"_s, u"CLAVE"_s, true } } },
+                           true, u"No se pudo leer el catálogo de cajeros"_s),
+        u"Cajeros"_s);
+    m_pestanas->addTab(
+        creaPanel(Catalogo::FormasPago, m_qryFormasPago,
+            { { u"CLAVE"_s, u"Clave"_s, {}, DERECHA }, { u"FORMA_DE_PAGO"_s, u"Forma De Pago"_s },
+                { u"DEVO"_s, u"Permitir Devolución"_s, [](const Fb::Value &v) { return DescripcionSiNo(v); } },
+                { u"OBS"_s, u"Requiere Observación"_s, [](const Fb::Value &v) { return DescripcionSiNo(v); } } },
+            BusquedaCatalogo { u"Catálogo de formas de pago [Buscar]"_s,
+                u"Introduzca la forma de pago ó la clave de la forma de pago a buscar"_s,
+                { { u"Buscar x forma de pago"_s, u"FORMA_DE_PAGO"_s }, { u"Buscar x clave"_s, u"CLAVE"_s, true } } },
+            true, u"No se pudo leer el catálogo de formas de pago"_s),
+        u"Formas de pago"_s);
+    m_pestanas->addTab(creaPanel(Catalogo::Clientes, m_qryClientes,
+                           { { u"CLAVE"_s, u"Clave"_s, {}, DERECHA }, { u"NOMBRE"_s, u"Nombre"_s },
+                               { u"CALLE"_s, u"Calle"_s }, { u"CIUDAD"_s, u"Ciudad"_s },
+                               { u"CODIGO_POSTAL"_s, u"C.P."_s }, { u"RFC"_s, u"R.F.C."_s }, { u"CURP"_s, u"Curp"_s },
+                               { u"CONTACTO"_s, u"Contacto"_s }, { u"TEL"_s, u"Telefono"_s }, { u"FAX"_s, u"Fax"_s },
+                               { u"CORREO"_s, u"E-Mail"_s }, { u"DIAS_CREDITO"_s, u"Dias De Credito"_s, {}, DERECHA },
+                               { u"COMISION"_s, u"Comision"_s, porciento, DERECHA }, { u"ID_PUNTOS"_s, u"ID Puntos"_s },
+                               { u"PUNTOS"_s, u"Puntos"_s, dinero, DERECHA }, { u"Des_Anfitrion"_s, u"Anfitrion"_s } },
+                           BusquedaCatalogo { u"Catalogo De Clientes [Buscar]"_s,
+                               u"Introduzca El Nombre ó La Clave Del Cliente A Buscar"_s,
+                               { { u"Buscar x Nombre"_s, u"NOMBRE"_s }, { u"Buscar x Clave"_s, u"CLAVE"_s, true },
+                                   { u"Buscar x ID Puntos"_s, u"ID_PUNTOS"_s } } },
+                           true, u"No se pudo leer el catálogo de clientes"_s),
+        u"Clientes"_s);
+    m_pestanas->addTab(
+        creaPanel(Catalogo::PrecioHora, m_qryPrecioHora,
+            { { u"TIPO_MESA"_s, u"Tipo De Mesa"_s, [](const Fb::Value &v) { return DescripcionTipo(v.toString()); } },
+                { u"MESA"_s, u"Mesa No."_s, {}, DERECHA }, { u"HORA_INI"_s, u"Hora Inicial"_s, hora },
+                { u"HORA_FIN"_s, u"Hora Final"_s, hora }, { u"PRECIO"_s, u"Precio"_s, dinero, DERECHA } },
+            std::nullopt, false, u"No se pudo leer el catálogo de precio x hora"_s),
+        u"Precio x hora (Mesas)"_s);
+    PanelCatalogo *arduino = creaPanel(Catalogo::Arduino, m_controLuz,
+        { { u"MESA"_s, u"Mesa No."_s, {}, DERECHA }, { u"PUERTO"_s, u"Puerto serial"_s },
+            { u"PIN"_s, u"Pin"_s, {}, DERECHA } },
+        std::nullopt, false, u"No se pudo leer el control de luces"_s);
+    m_pestanas->addTab(arduino, u"Control de luces automatico (Arduino)"_s);
+    m_pestanas->addTab(creaPanel(Catalogo::Sainsmart, m_qrySainsmart,
+                           { { u"MESA"_s, u"Mesa No."_s, {}, DERECHA }, { u"IP"_s, u"Dirección IP"_s },
+                               { u"PIN"_s, u"Pin"_s, {}, DERECHA }, { u"CANALES"_s, u"Canales"_s, {}, DERECHA } },
+                           std::nullopt, false, u"No se pudo leer el control de luces"_s),
+        u"Control de luces automatico (SainSmart)"_s);
+    m_pestanas->addTab(
+        creaPanel(Catalogo::Wifi, m_qryCtrlLuces,
+            { { u"MESA"_s, u"Mesa No."_s, {}, DERECHA }, { u"ID"_s, u"ID Contacto wifi"_s },
+                { u"KEY"_s, u"KEY Contacto wifi"_s, [](const Fb::Value &v) { return EnmascaraClave(v.toString()); } } },
+            std::nullopt, false, u"No se pudo leer el control de luces"_s),
+        u"Control de luces automatico (Contacto wifi)"_s);
+
+    connect(m_qryProductos, &Fb::RecordSet::currentChanged, this, &TFCatalogos::cambioProducto);
+    connect(m_qryProductos, &Fb::RecordSet::reset, this, &TFCatalogos::cambioProducto);
+
+    abre();
+    m_pestanas->setCurrentIndex(0);
+    m_detalle->setCurrentIndex(0);
+}
+
+TFCatalogos::~TFCatalogos() = default;
+
+PanelCatalogo *TFCatalogos::creaPanel(Catalogo catalogo, Fb::RecordSet *datos,
+    std::vector<Fb::TableModel::ColumnSpec> columnas, std::optional<BusquedaCatalogo> busqueda, bool imprimir,
+    const QString &queFalla)
+{
+    PanelCatalogo::Opciones opciones;
+    opciones.datos = datos;
+    opciones.columnas = std::move(columnas);
+    opciones.busqueda = std::move(busqueda);
+    opciones.imprimir = imprimir;
+    opciones.refrescar = catalogo != Catalogo::Arduino;
+    opciones.queFallaLeer = queFalla;
+    auto *panel = new PanelCatalogo(this, m_services, std::move(opciones));
+    panel->setObjectName(u"panel%1"_s.arg(int(catalogo)));
+    panel->alAnadir = [this, catalogo] { anadir(catalogo); };
+    panel->alModificar = [this, catalogo] { modificar(catalogo); };
+    panel->alBorrar = [this, catalogo] { borrar(catalogo); };
+    panel->alImprimir = [this, catalogo] { this->imprimir(catalogo); };
+    panel->grid()->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Widths from the rows on screen: measuring every row read formatted each cell on each refresh.
+    panel->grid()->horizontalHeader()->setResizeContentsPrecision(0);
+    panel->grid()->horizontalHeader()->setStretchLastSection(true);
+    m_paneles.at(std::size_t(catalogo)) = panel;
+    return panel;
+}
+
+void TFCatalogos::imprimir(Catalogo catalogo)
+{
+    std::optional<ReporteCatalogo> cual;
+    Fb::Dataset *lista = nullptr;
+    switch (catalogo) {
+    case Catalogo::Productos: cual = ReporteCatalogo::Productos, lista = m_qryProductos; break;
+    case Catalogo::Meseros: cual = ReporteCatalogo::Meseros, lista = m_qryMeseros; break;
+    case Catalogo::Cajeros: cual = ReporteCatalogo::Cajeros, lista = m_qryCajeros; break;
+    case Catalogo::FormasPago: cual = ReporteCatalogo::FormasPago, lista = m_qryFormasPago; break;
+    case Catalogo::Clientes: cual = ReporteCatalogo::Clientes, lista = m_qryClientes; break;
+    default: return;
+    }
+    if (!lista->isOpen() || lista->recordCount() == 0)
+        return;
+    EjecutaAccion(m_services, u"No se pudo imprimir el catálogo"_s, [&] {
+        std::unique_ptr<Print::Report> reporte
+            = CreaReporteCatalogo(*cual, *m_services.cataFIB, LocaleFormat::system());
+        reporte->company = EmpresaReporte(m_services.cataFIB);
+        reporte->printedAt = m_services.clock->now();
+        // The rows the window holds, in its order; the grid's current row never moves.
+        const Print::RowSource renglones = RenglonesDeLista(*lista);
+        if (m_presentacion) {
+            m_presentacion(*reporte, renglones);
+            return;
+        }
+        Print::PreviewDialog vista(this, *reporte, renglones, *m_services.messages);
+        vista.run();
+    });
+}
+
+void TFCatalogos::abre()
+{
+    EjecutaAccion(m_services, u"No se pudieron leer los catálogos"_s, [this] {
+        for (Fb::Dataset *d : { m_qryProductos, m_qryMeseros, m_qryCajeros, m_qryFormasPago, m_qryClientes2,
+                 m_qryClientes, m_qryPrecioHora, m_qrySainsmart, m_qryCtrlLuces })
+            d->open();
+        m_controLuz->carga(CargaMapaLuces(*m_services.settings));
+    });
+    if (!m_controLuz->isOpen())
+        m_controLuz->carga({});
+}
+
+void TFCatalogos::cambioProducto()
+{
+    if (m_qryProductos->controlsDisabled() || !m_qryProductos->isOpen())
+        return;
+    EjecutaAccion(m_services, u"No se pudo leer el detalle del producto"_s, [this] {
+        if (m_qryProductos->isEmpty()) {
+            m_gRegprod.reset();
+            m_qryMatProd->setParam(u"O_Clave"_s, QString());
+            m_qryPromociones->setParam(u"O_Clave"_s, QString());
+        } else {
+            if (MismaLlave(*m_qryProductos, m_gRegprod) && m_qryMatProd->isOpen())
+                return;
+            const Fb::Value clave = m_qryProductos->value(u"CLAVE"_s);
+            m_qryMatProd->setParam(u"O_Clave"_s, clave);
+            m_qryPromociones->setParam(u"O_Clave"_s, clave);
+        }
+        m_qryMatProd->reopen();
+        m_qryPromociones->reopen();
+    });
+}
+
+void TFCatalogos::muestra(Catalogo catalogo)
+{
+    switch (catalogo) {
+    case Catalogo::Productos: m_pestanas->setCurrentIndex(0); break;
+    case Catalogo::Materias:
+        m_pestanas->setCurrentIndex(0);
+        m_detalle->setCurrentIndex(0);
+        break;
+    case Catalogo::Promociones:
+        m_pestanas->setCurrentIndex(0);
+        m_detalle->setCurrentIndex(1);
+        break;
+    default: m_pestanas->setCurrentIndex(int(catalogo) - 2); break;
+    }
+}
+
+std::vector<EntradaLuz> TFCatalogos::mapaLuces() const
+{
+    return m_controLuz->entradas();
+}
+
+bool TFCatalogos::guardaMapaLuces()
+{
+    if (GuardaMapaLuces(*m_services.settings, m_controLuz->entradas()))
+        return true;
+    MuestraError(m_services, u"No se pudo guardar el control de luces: "_s + m_services.settings->errorString());
+    return false;
+}
+
+int TFCatalogos::mesas()
+{
+    int n = 0;
+    EjecutaAccion(m_services, u"No se pudieron leer los parámetros"_s,
+        [&] { n = int(m_services.cataFIB->selectValue(u"Select First 1 MESAS From PARAMETROS"_s).toIntOr(0)); });
+    return n;
+}
+
+void TFCatalogos::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the window, as in every catalog.
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFCatalogos::reabre(Fb::Dataset &datos)
+{
+    if (&datos == m_qryProductos) {
+        ReabrePosicionaData(datos, m_gRegprod);
+        cambioProducto();
+    } else {
+        ReabrePosiciona(datos);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<DialogoCatalogo> TFCatalogos::creaDialogo(Catalogo catalogo, bool modificar)
+{
+    const QString producto = m_qryProductos->value(u"CLAVE"_s).toString();
+    switch (catalogo) {
+    case Catalogo::Productos: {
+        auto d = std::make_unique<DialogoProducto>(
+            this, m_services, *m_gestion, *m_qryProductos, *m_qryMatProd, modificar);
+        connect(d.get(), &DialogoProducto::guardado, this, [this](const QString &clave) {
+            // The list on the saved product, its materials and promotions under its key.
+            ReabrePosiciona(*m_qryProductos);
+            m_qryPromociones->setParam(u"O_Clave"_s, clave);
+            m_qryMatProd->setParam(u"O_Clave"_s, clave);
+            m_qryMatProd->reopen();
+            m_qryPromociones->reopen();
+        });
+        return d;
+    }
+    case Catalogo::Materias:
+        return std::make_unique<DialogoMateria>(this, m_services, *m_qryMatProd, producto, modificar);
+    case Catalogo::Promociones:
+        return std::make_unique<DialogoPromocion>(this, m_services, *m_gestion, *m_qryPromociones, producto, modificar);
+    case Catalogo::Meseros:
+        return std::make_unique<DialogoPersona>(
+            this, m_services, *m_gestion, *m_qryMeseros, CatalogoClave::Meseros, modificar);
+    case Catalogo::Cajeros:
+        return std::make_unique<DialogoPersona>(
+            this, m_services, *m_gestion, *m_qryCajeros, CatalogoClave::Cajeros, modificar);
+    case Catalogo::FormasPago:
+        return std::make_unique<DialogoFormaPago>(this, m_services, *m_gestion, *m_qryFormasPago, modificar);
+    case Catalogo::Clientes: {
+        auto d = std::make_unique<DialogoCliente>(this, m_services, *m_gestion, *m_qryClientes, modificar);
+        connect(d.get(), &DialogoCliente::guardado, this, [this] { ReabrePosiciona(*m_qryClientes2); });
+        return d;
+    }
+    case Catalogo::PrecioHora:
+        return std::make_unique<DialogoPrecioHora>(this, m_services, *m_gestion, *m_qryPrecioHora, modificar);
+    case Catalogo::Arduino:
+        return std::make_unique<DialogoArduino>(
+            this, m_services, *m_controLuz, mesas(), [this] { return guardaMapaLuces(); }, modificar);
+    case Catalogo::Sainsmart:
+        return std::make_unique<DialogoSainsmart>(this, m_services, *m_gestion, *m_qrySainsmart, mesas(), modificar);
+    case Catalogo::Wifi:
+        return std::make_unique<DialogoWifi>(this, m_services, *m_gestion, *m_qryCtrlLuces, mesas(), modificar);
+    }
+    return nullptr;
+}
+
+void TFCatalogos::anadir(Catalogo catalogo)
+{
+    if ((catalogo == Catalogo::Materias || catalogo == Catalogo::Promociones)
+        && (m_qryProductos->isEmpty() || SinDetalleProducto(m_qryProductos->value(u"CLAVE"_s).toString())))
+        return;
+    if (auto d = creaDialogo(catalogo, false))
+        d->exec();
+}
+
+void TFCatalogos::modificar(Catalogo catalogo)
+{
+    switch (catalogo) {
+    case Catalogo::Productos:
+        if (ProductoBloqueado(m_qryProductos->value(u"CLAVE"_s).toString()))
+            return;
+        break;
+    case Catalogo::FormasPago:
+        if (m_qryFormasPago->value(u"CLAVE"_s).toIntOr(0) < 4)
+            return;
+        break;
+    case Catalogo::Clientes:
+        if (m_qryClientes->value(u"CLAVE"_s).toIntOr(0) == 0)
+            return;
+        break;
+    default: break;
+    }
+    if (auto d = creaDialogo(catalogo, true))
+        d->exec();
+}
+
+bool TFCatalogos::confirmaBorrado(const QString &titulo, const QString &pregunta)
+{
+    m_services.messages->setTitle(titulo);
+    const Gui::Button respuesta
+        = m_services.messages->message(pregunta, Gui::Icon::Confirmation, { Gui::Button::Cancel, Gui::Button::Abort });
+    m_services.messages->clearTitle();
+    return respuesta == Gui::Button::Abort;
+}
+
+void TFCatalogos::borrar(Catalogo catalogo)
+{
+    Gui::MessageService &msg = *m_services.messages;
+    const auto informa = [&](GestionCatalogos::Borrado r, const QString &queEs) {
+        switch (r) {
+        case GestionCatalogos::Borrado::Hecho: break;
+        case GestionCatalogos::Borrado::CajaAbierta:
+            msg.information(catalogo == Catalogo::Meseros
+                    ? u"No es posible borrar un mesero cuando la caja esta abierta"_s
+                    : u"No es posible borrar el cajero de la caja abierta"_s);
+            break;
+        case GestionCatalogos::Borrado::EnUso:
+            msg.information(u"No es posible borrar la forma de pago, hay pagos registrados con ella"_s);
+            break;
+        case GestionCatalogos::Borrado::ConSaldo:
+            msg.information(u"No es posible borrar el cliente, tiene cuentas por cobrar con saldo"_s);
+            break;
+        case GestionCatalogos::Borrado::Anfitrion:
+            msg.information(u"No es posible borrar el cliente, es anfitrión de otros clientes"_s);
+            break;
+        case GestionCatalogos::Borrado::NoExiste: msg.information(u"Otra estación ya borró "_s + queEs); break;
+        }
+    };
+    switch (catalogo) {
+    case Catalogo::Productos: {
+        const QString clave = m_qryProductos->value(u"CLAVE"_s).toString();
+        if (ProductoBloqueado(clave))
+            return;
+        EjecutaAccion(m_services, u"No se pudo borrar el producto"_s, [&] {
+            if (!confirmaBorrado(u"Catálogo de productos [Borrar]"_s,
+                    u"Desea borrar el producto "_s + m_qryProductos->value(u"DESCRIPCION"_s).toString()))
+                return;
+            if (const std::optional<QString> motivo = m_gestion->borraProducto(clave))
+                msg.information(*motivo);
+            reabre(*m_qryProductos);
+        });
+        return;
+    }
+    case Catalogo::Materias:
+        EjecutaAccion(m_services, u"No se pudo borrar la materia prima"_s, [&] {
+            if (confirmaBorrado(u"Materia prima de producto [Borrar]"_s,
+                    u"Desea borrar la materia prima "_s + m_qryMatProd->value(u"Des_Prod"_s).toString()))
+                m_qryMatProd->remove();
+        });
+        return;
+    case Catalogo::Promociones:
+        EjecutaAccion(m_services, u"No se pudo borrar la promoción"_s, [&] {
+            if (confirmaBorrado(u"Promociones de producto [Borrar]"_s,
+                    u"Desea borrar la promoción con hora inicial "_s + hora(m_qryPromociones->value(u"HORA_INI"_s))))
+                m_qryPromociones->remove();
+        });
+        return;
+    case Catalogo::Meseros:
+    case Catalogo::Cajeros: {
+        const bool mesero = catalogo == Catalogo::Meseros;
+        Fb::Dataset &d = mesero ? *m_qryMeseros : *m_qryCajeros;
+        EjecutaAccion(m_services, mesero ? u"No se pudo borrar el mesero"_s : u"No se pudo borrar el cajero"_s, [&] {
+            if (mesero && CajaAbierta(*m_services.cataFIB).value_or(false)) {
+                msg.information(u"No es posible borrar un mesero cuando la caja esta abierta"_s);
+                return;
+            }
+            const QString nombre = d.value(u"NOMBRE"_s).toString();
+            if (!confirmaBorrado(mesero ? u"Catálogo de meseros [Borrar]"_s : u"Catálogo de cajeros [Borrar]"_s,
+                    (mesero ? u"Desea borrar el mesero "_s : u"Desea borrar el cajero "_s) + nombre))
+                return;
+            const std::int64_t clave = d.value(u"CLAVE"_s).toInt();
+            informa(mesero ? m_gestion->borraMesero(clave) : m_gestion->borraCajero(clave),
+                (mesero ? u"el mesero "_s : u"el cajero "_s) + nombre);
+            ReabrePosiciona(d);
+        });
+        return;
+    }
+    case Catalogo::FormasPago: {
+        if (m_qryFormasPago->value(u"CLAVE"_s).toIntOr(0) <= 3)
+            return;
+        EjecutaAccion(m_services, u"No se pudo borrar la forma de pago"_s, [&] {
+            const QString nombre = m_qryFormasPago->value(u"FORMA_DE_PAGO"_s).toString();
+            if (!confirmaBorrado(
+                    u"Catálogo de formas de pago [Borrar]"_s, u"Desea borrar la forma de pago "_s + nombre))
+                return;
+            informa(
+                m_gestion->borraFormaPago(m_qryFormasPago->value(u"CLAVE"_s).toInt()), u"la forma de pago "_s + nombre);
+            ReabrePosiciona(*m_qryFormasPago);
+        });
+        return;
+    }
+    case Catalogo::Clientes: {
+        const std::int64_t clave = m_qryClientes->value(u"CLAVE"_s).toIntOr(0);
+        if (clave == 0)
+            return;
+        EjecutaAccion(m_services, u"No se pudo borrar el cliente"_s, [&] {
+            if (!confirmaBorrado(
+                    u"Catálogo de clientes [Borrar]"_s, u"Desea borrar el cliente "_s + QString::number(clave)))
+                return;
+            informa(m_gestion->borraCliente(clave), u"el cliente "_s + QString::number(clave));
+            ReabrePosiciona(*m_qryClientes);
+            ReabrePosiciona(*m_qryClientes2);
+        });
+        return;
+    }
+    case Catalogo::PrecioHora:
+        EjecutaAccion(m_services, u"No se pudo borrar el precio x hora"_s, [&] {
+            Fb::Dataset &d = *m_qryPrecioHora;
+            const int mesa = int(d.value(u"MESA"_s).toIntOr(0));
+            const QString tipo = DescripcionTipo(d.value(u"TIPO_MESA"_s).toString());
+            const QString deMesa = mesa <= 0
+                ? QString(u" de la mesa "_s + tipo)
+                : QString(u" de la mesa No. "_s + QString::number(mesa) + u" de "_s + tipo);
+            if (confirmaBorrado(u"Catálogo de precio x hora (Mesas) [Borrar]"_s,
+                    u"Desea borrar el precio x hora de las "_s + hora(d.value(u"HORA_INI"_s)) + u" a las "_s
+                        + hora(d.value(u"HORA_FIN"_s)) + deMesa))
+                d.remove();
+        });
+        return;
+    case Catalogo::Arduino: {
+        const QString mesa = m_controLuz->value(u"MESA"_s).toString();
+        if (confirmaBorrado(u"Catálogo de control de luces automatico (Arduino) [Borrar]"_s,
+                u"Desea borrar el control de luces automatico de la mesa "_s + mesa)) {
+            const std::vector<EntradaLuz> antes = m_controLuz->entradas();
+            m_controLuz->remove();
+            if (!guardaMapaLuces())
+                m_controLuz->carga(antes);
+        }
+        return;
+    }
+    case Catalogo::Sainsmart:
+    case Catalogo::Wifi: {
+        Fb::Dataset &d = catalogo == Catalogo::Sainsmart ? *m_qrySainsmart : *m_qryCtrlLuces;
+        EjecutaAccion(m_services, u"No se pudo borrar el control de luces"_s, [&] {
+            if (confirmaBorrado(catalogo == Catalogo::Sainsmart
+                        ? u"Catálogo de control de luces automatico (SainSamrt) [Borrar]"_s
+                        : u"Catálogo de control de luces automatico (Contacto wifi) [Borrar]"_s,
+                    u"Desea borrar el control de luces automatico de la mesa "_s + d.value(u"MESA"_s).toString()))
+                d.remove();
+        });
+        return;
+    }
+    }
+}

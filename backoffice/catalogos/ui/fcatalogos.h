@@ -1,0 +1,122 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QWidget>
+
+#include "core/catalogos/llaves.h"
+#include "core/catalogos/ui/ventanacatalogo.h"
+#include "core/principal/services.h"
+#include "backoffice/catalogos/catalogos.h"
+#include "platform/print/report.h"
+
+class PanelCatalogo;
+class QTabWidget;
+class MapaLucesSet;
+
+namespace Fb {
+class Dataset;
+class RecordSet;
+} // namespace Fb
+
+/// "Catálogos": one tab per catalog (products with their raw materials and promotions,
+/// waiters, cashiers, payment forms, customers, hourly rate bands and the three kinds of light
+/// controllers). The window owns the datasets the dialogs edit; only one exists at a time.
+class TFCatalogos final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFCatalogos)
+
+public:
+    enum class Catalogo
+    {
+        Productos,
+        Materias,
+        Promociones,
+        Meseros,
+        Cajeros,
+        FormasPago,
+        Clientes,
+        PrecioHora,
+        Arduino,
+        Sainsmart,
+        Wifi
+    };
+
+    TFCatalogos(QWidget *parent, const Services &services);
+    ~TFCatalogos() override;
+
+    const Services &services() const { return m_services; }
+    GestionCatalogos &gestion() { return *m_gestion; }
+    QTabWidget *pestanas() const { return m_pestanas; }
+    PanelCatalogo *panel(Catalogo catalogo) const { return m_paneles.at(std::size_t(catalogo)); }
+    /// Makes a catalog's tab current (the product sub-tabs included).
+    void muestra(Catalogo catalogo);
+
+    Fb::Dataset &QryProductos() { return *m_qryProductos; }
+    Fb::Dataset &QryMat_Prod() { return *m_qryMatProd; }
+    Fb::Dataset &QryPromociones() { return *m_qryPromociones; }
+    Fb::Dataset &QryMeseros() { return *m_qryMeseros; }
+    Fb::Dataset &QryCajeros() { return *m_qryCajeros; }
+    Fb::Dataset &QryFormas_Pago() { return *m_qryFormasPago; }
+    Fb::Dataset &QryClientes() { return *m_qryClientes; }
+    Fb::Dataset &QryClientes2() { return *m_qryClientes2; }
+    Fb::Dataset &QryPrecio_Hora() { return *m_qryPrecioHora; }
+    Fb::Dataset &QrySainsmart() { return *m_qrySainsmart; }
+    Fb::Dataset &QryCtrl_luces() { return *m_qryCtrlLuces; }
+    /// The serial light map as the tab shows it.
+    std::vector<EntradaLuz> mapaLuces() const;
+    MapaLucesSet &ControLuz() { return *m_controLuz; }
+    /// Writes the serial map back to the settings; false (after telling why) when it could not.
+    bool guardaMapaLuces();
+
+    /// PARAMETROS.MESAS, read when a dialog needs the table numbers (0 when unreadable).
+    int mesas();
+
+    /// "Imprimir" of a tab: the catalog's list report, previewed (nothing when the list is empty).
+    void imprimir(Catalogo catalogo);
+    /// How a catalog report is shown; the preview window unless a test puts its own.
+    using Presentacion = std::function<void(Print::Report &, const Print::RowSource &)>;
+    void setPresentacion(Presentacion presentacion) { m_presentacion = std::move(presentacion); }
+
+    /// The add or modify dialog of a catalog over its current row, not run (tests drive it).
+    std::unique_ptr<DialogoCatalogo> creaDialogo(Catalogo catalogo, bool modificar);
+    void anadir(Catalogo catalogo);
+    void modificar(Catalogo catalogo);
+    void borrar(Catalogo catalogo);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void abre();
+    /// Loads the current product's materials and promotions when the product changed.
+    void cambioProducto();
+    PanelCatalogo *creaPanel(Catalogo catalogo, Fb::RecordSet *datos, std::vector<Fb::TableModel::ColumnSpec> columnas,
+        std::optional<BusquedaCatalogo> busqueda, bool imprimir, const QString &queFalla);
+    /// The delete question with its title; true on "&Borrar".
+    bool confirmaBorrado(const QString &titulo, const QString &pregunta);
+    void reabre(Fb::Dataset &datos);
+
+    Services m_services;
+    std::unique_ptr<GestionCatalogos> m_gestion;
+    QTabWidget *m_pestanas = nullptr;
+    QTabWidget *m_detalle = nullptr;
+    std::vector<PanelCatalogo *> m_paneles;
+    Fb::Dataset *m_qryProductos = nullptr;
+    Fb::Dataset *m_qryMatProd = nullptr;
+    Fb::Dataset *m_qryPromociones = nullptr;
+    Fb::Dataset *m_qryMeseros = nullptr;
+    Fb::Dataset *m_qryCajeros = nullptr;
+    Fb::Dataset *m_qryFormasPago = nullptr;
+    Fb::Dataset *m_qryClientes = nullptr;
+    Fb::Dataset *m_qryClientes2 = nullptr;
+    Fb::Dataset *m_qryPrecioHora = nullptr;
+    Fb::Dataset *m_qrySainsmart = nullptr;
+    Fb::Dataset *m_qryCtrlLuces = nullptr;
+    MapaLucesSet *m_controLuz = nullptr;
+    LlaveAnt m_gRegprod;
+    Presentacion m_presentacion;
+};
