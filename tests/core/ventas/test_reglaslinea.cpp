@@ -148,27 +148,39 @@ TEST(ReglasLinea, MaterialQuantityIsExactToFourPlaces)
     EXPECT_EQ(CantidadMaterial(MaterialProducto { u"MAT"_s, std::nullopt, false }, dec("2")), dec("0"));
 }
 
-TEST(ReglasLinea, DialogPricesAsDisplayed)
+TEST(ReglasLinea, DialogPricesAsDisplayedAndTheExpressLineRoundsOnlyItsTotal)
 {
+    using Precio = PrecioLinea (*)(const Fb::Decimal &, const Fb::Decimal &, const Fb::Decimal &, int);
     struct Caso
     {
         const char *nombre;
+        Precio regla;
         const char *precio;
         const char *cantidad;
         const char *porcentaje;
         int decimales;
         const char *p, *total, *dtos;
     };
+    // The line dialog stores the price as shown; the express sale keeps four places until its
+    // total is rounded once.
+    const Precio dialogo = PrecioMostrado;
+    const Precio express = PrecioExpress;
     const Caso casos[] = {
-        { "discount promotion of 10 %", "50", "2", "10", 2, "50", "90", "10" },
-        { "whole units: 12.50 shows 13", "12.50", "2", "0", 0, "13", "26", "0" },
-        { "whole units with a discount", "12.50", "3", "5", 0, "13", "37", "2" },
-        { "cents with a discount", "19.99", "3", "15", 2, "19.99", "50.97", "9.00" },
-        { "quantity with decimals", "10", "0.5", "0", 2, "10", "5", "0" },
+        { "dialog: discount promotion of 10 %", dialogo, "50", "2", "10", 2, "50", "90", "10" },
+        { "dialog: whole units: 12.50 shows 13", dialogo, "12.50", "2", "0", 0, "13", "26", "0" },
+        { "dialog: whole units with a discount", dialogo, "12.50", "3", "5", 0, "13", "37", "2" },
+        { "dialog: cents with a discount", dialogo, "19.99", "3", "15", 2, "19.99", "50.97", "9.00" },
+        { "dialog: quantity with decimals", dialogo, "10", "0.5", "0", 2, "10", "5", "0" },
+        { "express: whole units: 2 x 12.50 is 25", express, "12.50", "2", "0", 0, "12.50", "25", "0" },
+        { "express: whole units: the half rounds once, up", express, "12.50", "3", "0", 0, "12.50", "38", "0" },
+        { "express: one and a half", express, "12.50", "1.5", "0", 2, "12.50", "18.75", "0" },
+        { "express: discount promotion of 10 %", express, "50", "2", "10", 2, "50", "90", "10" },
+        { "express: whole units with a discount", express, "12.50", "3", "5", 0, "12.50", "36", "2" },
+        { "express: a price of four places", express, "0.3333", "3", "0", 2, "0.3333", "1.00", "0" },
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        const PrecioLinea l = PrecioMostrado(dec(c.precio), dec(c.cantidad), dec(c.porcentaje), c.decimales);
+        const PrecioLinea l = c.regla(dec(c.precio), dec(c.cantidad), dec(c.porcentaje), c.decimales);
         EXPECT_EQ(l.precio, dec(c.p));
         EXPECT_EQ(l.total, dec(c.total));
         EXPECT_EQ(l.dtos, dec(c.dtos));
@@ -176,35 +188,6 @@ TEST(ReglasLinea, DialogPricesAsDisplayed)
     }
     EXPECT_EQ(PrecioPromocion(dec("50"), Promocion { Promocion::Tipo::Precio, dec("0"), dec("40") }), dec("40"));
     EXPECT_EQ(PrecioPromocion(dec("50"), Promocion { Promocion::Tipo::Descuento, dec("10"), dec("0") }), dec("50"));
-}
-
-TEST(ReglasLinea, ExpressLineRoundsOnlyItsTotal)
-{
-    struct Caso
-    {
-        const char *nombre;
-        const char *precio;
-        const char *cantidad;
-        const char *porcentaje;
-        int decimales;
-        const char *p, *total, *dtos;
-    };
-    const Caso casos[] = {
-        { "whole units: 2 x 12.50 is 25", "12.50", "2", "0", 0, "12.50", "25", "0" },
-        { "whole units: the half rounds once, up", "12.50", "3", "0", 0, "12.50", "38", "0" },
-        { "one and a half", "12.50", "1.5", "0", 2, "12.50", "18.75", "0" },
-        { "discount promotion of 10 %", "50", "2", "10", 2, "50", "90", "10" },
-        { "whole units with a discount", "12.50", "3", "5", 0, "12.50", "36", "2" },
-        { "a price of four places", "0.3333", "3", "0", 2, "0.3333", "1.00", "0" },
-    };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.nombre);
-        const PrecioLinea l = PrecioExpress(dec(c.precio), dec(c.cantidad), dec(c.porcentaje), c.decimales);
-        EXPECT_EQ(l.precio, dec(c.p));
-        EXPECT_EQ(l.total, dec(c.total));
-        EXPECT_EQ(l.dtos, dec(c.dtos));
-        EXPECT_EQ(l.porcDtos, dec(c.porcentaje));
-    }
 }
 
 TEST(ReglasLinea, ScannedUnitPricedAtFourPlaces)
