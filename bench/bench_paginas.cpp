@@ -65,8 +65,7 @@ constexpr int RUNS = 11;
 /// Seeds `rows` rows through `block` (an execute block over F .. F + N - 1), a chunk at a time.
 void seed(Fb::Connection &db, const QString &block)
 {
-    for (int from = 1; from <= ROWS; from += CHUNK)
-        db.execute(block, { { u"FROM"_s, from }, { u"N"_s, std::min(CHUNK, ROWS + 1 - from) } });
+    Bench::seedInChunks(db, block, 1, ROWS, CHUNK);
 }
 
 /// The resident memory of this process now.

@@ -41,8 +41,7 @@ constexpr int RUNS = 31;
 /// change) and an expense or income every tenth sale; `corte` 'S' is the open shift.
 void seedSales(Fb::Connection &datos, int first, int n, const QString &corte)
 {
-    for (int from = first; from < first + n; from += CHUNK) {
-        datos.execute(uR"(execute block (F integer = :FROM, N integer = :N, C varchar(1) = :C) as
+    Bench::seedInChunks(datos, uR"(execute block (F integer = :FROM, N integer = :N, C varchar(1) = :C) as
             declare i integer;
             begin
               i = f;
@@ -58,8 +57,7 @@ void seedSales(Fb::Connection &datos, int first, int n, const QString &corte)
                 i = i + 1;
               end
             end)"_s,
-            { { u"FROM"_s, from }, { u"N"_s, std::min(CHUNK, first + n - from) }, { u"C"_s, corte } });
-    }
+        first, n, CHUNK, { { u"C"_s, corte } });
 }
 
 /// A hall's two databases on the local server, with the open shift seeded.

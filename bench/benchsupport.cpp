@@ -45,6 +45,15 @@ void dropDatabases(const QString &directory, const Fb::Login &login)
     QDir().rmdir(directory);
 }
 
+void seedInChunks(Fb::Connection &db, const QString &block, int first, int rows, int chunk, const Fb::Params &params)
+{
+    for (int from = first; from < first + rows; from += chunk) {
+        Fb::Params p { { u"FROM"_s, Fb::Value(from) }, { u"N"_s, Fb::Value(std::min(chunk, first + rows - from)) } };
+        p.insert(p.end(), params.begin(), params.end());
+        db.execute(block, p);
+    }
+}
+
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();

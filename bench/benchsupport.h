@@ -31,6 +31,11 @@ void dropDatabases(const QString &directory, const Fb::Login &login = Fb::Login:
 
 double secondsSince(Clock::time_point start);
 
+/// Seeds rows `first` .. `first + rows - 1` through `block`, an execute block over
+/// :FROM .. :FROM + :N - 1, `chunk` rows a statement; `params` are added to each.
+void seedInChunks(Fb::Connection &db, const QString &block, int first, int rows, int chunk,
+    const Fb::Params &params = {});
+
 /// The peak resident set of this process so far.
 long peakKilobytes();
 
