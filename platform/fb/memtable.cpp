@@ -5,8 +5,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace Fb {
+
 MemTable::MemTable(std::vector<Campo> campos, QObject *parent)
-    : Fb::RecordSet(parent)
+    : RecordSet(parent)
     , m_campos(std::move(campos))
 {
     m_nullWhenEmpty = true;
@@ -15,13 +17,13 @@ MemTable::MemTable(std::vector<Campo> campos, QObject *parent)
 
 MemTable::~MemTable() = default;
 
-Fb::RowSet MemTable::emptyRows() const
+RowSet MemTable::emptyRows() const
 {
-    std::vector<Fb::Column> columnas;
+    std::vector<Column> columnas;
     columnas.reserve(m_campos.size());
     for (const Campo &c : m_campos)
-        columnas.push_back(Fb::Column { c.nombre, {}, 0, 0, c.tipo == Tipo::Texto ? c.tamano : 0 });
-    return Fb::RowSet(std::move(columnas), {});
+        columnas.push_back(Column { c.nombre, {}, 0, 0, c.tipo == Tipo::Texto ? c.tamano : 0 });
+    return RowSet(std::move(columnas), {});
 }
 
 int MemTable::indice(const QString &nombre) const
@@ -38,9 +40,9 @@ int MemTable::indice(const QString &nombre) const
 }
 
 void MemTable::addLookup(
-    const QString &campo, Fb::Dataset *lista, const QString &llave, const QString &llaveLista, const QString &resultado)
+    const QString &campo, Dataset *lista, const QString &llave, const QString &llaveLista, const QString &resultado)
 {
-    Fb::RecordSet::addLookup({ campo, lista, llave, llaveLista, resultado });
+    RecordSet::addLookup({ campo, lista, llave, llaveLista, resultado });
 }
 
 void MemTable::open()
@@ -58,13 +60,13 @@ void MemTable::close()
 void MemTable::clear()
 {
     if (!isActive())
-        throw Fb::Error(Fb::Error::Kind::NoData, u"Memory table is not active"_s);
+        throw Error(Error::Kind::NoData, u"Memory table is not active"_s);
     removeAllRows();
 }
 
-bool MemTable::locate(const QString &campo, const Fb::Value &valor)
+bool MemTable::locate(const QString &campo, const Value &valor)
 {
-    return Fb::RecordSet::locate(campo, { valor }, false);
+    return RecordSet::locate(campo, { valor }, false);
 }
 
 bool MemTable::canInsert()
@@ -89,13 +91,13 @@ void MemTable::posted()
         afterPost();
 }
 
-Fb::Value MemTable::normalized(int indice, const Fb::Value &valor) const
+Value MemTable::normalized(int indice, const Value &valor) const
 {
     if (valor.isNull())
         return {};
     const Campo &c = m_campos[static_cast<size_t>(indice)];
     switch (c.tipo) {
-    case Tipo::Texto: return c.tamano > 0 ? Fb::Value(valor.toString().left(c.tamano)) : Fb::Value(valor.toString());
+    case Tipo::Texto: return c.tamano > 0 ? Value(valor.toString().left(c.tamano)) : Value(valor.toString());
     case Tipo::Memo: return valor.toString();
     case Tipo::Entero: return valor.toInt();
     case Tipo::Numero: return valor.toDecimal();
@@ -103,11 +105,13 @@ Fb::Value MemTable::normalized(int indice, const Fb::Value &valor) const
     case Tipo::Logico: {
         // A bool as it is, a number by being non-zero, a text by the "S" flag or a non-zero number.
         if (const auto *b = std::get_if<bool>(&valor.variant()))
-            return Fb::Value(*b);
+            return Value(*b);
         if (const auto *t = std::get_if<QString>(&valor.variant()))
-            return Fb::Value(valor.isFlagSet() || Fb::Decimal::parse(*t).value_or(Fb::Decimal()) != Fb::Decimal());
-        return Fb::Value(valor.toDecimal() != Fb::Decimal());
+            return Value(valor.isFlagSet() || Decimal::parse(*t).value_or(Decimal()) != Decimal());
+        return Value(valor.toDecimal() != Decimal());
     }
     }
     return valor;
 }
+
+} // namespace Fb

@@ -8,14 +8,14 @@
 #include "platform/fb/recordset.h"
 
 namespace Fb {
+
 class Dataset;
-}
 
 /// A table kept in memory: a record set (rows, current record, edit buffer, signals; see
 /// Fb::RecordSet) with typed fields and sizes, and the events of the screen that owns it. Field
 /// names are matched without regard to case, so `FOLIO` writes the field `Folio`. Writing a
 /// field while browsing opens an edit of the current record; posting stays explicit.
-class MemTable final : public Fb::RecordSet
+class MemTable final : public RecordSet
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemTable)
@@ -46,7 +46,7 @@ public:
 
     /// A field read from a list dataset: `campo` shows `resultado` of the list's row whose
     /// `llaveLista` equals this row's `llave`. Read-only.
-    void addLookup(const QString &campo, Fb::Dataset *lista, const QString &llave, const QString &llaveLista,
+    void addLookup(const QString &campo, Dataset *lista, const QString &llave, const QString &llaveLista,
         const QString &resultado);
 
     /// Activating starts empty; deactivating discards the rows.
@@ -57,8 +57,8 @@ public:
     void clear();
 
     /// Moves to the first row whose field holds the value; false (position unchanged) when none.
-    bool locate(const QString &campo, const Fb::Value &valor);
-    using Fb::RecordSet::locate;
+    bool locate(const QString &campo, const Value &valor);
+    using RecordSet::locate;
 
     /// Events. A before-insert or before-delete returning false aborts silently.
     std::function<bool()> beforeInsert;
@@ -71,10 +71,12 @@ protected:
     bool canRemove() override;
     void aboutToPost() override;
     void posted() override;
-    Fb::Value normalized(int column, const Fb::Value &value) const override;
+    Value normalized(int column, const Value &value) const override;
 
 private:
-    Fb::RowSet emptyRows() const;
+    RowSet emptyRows() const;
 
     std::vector<Campo> m_campos;
 };
+
+} // namespace Fb

@@ -55,34 +55,34 @@ QDateTime FechaSinCorte()
 
 // ---- Counting grid ---------------------------------------------------------------------------
 
-std::vector<MemTable::Campo> CamposConteo(int tamObs)
+std::vector<Fb::MemTable::Campo> CamposConteo(int tamObs)
 {
-    using T = MemTable::Tipo;
+    using T = Fb::MemTable::Tipo;
     return { { u"FP"_s, T::Entero }, { u"Importe"_s, T::Numero }, { u"Obs"_s, T::Texto, tamObs },
         { u"Cantidad"_s, T::Entero }, { u"Tipo"_s, T::Texto, 7 }, { u"Denominacion"_s, T::Numero } };
 }
 
-void ConfiguraConteo(MemTable &fp, Fb::Dataset *formas, int numDecimales)
+void ConfiguraConteo(Fb::MemTable &fp, Fb::Dataset *formas, int numDecimales)
 {
     if (formas)
         fp.addLookup(u"Des_FP"_s, formas, u"FP"_s, u"CLAVE"_s, u"FORMA_DE_PAGO"_s);
     fp.beforePost = [&fp, numDecimales] { ReglaFilaConteo(fp, numDecimales, Text::LocaleFormat::system()); };
 }
 
-void NuevaFilaConteo(MemTable &fp)
+void NuevaFilaConteo(Fb::MemTable &fp)
 {
     if (fp.append())
         fp.setValue(u"FP"_s, 1);
 }
 
-bool EsFilaEfectivo(const MemTable &fp, int fila)
+bool EsFilaEfectivo(const Fb::MemTable &fp, int fila)
 {
     if (fila < 0 || fila >= fp.recordCount())
         return false;
     return fp.valueAt(fila, u"FP"_s).toIntOr(0) == 1;
 }
 
-void ReglaFilaConteo(MemTable &fp, int numDecimales, const Text::LocaleFormat &locale)
+void ReglaFilaConteo(Fb::MemTable &fp, int numDecimales, const Text::LocaleFormat &locale)
 {
     const std::int64_t cantidad = fp.value(u"FP"_s).toIntOr(0) == 1 ? fp.value(u"Cantidad"_s).toIntOr(0) : 0;
     if (cantidad > 0) {
@@ -101,7 +101,7 @@ void ReglaFilaConteo(MemTable &fp, int numDecimales, const Text::LocaleFormat &l
         fp.setValue(u"Importe"_s, cero());
 }
 
-Fb::Decimal TotalConteo(const MemTable &fp)
+Fb::Decimal TotalConteo(const Fb::MemTable &fp)
 {
     Fb::Decimal total = cero();
     for (int fila = 0; fila < fp.recordCount(); ++fila)
@@ -109,7 +109,7 @@ Fb::Decimal TotalConteo(const MemTable &fp)
     return total;
 }
 
-std::vector<FilaConteo> FilasConteo(const MemTable &fp)
+std::vector<FilaConteo> FilasConteo(const Fb::MemTable &fp)
 {
     std::vector<FilaConteo> filas;
     for (int fila = 0; fila < fp.recordCount(); ++fila) {
@@ -260,8 +260,8 @@ Corte hazCorteUnaVez(
         datos, u"Update Fp_Cortes_Z Set Fecha_Hora = :T Where Fecha_Hora = '30.12.1899'"_s, { { u"T"_s, T } });
     const int retiros
         = t.execute(datos, u"Update Cortes_Z Set Fecha_Hora = :T Where Fecha_Hora = '30.12.1899'"_s, { { u"T"_s, T } });
-    const int ventas = t.execute(
-        datos, u"Update Ventas Set Corte = 'N', Fecha_Hora = :T Where Corte = 'S' And Flg + 0 = 3"_s, { { u"T"_s, T } });
+    const int ventas = t.execute(datos,
+        u"Update Ventas Set Corte = 'N', Fecha_Hora = :T Where Corte = 'S' And Flg + 0 = 3"_s, { { u"T"_s, T } });
     t.execute(datos, u"Update Gastos_Ing Set Corte = 'N' Where Corte = 'S'"_s);
     if (ventas != r.folios)
         throw Fb::Error(Fb::Error::Kind::ChangedElsewhere, u"The cut stamped other sales than it summed"_s);
@@ -484,10 +484,10 @@ ResultadoGastoIng BorraGastoIng(
 
 // ---- Ticket data -----------------------------------------------------------------------------
 
-std::vector<MemTable::Campo> CamposGeneralCaja()
+std::vector<Fb::MemTable::Campo> CamposGeneralCaja()
 {
-    using T = MemTable::Tipo;
-    std::vector<MemTable::Campo> c { { u"Fec_hora"_s, T::FechaHora } };
+    using T = Fb::MemTable::Tipo;
+    std::vector<Fb::MemTable::Campo> c { { u"Fec_hora"_s, T::FechaHora } };
     for (const QString &n : { u"Total"_s, u"Inicial"_s, u"Vendido"_s, u"Propinas"_s, u"Gastos"_s, u"Ingresos"_s,
              u"Conteo"_s, u"Cortes_z"_s, u"Saldo"_s, u"Dtos"_s, u"Porc_dtos"_s })
         c.push_back({ n, T::Numero });
@@ -498,16 +498,16 @@ std::vector<MemTable::Campo> CamposGeneralCaja()
     return c;
 }
 
-std::vector<MemTable::Campo> CamposGeneralGasto()
+std::vector<Fb::MemTable::Campo> CamposGeneralGasto()
 {
-    using T = MemTable::Tipo;
+    using T = Fb::MemTable::Tipo;
     return { { u"Tipo"_s, T::Texto, 7 }, { u"Fec_hora"_s, T::FechaHora }, { u"Total"_s, T::Numero },
         { u"Obs"_s, T::Memo }, { u"Cajero"_s, T::Texto, 120 }, { u"Entrega"_s, T::Texto, 75 } };
 }
 
 namespace {
 
-void nuevaFila(MemTable &general)
+void nuevaFila(Fb::MemTable &general)
 {
     if (!general.isActive())
         general.open();
@@ -518,7 +518,7 @@ void nuevaFila(MemTable &general)
 } // namespace
 
 void LlenaGeneralCorte(
-    MemTable &general, Fb::Connection &datos, const QDateTime &fechaHora, const QString &cajero, bool impFp)
+    Fb::MemTable &general, Fb::Connection &datos, const QDateTime &fechaHora, const QString &cajero, bool impFp)
 {
     const Fb::RowSet c = datos.select(u"Select * From Cortes Where Fecha_Hora = :T"_s, { { u"T"_s, fechaHora } });
     if (c.isEmpty())
@@ -542,7 +542,7 @@ void LlenaGeneralCorte(
     general.post();
 }
 
-void LlenaGeneralRetiro(MemTable &general, const Retiro &retiro, const QString &cajero)
+void LlenaGeneralRetiro(Fb::MemTable &general, const Retiro &retiro, const QString &cajero)
 {
     nuevaFila(general);
     general.setValue(u"Fec_hora"_s, retiro.fechaHoraZ);
@@ -551,7 +551,7 @@ void LlenaGeneralRetiro(MemTable &general, const Retiro &retiro, const QString &
     general.post();
 }
 
-void LlenaGeneralDinero(MemTable &general, const QDateTime &ahora, const ResumenCaja &r, int numDecimales)
+void LlenaGeneralDinero(Fb::MemTable &general, const QDateTime &ahora, const ResumenCaja &r, int numDecimales)
 {
     const auto mostrado = [numDecimales](const Fb::Decimal &d) { return AjustaImporte(d, numDecimales); };
     nuevaFila(general);
@@ -567,7 +567,7 @@ void LlenaGeneralDinero(MemTable &general, const QDateTime &ahora, const Resumen
     general.post();
 }
 
-void LlenaGeneralGasto(MemTable &general, const QDateTime &fechaHora, const GastoIng &gasto, const QString &cajero)
+void LlenaGeneralGasto(Fb::MemTable &general, const QDateTime &fechaHora, const GastoIng &gasto, const QString &cajero)
 {
     nuevaFila(general);
     general.setValue(u"Tipo"_s, DescripcionGastoIng(gasto.tipo));

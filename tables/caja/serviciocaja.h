@@ -32,20 +32,20 @@ QDateTime FechaSinCorte();
 // ---- Counting grid --------------------------------------------------------------------------
 
 /// Fields of the counting grid's memory table; `tamObs` is 50 (cut, cuts window) or 40 (screens).
-std::vector<MemTable::Campo> CamposConteo(int tamObs);
+std::vector<Fb::MemTable::Campo> CamposConteo(int tamObs);
 /// Wires the grid's rules into `fp`: the Des_FP lookup over `formas` (CLAVE, FORMA_DE_PAGO) when
 /// given, the row rule before each post (ReglaFilaConteo). New rows take FP 1 through NuevaFilaConteo.
-void ConfiguraConteo(MemTable &fp, Fb::Dataset *formas, int numDecimales);
+void ConfiguraConteo(Fb::MemTable &fp, Fb::Dataset *formas, int numDecimales);
 /// Appends a row to the grid with FP 1 (cash); the row is left being inserted.
-void NuevaFilaConteo(MemTable &fp);
+void NuevaFilaConteo(Fb::MemTable &fp);
 /// Whether the cash fields (quantity, denomination, kind) of row `fila` may be typed: cash rows only.
-bool EsFilaEfectivo(const MemTable &fp, int fila);
+bool EsFilaEfectivo(const Fb::MemTable &fp, int fila);
 /// The rule of a row about to be posted: a cash row with a quantity takes Importe = Cantidad ×
 /// Denominacion, Tipo "Billete" when empty and the remark "3 Billete(s) De $500.00" (cut to the
 /// field). An amount left at 0 stays 0: nothing was counted.
-void ReglaFilaConteo(MemTable &fp, int numDecimales, const Text::LocaleFormat &locale);
+void ReglaFilaConteo(Fb::MemTable &fp, int numDecimales, const Text::LocaleFormat &locale);
 /// Σ Importe of the grid.
-Fb::Decimal TotalConteo(const MemTable &fp);
+Fb::Decimal TotalConteo(const Fb::MemTable &fp);
 
 struct FilaConteo
 {
@@ -54,7 +54,7 @@ struct FilaConteo
     QString obs;
 };
 /// The posted rows of the grid, in grid order.
-std::vector<FilaConteo> FilasConteo(const MemTable &fp);
+std::vector<FilaConteo> FilasConteo(const Fb::MemTable &fp);
 
 // ---- Statements of the open shift ---------------------------------------------------------
 
@@ -182,19 +182,19 @@ QString DescripcionGastoIng(const QString &tipo);
 // ---- Ticket data (the GENERALES of the tickets) -------------------------------------------
 
 /// Fields of `General` of the cut, withdrawal and drawer tickets.
-std::vector<MemTable::Campo> CamposGeneralCaja();
+std::vector<Fb::MemTable::Campo> CamposGeneralCaja();
 /// Fields of `General` of the expenses ticket.
-std::vector<MemTable::Campo> CamposGeneralGasto();
+std::vector<Fb::MemTable::Campo> CamposGeneralGasto();
 
 /// The cut ticket's row from CORTES row `corte` (a select of that table), the cashier's name, the
 /// lowest and highest folio of the cut and the "Imprimir Formas De Pago (Ventas)" box.
 void LlenaGeneralCorte(
-    MemTable &general, Fb::Connection &datos, const QDateTime &fechaHora, const QString &cajero, bool impFp);
-void LlenaGeneralRetiro(MemTable &general, const Retiro &retiro, const QString &cajero);
+    Fb::MemTable &general, Fb::Connection &datos, const QDateTime &fechaHora, const QString &cajero, bool impFp);
+void LlenaGeneralRetiro(Fb::MemTable &general, const Retiro &retiro, const QString &cajero);
 /// The drawer statement as shown (rounded to `numDecimales`); CONTEO carries the amount pending
 /// to be charged.
-void LlenaGeneralDinero(MemTable &general, const QDateTime &ahora, const ResumenCaja &r, int numDecimales);
-void LlenaGeneralGasto(MemTable &general, const QDateTime &fechaHora, const GastoIng &gasto, const QString &cajero);
+void LlenaGeneralDinero(Fb::MemTable &general, const QDateTime &ahora, const ResumenCaja &r, int numDecimales);
+void LlenaGeneralGasto(Fb::MemTable &general, const QDateTime &fechaHora, const GastoIng &gasto, const QString &cajero);
 
 /// NOMBRE of cashier `clave` (empty when unknown).
 QString NombreCajero(Fb::Connection &cata, std::optional<int> clave);

@@ -44,8 +44,8 @@ CobroHecho cobraUnaVez(const Services &services, const Cobro &cobro)
             { u"TOTAL"_s, cobro.totalMostrado } });
     if (cambiadas == 0) {
         // Still waiting to be charged, only with another total: lines changed elsewhere.
-        const Fb::RowSet ahora = t.select(
-            datos, u"Select FLG, TOTAL From VENTAS Where FOLIO = :FOLIO"_s, { { u"FOLIO"_s, cobro.folio } });
+        const Fb::RowSet ahora
+            = t.select(datos, u"Select FLG, TOTAL From VENTAS Where FOLIO = :FOLIO"_s, { { u"FOLIO"_s, cobro.folio } });
         t.rollback();
         hecho.puntos = Fb::money(0);
         if (ahora.size() > 0 && ahora.value(0, u"FLG"_s).toIntOr(0) == 1) {
@@ -167,7 +167,7 @@ Fb::Decimal Cambio(const Fb::Decimal &entregado, const Fb::Decimal &efectivoDebi
     return cambio.isNegative() ? Fb::money(0) : cambio.rescaled(Fb::MONEY_SCALE, Fb::Rounding::HalfUp);
 }
 
-std::vector<PagoCobro> PagosDe(const MemTable &fp)
+std::vector<PagoCobro> PagosDe(const Fb::MemTable &fp)
 {
     std::vector<PagoCobro> pagos;
     for (int i = 0; i < fp.recordCount(); ++i) {

@@ -10,7 +10,9 @@
 #include "core/principal/services.h"
 #include "platform/fb/decimal.h"
 
+namespace Fb {
 class MemTable;
+}
 
 /// One payment row of a charge: the payment form, the amount and the observation.
 struct PagoCobro
@@ -88,7 +90,7 @@ Fb::Decimal EfectivoDebido(
 Fb::Decimal Cambio(const Fb::Decimal &entregado, const Fb::Decimal &efectivoDebido);
 
 /// The payment rows of the charging dialog's table (FP, Importe, Obs) in their order.
-std::vector<PagoCobro> PagosDe(const MemTable &fp);
+std::vector<PagoCobro> PagosDe(const Fb::MemTable &fp);
 
 /// The checks that need no database: a negative tip, negative amounts and payments that do not add
 /// up (PagadoCuadra). An observation is never required, whatever the form.

@@ -56,7 +56,7 @@ Cierre CierraVenta(Fb::Connection &datosFIB, int folio, ServicioTiempo *tiempo, 
         reintentos);
 }
 
-void LlenaTicketBarra(MemTable &general, MemTable &datos, int folio, const EstadoVenta &venta,
+void LlenaTicketBarra(Fb::MemTable &general, Fb::MemTable &datos, int folio, const EstadoVenta &venta,
     const Fb::RecordSet &lineas, const QDateTime &ahora)
 {
     if (!general.isActive())
@@ -79,7 +79,7 @@ void LlenaTicketBarra(MemTable &general, MemTable &datos, int folio, const Estad
     datos.post();
 }
 
-void LlenaAgrupado(MemTable &datos, const Fb::RecordSet &lineas)
+void LlenaAgrupado(Fb::MemTable &datos, const Fb::RecordSet &lineas)
 {
     std::vector<LineaTicket> todas;
     for (int i = 0; i < lineas.recordCount(); ++i) {

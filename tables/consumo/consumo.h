@@ -9,10 +9,10 @@
 #include "core/ventas/lineasventa.h"
 #include "platform/fb/decimal.h"
 
-class MemTable;
 class ServicioTiempo;
 namespace Fb {
 class Connection;
+class MemTable;
 class RecordSet;
 } // namespace Fb
 
@@ -48,9 +48,9 @@ Cierre CierraVenta(Fb::Connection &datosFIB, int folio, ServicioTiempo *tiempo, 
 
 /// The bar ticket's data: `general` one row (FOLIO, FEC_HORA = `ahora`, MESA, ORDEN of the sale),
 /// `datos` one row from the current record of `lineas` (CANTIDAD, DES_PROD cut to 20, PRECIO).
-void LlenaTicketBarra(MemTable &general, MemTable &datos, int folio, const EstadoVenta &venta,
+void LlenaTicketBarra(Fb::MemTable &general, Fb::MemTable &datos, int folio, const EstadoVenta &venta,
     const Fb::RecordSet &lineas, const QDateTime &ahora);
 
 /// The grouped view: `datos` emptied and filled with the lines of `lineas` grouped by product,
 /// start and discount percentage (AgrupaLineas), in the ticket's rows (LlenaLineasTicket).
-void LlenaAgrupado(MemTable &datos, const Fb::RecordSet &lineas);
+void LlenaAgrupado(Fb::MemTable &datos, const Fb::RecordSet &lineas);

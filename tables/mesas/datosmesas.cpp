@@ -94,14 +94,14 @@ DatosMesas::DatosMesas(const Services &services, Lado lado, QObject *parent)
     , QryGastos(*services.datosFIB)
     , QryIng(*services.datosFIB)
     , QryGastos_ing(*services.datosFIB)
-    , Mesas({ { u"Mesa"_s, MemTable::Tipo::Entero }, { u"Tipo"_s, MemTable::Tipo::Texto, 1 } })
-    , Ordenes({ { u"Item"_s, MemTable::Tipo::Entero }, { u"Folio"_s, MemTable::Tipo::Entero } })
-    , ControLuz({ { u"Mesa"_s, MemTable::Tipo::Entero }, { u"Puerto"_s, MemTable::Tipo::Texto, 4 },
-          { u"Pin"_s, MemTable::Tipo::Entero } })
+    , Mesas({ { u"Mesa"_s, Fb::MemTable::Tipo::Entero }, { u"Tipo"_s, Fb::MemTable::Tipo::Texto, 1 } })
+    , Ordenes({ { u"Item"_s, Fb::MemTable::Tipo::Entero }, { u"Folio"_s, Fb::MemTable::Tipo::Entero } })
+    , ControLuz({ { u"Mesa"_s, Fb::MemTable::Tipo::Entero }, { u"Puerto"_s, Fb::MemTable::Tipo::Texto, 4 },
+          { u"Pin"_s, Fb::MemTable::Tipo::Entero } })
     , General(CamposGeneral())
     , Datos(CamposDatos())
-    , FP({ { u"FP"_s, MemTable::Tipo::Entero }, { u"Importe"_s, MemTable::Tipo::Numero },
-          { u"Obs"_s, MemTable::Tipo::Texto, 50 } })
+    , FP({ { u"FP"_s, Fb::MemTable::Tipo::Entero }, { u"Importe"_s, Fb::MemTable::Tipo::Numero },
+          { u"Obs"_s, Fb::MemTable::Tipo::Texto, 50 } })
     , m_services(services)
     , m_lado(lado)
 {
@@ -437,7 +437,7 @@ void DatosMesas::datosAfterPost()
     m_totalSeparado(suma);
 }
 
-bool PagosCuadran(const MemTable &fp, const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales)
+bool PagosCuadran(const Fb::MemTable &fp, const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales)
 {
     Fb::Decimal pagado = Fb::money(0);
     for (int i = 0; i < fp.recordCount(); ++i)

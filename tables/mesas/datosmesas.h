@@ -76,12 +76,12 @@ public:
     Fb::Dataset QryGastos_ing;
 
     // Memory tables.
-    MemTable Mesas; ///< Mesa, Tipo: the non-billiard tables and their kinds
-    MemTable Ordenes; ///< Item, Folio: the orders of the lower list
-    MemTable ControLuz; ///< Mesa, Puerto, Pin: the serial light map
-    MemTable General; ///< ticket header
-    MemTable Datos; ///< ticket lines and the lines of the split account
-    MemTable FP; ///< payment rows of the charging dialog
+    Fb::MemTable Mesas; ///< Mesa, Tipo: the non-billiard tables and their kinds
+    Fb::MemTable Ordenes; ///< Item, Folio: the orders of the lower list
+    Fb::MemTable ControLuz; ///< Mesa, Puerto, Pin: the serial light map
+    Fb::MemTable General; ///< ticket header
+    Fb::MemTable Datos; ///< ticket lines and the lines of the split account
+    Fb::MemTable FP; ///< payment rows of the charging dialog
 
     /// The second line of QryVentas2's select, narrowed by the charging paths to one folio.
     static const QString VENTAS2_POR_COBRAR;
@@ -150,4 +150,4 @@ private:
 
 /// The payment rows of the charging dialog pay the sale's total plus tip, as the charge checks
 /// it (PagadoCuadra).
-bool PagosCuadran(const MemTable &fp, const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales);
+bool PagosCuadran(const Fb::MemTable &fp, const Fb::Decimal &total, const Fb::Decimal &propina, bool conDecimales);

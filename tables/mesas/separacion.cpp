@@ -216,7 +216,7 @@ Fb::Decimal ImporteTiempoSeparado(
     return ImporteTiempo(std::min(minutos, transcurridos), precioHora, redondeoAlza);
 }
 
-std::vector<LineaSeparada> LineasSeparadas(const MemTable &datos)
+std::vector<LineaSeparada> LineasSeparadas(const Fb::MemTable &datos)
 {
     std::vector<LineaSeparada> lineas;
     for (int i = 0; i < datos.recordCount(); ++i) {

@@ -12,7 +12,9 @@
 #include "core/principal/services.h"
 #include "platform/fb/decimal.h"
 
+namespace Fb {
 class MemTable;
+}
 
 // The split account without widgets: part of an open sale (quantities of its lines and, on a
 // billiard table, part of the running time) moved into a new sale waiting to be charged.
@@ -55,7 +57,7 @@ struct LineaSeparada
 
 /// The rows of the table screen's `Datos` with a quantity to separate (time lines read as time on
 /// both sides).
-std::vector<LineaSeparada> LineasSeparadas(const MemTable &datos);
+std::vector<LineaSeparada> LineasSeparadas(const Fb::MemTable &datos);
 
 /// Everything a split writes. `fecHora` is the source sale's FEC_HORA as shown.
 struct Separacion

@@ -91,9 +91,9 @@ bool mismaClave(const LineaTicket &a, const LineaTicket &b)
 
 } // namespace
 
-std::vector<MemTable::Campo> CamposGeneral()
+std::vector<Fb::MemTable::Campo> CamposGeneral()
 {
-    using T = MemTable::Tipo;
+    using T = Fb::MemTable::Tipo;
     return {
         { u"Folio"_s, T::Entero },
         { u"Fec_hora"_s, T::FechaHora },
@@ -121,9 +121,9 @@ std::vector<MemTable::Campo> CamposGeneral()
     };
 }
 
-std::vector<MemTable::Campo> CamposDatos()
+std::vector<Fb::MemTable::Campo> CamposDatos()
 {
-    using T = MemTable::Tipo;
+    using T = Fb::MemTable::Tipo;
     return {
         { u"Cantidad"_s, T::Numero },
         { u"Des_Prod"_s, T::Texto, LARGO_DESCRIPCION },
@@ -221,7 +221,7 @@ std::vector<LineaTicket> AgrupaLineas(const std::vector<LineaTicket> &lineas, bo
     return filas;
 }
 
-void LlenaLineasTicket(MemTable &datos, const std::vector<LineaTicket> &lineas)
+void LlenaLineasTicket(Fb::MemTable &datos, const std::vector<LineaTicket> &lineas)
 {
     if (!datos.isActive())
         datos.open();
@@ -254,7 +254,7 @@ QString CantidadEnLetra(const Fb::Decimal &importe)
 }
 
 void ConstruyeTicketCliente(
-    const Services &services, TicketCliente variante, int folio, MemTable &general, MemTable &datos)
+    const Services &services, TicketCliente variante, int folio, Fb::MemTable &general, Fb::MemTable &datos)
 {
     if (!services.cataFIB || !services.datosFIB)
         throw Fb::Error(Fb::Error::Kind::Other, u"El ticket necesita las dos bases de datos"_s);

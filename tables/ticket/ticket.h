@@ -54,8 +54,8 @@ inline constexpr char16_t MENSAJE_SIN_IMPRESORA[]
     = u"No es posible imprimir ticket, debe seleccionar una impresora de ticket en el menu de Utilerias/Parametros";
 
 /// The fields of the table screens' ticket header `General` and ticket lines `Datos`.
-std::vector<MemTable::Campo> CamposGeneral();
-std::vector<MemTable::Campo> CamposDatos();
+std::vector<Fb::MemTable::Campo> CamposGeneral();
+std::vector<Fb::MemTable::Campo> CamposDatos();
 
 /// The ticket printer among the station's sorted printer list `nombres` (asked only when there is
 /// a setting): the name at position "Imp_Win" (read with default -1). nullopt for -1 or a position
@@ -120,7 +120,7 @@ std::vector<LineaTicket> AgrupaLineas(const std::vector<LineaTicket> &lineas, bo
 /// `datos` (a CamposDatos table) emptied and given one row per line: its fields and IMPORTE, the
 /// line before its discount. Every table of ticket lines is written here. Throws Fb::Error when
 /// the table takes no rows.
-void LlenaLineasTicket(MemTable &datos, const std::vector<LineaTicket> &lineas);
+void LlenaLineasTicket(Fb::MemTable &datos, const std::vector<LineaTicket> &lineas);
 
 /// CANT_LETRA: the amount's whole part in Spanish words (NumeroALetra), a blank, the two
 /// decimals and "/100", in upper case: 1234.5 is "UN MIL DOSCIENTOS TREINTA Y CUATRO 50/100".
@@ -130,4 +130,4 @@ QString CantidadEnLetra(const Fb::Decimal &importe);
 /// `folio`, read from the database (sale, lines, product descriptions, AGRUPA_TICKET). Throws
 /// Fb::Error when the sale does not exist or the database fails.
 void ConstruyeTicketCliente(
-    const Services &services, TicketCliente variante, int folio, MemTable &general, MemTable &datos);
+    const Services &services, TicketCliente variante, int folio, Fb::MemTable &general, Fb::MemTable &datos);

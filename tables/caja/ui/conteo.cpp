@@ -38,7 +38,7 @@ enum Columna
 class DelegadoConteo final : public QStyledItemDelegate
 {
 public:
-    DelegadoConteo(MemTable &fp, Fb::Dataset &formas, int tamObs, QObject *parent)
+    DelegadoConteo(Fb::MemTable &fp, Fb::Dataset &formas, int tamObs, QObject *parent)
         : QStyledItemDelegate(parent)
         , m_fp(fp)
         , m_formas(formas)
@@ -129,7 +129,7 @@ private:
         return campos[columna];
     }
 
-    MemTable &m_fp;
+    Fb::MemTable &m_fp;
     Fb::Dataset &m_formas;
     int m_tamObs;
 };

@@ -67,7 +67,7 @@ public:
 
     /// Reads the payment forms and starts with an empty grid.
     void abre();
-    MemTable &FP() { return m_fp; }
+    Fb::MemTable &FP() { return m_fp; }
     Fb::Dataset &formas() { return m_formas; }
     VistaConteo *vista() const { return m_vista; }
     /// The rows counted, after keeping what the editor holds.
@@ -85,7 +85,7 @@ private:
 
     Services m_services;
     Fb::Dataset m_formas;
-    MemTable m_fp;
+    Fb::MemTable m_fp;
     VistaConteo *m_vista;
     Fb::TableModel *m_modelo = nullptr;
     QLabel *m_total;

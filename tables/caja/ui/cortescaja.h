@@ -40,7 +40,7 @@ public:
     Fb::Dataset QryMeseros;
     Fb::Dataset QryFormas_Pago;
     /// The cut ticket's header (GENERALES); its lines (PARTIDAS) are QryFp_Ventas of the cut.
-    MemTable General;
+    Fb::MemTable General;
 
     QTableView *vistaCortes() const { return m_vistaCortes; }
     QTabWidget *pestanas() const { return m_pestanas; }

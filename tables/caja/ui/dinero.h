@@ -27,7 +27,7 @@ public:
     const ResumenCaja &resumen() const { return m_resumen; }
     /// The amount beside a caption ("Total (=)"...).
     QString importe(const QString &etiqueta) const;
-    MemTable &General() { return m_general; }
+    Fb::MemTable &General() { return m_general; }
     /// "&Imprimir".
     void imprime();
 
@@ -37,6 +37,6 @@ private:
 
     Services m_services;
     ResumenCaja m_resumen;
-    MemTable m_general;
+    Fb::MemTable m_general;
     std::vector<std::pair<QString, QLabel *>> m_importes;
 };

@@ -49,7 +49,7 @@ public:
     Fb::Decimal disponible() const { return m_disponible; }
     /// The key of the row added or modified.
     std::optional<QDateTime> guardado() const { return m_guardado; }
-    MemTable &General() { return m_general; }
+    Fb::MemTable &General() { return m_general; }
     /// "&Añadir" / "&Modificar".
     void guarda();
 
@@ -71,7 +71,7 @@ private:
     QLineEdit *m_entrega;
     QLineEdit *m_obs;
     QPushButton *m_boton;
-    MemTable m_general;
+    Fb::MemTable m_general;
 };
 
 /// "Gastos/Ingresos": the list of expenses and income (newest first); pending rows may be

@@ -28,7 +28,7 @@ public:
     GridConteo *grid() const { return m_grid; }
     QPushButton *boton() const { return m_retirar; }
     /// The withdrawal ticket's header (GENERALES); its lines (PARTIDAS) are the grid's FP.
-    MemTable &General() { return m_general; }
+    Fb::MemTable &General() { return m_general; }
     /// The button.
     void retira();
 
@@ -44,5 +44,5 @@ private:
     OrigenCaja m_origen;
     GridConteo *m_grid;
     QPushButton *m_retirar;
-    MemTable m_general;
+    Fb::MemTable m_general;
 };

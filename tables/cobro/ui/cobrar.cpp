@@ -315,7 +315,7 @@ void TFCobrar::clienteElegido()
     formas.setSelectSql(credito ? FORMAS_TODAS : FORMAS_SIN_CREDITO);
     formas.isOpen() ? formas.reopen() : formas.open();
 
-    MemTable &fp = m_datos.FP;
+    Fb::MemTable &fp = m_datos.FP;
     m_datos.gAlta = true;
     const LiberaAlta alta(m_datos);
     if (fp.isActive()) {
@@ -394,7 +394,7 @@ void TFCobrar::cobrar()
     if (m_cobrando || m_cobrado)
         return;
     Gui::MessageService &mensajes = *m_services.messages;
-    MemTable &fp = m_datos.FP;
+    Fb::MemTable &fp = m_datos.FP;
     if (m_ui->pagosTableView->confirmaEdicion()) {
         // An amount was still in the grid's editor: it is posted, and its post decides whether
         // the next click charges.
@@ -498,7 +498,7 @@ void TFCobrar::imprime(const Fb::Decimal &total, const Fb::Decimal &propinaCobra
             u"Desea imprimir el ticket de salida"_s, Gui::Icon::Information, { Gui::Button::Ok, Gui::Button::Cancel })
         != Gui::Button::Ok)
         return;
-    MemTable &g = m_datos.General;
+    Fb::MemTable &g = m_datos.General;
     const Fb::Value folio = g.value(u"FOLIO"_s);
     const Fb::Value fecHora = g.value(u"FEC_HORA"_s);
     const Fb::Value mesa = g.value(u"MESA"_s);

@@ -257,7 +257,7 @@ void TFMesas::abrirTiempo()
         return;
     if (!confirma(u"Desea imprimir el ticket inicial"_s))
         return;
-    MemTable &general = m_datos->General;
+    Fb::MemTable &general = m_datos->General;
     if (!general.isOpen())
         general.open();
     general.clear();

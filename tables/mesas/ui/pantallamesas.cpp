@@ -176,7 +176,7 @@ void SelectorMesero::eligeMesero(int clave)
         setCurrentIndex(i);
 }
 
-ListaOrdenes::ListaOrdenes(QWidget *parent, MemTable &ordenes, const QIcon &icono)
+ListaOrdenes::ListaOrdenes(QWidget *parent, Fb::MemTable &ordenes, const QIcon &icono)
     : QListWidget(parent)
     , m_ordenes(ordenes)
     , m_icono(icono)

@@ -15,7 +15,9 @@
 #include "tables/caja/ui/ayudascaja.h"
 
 class DatosMesas;
+namespace Fb {
 class MemTable;
+}
 class QMdiSubWindow;
 class QToolButton;
 
@@ -101,7 +103,7 @@ class ListaOrdenes final : public QListWidget
     Q_DISABLE_COPY_MOVE(ListaOrdenes)
 
 public:
-    ListaOrdenes(QWidget *parent, MemTable &ordenes, const QIcon &icono);
+    ListaOrdenes(QWidget *parent, Fb::MemTable &ordenes, const QIcon &icono);
     /// Shows `ordenes` (the chosen waiter's) instead of what was listed.
     void carga(const std::vector<VentaAbierta> &ordenes);
     /// Appends an order; returns its position.
@@ -113,7 +115,7 @@ public:
     void quita(int posicion);
 
 private:
-    MemTable &m_ordenes;
+    Fb::MemTable &m_ordenes;
     QIcon m_icono;
 };
 

@@ -35,8 +35,8 @@ public:
     Fb::Dataset QryNombres;
     Fb::Dataset QryFormas_Pago;
     /// The reprinted ticket's header and lines.
-    MemTable General;
-    MemTable Datos;
+    Fb::MemTable General;
+    Fb::MemTable Datos;
 
     QTableView *vistaVentas() const { return m_vistaVentas; }
     QTableView *vistaPartidas() const { return m_vistaPartidas; }

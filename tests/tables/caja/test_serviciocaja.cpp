@@ -515,7 +515,7 @@ TEST_F(ServicioCajaTest, ModifyAndDeleteOnlyPendingRowsAsRead)
 
 TEST_F(ServicioCajaTest, CountingGridRows)
 {
-    MemTable fp(CamposConteo(50));
+    Fb::MemTable fp(CamposConteo(50));
     fp.open();
     const Text::LocaleFormat locale;
     fp.beforePost = [&] { ReglaFilaConteo(fp, 2, locale); };
@@ -564,7 +564,7 @@ TEST_F(ServicioCajaTest, CutTicketFolioRangeReadsLowestFirst)
         venta(folio, 3, u"S"_s, m(10), m(0), m(0));
     const Corte corte = HazCorte(cata(), datos(), m_reloj, {});
     ASSERT_EQ(corte.resultado, ResultadoCorte::Hecho);
-    MemTable general(CamposGeneralCaja());
+    Fb::MemTable general(CamposGeneralCaja());
     LlenaGeneralCorte(general, datos(), corte.fechaHora, u"LAURA MENDEZ"_s, true);
     ASSERT_EQ(general.recordCount(), 1);
     EXPECT_EQ(general.value(u"Folio_ini"_s).toInt(), 101);

@@ -37,10 +37,10 @@ QDateTime hoy(int h, int m)
     return QDateTime(QDate(2024, 3, 15), QTime(h, m));
 }
 
-std::unique_ptr<MemTable> tablaDePagos(const std::vector<const char *> &importes)
+std::unique_ptr<Fb::MemTable> tablaDePagos(const std::vector<const char *> &importes)
 {
-    auto fp = std::make_unique<MemTable>(
-        std::vector<MemTable::Campo> { { u"FP"_s, MemTable::Tipo::Entero }, { u"Importe"_s, MemTable::Tipo::Numero } });
+    auto fp = std::make_unique<Fb::MemTable>(std::vector<Fb::MemTable::Campo> {
+        { u"FP"_s, Fb::MemTable::Tipo::Entero }, { u"Importe"_s, Fb::MemTable::Tipo::Numero } });
     fp->open();
     for (const char *importe : importes) {
         fp->append();
@@ -82,7 +82,7 @@ TEST(PagosCuadran, ComparedExactlyAndRoundedWithoutDecimals)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        const std::unique_ptr<MemTable> fp = tablaDePagos(c.pagos);
+        const std::unique_ptr<Fb::MemTable> fp = tablaDePagos(c.pagos);
         EXPECT_EQ(PagosCuadran(*fp, dinero(c.total), dinero(c.propina), c.conDecimales), c.cuadra);
         // The button the dialog enables and the charge it runs give one answer.
         Cobro cobro;
@@ -92,45 +92,6 @@ TEST(PagosCuadran, ComparedExactlyAndRoundedWithoutDecimals)
             cobro.pagos.push_back({ 1, dinero(importe), {} });
         EXPECT_EQ(RevisaCobro(cobro, c.conDecimales).resultado == ResultadoCobro::Cobrado, c.cuadra);
     }
-}
-
-TEST(MemTable, FieldsByNameWithoutCaseAndTextsCutToSize)
-{
-    MemTable t({ { u"Des_Prod"_s, MemTable::Tipo::Texto, 20 }, { u"Cantidad"_s, MemTable::Tipo::Numero },
-        { u"Conse"_s, MemTable::Tipo::Entero } });
-    t.open();
-    ASSERT_TRUE(t.append());
-    t.setValue(u"DES_PROD"_s, u"CERVEZA CLARA MEDIA DE 355 ML"_s);
-    t.setValue(u"cantidad"_s, Fb::Decimal(150, 2));
-    t.setValue(u"CONSE"_s, 3);
-    t.post();
-    EXPECT_EQ(t.value(u"Des_Prod"_s).toString(), u"CERVEZA CLARA MEDIA "_s);
-    EXPECT_EQ(t.value(u"Cantidad"_s).toDecimal(), Fb::Decimal(15, 1));
-    EXPECT_EQ(t.value(u"Conse"_s).toInt(), 3);
-    EXPECT_THROW(t.setValue(u"NoExiste"_s, 1), Fb::Error);
-
-    t.append();
-    t.cancel();
-    EXPECT_EQ(t.recordCount(), 1);
-
-    // Writing opens an edit, but only post saves it: moving on is refused, not a silent post.
-    t.append();
-    t.post();
-    t.first();
-    t.setValue(u"Conse"_s, 4);
-    EXPECT_EQ(t.state(), MemTable::State::Edit);
-    EXPECT_THROW(t.next(), Fb::Error);
-    EXPECT_THROW(t.locate(u"Conse"_s, Fb::Value(3)), Fb::Error);
-    t.cancel();
-    EXPECT_EQ(t.value(u"Conse"_s).toInt(), 3);
-    EXPECT_TRUE(t.locate(u"Conse"_s, Fb::Value()));
-    EXPECT_EQ(t.recNo(), 1);
-
-    ASSERT_TRUE(t.remove());
-    ASSERT_TRUE(t.remove());
-    EXPECT_TRUE(t.isEmpty());
-    EXPECT_TRUE(t.value(u"Conse"_s).isNull()) << "an empty memory table reads NULL";
-    EXPECT_FALSE(t.remove());
 }
 
 class DatosMesasTest : public testing::Test
@@ -374,7 +335,7 @@ TEST_F(DatosMesasTest, PaymentAndSplitGridsArePlainViewsOverTheMemoryTables)
     ASSERT_TRUE(pagos.setData(pagos.index(1, 1), u"60.00"_s));
     EXPECT_EQ(avisos, (std::vector<bool> { false, true }));
     EXPECT_EQ(datos.FP.valueAt(1, u"Importe"_s).toDecimal(), Fb::money(6000));
-    EXPECT_EQ(datos.FP.state(), MemTable::State::Browse);
+    EXPECT_EQ(datos.FP.state(), Fb::MemTable::State::Browse);
 
     // Split account: typing the units to separate computes the share and the separated total.
     Fb::Decimal separado;

@@ -119,11 +119,11 @@ TEST(AgrupaLineas, DescriptionsCutToTwentyCharacters)
 TEST(LineasTicket, TheGroupedViewWritesTheTicketsRows)
 {
     // The sale's lines as the consumption screen reads them.
-    MemTable lineas({ { u"CVE_PROD"_s, MemTable::Tipo::Texto, 15 }, { u"Des_Prod"_s, MemTable::Tipo::Texto, 40 },
-        { u"CANTIDAD"_s, MemTable::Tipo::Numero }, { u"PRECIO"_s, MemTable::Tipo::Numero },
-        { u"TOTAL"_s, MemTable::Tipo::Numero }, { u"DTOS"_s, MemTable::Tipo::Numero },
-        { u"PORC_DTOS"_s, MemTable::Tipo::Numero }, { u"FEC_INI"_s, MemTable::Tipo::FechaHora },
-        { u"FEC_FIN"_s, MemTable::Tipo::FechaHora } });
+    Fb::MemTable lineas({ { u"CVE_PROD"_s, Fb::MemTable::Tipo::Texto, 15 },
+        { u"Des_Prod"_s, Fb::MemTable::Tipo::Texto, 40 }, { u"CANTIDAD"_s, Fb::MemTable::Tipo::Numero },
+        { u"PRECIO"_s, Fb::MemTable::Tipo::Numero }, { u"TOTAL"_s, Fb::MemTable::Tipo::Numero },
+        { u"DTOS"_s, Fb::MemTable::Tipo::Numero }, { u"PORC_DTOS"_s, Fb::MemTable::Tipo::Numero },
+        { u"FEC_INI"_s, Fb::MemTable::Tipo::FechaHora }, { u"FEC_FIN"_s, Fb::MemTable::Tipo::FechaHora } });
     lineas.open();
     std::vector<LineaTicket> vendidas = { linea("CERV", "1", "20", "20"), linea("CERV", "1", "20", "18", "10", "2"),
         linea("cerv", "2", "20", "40"), linea("TIEMPODEZORVEL", "1.10", "60", "70", "0", "0", a(17, 0), a(18, 10)) };
@@ -140,16 +140,16 @@ TEST(LineasTicket, TheGroupedViewWritesTheTicketsRows)
         lineas.setValue(u"FEC_FIN"_s, l.fecFin.isValid() ? Fb::Value(l.fecFin) : Fb::Value());
         lineas.post();
     }
-    MemTable agrupado(CamposDatos());
+    Fb::MemTable agrupado(CamposDatos());
     LlenaAgrupado(agrupado, lineas);
-    MemTable ticket(CamposDatos());
+    Fb::MemTable ticket(CamposDatos());
     LlenaLineasTicket(ticket, AgrupaLineas(vendidas, true));
 
     ASSERT_EQ(agrupado.recordCount(), 3);
     ASSERT_EQ(ticket.recordCount(), agrupado.recordCount());
     for (int i = 0; i < ticket.recordCount(); ++i) {
         SCOPED_TRACE(i);
-        for (const MemTable::Campo &c : CamposDatos())
+        for (const Fb::MemTable::Campo &c : CamposDatos())
             EXPECT_EQ(agrupado.valueAt(i, c.nombre), ticket.valueAt(i, c.nombre)) << c.nombre.toStdString();
     }
     // The discounted row shows the amount before its discount.

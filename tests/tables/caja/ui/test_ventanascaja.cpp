@@ -158,7 +158,7 @@ TEST_F(VentanasCajaTest, DrawerIsCountedWithTheKeyboardAndCut)
     QTest::keyClick(vista, Qt::Key_Return);
     teclea(u"120"_s);
 
-    MemTable &fp = dialogo.grid()->FP();
+    Fb::MemTable &fp = dialogo.grid()->FP();
     ASSERT_EQ(fp.recordCount(), 3);
     EXPECT_EQ(fp.valueAt(0, u"Importe"_s).toDecimal(), m(800));
     EXPECT_EQ(fp.valueAt(0, u"Obs"_s).toString(), u"4 Billete(s) De "_s + pesos(m(200)));
@@ -198,7 +198,7 @@ TEST_F(VentanasCajaTest, EscapeOnTheCountGridAsksBeforeDroppingATypedCount)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogo));
     VistaConteo *vista = dialogo.grid()->vista();
     vista->setFocus();
-    MemTable &fp = dialogo.grid()->FP();
+    Fb::MemTable &fp = dialogo.grid()->FP();
     dialogo.grid()->agregaFila();
     fp.setValue(u"Cantidad"_s, 4);
     fp.setValue(u"Denominacion"_s, m(200));
@@ -236,7 +236,7 @@ TEST_F(VentanasCajaTest, CountGridFollowsEnterToTheCellsThatTakeAValueAndItsForm
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogo));
     VistaConteo *vista = dialogo.grid()->vista();
     vista->setFocus();
-    MemTable &fp = dialogo.grid()->FP();
+    Fb::MemTable &fp = dialogo.grid()->FP();
 
     // A cash row first: quantity, denomination, kind, amount (its own), remarks, one Enter each.
     ::Test::tecla(&dialogo, Qt::Key_Insert);
@@ -274,7 +274,8 @@ TEST_F(VentanasCajaTest, CountGridFollowsEnterToTheCellsThatTakeAValueAndItsForm
     // F4 and Alt+Down open the list too; back to cash.
     cierraCelda();
     vista->setCurrentIndex(vista->model()->index(1, 0));
-    for (const Qt::KeyboardModifiers mods : { Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::AltModifier) }) {
+    for (const Qt::KeyboardModifiers mods :
+        { Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::AltModifier) }) {
         ::Test::tecla(&dialogo, mods == Qt::NoModifier ? Qt::Key_F4 : Qt::Key_Down, mods);
         combo = qobject_cast<QComboBox *>(vista->indexWidget(vista->currentIndex()));
         ASSERT_TRUE(combo);
@@ -357,7 +358,7 @@ TEST_F(VentanasCajaTest, WithdrawalNeedsRowsAndIsStoredPending)
     EXPECT_EQ(s_db->datos().selectValue(u"Select Count(*) From Cortes_Z"_s).toInt(), 0);
 
     m_mensajes.clearEntries();
-    MemTable &fp = dialogo.grid()->FP();
+    Fb::MemTable &fp = dialogo.grid()->FP();
     dialogo.grid()->agregaFila();
     fp.setValue(u"Cantidad"_s, 5);
     fp.setValue(u"Denominacion"_s, m(100));
@@ -653,7 +654,7 @@ TEST_F(VentanasCajaTest, WithdrawalTicketNamesEachCountedForm)
     const EstacionConImpresora estacion(m_services, m_valores, u"Ticket_retiro.rep"_s);
 
     TFRetiro dialogo(nullptr, m_services, OrigenCaja::Billar);
-    MemTable &fp = dialogo.grid()->FP();
+    Fb::MemTable &fp = dialogo.grid()->FP();
     dialogo.grid()->agregaFila();
     fp.setValue(u"FP"_s, 1);
     fp.setValue(u"Cantidad"_s, 5);

@@ -291,7 +291,7 @@ TEST_F(PantallaMesas, AnOrderChargedElsewhereLeavesTheListAndTheRestMoveUp)
     EXPECT_FALSE(p.clicOrden(1));
     EXPECT_EQ(m_mensajes.last().text, u"No existe información del consumo Orden 2, verifique por favor"_s);
     EXPECT_EQ(ordenesMostradas(), (QStringList { u"Orden 1"_s, u"Orden 3"_s }));
-    MemTable &ordenes = p.datos().Ordenes;
+    Fb::MemTable &ordenes = p.datos().Ordenes;
     ASSERT_EQ(ordenes.recordCount(), 2);
     EXPECT_EQ(p.listaOrdenes()->folio(0), a);
     EXPECT_EQ(p.listaOrdenes()->folio(1), c);

@@ -91,9 +91,9 @@ protected:
     QString log() const { return contenido(m_log->fileName()); }
 
     /// A one-row header as the expense voucher fills it.
-    std::unique_ptr<MemTable> gasto()
+    std::unique_ptr<Fb::MemTable> gasto()
     {
-        auto g = std::make_unique<MemTable>(CamposGeneral());
+        auto g = std::make_unique<Fb::MemTable>(CamposGeneral());
         g->open();
         g->append();
         g->setValue(u"TIPO"_s, u"Gasto"_s);
@@ -157,7 +157,7 @@ TEST_F(Estacion, PrinterChoiceAndFailuresNeverStopTheCaller)
             f.write("[Encabezado]\nimprimir: {TOTAL}\n");
         }
         QWidget ventana;
-        const std::unique_ptr<MemTable> general = gasto();
+        const std::unique_ptr<Fb::MemTable> general = gasto();
         const bool impreso = ImprimeTicket(m_services, c.formato, *general, nullptr, &ventana);
 
         EXPECT_EQ(impreso, c.impreso);
@@ -184,7 +184,7 @@ TEST_F(Estacion, AWindowDisabledBeforeStaysDisabled)
     impWin(0);
     QWidget ventana;
     ventana.setEnabled(false);
-    const std::unique_ptr<MemTable> general = gasto();
+    const std::unique_ptr<Fb::MemTable> general = gasto();
     EXPECT_TRUE(ImprimeTicket(m_services, TICKET_GASTOS, *general, nullptr, &ventana));
     EXPECT_FALSE(ventana.isEnabled());
 }
@@ -195,7 +195,7 @@ TEST_F(Estacion, APrinterThatFailsIsLogged)
     const Print::PdfPrinters sinCarpeta(m_dir.filePath(u"no/existe"_s), { u"Caja"_s });
     m_services.printers = const_cast<Print::PdfPrinters *>(&sinCarpeta);
     QWidget ventana;
-    const std::unique_ptr<MemTable> general = gasto();
+    const std::unique_ptr<Fb::MemTable> general = gasto();
     EXPECT_FALSE(ImprimeTicket(m_services, TICKET_GASTOS, *general, nullptr, &ventana));
     EXPECT_TRUE(ventana.isEnabled());
     EXPECT_TRUE(log().contains(u"no pudo empezar el ticket Ticket_gastos.rep"_s)) << log().toStdString();
@@ -205,7 +205,7 @@ TEST_F(Estacion, APrinterThatFailsIsLogged)
 TEST_F(Estacion, VoucherShowsItsFields)
 {
     impWin(0);
-    const std::unique_ptr<MemTable> general = gasto();
+    const std::unique_ptr<Fb::MemTable> general = gasto();
     ASSERT_TRUE(ImprimeTicket(m_services, TICKET_GASTOS, *general, nullptr));
     const QString texto = textoDelPdf(m_impresoras->fileFor(u"Caja"_s));
     SCOPED_TRACE(texto.toStdString());
@@ -266,14 +266,14 @@ protected:
                     { u"I"_s, l.ini < 0 ? Fb::Value() : Fb::Value(abre.addSecs(l.ini * 60)) },
                     { u"FI"_s, l.fin < 0 ? Fb::Value() : Fb::Value(abre.addSecs(l.fin * 60)) } });
         }
-        m_general = std::make_unique<MemTable>(CamposGeneral());
-        m_datos = std::make_unique<MemTable>(CamposDatos());
+        m_general = std::make_unique<Fb::MemTable>(CamposGeneral());
+        m_datos = std::make_unique<Fb::MemTable>(CamposDatos());
     }
 
     static constexpr int FOLIO = 4711;
     static std::unique_ptr<::Test::TestDatabases> s_db;
-    std::unique_ptr<MemTable> m_general;
-    std::unique_ptr<MemTable> m_datos;
+    std::unique_ptr<Fb::MemTable> m_general;
+    std::unique_ptr<Fb::MemTable> m_datos;
 };
 
 std::unique_ptr<::Test::TestDatabases> TicketDeVenta::s_db;
