@@ -16,7 +16,7 @@
 #include <QUuid>
 
 #include "bench/benchsupport.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/statistics.h"

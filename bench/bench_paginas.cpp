@@ -46,7 +46,7 @@
 #include "platform/settings/store.h"
 #include "platform/ui/qtmessageservice.h"
 #include "bench/benchsupport.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "backoffice/cobranza/ui/cobranza.h"
 #include "backoffice/catalogos/ui/fcatalogos.h"
 #include "tables/ventas/ui/fventas.h"

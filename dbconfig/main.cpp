@@ -9,7 +9,7 @@
 #include "platform/ui/qtmessageservice.h"
 #include "platform/ui/styles.h"
 
-#include "dbconfig/accesobd.h"
+#include "dbconfig/ui/accesobd.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -10,7 +10,7 @@
 #include "platform/fb/transaction.h"
 #include "platform/settings/store.h"
 #include "platform/sys/serialport.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "core/rutinas/rutinas.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -5,7 +5,7 @@
 #include <QTime>
 
 #include "backoffice/reportes/marcoreporte.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 // The sales reports of the "Reportes" menu: sales by product, cuts of the cash, sales by waiter
 // and by customer. Each builds the print of its filter dialog (statement, values, empty-result

@@ -9,7 +9,7 @@
 #include "platform/text/systemerror.h"
 #include "core/derechos/cifrado.h"
 #include "core/rutinas/rutinas.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "core/rutinas/rutinas.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 namespace Fb {
 class Value;

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/sys/serialport.h"
 
 using namespace Qt::Literals::StringLiterals;

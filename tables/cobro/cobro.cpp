@@ -8,7 +8,6 @@
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"
-#include "tables/mesas/datosmesas.h"
 #include "platform/fb/memtable.h"
 
 using namespace Qt::Literals::StringLiterals;

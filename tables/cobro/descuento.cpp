@@ -5,7 +5,6 @@
 #include "platform/fb/transaction.h"
 #include "core/ventas/reglaslinea.h"
 #include "tables/cobro/cobro.h"
-#include "tables/mesas/datosmesas.h"
 #include "tables/tiempo/calculatiempo.h"
 
 using namespace Qt::Literals::StringLiterals;

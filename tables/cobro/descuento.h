@@ -4,10 +4,8 @@
 
 #include <QString>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/decimal.h"
-
-class DatosMesas;
 
 /// The kinds of discount of the billiard side ("Tipo de desc."); the bar side knows General only.
 enum class TipoDescuento

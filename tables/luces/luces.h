@@ -12,7 +12,7 @@
 #include <QString>
 #include <QThread>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 
 namespace Fb {
 class Connection;

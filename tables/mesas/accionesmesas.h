@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/decimal.h"
 
 namespace Fb {

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/memtable.h"
 

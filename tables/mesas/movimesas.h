@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "core/ventas/lineasventa.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 namespace Fb {
 class Transaction;

@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "core/ventas/lineasventa.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/decimal.h"
 
 namespace Fb {

@@ -11,7 +11,6 @@
 #include "platform/print/ticketlayout.h"
 #include "platform/settings/store.h"
 #include "tables/tiempo/calculatiempo.h"
-#include "tables/mesas/datosmesas.h"
 
 using namespace Qt::Literals::StringLiterals;
 

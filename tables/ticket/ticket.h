@@ -8,13 +8,12 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/decimal.h"
 #include "platform/print/ticketdata.h"
 #include "platform/print/ticketlayout.h"
 #include "platform/fb/memtable.h"
 
-class DatosMesas;
 namespace Fb {
 class RecordSet;
 }

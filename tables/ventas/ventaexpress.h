@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "core/rutinas/rutinas.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/decimal.h"
 
 /// The express sale's writes, without widgets. While the cashier fills it the sale is the

@@ -7,7 +7,7 @@
 #include "platform/fb/decimal.h"
 #include "core/ventas/lineasventa.h"
 #include "core/ventas/reglaslinea.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 class DatosMesas;
 

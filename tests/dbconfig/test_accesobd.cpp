@@ -13,7 +13,7 @@
 #include "platform/settings/store.h"
 #include "tests/support/scriptedmessages.h"
 
-#include "dbconfig/accesobd.h"
+#include "dbconfig/ui/accesobd.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -7,7 +7,7 @@
 #include <QDateTime>
 
 #include "core/derechos/rightstree.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/connection.h"
 #include "platform/sys/clock.h"
 #include "tables/tiempo/calculatiempo.h"

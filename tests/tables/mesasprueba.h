@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include "core/rutinas/mesastipo.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/decimal.h"
 #include "platform/sys/clock.h"

@@ -6,7 +6,7 @@
 
 #include <QDateTime>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/decimal.h"
 #include "platform/sys/clock.h"

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 
 namespace Ui {
 class TFCargaexcel;

@@ -11,7 +11,7 @@
 
 #include "platform/fb/decimal.h"
 #include "platform/fb/value.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "backoffice/catalogos/registroscatalogos.h"
 
 class DialogoCatalogo;

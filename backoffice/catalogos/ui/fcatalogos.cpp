@@ -30,7 +30,7 @@
 #include "backoffice/catalogos/ui/dialogowifi.h"
 #include "backoffice/reportes/marcoreporte.h"
 #include "backoffice/reportes/reportescatalogos.h"
-#include "platform/print/preview.h"
+#include "platform/print/ui/preview.h"
 #include "platform/sys/clock.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -8,7 +8,7 @@
 
 #include "core/catalogos/llaves.h"
 #include "core/catalogos/ui/ventanacatalogo.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "backoffice/catalogos/catalogos.h"
 #include "platform/print/report.h"
 

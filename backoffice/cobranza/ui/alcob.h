@@ -6,7 +6,7 @@
 #include <QDialog>
 
 #include "platform/fb/decimal.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "backoffice/cobranza/movimientoscxc.h"
 
 class QButtonGroup;

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "core/catalogos/llaves.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 class QPushButton;
 class QTableView;

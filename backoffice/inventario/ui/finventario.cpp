@@ -17,7 +17,7 @@
 
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
-#include "platform/print/preview.h"
+#include "platform/print/ui/preview.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/edicionfecha.h"
 #include "platform/ui/messageservice.h"

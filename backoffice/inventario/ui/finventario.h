@@ -11,7 +11,7 @@
 #include "platform/input/keylistener.h"
 #include "platform/print/report.h"
 #include "core/catalogos/llaves.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "backoffice/inventario/inventario.h"
 #include "backoffice/inventario/ui/lectorcodigos.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/input/barcodecapture.h"
 #include "platform/input/keylistener.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "backoffice/inventario/ui/finventario.h"
 #include "backoffice/inventario/inventario.h"
 #include "backoffice/inventario/ui/lectorcodigos.h"

@@ -7,7 +7,7 @@
 #include <QDialog>
 
 #include "backoffice/reportes/marcoreporte.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 class ComboLookup;
 class QDateEdit;

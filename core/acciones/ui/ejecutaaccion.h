@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "core/acciones/accion.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 namespace Gui {
 class MessageService;

@@ -10,7 +10,7 @@
 
 #include "platform/fb/tablemodel.h"
 #include "core/catalogos/llaves.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 class QFormLayout;
 class QPushButton;

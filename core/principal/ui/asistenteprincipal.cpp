@@ -14,7 +14,7 @@
 #include "core/principal/arranque.h"
 #include "core/utilerias/ui/ayudasventanas.h"
 #include "core/principal/ui/fondomdi.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 using namespace Qt::Literals::StringLiterals;
 

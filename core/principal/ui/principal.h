@@ -10,7 +10,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 
 class QAction;
 class QLabel;
@@ -28,7 +28,7 @@ class AsistentePrincipal;
 namespace Gui {
 class TitleFit;
 class Assistant;
-}
+} // namespace Gui
 namespace Ui {
 class Principal;
 }

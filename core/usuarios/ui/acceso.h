@@ -5,7 +5,7 @@
 #include <QDialog>
 
 #include "core/usuarios/login.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 class QMenuBar;
 

@@ -12,7 +12,7 @@
 
 #include "core/utilerias/ui/acercade.h"
 #include "core/principal/arranque.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -8,7 +8,7 @@
 
 #include "core/usuarios/login.h"
 #include "core/derechos/rightstree.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 namespace Ui {
 class TFAccUsu;

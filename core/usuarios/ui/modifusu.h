@@ -5,7 +5,7 @@
 #include <QDialog>
 
 #include "core/catalogos/llaves.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 namespace Fb {
 class Dataset;

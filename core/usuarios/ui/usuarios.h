@@ -9,7 +9,7 @@
 #include "core/usuarios/gestionusuarios.h"
 #include "core/catalogos/llaves.h"
 #include "core/derechos/rightstree.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 namespace Fb {
 class Dataset;

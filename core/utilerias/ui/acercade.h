@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 
 class QMovie;
 class QTimer;

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 
 class QObject;
 class QTableView;

@@ -11,7 +11,7 @@
 
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
-#include "platform/print/printers.h"
+#include "platform/print/ui/printers.h"
 #include "platform/settings/store.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"

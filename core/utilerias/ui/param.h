@@ -7,7 +7,7 @@
 #include <QDialog>
 
 #include "core/rutinas/rutinas.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 class QLineEdit;
 namespace Fb {

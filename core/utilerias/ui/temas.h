@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 
 namespace Ui {
 class TFTemas;

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/decimal.h"
 #include "platform/fb/tablemodel.h"
 

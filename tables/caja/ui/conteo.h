@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QWidget>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/memtable.h"
 #include "tables/caja/serviciocaja.h"

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/memtable.h"
 

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "tables/caja/ui/ayudascaja.h"
 #include "platform/fb/memtable.h"
 #include "tables/caja/serviciocaja.h"

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/decimal.h"
 
 class DatosMesas;

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/decimal.h"
 #include "tables/cobro/descuento.h"
 

@@ -19,7 +19,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/tablemodel.h"
 #include "platform/input/keylistener.h"
-#include "platform/print/printers.h"
+#include "platform/print/ui/printers.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messageservice.h"
 #include "tables/caja/ui/ayudascaja.h"

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "core/ventas/reglaslinea.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 
 class DatosMesas;
 class QComboBox;

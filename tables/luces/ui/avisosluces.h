@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "tables/luces/luces.h"
 
 /// `opciones` with the lights service's question (retry a failed plug switch) and notice (the

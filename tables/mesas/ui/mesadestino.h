@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "tables/tiempo/calculatiempo.h"
 #include "tables/mesas/movimesas.h"
 

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "tables/mesas/accionesmesas.h"
 #include "tables/mesas/datosmesas.h"
 

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QDialog>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 
 class DatosMesas;
 class QDateEdit;

@@ -10,7 +10,7 @@
 #include <QStyle>
 #include <QWidget>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "tables/mesas/accionesmesas.h"
 #include "tables/caja/ui/ayudascaja.h"
 

@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QDialog>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/decimal.h"
 #include "tables/tiempo/calculatiempo.h"
 

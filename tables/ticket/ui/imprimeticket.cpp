@@ -7,9 +7,9 @@
 #include <QPrinter>
 
 #include "platform/fb/error.h"
-#include "platform/print/printers.h"
-#include "platform/print/ticketguard.h"
-#include "platform/print/ticketrender.h"
+#include "platform/print/ui/printers.h"
+#include "platform/print/ui/ticketguard.h"
+#include "platform/print/ui/ticketrender.h"
 #include "platform/ui/messageservice.h"
 #include "tables/mesas/datosmesas.h"
 

@@ -6,6 +6,7 @@
 
 #include "tables/ticket/ticket.h"
 
+class DatosMesas;
 class QPrinter;
 class QWidget;
 

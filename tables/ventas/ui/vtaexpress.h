@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/rowset.h"
 #include "platform/input/barcodecapture.h"
 #include "platform/input/keylistener.h"

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QStringList>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 
 class DatosMesas;
 class QLabel;

@@ -6,7 +6,7 @@
 
 #include "core/derechos/cifrado.h"
 #include "core/derechos/rightstree.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/settings/store.h"
 
 using namespace Qt::Literals::StringLiterals;

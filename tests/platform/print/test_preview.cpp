@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "platform/print/preview.h"
+#include "platform/print/ui/preview.h"
 #include "tests/platform/print/reportfixture.h"
 #include "tests/support/scriptedmessages.h"
 

@@ -8,10 +8,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "platform/print/printers.h"
+#include "platform/print/ui/printers.h"
 #include "platform/print/ticketdata.h"
 #include "platform/print/ticketlayout.h"
-#include "platform/print/ticketrender.h"
+#include "platform/print/ui/ticketrender.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -12,7 +12,7 @@
 
 #include <QStringList>
 
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/decimal.h"
 #include "platform/fb/error.h"

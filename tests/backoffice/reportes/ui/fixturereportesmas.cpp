@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QUuid>
 
-#include "platform/print/preview.h"
+#include "platform/print/ui/preview.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "backoffice/reportes/reportesmas.h"
-#include "core/principal/services.h"
+#include "core/services.h"
 #include "platform/print/reportstore.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"

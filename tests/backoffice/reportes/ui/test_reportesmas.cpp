@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include "platform/print/preview.h"
+#include "platform/print/ui/preview.h"
 #include "tests/backoffice/reportes/ui/fixturereportesmas.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -18,7 +18,7 @@
 
 #include "core/catalogos/ui/combolookup.h"
 #include "backoffice/reportes/ui/freportesventas.h"
-#include "platform/print/preview.h"
+#include "platform/print/ui/preview.h"
 #include "platform/print/reportstore.h"
 #include "platform/sys/clock.h"
 #include "tests/support/scriptedmessages.h"

@@ -22,7 +22,7 @@
 #include "core/derechos/rightstree.h"
 #include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
-#include "platform/print/printers.h"
+#include "platform/print/ui/printers.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/firstfield.h"

@@ -17,7 +17,7 @@
 #include <QToolButton>
 
 #include "core/derechos/rightstree.h"
-#include "platform/print/printers.h"
+#include "platform/print/ui/printers.h"
 #include "platform/ui/moneyedit.h"
 #include "platform/settings/store.h"
 #include "tables/cobro/cobro.h"

@@ -28,7 +28,7 @@
 #include "platform/fb/rowset.h"
 #include "platform/fb/transaction.h"
 #include "platform/input/keylistener.h"
-#include "platform/print/printers.h"
+#include "platform/print/ui/printers.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/moneyedit.h"
 #include "tables/tiempo/calculatiempo.h"

@@ -23,7 +23,7 @@
 #include <QToolButton>
 
 #include "platform/fb/transaction.h"
-#include "platform/print/printers.h"
+#include "platform/print/ui/printers.h"
 #include "platform/settings/store.h"
 #include "platform/input/keylistener.h"
 #include "tables/consumo/ui/consumesa.h"

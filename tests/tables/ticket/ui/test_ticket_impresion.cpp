@@ -15,7 +15,7 @@
 
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
-#include "platform/print/printers.h"
+#include "platform/print/ui/printers.h"
 #include "platform/settings/store.h"
 #include "platform/sys/logfile.h"
 #include "tables/mesas/datosmesas.h"

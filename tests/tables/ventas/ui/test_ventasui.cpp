@@ -13,7 +13,7 @@
 #include <QTimer>
 
 #include "core/derechos/rightstree.h"
-#include "platform/print/printers.h"
+#include "platform/print/ui/printers.h"
 #include "platform/settings/store.h"
 #include "platform/ui/qtmessageservice.h"
 #include "tables/cobro/ui/cobrar.h"

@@ -1,4 +1,4 @@
-#include "platform/print/ticketrender.h"
+#include "platform/print/ui/ticketrender.h"
 
 #include <algorithm>
 

@@ -26,7 +26,7 @@ class Clock;
 class RightsTree;
 
 /// The program-wide values every window reads (folder, server, money format, style in use).
-/// Owned by the main window; windows read them through Services and keep no copy.
+/// Owned by the station (Estacion); windows read them through Services and keep no copy.
 struct ProgramValues
 {
     QString gRutaPrograma; ///< folder of the executable, ending in '/'

@@ -1,4 +1,4 @@
-#include "platform/print/printers.h"
+#include "platform/print/ui/printers.h"
 
 #include <algorithm>
 
