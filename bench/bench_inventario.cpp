@@ -17,7 +17,7 @@
 #include "platform/ui/qtmessageservice.h"
 #include "bench/benchsupport.h"
 #include "backoffice/inventario/ui/finventario.h"
-#include "backoffice/inventario/inventario.h"
+#include "backoffice/inventario/invfisico.h"
 #include "tools/initdb.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,27 +1,21 @@
 #pragma once
 
-#include <functional>
-#include <memory>
 #include <optional>
-#include <variant>
-#include <vector>
 
 #include <QDate>
-#include <QDateTime>
 #include <QString>
 
 #include "platform/fb/decimal.h"
-#include "platform/fb/rowset.h"
-#include "platform/print/report.h"
 
 namespace Fb {
 class Connection;
 }
 
-// Stock without widgets: stock rows and their movements, the initial stock, the low-stock list and
-// physical inventories, with their reports. Stock values are read from INV_SALDOS (entries, exits
-// and balance of one moment); every write that depends on a state shown is guarded in its own
-// statement, and every action of several writes is one transaction.
+// Stock without widgets: stock rows and their movements and the initial stock, and the refusals
+// the physical inventories (invfisico.h) share; the reports are in reportesinventario.h. Stock
+// values are read from INV_SALDOS (entries, exits and balance of one moment); every write that
+// depends on a state shown is guarded in its own statement, and every action of several writes is
+// one transaction.
 
 /// A movement's kind: MOV '1' entry, '2' exit.
 enum class TipoMovimiento
@@ -123,81 +117,3 @@ private:
     Fb::Connection &m_cata;
     Fb::Connection &m_datos;
 };
-
-/// A physical inventory's states.
-enum EstadoInvFisico
-{
-    INV_ALTA = 1,
-    INV_CANCELADO = 2,
-    INV_REALIZADO = 3
-};
-/// "Alta", "Cancelado", "Realizado", empty for anything else.
-QString TextoEstadoInvFisico(int flg);
-
-/// Physical inventories: headers, counted lines, cancellation and realization.
-class GestionInvFisico
-{
-public:
-    GestionInvFisico(Fb::Connection &cata, Fb::Connection &datos);
-
-    /// A new inventory in state 1; returns its number or the refusal (empty responsible person).
-    /// The number is the highest plus one; one taken meanwhile by another station is skipped.
-    std::variant<int, Rechazo> nuevo(const QString &responsable, const QDateTime &fechaHora);
-    /// The refusal of changing an inventory shown in `flg` (cancelled or realized).
-    static std::optional<Rechazo> rechazoModificar(int conse, int flg);
-    /// Changes the responsible person of an inventory shown in state `flg`.
-    std::optional<Rechazo> cambiaResponsable(int conse, int flg, const QString &responsable);
-    /// The refusal of cancelling an inventory shown in `flg` (already cancelled or realized).
-    static std::optional<Rechazo> rechazoCancelar(int conse, int flg);
-    /// Cancels an inventory shown in state 1 (guarded on it); the lines stay.
-    void cancela(int conse);
-
-    /// Adds a counted line (refusals: no product, quantity 0, product already counted); only while
-    /// the inventory is in state 1 (otherwise ChangedElsewhere).
-    std::optional<Rechazo> agregaLinea(int conse, const QString &clave, const Fb::Decimal &cantidad);
-    std::optional<Rechazo> revisaLinea(int conse, const QString &clave);
-    /// Changes the line read as `claveAnterior`.
-    std::optional<Rechazo> modificaLinea(
-        int conse, const QString &claveAnterior, const QString &clave, const Fb::Decimal &cantidad);
-    void borraLinea(int conse, const QString &clave);
-    /// A scanned code: one more of the storable product on the inventory (a new line with 1).
-    ResultadoEscaneo escanea(int conse, const QString &codigo);
-
-    /// Realizes an inventory shown in state 1, in one transaction: the header is locked first (so
-    /// no line changes meanwhile), each line gets the stock balance of that moment and the
-    /// difference (balance - count), the stock is left as it is (no movement is written), and the
-    /// header's state 3 and time come last. `avance(hechos, total)` runs after each line. A failure leaves everything
-    /// as it was. Returns the refusal of an inventory without lines.
-    std::optional<Rechazo> realiza(
-        int conse, const QDateTime &ahora, const std::function<void(int, int)> &avance = nullptr);
-
-private:
-    void exigeAlta(int conse);
-
-    Fb::Connection &m_cata;
-    Fb::Connection &m_datos;
-};
-
-/// The stock report of a key range and day range: one row per stock row with its description,
-/// the real balance (movements and sales), and the entries, exits and balance of the range from
-/// movements alone, followed by the range's entries beside its exits.
-struct ReporteInventario
-{
-    std::unique_ptr<Print::Report> reporte;
-    Print::RowSource renglones;
-};
-/// nullopt with `mensaje` set when no stock row is in the key range.
-std::optional<ReporteInventario> ReporteInventarioProductos(Fb::Connection &cata, Fb::Connection &datos,
-    const QString &primero, const QString &ultimo, const QDate &fechaInicial, const QDate &fechaFinal,
-    QString *mensaje);
-
-/// The low-stock list: stock rows whose balance is at or below `umbral`, by key, with the
-/// product's description. Columns CLAVE, DESCRIPCION, SALDO, ENTRADAS, SALIDAS.
-Fb::RowSet ExistenciasHasta(Fb::Connection &cata, Fb::Connection &datos, const Fb::Decimal &umbral);
-/// Its report over the rows shown.
-std::unique_ptr<Print::Report> ReporteExistencias(const Fb::Decimal &umbral);
-
-/// The report of one physical inventory: its header in the title band, then its lines.
-std::unique_ptr<Print::Report> ReporteInvFisico(Fb::Connection &datos, int conse);
-/// The lines of an inventory with their descriptions (CLAVE, DESCRIPCION, CANTIDAD, INVENTARIO, SALDO).
-Fb::RowSet LineasInvFisico(Fb::Connection &cata, Fb::Connection &datos, int conse);

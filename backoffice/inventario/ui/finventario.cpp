@@ -30,6 +30,7 @@
 #include "core/catalogos/ui/ventanacatalogo.h"
 #include "core/catalogos/ui/combolookup.h"
 #include "backoffice/reportes/marcoreporte.h"
+#include "backoffice/inventario/reportesinventario.h"
 
 using namespace Qt::Literals::StringLiterals;
 

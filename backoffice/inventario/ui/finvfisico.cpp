@@ -19,6 +19,7 @@
 #include "core/rutinas/rutinas.h"
 #include "core/catalogos/ui/ventanacatalogo.h"
 #include "core/catalogos/ui/combolookup.h"
+#include "backoffice/inventario/reportesinventario.h"
 #include "backoffice/inventario/ui/ocupado.h"
 
 using namespace Qt::Literals::StringLiterals;

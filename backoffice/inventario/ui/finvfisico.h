@@ -9,7 +9,7 @@
 #include "platform/input/keylistener.h"
 #include "core/services.h"
 #include "backoffice/inventario/ui/finventario.h"
-#include "backoffice/inventario/inventario.h"
+#include "backoffice/inventario/invfisico.h"
 #include "backoffice/inventario/ui/lectorcodigos.h"
 
 class PanelCatalogo;

@@ -1,4 +1,6 @@
 #include "backoffice/inventario/inventario.h"
+#include "backoffice/inventario/invfisico.h"
+#include "backoffice/inventario/reportesinventario.h"
 
 #include <memory>
 
