@@ -35,6 +35,7 @@
 #include "tables/ventas/ui/vtaexpress.h"
 #include "backoffice/cobranza/ui/cobranza.h"
 #include "backoffice/catalogos/ui/fcatalogos.h"
+#include "backoffice/inventario/ui/existencias.h"
 #include "backoffice/inventario/ui/finventario.h"
 #include "backoffice/inventario/ui/finvfisico.h"
 #include "backoffice/reportes/ui/freportesmas.h"

@@ -3,21 +3,14 @@
 #include <algorithm>
 
 #include <QDateEdit>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
-#include "platform/print/ui/preview.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/edicionfecha.h"
 #include "platform/ui/messageservice.h"
@@ -26,17 +19,15 @@
 #include "core/utilerias/ui/ayudasventanas.h"
 #include "core/usuarios/ui/accusu.h"
 #include "core/derechos/rightstree.h"
-#include "core/rutinas/rutinas.h"
+#include "core/catalogos/llaves.h"
 #include "core/catalogos/ui/ventanacatalogo.h"
 #include "core/catalogos/ui/combolookup.h"
-#include "backoffice/reportes/marcoreporte.h"
-#include "backoffice/inventario/reportesinventario.h"
+#include "backoffice/inventario/ui/alprodinvini.h"
+#include "backoffice/inventario/ui/repoinv.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-constexpr Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
 
 /// The rights that removing a product from stock needs (both, or a supervisor who has them).
 const QStringList DERECHO_BORRAR_INVENTARIO { u"Especiales"_s, u"Cancelar Ventas"_s };
@@ -47,44 +38,6 @@ QString texto(const Fb::RecordSet &d, const QString &campo)
 }
 
 } // namespace
-
-int EjecutaSinCaptura(QDialog &dialogo, const Services &services)
-{
-    Input::CaptureGuard nadie(services.teclado);
-    return dialogo.exec();
-}
-
-PresentaReporte PresentacionPreview(QWidget *parent, const Services &services)
-{
-    return [parent, services](Print::Report &reporte, const Print::RowSource &renglones) {
-        Print::PreviewDialog vista(parent, reporte, renglones, *services.messages);
-        EjecutaSinCaptura(vista, services);
-    };
-}
-
-ConsultasProductos NuevasConsultasProductos(QObject *padre, Fb::Connection &cata)
-{
-    return { NuevaConsulta(padre, cata, u"QryProductos"_s, u"Select Clave, Descripcion From Productos"_s),
-        NuevaConsulta(padre, cata, u"QryProductos2"_s,
-            u"Select CLAVE, DESCRIPCION From Productos Where Almacenable = 'S' Order By Descripcion"_s) };
-}
-
-namespace {
-
-/// Company line and printing time, then the presentation.
-void presenta(const Services &services, const PresentaReporte &presentacion, Print::Report &reporte,
-    const Print::RowSource &renglones)
-{
-    const QString empresa = services.cataFIB->selectValue(u"Select EMPRESA_SIS From Parametros"_s).toString();
-    reporte.pageHeader.beforePrint = [r = &reporte, empresa](Print::BandContext &) { r->company = empresa; };
-    if (!reporte.printedAt.isValid())
-        reporte.printedAt = services.clock->now();
-    presentacion(reporte, renglones);
-}
-
-} // namespace
-
-// --- the stock window ----------------------------------------------------------------------------
 
 TFInventario::TFInventario(QWidget *parent, const Services &services)
     : QWidget(parent)
@@ -425,316 +378,4 @@ void TFInventario::imprimir()
         return;
     TFRepoinv d(*this);
     EjecutaSinCaptura(d, m_services);
-}
-
-// --- initial stock ---------------------------------------------------------------------------------
-
-TFAlprodinvini::TFAlprodinvini(TFInventario &inventario, std::unique_ptr<Input::BufferTimer> timer)
-    : QDialog(&inventario)
-    , m_inventario(inventario)
-{
-    setObjectName(u"FAlprodinvini"_s);
-    setWindowTitle(u"Inventario inicial de productos [Añadir]"_s);
-    setMinimumWidth(480);
-    const Services &s = inventario.services();
-    auto *forma = new QFormLayout;
-    m_concepto = new QLineEdit(this);
-    m_concepto->setObjectName(u"concepto"_s);
-    m_concepto->setMaxLength(35);
-    m_fecha = new QDateEdit(this);
-    m_fecha->setObjectName(u"fecha"_s);
-    m_fecha->setCalendarPopup(true);
-    Gui::preparaEdicionFecha(m_fecha);
-    m_fecha->setDate(s.clock->now().date());
-    m_producto = new ComboLookup(this);
-    m_producto->setObjectName(u"producto"_s);
-    m_producto->setLista(&inventario.QryProductos2(), u"CLAVE"_s, u"DESCRIPCION"_s);
-    m_cantidad = new Gui::MoneyEdit(this);
-    m_cantidad->setObjectName(u"cantidad"_s);
-    m_cantidad->setDecimals(3);
-    m_cantidad->setDisplayFormat(u",0.000"_s);
-    forma->addRow(u"Concepto"_s, m_concepto);
-    forma->addRow(u"Fecha"_s, m_fecha);
-    if (QToolButton *catalogos = BotonCatalogos(this, s, [this] {
-            EjecutaAccion(m_inventario.services(), u"No se pudo leer la lista de productos"_s, [this] {
-                m_inventario.QryProductos2().reopen();
-                m_producto->llena();
-            });
-        })) {
-        auto *fila = new QHBoxLayout;
-        fila->addWidget(m_producto, 1);
-        fila->addWidget(catalogos);
-        forma->addRow(u"Producto"_s, fila);
-    } else {
-        forma->addRow(u"Producto"_s, m_producto);
-    }
-    forma->addRow(u"Cantidad"_s, m_cantidad);
-    m_anadir = new QPushButton(u"&Añadir"_s, this);
-    m_anadir->setObjectName(u"anadirButton"_s);
-    m_anadir->setEnabled(false);
-    m_salir = new QPushButton(u"Salir"_s, this);
-    m_salir->setObjectName(u"salirButton"_s);
-    // Enter ends a scan; it must never close the dialog.
-    m_salir->setAutoDefault(false);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch(1);
-    botones->addWidget(m_anadir);
-    botones->addWidget(m_salir);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(forma);
-    layout->addLayout(botones);
-    connect(m_anadir, &QPushButton::clicked, this, &TFAlprodinvini::anadir);
-    connect(m_salir, &QPushButton::clicked, this, &QDialog::reject);
-    for (QWidget *w :
-        { static_cast<QWidget *>(m_concepto), static_cast<QWidget *>(m_producto), static_cast<QWidget *>(m_cantidad) })
-        w->installEventFilter(this);
-
-    // The reader is heard only while the product combo has the focus.
-    m_lector = std::make_unique<LectorCodigos>(
-        s.teclado, std::move(timer), this, [this] { return m_producto->hasFocus(); },
-        [this](const QString &codigo) { codigoLeido(codigo); });
-    EjecutaAccion(s, u"No se pudo leer la lista de productos"_s, [this] {
-        m_inventario.QryProductos2().open();
-        m_producto->llena();
-    });
-}
-
-TFAlprodinvini::~TFAlprodinvini()
-{
-    m_lector.reset();
-    m_inventario.QryProductos2().close();
-}
-
-bool TFAlprodinvini::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusIn) {
-        if (watched == m_concepto || watched == m_producto) {
-            m_anadir->setEnabled(false);
-        } else if (watched == m_cantidad) {
-            const Services &s = m_inventario.services();
-            EjecutaAccion(s, u"No se pudo revisar la entrada"_s, [&] {
-                const QString clave = m_producto->vacio() ? QString() : m_producto->keyValue().toString();
-                if (const auto r = m_inventario.gestion().revisaInicial(m_concepto->text(), clave)) {
-                    Input::CaptureGuard nadie(s.teclado);
-                    s.messages->information(r->mensaje);
-                } else {
-                    m_anadir->setEnabled(true);
-                }
-            });
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TFAlprodinvini::enfoca(Campo campo)
-{
-    switch (campo) {
-    case Campo::Concepto: m_concepto->setFocus(); break;
-    case Campo::Cantidad: m_cantidad->setFocus(); break;
-    default: m_producto->setFocus(); break;
-    }
-}
-
-void TFAlprodinvini::anadir()
-{
-    const Services &s = m_inventario.services();
-    bool cerrar = false;
-    EjecutaAccion(s, u"No se pudo añadir la entrada"_s, [&] {
-        const QString clave = m_producto->vacio() ? QString() : m_producto->keyValue().toString();
-        if (const auto r
-            = m_inventario.gestion().registraInicial(m_concepto->text(), clave, m_fecha->date(), m_cantidad->value())) {
-            s.messages->information(r->mensaje);
-            enfoca(r->campo);
-            return;
-        }
-        cerrar = true;
-    });
-    if (cerrar)
-        accept();
-}
-
-void TFAlprodinvini::codigoLeido(const QString &codigo)
-{
-    const Services &s = m_inventario.services();
-    EjecutaAccion(s, u"No se pudo registrar el código leído"_s, [&] {
-        const ResultadoEscaneo r = m_inventario.gestion().escaneaInicial(m_concepto->text(), codigo, m_fecha->date());
-        if (!r.mensaje.isEmpty()) {
-            s.messages->information(r.mensaje);
-            enfoca(r.foco);
-            return;
-        }
-        m_producto->setFocus();
-    });
-}
-
-// --- stock report dialog ------------------------------------------------------------------------
-
-TFRepoinv::TFRepoinv(TFInventario &inventario)
-    : QDialog(&inventario)
-    , m_inventario(inventario)
-{
-    setObjectName(u"FRepoinv"_s);
-    setWindowTitle(u"Inventario de productos [Imprimir]"_s);
-    const Services &s = inventario.services();
-    Fb::Connection &cata = *s.cataFIB;
-    m_qryProductos3 = NuevaConsulta(this, cata, u"QryProductos3"_s,
-        u"Select CLAVE, DESCRIPCION From Productos Where Almacenable = 'S' Order By Clave"_s);
-    m_qryProductos4 = NuevaConsulta(this, cata, u"QryProductos4"_s,
-        u"Select CLAVE, DESCRIPCION From Productos Where Clave >= :O_Clave And Almacenable = 'S' Order By Clave"_s);
-    m_inicial = new ComboLookup(this);
-    m_inicial->setObjectName(u"productoInicial"_s);
-    m_inicial->setLista(m_qryProductos3, u"CLAVE"_s, u"CLAVE"_s);
-    m_final = new ComboLookup(this);
-    m_final->setObjectName(u"productoFinal"_s);
-    m_final->setLista(m_qryProductos4, u"CLAVE"_s, u"CLAVE"_s);
-    for (ComboLookup *c : { m_inicial, m_final })
-        c->view()->setMinimumWidth(350);
-    const QDate hoy = s.clock->now().date();
-    m_fechaInicial = new QDateEdit(hoy, this);
-    m_fechaInicial->setObjectName(u"fechaInicial"_s);
-    m_fechaInicial->setCalendarPopup(true);
-    Gui::preparaEdicionFecha(m_fechaInicial);
-    m_fechaFinal = new QDateEdit(hoy, this);
-    m_fechaFinal->setObjectName(u"fechaFinal"_s);
-    m_fechaFinal->setCalendarPopup(true);
-    Gui::preparaEdicionFecha(m_fechaFinal);
-    m_fechaFinal->setMinimumDate(hoy);
-    connect(m_fechaInicial, &QDateEdit::editingFinished, this,
-        [this] { m_fechaFinal->setMinimumDate(m_fechaInicial->date()); });
-    auto *forma = new QFormLayout;
-    forma->addRow(u"Producto inicial"_s, m_inicial);
-    forma->addRow(u"Producto final"_s, m_final);
-    forma->addRow(u"Fecha inicial"_s, m_fechaInicial);
-    forma->addRow(u"Fecha final"_s, m_fechaFinal);
-    auto *imprimir = new QPushButton(u"&Imprimir"_s, this);
-    imprimir->setObjectName(u"imprimirButton"_s);
-    imprimir->setDefault(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(forma);
-    layout->addWidget(imprimir, 0, Qt::AlignRight);
-    connect(imprimir, &QPushButton::clicked, this, &TFRepoinv::imprime);
-    // The final list starts at the initial key.
-    connect(m_inicial, &ComboLookup::claveCambiada, this, [this, &s] {
-        EjecutaAccion(s, u"No se pudo leer la lista de productos"_s, [this] {
-            m_qryProductos4->close();
-            if (!m_inicial->vacio()) {
-                m_qryProductos4->setParam(u"O_Clave"_s, m_inicial->keyValue());
-                m_qryProductos4->open();
-            }
-            m_final->llena();
-        });
-    });
-    EjecutaAccion(s, u"No se pudo leer la lista de productos"_s, [this] {
-        m_qryProductos3->open();
-        m_inicial->llena();
-    });
-}
-
-TFRepoinv::~TFRepoinv() = default;
-
-void TFRepoinv::imprime()
-{
-    const Services &s = m_inventario.services();
-    if (m_inicial->vacio()) {
-        s.messages->information(u"Seleccione el producto inicial"_s);
-        m_inicial->setFocus();
-        return;
-    }
-    if (m_final->vacio()) {
-        s.messages->information(u"Seleccione el producto final"_s);
-        m_final->setFocus();
-        return;
-    }
-    const QString primero = m_inicial->currentText();
-    const QString ultimo = m_final->currentText();
-    bool cerrar = false;
-    EjecutaAccion(s, u"No se pudo imprimir el reporte de inventario"_s, [&] {
-        QString mensaje;
-        std::optional<ReporteInventario> r = ReporteInventarioProductos(
-            *s.cataFIB, *s.datosFIB, primero, ultimo, m_fechaInicial->date(), m_fechaFinal->date(), &mensaje);
-        if (!r) {
-            s.messages->information(mensaje);
-            m_inicial->setFocus();
-            return;
-        }
-        presenta(s, m_inventario.presentacion(), *r->reporte, r->renglones);
-        cerrar = true;
-    });
-    if (cerrar)
-        accept();
-}
-
-// --- stock levels ---------------------------------------------------------------------------------
-
-/// The rows of the low-stock list as read.
-class MemLista final : public Fb::RecordSet
-{
-public:
-    void open() override { }
-    void pon(Fb::RowSet filas) { setRows(std::move(filas)); }
-};
-
-TFExistencias::TFExistencias(QWidget *parent, const Services &services)
-    : QWidget(parent)
-    , m_services(services)
-    , m_lista(std::make_unique<MemLista>())
-{
-    setObjectName(u"FExistencias"_s);
-    setWindowTitle(u"Existencias de productos"_s);
-    m_presentacion = PresentacionPreview(this, services);
-    const auto q3 = FormatoCantidad(u",0.000"_s);
-    PanelCatalogo::Opciones o;
-    o.datos = m_lista.get();
-    o.columnas
-        = { { u"CLAVE"_s, u"Clave"_s }, { u"DESCRIPCION"_s, u"Producto"_s }, { u"SALDO"_s, u"Saldo"_s, q3, DERECHA },
-              { u"ENTRADAS"_s, u"Entradas"_s, q3, DERECHA }, { u"SALIDAS"_s, u"Salidas"_s, q3, DERECHA } };
-    o.busqueda = BusquedaCatalogo { u"Existencias de productos [Buscar]"_s,
-        u"Introduzca la clave del producto a buscar"_s, { { u"Clave"_s, u"CLAVE"_s } } };
-    o.imprimir = true;
-    o.queFallaLeer = u"No se pudieron leer las existencias"_s;
-    m_panel = new PanelCatalogo(this, services, o);
-    m_panel->anadirButton()->hide();
-    m_panel->modificarButton()->hide();
-    m_panel->borrarButton()->hide();
-    m_panel->alRefrescar = [this] { consulta(); };
-    m_umbral = new Gui::MoneyEdit(this);
-    m_umbral->setObjectName(u"umbral"_s);
-    m_umbral->setDecimals(3);
-    m_umbral->setDisplayFormat(u",0.000"_s);
-    auto *fila = new QHBoxLayout;
-    fila->addWidget(new QLabel(u"Saldo menor o igual a"_s, this));
-    fila->addWidget(m_umbral);
-    fila->addStretch(1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(fila);
-    layout->addWidget(m_panel);
-    m_panel->alImprimir = [this] { imprimir(); };
-    connect(m_umbral, &Gui::MoneyEdit::textChanged, this,
-        [this] { EjecutaAccion(m_services, u"No se pudieron leer las existencias"_s, [this] { consulta(); }); });
-    EjecutaAccion(m_services, u"No se pudieron leer las existencias"_s, [this] { consulta(); });
-}
-
-TFExistencias::~TFExistencias() = default;
-
-Fb::RecordSet &TFExistencias::lista()
-{
-    return *m_lista;
-}
-
-void TFExistencias::consulta()
-{
-    const QString clave = m_lista->recNo() >= 0 ? m_lista->value(u"CLAVE"_s).toString() : QString();
-    m_lista->pon(ExistenciasHasta(*m_services.cataFIB, *m_services.datosFIB, m_umbral->value()));
-    if (!clave.isEmpty())
-        m_lista->locate(u"CLAVE"_s, { clave }, false);
-}
-
-void TFExistencias::imprimir()
-{
-    if (m_lista->recordCount() == 0)
-        return;
-    EjecutaAccion(m_services, u"No se pudo imprimir el reporte de existencias"_s, [this] {
-        std::unique_ptr<Print::Report> r = ReporteExistencias(m_umbral->value());
-        presenta(m_services, m_presentacion, *r, RenglonesDeLista(*m_lista));
-    });
 }

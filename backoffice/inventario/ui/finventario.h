@@ -4,50 +4,20 @@
 #include <memory>
 #include <optional>
 
-#include <QDialog>
+#include <QStringList>
 #include <QWidget>
 
-#include "platform/input/barcodecapture.h"
-#include "platform/input/keylistener.h"
-#include "platform/print/report.h"
-#include "core/catalogos/llaves.h"
 #include "core/services.h"
 #include "backoffice/inventario/inventario.h"
-#include "backoffice/inventario/ui/lectorcodigos.h"
+#include "backoffice/inventario/ui/ayudasinventario.h"
 
-class ComboLookup;
 class PanelCatalogo;
-class QDateEdit;
-class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
 namespace Fb {
-class Connection;
 class Dataset;
-class RecordSet;
-} // namespace Fb
-namespace Gui {
-class MoneyEdit;
 }
-
-/// How a report is shown: the preview window, or a test's own (a PDF).
-using PresentaReporte = std::function<void(Print::Report &, const Print::RowSource &)>;
-/// The preview window over `parent`, with the company line read now.
-PresentaReporte PresentacionPreview(QWidget *parent, const Services &services);
-
-/// The product lists of the stock windows: every product (QryProductos, the descriptions beside
-/// the keys) and the stockable ones by description (QryProductos2, what the dialogs offer).
-struct ConsultasProductos
-{
-    Fb::Dataset *todos = nullptr;
-    Fb::Dataset *almacenables = nullptr;
-};
-ConsultasProductos NuevasConsultasProductos(QObject *padre, Fb::Connection &cata);
-
-/// Runs `dialogo` with no capture hearing the keys: a reader's window stays deaf while a dialog
-/// of its own is over it.
-int EjecutaSinCaptura(QDialog &dialogo, const Services &services);
 
 /// "Inventario de productos": the stock rows (entries, exits and balance from INV_SALDOS, one
 /// moment each), the entries and exits of the current product on two tabs, adding and removing
@@ -112,93 +82,4 @@ private:
     std::optional<QString> m_gReginv;
     PresentaReporte m_presentacion;
     std::function<bool(const QStringList &)> m_autoriza;
-};
-
-/// "Inventario inicial de productos [Añadir]": opening quantities under one concept, typed or
-/// scanned (the reader is heard only while the product combo has the focus).
-class TFAlprodinvini final : public QDialog
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TFAlprodinvini)
-
-public:
-    TFAlprodinvini(TFInventario &inventario, std::unique_ptr<Input::BufferTimer> timer = {});
-    ~TFAlprodinvini() override;
-
-    QLineEdit *concepto() const { return m_concepto; }
-    QDateEdit *fecha() const { return m_fecha; }
-    ComboLookup *producto() const { return m_producto; }
-    Gui::MoneyEdit *cantidad() const { return m_cantidad; }
-    QPushButton *anadirButton() const { return m_anadir; }
-    Input::BarcodeCapture &captura() { return m_lector->captura(); }
-
-    void anadir();
-    void codigoLeido(const QString &codigo);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void enfoca(Campo campo);
-
-    TFInventario &m_inventario;
-    QLineEdit *m_concepto = nullptr;
-    QDateEdit *m_fecha = nullptr;
-    ComboLookup *m_producto = nullptr;
-    Gui::MoneyEdit *m_cantidad = nullptr;
-    QPushButton *m_anadir = nullptr;
-    QPushButton *m_salir = nullptr;
-    std::unique_ptr<LectorCodigos> m_lector;
-};
-
-/// "Inventario de productos [Imprimir]": key range and day range of the stock report.
-class TFRepoinv final : public QDialog
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TFRepoinv)
-
-public:
-    TFRepoinv(TFInventario &inventario);
-    ~TFRepoinv() override;
-
-    ComboLookup *inicial() const { return m_inicial; }
-    ComboLookup * final() const { return m_final; }
-    QDateEdit *fechaInicial() const { return m_fechaInicial; }
-    QDateEdit *fechaFinal() const { return m_fechaFinal; }
-    void imprime();
-
-private:
-    TFInventario &m_inventario;
-    Fb::Dataset *m_qryProductos3 = nullptr;
-    Fb::Dataset *m_qryProductos4 = nullptr;
-    ComboLookup *m_inicial = nullptr;
-    ComboLookup *m_final = nullptr;
-    QDateEdit *m_fechaInicial = nullptr;
-    QDateEdit *m_fechaFinal = nullptr;
-};
-
-/// "Existencias de productos": the products whose balance is at or below a threshold.
-class TFExistencias final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TFExistencias)
-
-public:
-    TFExistencias(QWidget *parent, const Services &services);
-    ~TFExistencias() override;
-
-    Fb::RecordSet &lista();
-    PanelCatalogo *panel() const { return m_panel; }
-    Gui::MoneyEdit *umbral() const { return m_umbral; }
-    void setPresentacion(PresentaReporte p) { m_presentacion = std::move(p); }
-    /// Reads the list for the threshold shown.
-    void consulta();
-    void imprimir();
-
-private:
-    Services m_services;
-    std::unique_ptr<class MemLista> m_lista;
-    PanelCatalogo *m_panel = nullptr;
-    Gui::MoneyEdit *m_umbral = nullptr;
-    PresentaReporte m_presentacion;
 };

@@ -26,8 +26,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
-
 QString fechaHora(const Fb::Value &v)
 {
     return v.isNull() ? QString() : v.toDateTime().toString(u"dd/MM/yyyy HH:mm:ss"_s);

@@ -8,7 +8,7 @@
 #include "platform/input/barcodecapture.h"
 #include "platform/input/keylistener.h"
 #include "core/services.h"
-#include "backoffice/inventario/ui/finventario.h"
+#include "backoffice/inventario/ui/ayudasinventario.h"
 #include "backoffice/inventario/invfisico.h"
 #include "backoffice/inventario/ui/lectorcodigos.h"
 

@@ -1,5 +1,8 @@
 #include "backoffice/inventario/ui/finventario.h"
+#include "backoffice/inventario/ui/alprodinvini.h"
+#include "backoffice/inventario/ui/existencias.h"
 #include "backoffice/inventario/ui/finvfisico.h"
+#include "backoffice/inventario/ui/repoinv.h"
 
 #include <functional>
 #include <memory>

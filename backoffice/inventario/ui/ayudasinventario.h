@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+
+#include <Qt>
+
+#include "platform/print/report.h"
+#include "core/services.h"
+
+class QDialog;
+class QObject;
+class QWidget;
+
+namespace Fb {
+class Connection;
+class Dataset;
+} // namespace Fb
+
+// What the stock windows share.
+
+/// Numbers in the stock lists.
+inline constexpr Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
+
+/// How a report is shown: the preview window, or a test's own (a PDF).
+using PresentaReporte = std::function<void(Print::Report &, const Print::RowSource &)>;
+/// The preview window over `parent`, with the company line read now.
+PresentaReporte PresentacionPreview(QWidget *parent, const Services &services);
+/// Company line and printing time, then the presentation.
+void PresentaConEmpresa(const Services &services, const PresentaReporte &presentacion, Print::Report &reporte,
+    const Print::RowSource &renglones);
+
+/// The product lists of the stock windows: every product (QryProductos, the descriptions beside
+/// the keys) and the stockable ones by description (QryProductos2, what the dialogs offer).
+struct ConsultasProductos
+{
+    Fb::Dataset *todos = nullptr;
+    Fb::Dataset *almacenables = nullptr;
+};
+ConsultasProductos NuevasConsultasProductos(QObject *padre, Fb::Connection &cata);
+
+/// Runs `dialogo` with no capture hearing the keys: a reader's window stays deaf while a dialog
+/// of its own is over it.
+int EjecutaSinCaptura(QDialog &dialogo, const Services &services);
