@@ -9,14 +9,6 @@
 /// How long ShellExecute_AndWait waits, unless told otherwise, before it gives up on a program.
 inline constexpr int ESPERA_PROGRAMA_MS = 120000;
 
-/// The number of the program's windows that are shown, the main window included; a minimized
-/// window, also a minimized child of the main window, counts as shown. (Needs zv_core_ui.)
-int CuentaFormasVisibles();
-
-/// Whether a window of the program whose object name equals Nombre without regard to case is
-/// shown; a window that was created but is hidden is not. (Needs zv_core_ui.)
-bool FormaVisible(const QString &Nombre);
-
 /// The number of running processes of this machine whose executable file name equals Nombre
 /// without regard to case. A name given with the ".exe" ending of other systems ("Zorvel.Exe")
 /// also counts the programs of that name without it ("Zorvel").

@@ -32,13 +32,13 @@
 #include "platform/ui/titlefit.h"
 #include "core/acciones/ui/ejecutaaccion.h"
 #include "core/usuarios/ui/accusu.h"
-#include "core/derechos/rightstree.h"
 #include "core/principal/arranque.h"
 #include "core/principal/ui/asistenteprincipal.h"
 #include "core/principal/caja.h"
 #include "core/principal/estacion.h"
 #include "core/principal/ui/calculadora.h"
 #include "core/rutinas/procesos.h"
+#include "core/rutinas/ui/procesos_formas.h"
 #include "core/derechos/rightstree.h"
 #include "core/utilerias/ui/ayudasventanas.h"
 #include "core/principal/ui/estadoteclas.h"
@@ -614,8 +614,8 @@ void TPrincipal::cargaFondo()
     QImageReader reader(archivo);
     const QImage imagen = reader.read();
     if (imagen.isNull()) {
-        MuestraError(
-            m_services, u"No es posible cargar la imagen de fondo "_s + archivo + u": "_s + Text::inSpanish(reader.errorString()));
+        MuestraError(m_services,
+            u"No es posible cargar la imagen de fondo "_s + archivo + u": "_s + Text::inSpanish(reader.errorString()));
         return;
     }
     const bool centrada = settings.readInteger(SECCION, u"Posición Imagen"_s, 0) != 0;

@@ -1,4 +1,4 @@
-#include "core/rutinas/procesos.h"
+#include "core/rutinas/ui/procesos_formas.h"
 
 #include "platform/ui/formregistry.h"
 

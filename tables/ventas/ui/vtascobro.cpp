@@ -21,6 +21,7 @@
 #include "tables/cobro/ui/desc.h"
 #include "tables/cobro/ui/propina.h"
 #include "tables/ticket/ui/imprimeticket.h"
+#include "tables/ventas/ui/juntavta.h"
 #include "tables/ventas/ventas.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,8 +31,9 @@ namespace {
 const Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
 const QStringList DERECHOS_REABRIR { u"Especiales"_s, u"Re-Abrir Folios"_s };
 
-/// The grid of a list of sales: Folio, Mesa, [Personas], Orden, Sub-Total, Propina, Total.
-QTableView *vistaVentas(QWidget *parent, DatosMesas &datos, DatosMesas::Ventas lista, bool personas)
+} // namespace
+
+QTableView *VistaVentas(QWidget *parent, DatosMesas &datos, DatosMesas::Ventas lista, bool personas)
 {
     const Services &services = datos.services();
     Fb::Dataset &registros = datos.ventas(lista);
@@ -56,8 +58,6 @@ QTableView *vistaVentas(QWidget *parent, DatosMesas &datos, DatosMesas::Ventas l
     return vista;
 }
 
-} // namespace
-
 TFVtascobro::TFVtascobro(QWidget *parent, DatosMesas &datos, PantallaVentas pantalla)
     : QDialog(parent)
     , m_datos(datos)
@@ -65,7 +65,7 @@ TFVtascobro::TFVtascobro(QWidget *parent, DatosMesas &datos, PantallaVentas pant
     , m_pantalla(std::move(pantalla))
     , m_autoriza(
           [this](const QStringList &derechos) { return AutorizaUsuario(m_services, derechos, this).has_value(); })
-    , m_vista(vistaVentas(this, datos, DatosMesas::Ventas::PorCobrar, true))
+    , m_vista(VistaVentas(this, datos, DatosMesas::Ventas::PorCobrar, true))
 {
     setObjectName(datos.lado() == DatosMesas::Lado::Bar ? u"FVtascobrobar"_s : u"FVtascobro"_s);
     setWindowTitle(u"Mesas/Consumos [Ventas x cobrar]"_s);
@@ -260,119 +260,4 @@ void TFVtascobro::imprimeTicket()
             ConstruyeTicketCliente(m_services, variante, folio, m_datos.General, m_datos.Datos);
         }))
         ImprimeTicket(m_services, TICKET_CLIENTE, m_datos.General, &m_datos.Datos, this);
-}
-
-// The join dialog.
-
-TFJuntavta::TFJuntavta(QWidget *parent, DatosMesas &datos, int destino)
-    : QDialog(parent)
-    , m_datos(datos)
-    , m_services(datos.services())
-    , m_destino(destino)
-    , m_vista(vistaVentas(this, datos, DatosMesas::Ventas::Otras, false))
-{
-    setObjectName(datos.lado() == DatosMesas::Lado::Bar ? u"FJuntavtabar"_s : u"FJuntavta"_s);
-    setWindowTitle(u"Ventas x cobrar [Juntar ventas]"_s);
-    m_vista->setObjectName(u"vistaCandidatos"_s);
-    m_vista->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    auto *arriba = new QHBoxLayout;
-    arriba->addWidget(new QLabel(u"Folio"_s, this));
-    auto *folio = new QLabel(QString::number(destino), this);
-    folio->setObjectName(u"folioDestino"_s);
-    arriba->addWidget(folio);
-    arriba->addStretch(1);
-    auto *relee = new QPushButton(u"Actualizar"_s, this);
-    relee->setAutoDefault(false);
-    arriba->addWidget(relee);
-    auto *juntar = new QPushButton(u"&Juntar"_s, this);
-    juntar->setObjectName(u"juntarButton"_s);
-    juntar->setDefault(true);
-    auto *cancelar = new QPushButton(u"&Cancelar"_s, this);
-    cancelar->setAutoDefault(false);
-    auto *abajo = new QHBoxLayout;
-    abajo->addStretch(1);
-    abajo->addWidget(juntar);
-    abajo->addWidget(cancelar);
-    auto *caja = new QVBoxLayout(this);
-    caja->addLayout(arriba);
-    caja->addWidget(m_vista, 1);
-    caja->addLayout(abajo);
-    connect(relee, &QPushButton::clicked, this, &TFJuntavta::relee);
-    connect(juntar, &QPushButton::clicked, this, &TFJuntavta::juntar);
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    resize(600, 360);
-}
-
-TFJuntavta::~TFJuntavta() = default;
-
-bool TFJuntavta::junta(QWidget *parent, DatosMesas &datos, int destino)
-{
-    const Services &services = datos.services();
-    bool vacia = true;
-    if (!EjecutaAccion(services, u"No se pudieron leer las ventas para juntar"_s, [&] {
-            Fb::Dataset &otras = datos.QryVentas4;
-            otras.close();
-            otras.setParam(u"O_Folio"_s, destino);
-            otras.open();
-            vacia = otras.isEmpty();
-        }))
-        return false;
-    bool juntada = false;
-    if (vacia) {
-        services.messages->information(u"No existen ventas disponibles para juntar"_s);
-    } else {
-        TFJuntavta dialogo(parent, datos, destino);
-        dialogo.exec();
-        juntada = dialogo.juntada();
-    }
-    datos.QryVentas4.close();
-    return juntada;
-}
-
-void TFJuntavta::relee()
-{
-    bool vacia = false;
-    EjecutaAccion(m_services, u"No se pudieron leer las ventas para juntar"_s, [&] {
-        ReconsultaPosiciona(m_datos.QryVentas4);
-        vacia = m_datos.QryVentas4.isEmpty();
-    });
-    if (vacia) {
-        m_services.messages->information(u"No existen ventas para juntar"_s);
-        reject();
-    }
-}
-
-void TFJuntavta::juntar()
-{
-    std::vector<int> folios;
-    const Fb::Dataset &otras = m_datos.QryVentas4;
-    for (const QModelIndex &fila : m_vista->selectionModel()->selectedRows()) {
-        if (fila.row() < otras.recordCount())
-            folios.push_back(static_cast<int>(otras.valueAt(fila.row(), u"FOLIO"_s).toInt()));
-    }
-    if (folios.empty()) {
-        m_services.messages->information(u"Seleccione al menos una venta"_s);
-        m_vista->setFocus();
-        return;
-    }
-    std::optional<JuntaHecha> hecho;
-    if (!EjecutaAccion(m_services, u"No se pudieron juntar las ventas"_s,
-            [&] { hecho = JuntaVentas(m_services, m_destino, folios); }))
-        return;
-    switch (hecho->resultado) {
-    case ResultadoJunta::Juntada:
-        m_juntada = true;
-        accept();
-        return;
-    case ResultadoJunta::DestinoCambiado:
-        m_services.messages->information(MensajeFolioCobrado(m_destino));
-        reject();
-        return;
-    case ResultadoJunta::VentaCambiada:
-        // Nothing was joined: the list without the sale another station took.
-        m_services.messages->information(MensajeFolioCobrado(hecho->folioRechazado));
-        relee();
-        return;
-    case ResultadoJunta::SinSeleccion: m_services.messages->information(u"Seleccione al menos una venta"_s); return;
-    }
 }

@@ -7,7 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
-#include "core/rutinas/procesos.h"
+#include "core/rutinas/ui/procesos_formas.h"
 #include "platform/ui/formregistry.h"
 
 using namespace Qt::Literals::StringLiterals;

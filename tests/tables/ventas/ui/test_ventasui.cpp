@@ -21,6 +21,7 @@
 #include "tables/mesas/datosmesas.h"
 #include "tables/ventas/ui/fventas.h"
 #include "tables/ventas/ventas.h"
+#include "tables/ventas/ui/juntavta.h"
 #include "tables/ventas/ui/vtascobro.h"
 #include "tests/tables/ventasprueba.h"
 
@@ -246,7 +247,8 @@ TEST_F(VentasVentana, PaymentsTabShowsTheCurrentSalesPaymentsWithTheirNames)
     pago(50, 1, "20");
     pago(51, 2, "35");
     const auto nombreForma = [](int forma) {
-        return s_db->cata().selectValue(u"Select FORMA_DE_PAGO From Formas_Pago Where CLAVE = :C"_s, { { u"C"_s, forma } })
+        return s_db->cata()
+            .selectValue(u"Select FORMA_DE_PAGO From Formas_Pago Where CLAVE = :C"_s, { { u"C"_s, forma } })
             .toString();
     };
     ASSERT_NE(nombreForma(1), nombreForma(2));
