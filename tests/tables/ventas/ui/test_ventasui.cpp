@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -295,6 +296,34 @@ TEST_F(VentasVentana, PaymentsTabShowsTheCurrentSalesPaymentsWithTheirNames)
 
     s_db->cata().execute(u"Delete From Meseros Where CLAVE = 901"_s);
     s_db->cata().execute(u"Delete From Clientes Where CLAVE = 901"_s);
+}
+
+TEST_F(VentasVentana, ColumnsSizedOnOpeningKeepTheirWidthsThroughARefresh)
+{
+    cabecera(60, FLG_CERRADA);
+    s_db->cata().execute(u"Insert Into Clientes (CLAVE, NOMBRE) Values (902, 'CLIENTE DE NOMBRE LARGO')"_s);
+    s_db->datos().execute(u"Update Ventas Set CVE_CLI = 902 Where FOLIO = 60"_s);
+    TFVentas ventana(nullptr, m_services);
+    ventana.resize(1000, 600);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    QTableView *vista = ventana.vistaVentas();
+    constexpr int cliente = 10;
+    constexpr int mesero = 11;
+    EXPECT_GE(vista->columnWidth(cliente), vista->fontMetrics().horizontalAdvance(u"CLIENTE DE NOMBRE LARGO"_s))
+        << "sized to the sales on screen";
+
+    // The user widens a column; a refresh shows the new name without undoing it.
+    vista->horizontalHeader()->resizeSection(mesero, 300);
+    const int anchoCliente = vista->columnWidth(cliente);
+    s_db->cata().execute(u"Update Clientes Set NOMBRE = 'OTRO' Where CLAVE = 902"_s);
+    ventana.recarga();
+    QTest::qWait(20);
+    EXPECT_EQ(vista->model()->index(0, cliente).data().toString(), u"OTRO"_s);
+    EXPECT_EQ(vista->columnWidth(mesero), 300);
+    EXPECT_EQ(vista->columnWidth(cliente), anchoCliente);
+
+    s_db->cata().execute(u"Delete From Clientes Where CLAVE = 902"_s);
 }
 
 /// Folios 1..n, closed, in one statement.
