@@ -116,6 +116,8 @@ TFCobranza::TFCobranza(QWidget *parent, const Services &services)
 
     m_cxcView = vista(u"cxcView"_s, this);
     m_cxcView->setModel(modeloCxc);
+    AvisaPaginaFallida(
+        m_services, *modeloCxc, *this, u"No se pudieron leer más cuentas por cobrar"_s, [this] { recarga(); });
     m_cxcView->horizontalHeader()->setDefaultSectionSize(92);
     m_cxcView->setColumnWidth(2, 220);
     m_movView = vista(u"movimientosView"_s, this);

@@ -116,6 +116,8 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     // reading the page, and the columns no longer jump under the user.
     m_vistaVentas->horizontalHeader()->setResizeContentsPrecision(0);
     m_vistaVentas->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    AvisaPaginaFallida(m_services, *static_cast<Fb::TableModel *>(m_vistaVentas->model()), *this,
+        u"No se pudieron leer más ventas"_s, [this] { recarga(); });
 
     // "Partidas" with its refresh and search.
     auto *partidas = new QWidget(m_pestanas);
@@ -210,14 +212,20 @@ void TFVentas::cargaDetalle()
     if (folio == m_folioCargado && QryPart_Ventas.isOpen())
         return;
     m_folioCargado = folio;
+    QryFp_Ventas.close();
+    // No sale (an empty list, or one that could not be read): no details, and nothing to read.
+    if (!folio) {
+        QryPart_Ventas.close();
+        QryProductos.close();
+        return;
+    }
     EjecutaAccion(m_services, u"No se pudo leer el detalle de la venta"_s, [&] {
         QryPart_Ventas.close();
-        QryPart_Ventas.setParam(u"O_Folio"_s, folio.value_or(0));
+        QryPart_Ventas.setParam(u"O_Folio"_s, *folio);
         QryPart_Ventas.open();
         leeProductos();
     });
-    QryFp_Ventas.close();
-    QryFp_Ventas.setParam(u"O_Folio"_s, folio.value_or(0));
+    QryFp_Ventas.setParam(u"O_Folio"_s, *folio);
     cargaPagos();
 }
 
@@ -271,18 +279,22 @@ void TFVentas::recarga(std::optional<int> folio)
     if (!folio)
         folio = m_folioCargado;
     m_folioCargado.reset();
-    EjecutaAccion(m_services, u"No se pudieron leer las ventas"_s, [&] {
-        const Fb::ReadScope operaciones(*m_services.datosFIB);
-        const Fb::ReadScope catalogo(*m_services.cataFIB);
-        QryNombres.reopen();
-        // Read again with the payments, when their tab shows.
-        QryFormas_Pago.close();
-        QryPart_Ventas.close();
-        QryVentas.reopen();
-        if (folio)
-            QryVentas.locate(u"FOLIO"_s, { Fb::Value(*folio) });
-        cargaDetalle();
-    });
+    EjecutaAccion(
+        m_services, u"No se pudieron leer las ventas"_s,
+        [&] {
+            const Fb::ReadScope operaciones(*m_services.datosFIB);
+            const Fb::ReadScope catalogo(*m_services.cataFIB);
+            QryNombres.reopen();
+            // Read again with the payments, when their tab shows.
+            QryFormas_Pago.close();
+            QryPart_Ventas.close();
+            QryVentas.reopen();
+            if (folio)
+                QryVentas.locate(u"FOLIO"_s, { Fb::Value(*folio) });
+            cargaDetalle();
+        },
+        // "Reintentar": connected again, the list read again on the same sale.
+        [this, folio] { recarga(folio); });
 }
 
 void TFVentas::buscaFolio()
