@@ -56,7 +56,8 @@ void AvisaPaginaFallida(const Services &services, Fb::TableModel &modelo, QObjec
             QMetaObject::invokeMethod(
                 &contexto,
                 [&services, queFallo, recarga, error] {
-                    EjecutaAccion(services, queFallo, [&error] { throw error; }, recarga);
+                    EjecutaAccion(
+                        services, queFallo, [&error] { throw error; }, recarga);
                 },
                 Qt::QueuedConnection);
         });

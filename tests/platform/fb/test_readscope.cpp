@@ -18,7 +18,10 @@ protected:
         db.connection().execute(u"INSERT INTO T VALUES (1)"_s);
     }
 
-    std::int64_t transactionOfRead() { return db.connection().selectValue(u"SELECT CURRENT_TRANSACTION FROM T"_s).toInt(); }
+    std::int64_t transactionOfRead()
+    {
+        return db.connection().selectValue(u"SELECT CURRENT_TRANSACTION FROM T"_s).toInt();
+    }
     /// This attachment's transactions besides the one asking.
     std::int64_t otherTransactions()
     {

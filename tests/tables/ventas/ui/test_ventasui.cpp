@@ -448,8 +448,9 @@ TEST_F(VentasVentana, APageLostWithTheConnectionIsToldAndReintentarReadsTheListA
     m_mensajes.clearEntries();
     m_mensajes.answer(Gui::Button::TryAgain);
     ventana.recarga(1200);
-    EXPECT_EQ(m_mensajes.texts(), QStringList { u"No se pudieron leer las ventas: se perdió la conexión con el "
-                                                 u"servidor de la base de datos o no responde."_s });
+    EXPECT_EQ(m_mensajes.texts(),
+        QStringList { u"No se pudieron leer las ventas: se perdió la conexión con el "
+                      u"servidor de la base de datos o no responde."_s });
     EXPECT_EQ(ventana.QryVentas.recordCount(), primera);
     EXPECT_EQ(ventana.QryVentas.value(u"FOLIO"_s).toInt(), 1200);
 
