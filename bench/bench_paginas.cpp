@@ -11,9 +11,9 @@
 // 2026-12-18, Release, 16 cores shared with other builds (load 7-30), 1,000,000 rows in each list;
 // each figure the median of 11 openings/reloads, the window's and its floor's alternating within
 // each round; two whole runs shown (a / b). "reload" is the window's lists read again as its
-// refresh button does, data only; "first page" the plain fetch of the list's first 100 rows;
-// "statements" every statement the reload runs (name lists, the page, the current row's details),
-// plainly one after another.
+// refresh button does, data only; "first page" the plain fetch of the list's first 100 rows (a
+// read transaction of its own: start, statement, commit); "statements" every statement the reload
+// runs (name lists, the page, the current row's details), plainly one after another.
 //
 //   window     opening      memory  reload       first page   ratio        statements   ratio
 //   Ventas     13.9/16.1 ms 5.1 MB  2.99/3.25 ms 1.21/1.43 ms 2.46x/2.28x  1.89/2.44 ms 1.58x/1.33x
@@ -21,14 +21,39 @@
 //   Catalogos  45.1/53.4 ms 3.9 MB  3.69/4.82 ms 1.39/1.80 ms 2.65x/2.67x  2.03/3.01 ms 1.82x/1.60x
 //   peak resident memory of the whole run (Qt, three windows, eleven times each): 51.3 MB
 //
+// Now "Ventas" and "Cobranza", same day, load 1-9: five whole runs of the code before (old) and of
+// this one (new), alternating; medians of the runs' figures, their range in brackets. Their
+// "statements" floor now reads each database in one read transaction, as their reload does (the
+// old runs': one transaction per statement).
+//
+//   window    code  opening   reload              first page          ratio              statements ratio
+//   Ventas    old   19.1 ms   3.87 (3.05-4.69) ms 1.46 (1.26-1.89) ms 2.48x (2.37-2.65x) 1.42x (1.38-1.53x)
+//   Ventas    new   13.0 ms   2.36 (2.08-2.54) ms 1.34 (1.18-1.40) ms 1.90x (1.48-2.00x) 1.31x (1.17-1.33x)
+//   Cobranza  old    9.2 ms   2.73 (2.59-3.73) ms 1.42 (1.19-1.62) ms 1.96x (1.87-2.34x) 1.21x (1.13-1.27x)
+//   Cobranza  new    7.2 ms   1.94 (1.72-2.27) ms 1.12 (0.97-1.22) ms 1.77x (1.63-1.95x) 1.24x (1.03-1.28x)
+//   memory the open window added: Ventas 5.1 MB; Cobranza 0.0-0.1 MB old, 0.1-3.9 MB new; peak of
+//   the whole run 50.8-51.3 MB old, 51.3-51.6 MB new
+//
 // Before, "Ventas" read every sale (3.4-4.0 s and 660 MB at 1,000,000); then by pages, 25.8 ms to
 // open and 5.66x its first page on reload, with six statements and its grid sizing each column
-// from every row read (formatting every cell on each reset). Now three statements (the waiters'
+// from every row read (formatting every cell on each reset). Then three statements (the waiters'
 // and customers' names in one, the payments only when their tab shows) and column widths from
 // the rows on screen. The statements alone took "Ventas" from 4.3 to 3.2 ms of statements but
-// left its reload at 8.6 ms (5.5x); the column sizing was the rest. Still above 2x: "Ventas" by
-// the statements a refresh needs besides its page (names from the other database, the current
-// sale's lines); the catalog window's 1.6-1.8x over its own statements is not explained yet.
+// left its reload at 8.6 ms (5.5x); the column sizing was the rest. The catalog window's 1.6-1.8x
+// over its own statements is not explained yet.
+//
+// What changed for "Ventas" and "Cobranza": their opening and refresh read each database in one
+// read-only transaction (Fb::ReadScope) instead of one per statement: a statement alone costs three
+// round trips (start, the statement with its rows, commit), in a shared transaction one. "Ventas"
+// went from 9 to 7 round trips (3 for the names on the catalog; start, page, lines, commit on the
+// operations database), "Cobranza" likewise; the floor is 3. And the sales grid sizes its columns
+// once, when the window first shows, instead of measuring the cells on screen at every refresh
+// (0.3-0.4 ms of text layout per refresh, a sixth of the reload). Left: the round trips the
+// refresh needs besides its page's three, the names' transaction on the other database most of all
+// (0.4-0.6 ms alone in trials). Reading it on another thread while the operations database is read
+// would take it off the refresh's path (two trials of a thread per refresh saved 0.08 and 0.49 ms
+// on this loaded machine; not done in the windows); not reading the names unless they changed
+// would need the server to tell (events posted by triggers on MESEROS and CLIENTES).
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +68,7 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 #include "platform/fb/statistics.h"
+#include "platform/fb/transaction.h"
 #include "platform/settings/store.h"
 #include "platform/ui/qtmessageservice.h"
 #include "bench/benchsupport.h"
@@ -94,7 +120,32 @@ struct Window
     QString firstPage;
     /// Every statement the reload runs, plainly, one after the other: the floor of the whole reload.
     std::vector<std::pair<Fb::Connection *, QString>> statements;
+    /// The reload reads each database in one read transaction; so does its floor.
+    bool oneReadPerDatabase = false;
 };
+
+/// The statements plainly: each in its own transaction, or those of each database in one.
+void runStatements(const Window &w)
+{
+    if (!w.oneReadPerDatabase) {
+        for (const auto &[db, sql] : w.statements)
+            (void)db->select(sql);
+        return;
+    }
+    std::vector<Fb::Connection *> databases;
+    for (const auto &statement : w.statements) {
+        if (std::find(databases.begin(), databases.end(), statement.first) == databases.end())
+            databases.push_back(statement.first);
+    }
+    for (Fb::Connection *db : databases) {
+        Fb::Transaction reads(*db, Fb::Transaction::Isolation::ReadOnly);
+        for (const auto &[on, sql] : w.statements) {
+            if (on == db)
+                (void)reads.select(sql);
+        }
+        reads.commit();
+    }
+}
 
 } // namespace
 
@@ -183,7 +234,8 @@ int main(int argc, char **argv)
                     { &datos,
                         u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V "
                         u"Order By V.FOLIO Desc Rows 100"_s },
-                    { &datos, u"Select * From Part_Ventas Where Folio = %1 Order By Conse"_s.arg(ROWS) } } },
+                    { &datos, u"Select * From Part_Ventas Where Folio = %1 Order By Conse"_s.arg(ROWS) } },
+                true },
             { "Cobranza", [&] { return std::make_unique<TFCobranza>(nullptr, services); },
                 [](QWidget &w) { static_cast<TFCobranza &>(w).refrescar(); }, &datos,
                 u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Order By FOLIO Desc Rows 100"_s,
@@ -192,7 +244,8 @@ int main(int argc, char **argv)
                     { &datos,
                         u"Select COBRANZA.*, IIF(MOVIMIENTO <= 4, IMPORTE, Null) As CARGOS, IIF(MOVIMIENTO >= 5, "
                         u"IMPORTE, Null) As ABONOS From COBRANZA Where Folio = %1 Order By Movimiento, Fecha"_s.arg(
-                            ROWS) } } },
+                            ROWS) } },
+                true },
             { "Catalogos", [&] { return std::make_unique<TFCatalogos>(nullptr, services); },
                 [](QWidget &w) { static_cast<TFCatalogos &>(w).panel(TFCatalogos::Catalogo::Productos)->refrescar(); },
                 &cata, u"Select * From Productos Order By DESCRIPCION, CLAVE Rows 100"_s,
@@ -235,8 +288,7 @@ int main(int argc, char **argv)
                 if (page.size() != 100)
                     throw Fb::Error(Fb::Error::Kind::Other, u"the first page is not full"_s);
                 start = Clock::now();
-                for (const auto &[db, sql] : w.statements)
-                    (void)db->select(sql);
+                runStatements(w);
                 plain.push_back(secondsSince(start) * 1000.0);
             }
             std::printf("%-10s %13.2f %12.1f %12.2f %16.2f %7.2fx %16.2f %7.2fx\n", w.name, median(opening),

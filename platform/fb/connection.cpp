@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "fbclient_p.h"
+#include "platform/fb/readscope.h"
 #include "platform/fb/transaction.h"
 
 using namespace Firebird;
@@ -244,10 +245,13 @@ int Connection::execute(const QString &sql, const Params &params)
 
 RowSet Connection::select(const QString &sql, const Params &params)
 {
+    const bool plainRead = Detail::isPlainRead(sql);
+    if (plainRead && m_d->readScope)
+        return m_d->readScope->transaction().select(*this, sql, params);
     return Detail::retriedAfterLimbo(*this, [&] {
         // A read cannot write by mistake and costs the server no write transaction.
         Transaction transaction(
-            *this, Detail::isPlainRead(sql) ? Transaction::Isolation::ReadOnly : Transaction::Isolation::ReadCommitted);
+            *this, plainRead ? Transaction::Isolation::ReadOnly : Transaction::Isolation::ReadCommitted);
         RowSet rows = transaction.select(sql, params);
         transaction.commit();
         return rows;

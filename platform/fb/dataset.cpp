@@ -7,6 +7,7 @@
 
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/fb/readscope.h"
 #include "platform/fb/transaction.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -195,6 +196,8 @@ int Dataset::locateBeyond(const QStringList &fields, const std::vector<Value> &v
 
 int Dataset::bringIn(const QString &condition, const Params &params)
 {
+    // The row found and the rows up to it (or the page from it) in one read transaction.
+    const ReadScope reads(*m_connection);
     Params all = m_params;
     all.insert(all.end(), params.begin(), params.end());
     const RowSet found = m_connection->select(pageStatement({ condition }, 1), all);

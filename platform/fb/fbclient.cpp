@@ -817,8 +817,10 @@ QString plan(ConnectionPrivate &connection, ITransaction *transaction, const QSt
 
 bool isPlainRead(const QString &sql)
 {
+    // Asked before every select: the pattern is compiled once.
+    static const QRegularExpression withLock(u"\\bWITH\\s+LOCK\\b"_s, QRegularExpression::CaseInsensitiveOption);
     const QString verb = leadingWords(sql, 1);
-    return (verb == u"SELECT" || verb == u"WITH") && !containsWord(sql, u"WITH\\s+LOCK"_s);
+    return (verb == u"SELECT" || verb == u"WITH") && !withLock.match(sql).hasMatch();
 }
 
 std::vector<unsigned char> transactionParameters(TransactionKind kind)

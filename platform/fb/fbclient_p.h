@@ -21,6 +21,7 @@
 namespace Fb {
 
 class Connection;
+class ReadScope;
 struct TransactionPrivate;
 
 namespace Detail {
@@ -77,6 +78,9 @@ struct ConnectionPrivate
     QHash<QString, QStringList> primaryKeys;
     QHash<QString, QStringList> columns;
     QHash<QString, QStringList> computedColumns;
+
+    /// The outermost read scope alive on this attachment: plain selects run in its transaction.
+    ReadScope *readScope = nullptr;
 
     /// The process's DDL count when the kept statements were checked last.
     std::uint64_t ddlSeen = 0;

@@ -44,6 +44,7 @@ TableModel::TableModel(RecordSet *records, std::vector<ColumnSpec> columns, QObj
         const QScopedValueRollback busy(m_changing, true);
         beginResetModel();
         takeShape();
+        m_fetchFailed = false;
         endResetModel();
     });
     // The record set has already changed when it tells; until the matching end call the old row
@@ -149,7 +150,7 @@ Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
 
 bool TableModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_records->canFetchMore();
+    return !parent.isValid() && !m_fetchFailed && m_records->canFetchMore();
 }
 
 void TableModel::fetchMore(const QModelIndex &parent)
@@ -161,7 +162,8 @@ void TableModel::fetchMore(const QModelIndex &parent)
     try {
         m_records->fetchMore();
     } catch (const Error &error) {
-        emit fetchFailed(error.message());
+        m_fetchFailed = true;
+        emit fetchFailed(error);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <QAbstractTableModel>
 
+#include "platform/fb/error.h"
+
 namespace Fb {
 
 class RecordSet;
@@ -41,7 +43,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    /// A record set read by pages: the view asks for the next page as it scrolls to the end.
+    /// A record set read by pages: the view asks for the next page as it scrolls to the end. After
+    /// a page that could not be read none is asked for until the record set is read again (reset):
+    /// the view would otherwise ask again, and fail again, at each step of the scroll.
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
 
@@ -50,8 +54,9 @@ public:
 signals:
     /// A typed value was not saved; the message says why (for the window to show).
     void writeFailed(const QString &message);
-    /// The next page could not be read; the message says why.
-    void fetchFailed(const QString &message);
+    /// The next page could not be read; the error says why (for the window to tell the user, never
+    /// the server's own text).
+    void fetchFailed(const Fb::Error &error);
 
 private:
     /// Row count and (when not given) columns as the record set has them now.
@@ -66,6 +71,7 @@ private:
     int m_pendingInsert = -1;
     int m_pendingRemove = -1;
     bool m_changing = false;
+    bool m_fetchFailed = false;
 };
 
 } // namespace Fb

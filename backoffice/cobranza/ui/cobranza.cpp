@@ -12,6 +12,7 @@
 
 #include "platform/fb/connection.h"
 #include "platform/fb/dataset.h"
+#include "platform/fb/readscope.h"
 #include "platform/fb/tablemodel.h"
 #include "platform/ui/messageservice.h"
 #include "core/acciones/ui/ejecutaaccion.h"
@@ -115,6 +116,8 @@ TFCobranza::TFCobranza(QWidget *parent, const Services &services)
 
     m_cxcView = vista(u"cxcView"_s, this);
     m_cxcView->setModel(modeloCxc);
+    AvisaPaginaFallida(
+        m_services, *modeloCxc, *this, u"No se pudieron leer más cuentas por cobrar"_s, [this] { recarga(); });
     m_cxcView->horizontalHeader()->setDefaultSectionSize(92);
     m_cxcView->setColumnWidth(2, 220);
     m_movView = vista(u"movimientosView"_s, this);
@@ -185,6 +188,8 @@ TFCobranza::TFCobranza(QWidget *parent, const Services &services)
     EjecutaAccion(
         m_services, u"No se pudieron leer las cuentas por cobrar"_s,
         [this] {
+            // The page and the current note's movements in one read transaction.
+            const Fb::ReadScope operaciones(*m_services.datosFIB);
             m_qryClientes->open();
             m_qryCxc->open();
         },
@@ -255,6 +260,7 @@ void TFCobranza::refrescaNota()
 
 void TFCobranza::recarga()
 {
+    const Fb::ReadScope operaciones(*m_services.datosFIB);
     if (!m_qryClientes->isOpen())
         m_qryClientes->open();
     if (m_qryCxc->isOpen())

@@ -1,5 +1,8 @@
 #include "core/acciones/ui/ejecutaaccion.h"
 
+#include <QObject>
+
+#include "platform/fb/tablemodel.h"
 #include "platform/ui/messageservice.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -42,4 +45,20 @@ bool EjecutaAccion(const Services &services, const QString &queFallo, const std:
         };
     }
     return EjecutaAccion(*services.messages, queFallo, accion, reintenta);
+}
+
+void AvisaPaginaFallida(const Services &services, Fb::TableModel &modelo, QObject &contexto, const QString &queFallo,
+    std::function<void()> recarga)
+{
+    QObject::connect(&modelo, &Fb::TableModel::fetchFailed, &contexto,
+        [&services, &contexto, queFallo, recarga = std::move(recarga)](const Fb::Error &error) {
+            // The grid asked for the page from inside its own layout: the message waits until it is done.
+            QMetaObject::invokeMethod(
+                &contexto,
+                [&services, queFallo, recarga, error] {
+                    EjecutaAccion(
+                        services, queFallo, [&error] { throw error; }, recarga);
+                },
+                Qt::QueuedConnection);
+        });
 }

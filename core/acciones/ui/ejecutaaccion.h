@@ -7,6 +7,10 @@
 #include "core/acciones/accion.h"
 #include "core/services.h"
 
+class QObject;
+namespace Fb {
+class TableModel;
+}
 namespace Gui {
 class MessageService;
 }
@@ -22,3 +26,10 @@ bool EjecutaAccion(Gui::MessageService &messages, const QString &queFallo, const
 /// runs `recarga` (the window's data read again).
 bool EjecutaAccion(const Services &services, const QString &queFallo, const std::function<void()> &accion,
     const std::function<void()> &recarga = {});
+
+/// A grid of a list read by pages whose next page could not be read (Fb::TableModel::fetchFailed):
+/// the user is told as EjecutaAccion tells ("<queFallo>: <cause>"), once the grid has settled,
+/// with "Reintentar" (reconnect, then `recarga`) after a lost connection. `contexto` (the window)
+/// owns the connection.
+void AvisaPaginaFallida(const Services &services, Fb::TableModel &modelo, QObject &contexto, const QString &queFallo,
+    std::function<void()> recarga);

@@ -14,6 +14,7 @@
 #include "core/derechos/rightstree.h"
 #include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
+#include "platform/fb/readscope.h"
 #include "platform/fb/tablemodel.h"
 #include "platform/ui/messageservice.h"
 #include "tables/caja/ui/ayudascaja.h"
@@ -110,8 +111,13 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
             { u"FLG"_s, u"Estado"_s, estado } },
         services);
     m_vistaVentas->setObjectName(u"vistaVentas"_s);
-    // Widths from the rows on screen: measuring every row read formatted each cell on each refresh.
+    // Widths from the rows on screen when the window first shows (showEvent), then kept through
+    // refreshes and further pages: measuring the cells again on each refresh cost as much as
+    // reading the page, and the columns no longer jump under the user.
     m_vistaVentas->horizontalHeader()->setResizeContentsPrecision(0);
+    m_vistaVentas->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    AvisaPaginaFallida(m_services, *static_cast<Fb::TableModel *>(m_vistaVentas->model()), *this,
+        u"No se pudieron leer más ventas"_s, [this] { recarga(); });
 
     // "Partidas" with its refresh and search.
     auto *partidas = new QWidget(m_pestanas);
@@ -171,10 +177,23 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     EjecutaAccion(
         m_services, u"No se pudieron leer las ventas"_s,
         [this] {
+            // One read transaction per database: the names and the products on the catalog, the
+            // page and the current sale's lines on the operations database.
+            const Fb::ReadScope operaciones(*m_services.datosFIB);
+            const Fb::ReadScope catalogo(*m_services.cataFIB);
             QryNombres.open();
             QryVentas.open();
         },
         [this] { recarga(); });
+}
+
+void TFVentas::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_anchosMedidos)
+        return;
+    m_anchosMedidos = true;
+    m_vistaVentas->resizeColumnsToContents();
 }
 
 TFVentas::~TFVentas()
@@ -193,14 +212,20 @@ void TFVentas::cargaDetalle()
     if (folio == m_folioCargado && QryPart_Ventas.isOpen())
         return;
     m_folioCargado = folio;
+    QryFp_Ventas.close();
+    // No sale (an empty list, or one that could not be read): no details, and nothing to read.
+    if (!folio) {
+        QryPart_Ventas.close();
+        QryProductos.close();
+        return;
+    }
     EjecutaAccion(m_services, u"No se pudo leer el detalle de la venta"_s, [&] {
         QryPart_Ventas.close();
-        QryPart_Ventas.setParam(u"O_Folio"_s, folio.value_or(0));
+        QryPart_Ventas.setParam(u"O_Folio"_s, *folio);
         QryPart_Ventas.open();
         leeProductos();
     });
-    QryFp_Ventas.close();
-    QryFp_Ventas.setParam(u"O_Folio"_s, folio.value_or(0));
+    QryFp_Ventas.setParam(u"O_Folio"_s, *folio);
     cargaPagos();
 }
 
@@ -254,16 +279,22 @@ void TFVentas::recarga(std::optional<int> folio)
     if (!folio)
         folio = m_folioCargado;
     m_folioCargado.reset();
-    EjecutaAccion(m_services, u"No se pudieron leer las ventas"_s, [&] {
-        QryNombres.reopen();
-        // Read again with the payments, when their tab shows.
-        QryFormas_Pago.close();
-        QryPart_Ventas.close();
-        QryVentas.reopen();
-        if (folio)
-            QryVentas.locate(u"FOLIO"_s, { Fb::Value(*folio) });
-        cargaDetalle();
-    });
+    EjecutaAccion(
+        m_services, u"No se pudieron leer las ventas"_s,
+        [&] {
+            const Fb::ReadScope operaciones(*m_services.datosFIB);
+            const Fb::ReadScope catalogo(*m_services.cataFIB);
+            QryNombres.reopen();
+            // Read again with the payments, when their tab shows.
+            QryFormas_Pago.close();
+            QryPart_Ventas.close();
+            QryVentas.reopen();
+            if (folio)
+                QryVentas.locate(u"FOLIO"_s, { Fb::Value(*folio) });
+            cargaDetalle();
+        },
+        // "Reintentar": connected again, the list read again on the same sale.
+        [this, folio] { recarga(folio); });
 }
 
 void TFVentas::buscaFolio()

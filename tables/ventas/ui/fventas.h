@@ -56,6 +56,9 @@ public:
     /// Replaces the supervisor's approval (AutorizaUsuario) for tests.
     void setAutorizacion(std::function<bool(const QStringList &)> autoriza) { m_autoriza = std::move(autoriza); }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void cargaDetalle();
     /// The current sale's payments and their names, read only while their tab shows.
@@ -68,6 +71,7 @@ private:
     Services m_services;
     std::function<bool(const QStringList &)> m_autoriza;
     std::optional<int> m_folioCargado;
+    bool m_anchosMedidos = false;
     QTableView *m_vistaVentas;
     QTableView *m_vistaPartidas = nullptr;
     QTabWidget *m_pestanas;

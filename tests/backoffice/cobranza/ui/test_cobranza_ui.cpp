@@ -378,6 +378,41 @@ TEST_F(CobranzaVentana, ManyNotesAreReadAPageAtATimeAndFoundByFolio)
     EXPECT_EQ(ventana->QryCobranza().recordCount(), 2);
 }
 
+TEST_F(CobranzaVentana, APageLostWithTheConnectionIsToldOnceAndReintentarReadsTheListAgain)
+{
+    datos().execute(u"Execute Block As Declare I Integer = 10; Begin While (I < 1210) Do Begin "
+                    "Insert Into CXC (FOLIO, FECHA, CVE_CLI, TOTAL) Values (:I, '2026-12-01', 2, 50); "
+                    "I = I + 1; End End"_s);
+    // Whatever happens below, the suite's connection is open again afterwards.
+    const std::unique_ptr<void, void (*)(void *)> reabre(
+        &s_db, [](void *) { s_db->datos().open(s_db->datosDatabase()); });
+    m_services.reconecta = [] { s_db->datos().open(s_db->datosDatabase()); };
+    const auto ventana = abreVentana();
+    Fb::Dataset &notas = ventana->QryCxc();
+    const int primera = notas.recordCount();
+    auto *cxc = ventana->findChild<QTableView *>(u"cxcView"_s);
+
+    // As the owner: the programs' login has no right to end attachments.
+    const Fb::Value propia = datos().selectValue(u"Select CURRENT_CONNECTION From RDB$DATABASE"_s);
+    s_db->connectDatosAsOwner()->execute(
+        u"Delete From MON$ATTACHMENTS Where MON$ATTACHMENT_ID = :A"_s, { { u"A"_s, propia } });
+    m_mensajes.answer(Gui::Button::TryAgain);
+    cxc->scrollToBottom();
+    QTest::qWait(50);
+    cxc->scrollToBottom();
+    QTest::qWait(50);
+    EXPECT_EQ(m_mensajes.texts(),
+        QStringList { u"No se pudieron leer más cuentas por cobrar: se perdió la conexión con el servidor de la base "
+                      u"de datos o no responde."_s });
+    EXPECT_EQ(m_mensajes.last().buttons, Gui::Buttons({ Gui::Button::TryAgain, Gui::Button::Ok }));
+    EXPECT_EQ(notas.value(u"FOLIO"_s).toInt(), 1209) << "read again from the newest note";
+
+    cxc->scrollToBottom();
+    QTest::qWait(50);
+    EXPECT_GT(notas.recordCount(), primera) << "pages read again after reconnecting";
+    EXPECT_EQ(m_mensajes.entries().size(), 1);
+}
+
 /// "Cobranza [Modificar]" on movement `fila` of the current note, driven by `pasos`.
 static void conModificar(TFCobranza &ventana, int fila, const std::function<void(QDialog &)> &pasos)
 {

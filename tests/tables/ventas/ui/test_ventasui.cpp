@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -299,6 +300,34 @@ TEST_F(VentasVentana, PaymentsTabShowsTheCurrentSalesPaymentsWithTheirNames)
     s_db->cata().execute(u"Delete From Clientes Where CLAVE = 901"_s);
 }
 
+TEST_F(VentasVentana, ColumnsSizedOnOpeningKeepTheirWidthsThroughARefresh)
+{
+    cabecera(60, FLG_CERRADA);
+    s_db->cata().execute(u"Insert Into Clientes (CLAVE, NOMBRE) Values (902, 'CLIENTE DE NOMBRE LARGO')"_s);
+    s_db->datos().execute(u"Update Ventas Set CVE_CLI = 902 Where FOLIO = 60"_s);
+    TFVentas ventana(nullptr, m_services);
+    ventana.resize(1000, 600);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    QTableView *vista = ventana.vistaVentas();
+    constexpr int cliente = 10;
+    constexpr int mesero = 11;
+    EXPECT_GE(vista->columnWidth(cliente), vista->fontMetrics().horizontalAdvance(u"CLIENTE DE NOMBRE LARGO"_s))
+        << "sized to the sales on screen";
+
+    // The user widens a column; a refresh shows the new name without undoing it.
+    vista->horizontalHeader()->resizeSection(mesero, 300);
+    const int anchoCliente = vista->columnWidth(cliente);
+    s_db->cata().execute(u"Update Clientes Set NOMBRE = 'OTRO' Where CLAVE = 902"_s);
+    ventana.recarga();
+    QTest::qWait(20);
+    EXPECT_EQ(vista->model()->index(0, cliente).data().toString(), u"OTRO"_s);
+    EXPECT_EQ(vista->columnWidth(mesero), 300);
+    EXPECT_EQ(vista->columnWidth(cliente), anchoCliente);
+
+    s_db->cata().execute(u"Delete From Clientes Where CLAVE = 902"_s);
+}
+
 /// Folios 1..n, closed, in one statement.
 void muchasVentas(Fb::Connection &datos, int n)
 {
@@ -380,6 +409,67 @@ TEST_F(VentasVentana, ManySalesAreReadAPageAtATimeAndFoundByFolio)
     ventana.recarga(total + 1);
     EXPECT_TRUE(seguidos(foliosDe(ventana.QryVentas), total + 1));
     EXPECT_EQ(ventana.QryVentas.value(u"FOLIO"_s).toInt(), total + 1);
+}
+
+TEST_F(VentasVentana, APageLostWithTheConnectionIsToldAndReintentarReadsTheListAgain)
+{
+    muchasVentas(s_db->datos(), 1200);
+    // Whatever happens below, the suite's connection is open again afterwards.
+    const std::unique_ptr<void, void (*)(void *)> reabre(
+        &s_db, [](void *) { s_db->datos().open(s_db->datosDatabase()); });
+    m_services.reconecta = [] { s_db->datos().open(s_db->datosDatabase()); };
+    const auto cortaConexion = [] {
+        const Fb::Value propia = s_db->datos().selectValue(u"Select CURRENT_CONNECTION From RDB$DATABASE"_s);
+        // As the owner: the programs' login has no right to end attachments.
+        s_db->connectDatosAsOwner()->execute(
+            u"Delete From MON$ATTACHMENTS Where MON$ATTACHMENT_ID = :A"_s, { { u"A"_s, propia } });
+    };
+    const QString perdida
+        = u"No se pudieron leer más ventas: se perdió la conexión con el servidor de la base de datos o no responde."_s;
+    TFVentas ventana(nullptr, m_services);
+    ventana.resize(900, 600);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    const int primera = ventana.QryVentas.recordCount();
+    QTableView *vista = ventana.vistaVentas();
+
+    // "Aceptar": the list stays as read, and scrolling on asks for nothing until it is read again.
+    cortaConexion();
+    m_mensajes.answer(Gui::Button::Ok);
+    vista->scrollToBottom();
+    QTest::qWait(50);
+    ASSERT_EQ(m_mensajes.texts(), QStringList { perdida });
+    EXPECT_EQ(m_mensajes.last().buttons, Gui::Buttons({ Gui::Button::TryAgain, Gui::Button::Ok }));
+    EXPECT_EQ(ventana.QryVentas.recordCount(), primera);
+    vista->scrollToTop();
+    vista->scrollToBottom();
+    QTest::qWait(50);
+    EXPECT_EQ(m_mensajes.entries().size(), 1) << "told once, not at every step of the scroll";
+
+    // "Actualizar" on the lost connection: one message, and "Reintentar" connects and reads again.
+    m_mensajes.clearEntries();
+    m_mensajes.answer(Gui::Button::TryAgain);
+    ventana.recarga(1200);
+    EXPECT_EQ(m_mensajes.texts(),
+        QStringList { u"No se pudieron leer las ventas: se perdió la conexión con el "
+                      u"servidor de la base de datos o no responde."_s });
+    EXPECT_EQ(ventana.QryVentas.recordCount(), primera);
+    EXPECT_EQ(ventana.QryVentas.value(u"FOLIO"_s).toInt(), 1200);
+
+    // "Reintentar" from the page itself: the list from the newest sale, and its pages read on.
+    m_mensajes.clearEntries();
+    cortaConexion();
+    m_mensajes.answer(Gui::Button::TryAgain);
+    vista->scrollToBottom();
+    QTest::qWait(50);
+    EXPECT_EQ(m_mensajes.texts(), QStringList { perdida });
+    EXPECT_EQ(ventana.QryVentas.recordCount(), primera);
+    EXPECT_TRUE(seguidos(foliosDe(ventana.QryVentas), 1200));
+    vista->scrollToBottom();
+    QTest::qWait(50);
+    EXPECT_GT(ventana.QryVentas.recordCount(), primera) << "pages read again after reconnecting";
+    EXPECT_TRUE(seguidos(foliosDe(ventana.QryVentas), 1200));
+    EXPECT_EQ(m_mensajes.entries().size(), 1);
 }
 
 class VentasPorCobrar : public Ventanas
