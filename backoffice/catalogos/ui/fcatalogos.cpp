@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -402,6 +403,9 @@ void TFCatalogos::aseguraDetalle(Catalogo detalle)
     bool &alDia = materias ? m_materiasAlDia : m_promocionesAlDia;
     if (alDia && lista.isOpen())
         return;
+    // Its grid is reset once, for the rows read, not also for the list closed before.
+    lista.disableControls();
+    const auto reactiva = qScopeGuard([&lista] { lista.enableControls(); });
     EjecutaAccion(m_services, panel(detalle)->queFallaLeer(), [&] {
         lista.reopen();
         alDia = true;
