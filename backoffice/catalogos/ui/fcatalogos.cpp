@@ -314,7 +314,8 @@ PanelCatalogo *TFCatalogos::creaPanel(Catalogo catalogo, Fb::RecordSet *datos,
     opciones.imprimir = imprimir;
     opciones.refrescar = catalogo != Catalogo::Arduino;
     opciones.queFallaLeer = queFalla;
-    // Measuring every row read formatted each cell on each refresh, and twice.
+    // The header alone sizes the columns: a second pass of its own over the cells on each
+    // reload cost as much as the header's.
     opciones.anchosDeLoVisible = true;
     auto *panel = new PanelCatalogo(this, m_services, std::move(opciones));
     panel->setObjectName(u"panel%1"_s.arg(int(catalogo)));

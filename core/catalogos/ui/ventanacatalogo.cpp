@@ -22,6 +22,7 @@
 #include "platform/fb/recordset.h"
 #include "platform/ui/messageservice.h"
 #include "core/acciones/ui/ejecutaaccion.h"
+#include "core/catalogos/ui/delegadoanchos.h"
 #include "core/utilerias/ui/ayudasventanas.h"
 #include "core/rutinas/rutinas.h"
 
@@ -72,6 +73,8 @@ PanelCatalogo::PanelCatalogo(QWidget *parent, const Services &services, Opciones
         cabecera->setSectionResizeMode(QHeaderView::ResizeToContents);
         cabecera->setResizeContentsPrecision(0);
         cabecera->setStretchLastSection(true);
+        // Each reload measures the rows on screen again, mostly the same texts.
+        m_grid->setItemDelegate(new DelegadoAnchos(m_grid));
     } else {
         ColumnasAlContenido(m_grid);
     }
