@@ -18,8 +18,13 @@
 //   window     opening      memory  reload       first page   ratio        statements   ratio
 //   Ventas     13.9/16.1 ms 5.1 MB  2.99/3.25 ms 1.21/1.43 ms 2.46x/2.28x  1.89/2.44 ms 1.58x/1.33x
 //   Cobranza    6.3/7.4 ms  0.0 MB  1.71/2.34 ms 0.89/1.05 ms 1.93x/2.23x  1.57/1.94 ms 1.09x/1.21x
-//   Catalogos  45.1/53.4 ms 3.9 MB  3.69/4.82 ms 1.39/1.80 ms 2.65x/2.67x  2.03/3.01 ms 1.82x/1.60x
+//   Catalogos  35.1 ms      3.9 MB  2.38 ms      1.40 ms      1.76x        1.43 ms      1.72x
 //   peak resident memory of the whole run (Qt, three windows, eleven times each): 51.3 MB
+//
+// The catalog row: medians of three later runs (load 2-3), each alternating with a run of the code
+// before; ranges: opening 34.6-35.5 ms, reload 2.32-2.50 ms, first page 1.35-1.41 ms, ratio
+// 1.65-1.79x. The code before in the same runs: opening 45.6-48.7 ms, reload 4.01-4.42 ms, first
+// page 1.54-1.68 ms, ratio 2.47-2.88x (median 2.49x).
 //
 // Before, "Ventas" read every sale (3.4-4.0 s and 660 MB at 1,000,000); then by pages, 25.8 ms to
 // open and 5.66x its first page on reload, with six statements and its grid sizing each column
@@ -28,7 +33,16 @@
 // the rows on screen. The statements alone took "Ventas" from 4.3 to 3.2 ms of statements but
 // left its reload at 8.6 ms (5.5x); the column sizing was the rest. Still above 2x: "Ventas" by
 // the statements a refresh needs besides its page (names from the other database, the current
-// sale's lines); the catalog window's 1.6-1.8x over its own statements is not explained yet.
+// sale's lines).
+//
+// The catalog window opened by reading all nine tabs' lists; its reload read the current
+// product's materials and promotions and sized the grid's columns twice (the header's own pass
+// and a second one over the rows, each shaping every visible cell's text: ~0.35 ms apiece). Now
+// it reads the shown tab's list and the shown detail only (two statements: the page and the
+// materials), the header alone sizes the columns and each grid remembers the size of each text it
+// measured. What remains over the page: the materials' statement (~0.3 ms), the model reset with
+// the remembered widths (~0.2 ms) and the first read after opening running ~0.2 ms slower than
+// the next ones; the grid's painting comes after, in the event loop, outside these figures.
 
 #include <algorithm>
 #include <cstdio>
@@ -199,8 +213,7 @@ int main(int argc, char **argv)
                 { { &cata, u"Select * From Productos Order By DESCRIPCION, CLAVE Rows 100"_s },
                     { &cata,
                         u"Select M.*, P.DESCRIPCION As DES_PROD From Mat_Prod M Left Join Productos P On P.CLAVE = "
-                        u"M.CLAVE_PROD Where M.Clave = 'P0000001' Order By M.Clave_Prod"_s },
-                    { &cata, u"Select * from PROMOCIONES where Clave = 'P0000001' order by Hora_ini"_s } } },
+                        u"M.CLAVE_PROD Where M.Clave = 'P0000001' Order By M.Clave_Prod"_s } } },
         };
         std::printf("%-10s %13s %12s %12s %16s %8s %16s %8s\n", "window", "opening (ms)", "memory (MB)", "reload (ms)",
             "first page (ms)", "ratio", "statements (ms)", "ratio");
