@@ -8,12 +8,14 @@
 //   (as root, who reads the owner login that recomputes index statistics as the maintenance run
 //   does; build-rel configured with -DCMAKE_BUILD_TYPE=Release -DZORVEL_BENCH=ON)
 //
-// 2026-12-18, Release, 16 cores shared with other builds (load 7-30), 1,000,000 rows in each list;
-// each figure the median of 11 openings/reloads, the window's and its floor's alternating within
-// each round; two whole runs shown (a / b). "reload" is the window's lists read again as its
-// refresh button does, data only; "first page" the plain fetch of the list's first 100 rows (a
-// read transaction of its own: start, statement, commit); "statements" every statement the reload
-// runs (name lists, the page, the current row's details), plainly one after another.
+// 2026-12-18, Release, 16 cores shared with other builds, 1,000,000 rows in each list; each figure
+// the median of 11 openings/reloads, the window's and its floor's alternating within each round.
+// "reload" is the window's lists read again as its refresh button does, data only; "first page" the
+// plain fetch of the list's first 100 rows (a read transaction of its own: start, statement,
+// commit); "statements" every statement the reload runs (name lists, the page, the current row's
+// details), plainly one after another. "ratio" is reload / first page, the target <= 2x.
+//
+// Before the changes below (load 7-30, two whole runs a / b):
 //
 //   window     opening      memory  reload       first page   ratio        statements   ratio
 //   Ventas     13.9/16.1 ms 5.1 MB  2.99/3.25 ms 1.21/1.43 ms 2.46x/2.28x  1.89/2.44 ms 1.58x/1.33x
@@ -21,10 +23,10 @@
 //   Catalogos  45.1/53.4 ms 3.9 MB  3.69/4.82 ms 1.39/1.80 ms 2.65x/2.67x  2.03/3.01 ms 1.82x/1.60x
 //   peak resident memory of the whole run (Qt, three windows, eleven times each): 51.3 MB
 //
-// Now "Ventas" and "Cobranza", same day, load 1-9: five whole runs of the code before (old) and of
-// this one (new), alternating; medians of the runs' figures, their range in brackets. Their
-// "statements" floor now reads each database in one read transaction, as their reload does (the
-// old runs': one transaction per statement).
+// Now "Ventas" and "Cobranza" (load 1-9): five whole runs of the code before (old) and of this one
+// (new), alternating; medians of the runs' figures, their range in brackets. Their "statements"
+// floor now reads each database in one read transaction, as their reload does (the old runs': one
+// transaction per statement).
 //
 //   window    code  opening   reload              first page          ratio              statements ratio
 //   Ventas    old   19.1 ms   3.87 (3.05-4.69) ms 1.46 (1.26-1.89) ms 2.48x (2.37-2.65x) 1.42x (1.38-1.53x)
@@ -34,13 +36,20 @@
 //   memory the open window added: Ventas 5.1 MB; Cobranza 0.0-0.1 MB old, 0.1-3.9 MB new; peak of
 //   the whole run 50.8-51.3 MB old, 51.3-51.6 MB new
 //
-// Before, "Ventas" read every sale (3.4-4.0 s and 660 MB at 1,000,000); then by pages, 25.8 ms to
-// open and 5.66x its first page on reload, with six statements and its grid sizing each column
-// from every row read (formatting every cell on each reset). Then three statements (the waiters'
-// and customers' names in one, the payments only when their tab shows) and column widths from
-// the rows on screen. The statements alone took "Ventas" from 4.3 to 3.2 ms of statements but
-// left its reload at 8.6 ms (5.5x); the column sizing was the rest. The catalog window's 1.6-1.8x
-// over its own statements is not explained yet.
+// Now the catalog window (load 2-3): three runs, each alternating with a run of the code before;
+// medians, ranges in brackets.
+//
+//   window     code  opening            reload             first page         ratio              statements
+//   Catalogos  old   48.6 (45.6-48.7)   4.20 (4.01-4.42)   1.62 (1.54-1.68)   2.49x (2.47-2.88x) 2.18 (1.95-2.37)
+//   Catalogos  new   35.1 (34.6-35.5)   2.38 (2.32-2.50)   1.40 (1.35-1.41)   1.76x (1.65-1.79x) 1.43 (1.36-1.45)
+//   (ms; memory the open window added 3.9 MB; peak of the whole run 51.5-51.9 MB)
+//
+// Earlier still, "Ventas" read every sale (3.4-4.0 s and 660 MB at 1,000,000); then by pages, 25.8
+// ms to open and 5.66x its first page on reload, with six statements and its grid sizing each
+// column from every row read (formatting every cell on each reset). Then three statements (the
+// waiters' and customers' names in one, the payments only when their tab shows) and column widths
+// from the rows on screen. The statements alone took "Ventas" from 4.3 to 3.2 ms of statements but
+// left its reload at 8.6 ms (5.5x); the column sizing was the rest.
 //
 // What changed for "Ventas" and "Cobranza": their opening and refresh read each database in one
 // read-only transaction (Fb::ReadScope) instead of one per statement: a statement alone costs three
@@ -54,6 +63,16 @@
 // would take it off the refresh's path (two trials of a thread per refresh saved 0.08 and 0.49 ms
 // on this loaded machine; not done in the windows); not reading the names unless they changed
 // would need the server to tell (events posted by triggers on MESEROS and CLIENTES).
+//
+// What changed for the catalog window: it opened by reading all nine tabs' lists; its reload read
+// the current product's materials and promotions and sized the grid's columns twice (the header's
+// own pass and a second one over the rows, each shaping every visible cell's text: ~0.35 ms
+// apiece). Now it reads the shown tab's list and the shown detail only (two statements: the page
+// and the materials), the header alone sizes the columns and each grid remembers the size of each
+// text it measured. What remains over the page: the materials' statement (~0.3 ms), the model
+// reset with the remembered widths (~0.2 ms) and the first read after opening running ~0.2 ms
+// slower than the next ones; the grid's painting comes after, in the event loop, outside these
+// figures.
 
 #include <algorithm>
 #include <cstdio>
@@ -252,8 +271,7 @@ int main(int argc, char **argv)
                 { { &cata, u"Select * From Productos Order By DESCRIPCION, CLAVE Rows 100"_s },
                     { &cata,
                         u"Select M.*, P.DESCRIPCION As DES_PROD From Mat_Prod M Left Join Productos P On P.CLAVE = "
-                        u"M.CLAVE_PROD Where M.Clave = 'P0000001' Order By M.Clave_Prod"_s },
-                    { &cata, u"Select * from PROMOCIONES where Clave = 'P0000001' order by Hora_ini"_s } } },
+                        u"M.CLAVE_PROD Where M.Clave = 'P0000001' Order By M.Clave_Prod"_s } } },
         };
         std::printf("%-10s %13s %12s %12s %16s %8s %16s %8s\n", "window", "opening (ms)", "memory (MB)", "reload (ms)",
             "first page (ms)", "ratio", "statements (ms)", "ratio");

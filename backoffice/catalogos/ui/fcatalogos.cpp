@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -291,6 +292,13 @@ TFCatalogos::TFCatalogos(QWidget *parent, const Services &services)
     abre();
     m_pestanas->setCurrentIndex(0);
     m_detalle->setCurrentIndex(0);
+    // The other lists are read as their tabs first show (by mouse or keyboard).
+    connect(m_pestanas, &QTabWidget::currentChanged, this, [this](int pestana) {
+        if (pestana >= 0)
+            aseguraLista(catalogoDePestana(pestana));
+    });
+    connect(m_detalle, &QTabWidget::currentChanged, this,
+        [this](int pestana) { aseguraDetalle(pestana == 1 ? Catalogo::Promociones : Catalogo::Materias); });
 }
 
 TFCatalogos::~TFCatalogos() = default;
@@ -306,16 +314,15 @@ PanelCatalogo *TFCatalogos::creaPanel(Catalogo catalogo, Fb::RecordSet *datos,
     opciones.imprimir = imprimir;
     opciones.refrescar = catalogo != Catalogo::Arduino;
     opciones.queFallaLeer = queFalla;
+    // The header alone sizes the columns: a second pass of its own over the cells on each
+    // reload cost as much as the header's.
+    opciones.anchosDeLoVisible = true;
     auto *panel = new PanelCatalogo(this, m_services, std::move(opciones));
     panel->setObjectName(u"panel%1"_s.arg(int(catalogo)));
     panel->alAnadir = [this, catalogo] { anadir(catalogo); };
     panel->alModificar = [this, catalogo] { modificar(catalogo); };
     panel->alBorrar = [this, catalogo] { borrar(catalogo); };
     panel->alImprimir = [this, catalogo] { this->imprimir(catalogo); };
-    panel->grid()->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // Widths from the rows on screen: measuring every row read formatted each cell on each refresh.
-    panel->grid()->horizontalHeader()->setResizeContentsPrecision(0);
-    panel->grid()->horizontalHeader()->setStretchLastSection(true);
     m_paneles.at(std::size_t(catalogo)) = panel;
     return panel;
 }
@@ -332,6 +339,7 @@ void TFCatalogos::imprimir(Catalogo catalogo)
     case Catalogo::Clientes: cual = ReporteCatalogo::Clientes, lista = m_qryClientes; break;
     default: return;
     }
+    aseguraLista(catalogo);
     if (!lista->isOpen() || lista->recordCount() == 0)
         return;
     EjecutaAccion(m_services, u"No se pudo imprimir el catálogo"_s, [&] {
@@ -352,35 +360,78 @@ void TFCatalogos::imprimir(Catalogo catalogo)
 
 void TFCatalogos::abre()
 {
-    EjecutaAccion(m_services, u"No se pudieron leer los catálogos"_s, [this] {
-        for (Fb::Dataset *d : { m_qryProductos, m_qryMeseros, m_qryCajeros, m_qryFormasPago, m_qryClientes2,
-                 m_qryClientes, m_qryPrecioHora, m_qrySainsmart, m_qryCtrlLuces })
-            d->open();
-        m_controLuz->carga(CargaMapaLuces(*m_services.settings));
-    });
+    // The serial map lives in the settings, not in the database.
+    m_controLuz->carga(CargaMapaLuces(*m_services.settings));
     if (!m_controLuz->isOpen())
         m_controLuz->carga({});
+    aseguraLista(Catalogo::Productos);
+}
+
+TFCatalogos::Catalogo TFCatalogos::catalogoDePestana(int pestana)
+{
+    // The first tab holds the products with their materials and promotions.
+    return pestana <= 0 ? Catalogo::Productos : Catalogo(pestana + 2);
+}
+
+void TFCatalogos::aseguraLista(Catalogo catalogo)
+{
+    std::vector<Fb::Dataset *> listas;
+    switch (catalogo) {
+    case Catalogo::Productos: listas = { m_qryProductos }; break;
+    case Catalogo::Materias:
+    case Catalogo::Promociones: aseguraDetalle(catalogo); return;
+    case Catalogo::Meseros: listas = { m_qryMeseros }; break;
+    case Catalogo::Cajeros: listas = { m_qryCajeros }; break;
+    case Catalogo::FormasPago: listas = { m_qryFormasPago }; break;
+    // The hosts' names come from the second list: it is read first.
+    case Catalogo::Clientes: listas = { m_qryClientes2, m_qryClientes }; break;
+    case Catalogo::PrecioHora: listas = { m_qryPrecioHora }; break;
+    case Catalogo::Arduino: return;
+    case Catalogo::Sainsmart: listas = { m_qrySainsmart }; break;
+    case Catalogo::Wifi: listas = { m_qryCtrlLuces }; break;
+    }
+    for (Fb::Dataset *lista : listas) {
+        if (!lista->isOpen()
+            && !EjecutaAccion(m_services, panel(catalogo)->queFallaLeer(), [lista] { lista->open(); }))
+            return;
+    }
+}
+
+void TFCatalogos::aseguraDetalle(Catalogo detalle)
+{
+    const bool materias = detalle == Catalogo::Materias;
+    Fb::Dataset &lista = materias ? *m_qryMatProd : *m_qryPromociones;
+    bool &alDia = materias ? m_materiasAlDia : m_promocionesAlDia;
+    if (alDia && lista.isOpen())
+        return;
+    // Its grid is reset once, for the rows read, not also for the list closed before.
+    lista.disableControls();
+    const auto reactiva = qScopeGuard([&lista] { lista.enableControls(); });
+    EjecutaAccion(m_services, panel(detalle)->queFallaLeer(), [&] {
+        lista.reopen();
+        alDia = true;
+    });
 }
 
 void TFCatalogos::cambioProducto()
 {
     if (m_qryProductos->controlsDisabled() || !m_qryProductos->isOpen())
         return;
-    EjecutaAccion(m_services, u"No se pudo leer el detalle del producto"_s, [this] {
+    const bool leido = EjecutaAccion(m_services, u"No se pudo leer el detalle del producto"_s, [this] {
         if (m_qryProductos->isEmpty()) {
             m_gRegprod.reset();
             m_qryMatProd->setParam(u"O_Clave"_s, QString());
             m_qryPromociones->setParam(u"O_Clave"_s, QString());
-        } else {
-            if (MismaLlave(*m_qryProductos, m_gRegprod) && m_qryMatProd->isOpen())
-                return;
+            m_materiasAlDia = m_promocionesAlDia = false;
+        } else if (!MismaLlave(*m_qryProductos, m_gRegprod)) {
             const Fb::Value clave = m_qryProductos->value(u"CLAVE"_s);
             m_qryMatProd->setParam(u"O_Clave"_s, clave);
             m_qryPromociones->setParam(u"O_Clave"_s, clave);
+            m_materiasAlDia = m_promocionesAlDia = false;
         }
-        m_qryMatProd->reopen();
-        m_qryPromociones->reopen();
     });
+    if (leido)
+        aseguraDetalle(m_detalle->currentIndex() == 1 ? Catalogo::Promociones : Catalogo::Materias);
 }
 
 void TFCatalogos::muestra(Catalogo catalogo)
@@ -444,18 +495,21 @@ void TFCatalogos::reabre(Fb::Dataset &datos)
 
 std::unique_ptr<DialogoCatalogo> TFCatalogos::creaDialogo(Catalogo catalogo, bool modificar)
 {
+    // The dialog works on the catalog's rows; a product's dialog also on its materials.
+    aseguraLista(catalogo);
+    if (catalogo == Catalogo::Productos)
+        aseguraDetalle(Catalogo::Materias);
     const QString producto = m_qryProductos->value(u"CLAVE"_s).toString();
     switch (catalogo) {
     case Catalogo::Productos: {
         auto d = std::make_unique<DialogoProducto>(
             this, m_services, *m_gestion, *m_qryProductos, *m_qryMatProd, modificar);
-        connect(d.get(), &DialogoProducto::guardado, this, [this](const QString &clave) {
-            // The list on the saved product, its materials and promotions under its key.
-            ReabrePosiciona(*m_qryProductos);
-            m_qryPromociones->setParam(u"O_Clave"_s, clave);
-            m_qryMatProd->setParam(u"O_Clave"_s, clave);
-            m_qryMatProd->reopen();
-            m_qryPromociones->reopen();
+        connect(d.get(), &DialogoProducto::guardado, this, [this] {
+            // The list on the saved product, its materials and promotions as the save left them
+            // (a new key carries them along).
+            reabre(*m_qryProductos);
+            aseguraDetalle(Catalogo::Materias);
+            aseguraDetalle(Catalogo::Promociones);
         });
         return d;
     }
@@ -491,6 +545,7 @@ std::unique_ptr<DialogoCatalogo> TFCatalogos::creaDialogo(Catalogo catalogo, boo
 
 void TFCatalogos::anadir(Catalogo catalogo)
 {
+    aseguraLista(catalogo);
     if ((catalogo == Catalogo::Materias || catalogo == Catalogo::Promociones)
         && (m_qryProductos->isEmpty() || SinDetalleProducto(m_qryProductos->value(u"CLAVE"_s).toString())))
         return;
@@ -500,6 +555,7 @@ void TFCatalogos::anadir(Catalogo catalogo)
 
 void TFCatalogos::modificar(Catalogo catalogo)
 {
+    aseguraLista(catalogo);
     switch (catalogo) {
     case Catalogo::Productos:
         if (ProductoBloqueado(m_qryProductos->value(u"CLAVE"_s).toString()))
@@ -530,6 +586,7 @@ bool TFCatalogos::confirmaBorrado(const QString &titulo, const QString &pregunta
 
 void TFCatalogos::borrar(Catalogo catalogo)
 {
+    aseguraLista(catalogo);
     Gui::MessageService &msg = *m_services.messages;
     const auto informa = [&](GestionCatalogos::Borrado r, const QString &queEs) {
         switch (r) {

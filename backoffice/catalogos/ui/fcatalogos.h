@@ -92,7 +92,14 @@ protected:
 
 private:
     void abre();
-    /// Loads the current product's materials and promotions when the product changed.
+    /// The catalog of a tab of the window.
+    static Catalogo catalogoDePestana(int pestana);
+    /// Reads a catalog's list unless it is open: each tab's the first time it shows (or an
+    /// action needs it), never all of them on opening.
+    void aseguraLista(Catalogo catalogo);
+    /// Reads the materials or the promotions of the current product unless read for it already.
+    void aseguraDetalle(Catalogo detalle);
+    /// When the product changed, reads its shown detail; the other one when its tab shows.
     void cambioProducto();
     PanelCatalogo *creaPanel(Catalogo catalogo, Fb::RecordSet *datos, std::vector<Fb::TableModel::ColumnSpec> columnas,
         std::optional<BusquedaCatalogo> busqueda, bool imprimir, const QString &queFalla);
@@ -118,5 +125,8 @@ private:
     Fb::Dataset *m_qryCtrlLuces = nullptr;
     MapaLucesSet *m_controLuz = nullptr;
     LlaveAnt m_gRegprod;
+    /// Whether the materials / the promotions were read for the current product.
+    bool m_materiasAlDia = false;
+    bool m_promocionesAlDia = false;
     Presentacion m_presentacion;
 };

@@ -22,6 +22,7 @@
 #include "platform/fb/recordset.h"
 #include "platform/ui/messageservice.h"
 #include "core/acciones/ui/ejecutaaccion.h"
+#include "core/catalogos/ui/delegadoanchos.h"
 #include "core/utilerias/ui/ayudasventanas.h"
 #include "core/rutinas/rutinas.h"
 
@@ -67,7 +68,17 @@ PanelCatalogo::PanelCatalogo(QWidget *parent, const Services &services, Opciones
     m_grid->verticalHeader()->hide();
     m_modelo = new Fb::TableModel(m_opciones.datos, m_opciones.columnas, this);
     m_grid->setModel(m_modelo);
-    ColumnasAlContenido(m_grid);
+    if (m_opciones.anchosDeLoVisible) {
+        QHeaderView *cabecera = m_grid->horizontalHeader();
+        cabecera->setSectionResizeMode(QHeaderView::ResizeToContents);
+        cabecera->setResizeContentsPrecision(0);
+        cabecera->setStretchLastSection(true);
+        // Each reload measures the rows on screen again, mostly the same texts.
+        m_grid->setItemDelegate(new DelegadoAnchos(m_grid));
+    } else {
+        ColumnasAlContenido(m_grid);
+    }
+    connect(m_modelo, &Fb::TableModel::fetchFailed, this, &PanelCatalogo::paginaFallida);
     layout->addWidget(m_grid, 1);
 
     m_botones = new QHBoxLayout;
@@ -119,6 +130,8 @@ PanelCatalogo::PanelCatalogo(QWidget *parent, const Services &services, Opciones
         });
     connect(datos, &Fb::RecordSet::currentChanged, this, &PanelCatalogo::sincronizaVista);
     connect(datos, &Fb::RecordSet::reset, this, &PanelCatalogo::sincronizaVista);
+    connect(datos, &Fb::RecordSet::reset, this, [this] { m_paginaFallida = false; });
+    connect(datos, &Fb::RecordSet::rowsAppended, this, [this] { m_paginaFallida = false; });
     if (qobject_cast<Fb::Dataset *>(datos) != nullptr) {
         connect(m_grid, &QAbstractItemView::clicked, this, &PanelCatalogo::refrescaRegistro);
         connect(m_grid, &QAbstractItemView::doubleClicked, this, &PanelCatalogo::refrescaRegistro);
@@ -180,6 +193,18 @@ void PanelCatalogo::sincronizaVista()
     if (fila >= 0 && fila < m_modelo->rowCount())
         m_grid->setCurrentIndex(m_modelo->index(fila, 0));
     m_sincronizando = false;
+}
+
+void PanelCatalogo::paginaFallida()
+{
+    // The model hands on only the server's text. The page is asked for again through the house
+    // path, which tells the user the cause in Spanish (and offers to reconnect). The view asks
+    // again at every layout: told once, until the list is read again or a page arrives.
+    if (m_paginaFallida)
+        return;
+    m_paginaFallida = true;
+    Fb::RecordSet *datos = m_opciones.datos;
+    EjecutaAccion(m_services, m_opciones.queFallaLeer, [datos] { datos->fetchMore(); }, [this] { refrescar(); });
 }
 
 void PanelCatalogo::refrescaRegistro()

@@ -64,11 +64,16 @@ public:
         bool refrescar = true;
         /// What a failed read of the list says ("No se pudo leer el catálogo de meseros").
         QString queFallaLeer;
+        /// Column widths from the rows on screen, sized by the header as it lays out; otherwise
+        /// from the rows read, measured again on every reload (ColumnasAlContenido).
+        bool anchosDeLoVisible = false;
     };
 
     PanelCatalogo(QWidget *parent, const Services &services, Opciones opciones);
 
     Fb::RecordSet &datos() const { return *m_opciones.datos; }
+    /// What a failed read of the list says.
+    const QString &queFallaLeer() const { return m_opciones.queFallaLeer; }
     QTableView *grid() const { return m_grid; }
     QPushButton *anadirButton() const { return m_anadir; }
     QPushButton *borrarButton() const { return m_borrar; }
@@ -103,6 +108,8 @@ protected:
 private:
     void sincronizaVista();
     void refrescaRegistro();
+    /// A page the grid asked for could not be read.
+    void paginaFallida();
     bool hayRenglon() const;
 
     Services m_services;
@@ -118,6 +125,8 @@ private:
     QPushButton *m_refrescar = nullptr;
     bool m_sincronizando = false;
     bool m_puedeEscribir = true;
+    /// A page the grid asked for failed and was told; cleared when rows come again.
+    bool m_paginaFallida = false;
 };
 
 /// The add or modify dialog of a catalog: a column of captioned fields and the buttons

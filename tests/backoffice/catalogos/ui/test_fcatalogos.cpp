@@ -484,6 +484,7 @@ TEST_F(TFCatalogosTest, SearchFindsByBeginningAndKey)
     s_db->cata().execute(u"Insert Into CLIENTES (CLAVE, NOMBRE) Values (9, 'MARTA')"_s);
     TFCatalogos ventana(nullptr, m_services);
     ventana.show();
+    ventana.muestra(Catalogo::Clientes);
     PanelCatalogo *panel = ventana.panel(Catalogo::Clientes);
     const struct
     {
@@ -566,4 +567,105 @@ TEST_F(TFCatalogosTest, ManyProductsAreReadAPageAtATimeAndFoundByDescriptionOrKe
     ASSERT_EQ(productos.value(u"CLAVE"_s).toString(), u"K0001"_s);
     ASSERT_EQ(ventana.QryMat_Prod().recordCount(), 1);
     EXPECT_EQ(ventana.QryMat_Prod().value(u"Des_Prod"_s).toString(), u"ARTICULO 0000"_s);
+}
+
+TEST_F(TFCatalogosTest, EachTabReadsItsListWhenItFirstShows)
+{
+    s_db->cata().execute(u"Insert Into MESEROS (CLAVE, NOMBRE) Values (3, 'ANA')"_s);
+    s_db->cata().execute(u"Insert Into CLIENTES (CLAVE, NOMBRE) Values (5, 'LUIS')"_s);
+    s_db->cata().execute(u"Insert Into CLIENTES (CLAVE, NOMBRE, ANFITRION) Values (6, 'EVA', 5)"_s);
+    for (const char16_t *sql : {
+             u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values ('P1', 'AAA', 5, 'N', 'S')",
+             u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values ('P2', 'BBB', 5, 'N', 'S')",
+             u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values ('M1', 'ZZZ', 1, 'S', 'N')",
+             u"Insert Into MAT_PROD (CLAVE, CLAVE_PROD, CANTIDAD) Values ('P1', 'M1', 2)",
+             u"Insert Into PROMOCIONES (CLAVE, HORA_INI, HORA_FIN, PRECIO, DIAS_APLICA) Values ('P1', 900, 1000, 4, '1')",
+             u"Insert Into PROMOCIONES (CLAVE, HORA_INI, HORA_FIN, PRECIO, DIAS_APLICA) Values ('P2', 800, 900, 4, '1')",
+             u"Insert Into PROMOCIONES (CLAVE, HORA_INI, HORA_FIN, PRECIO, DIAS_APLICA) Values ('P2', 900, 1000, 4, '1')" })
+        s_db->cata().execute(QString::fromUtf16(sql));
+    TFCatalogos ventana(nullptr, m_services);
+    ventana.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(ventana.QryProductos().isOpen());
+    for (Fb::Dataset *d : { &ventana.QryMeseros(), &ventana.QryCajeros(), &ventana.QryFormas_Pago(),
+             &ventana.QryClientes(), &ventana.QryClientes2(), &ventana.QryPrecio_Hora(), &ventana.QrySainsmart(),
+             &ventana.QryCtrl_luces() })
+        EXPECT_FALSE(d->isOpen()) << d->objectName().toStdString() << " read before its tab showed";
+
+    // The next tab by the keyboard, as a user switches: its rows show at once.
+    QTest::keyClick(ventana.pestanas(), Qt::Key_Tab, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(ventana.pestanas()->tabText(ventana.pestanas()->currentIndex()), u"Meseros"_s);
+    QAbstractItemModel *meseros = ventana.panel(Catalogo::Meseros)->grid()->model();
+    ASSERT_EQ(meseros->rowCount(), 1);
+    EXPECT_EQ(meseros->index(0, 1).data().toString(), u"ANA"_s);
+    // Customers show their host's name, from the list read with them.
+    ventana.muestra(Catalogo::Clientes);
+    ASSERT_TRUE(ventana.QryClientes().locate(u"CLAVE"_s, { 6 }));
+    EXPECT_EQ(ventana.QryClientes().value(u"Des_Anfitrion"_s).toString(), u"LUIS"_s);
+    ventana.muestra(Catalogo::Productos);
+
+    // The shown detail follows the product; the hidden one is read for it when its tab shows.
+    Fb::Dataset &productos = ventana.QryProductos();
+    ASSERT_TRUE(productos.locate(u"CLAVE"_s, { u"P1"_s }));
+    EXPECT_EQ(ventana.QryMat_Prod().recordCount(), 1);
+    ASSERT_TRUE(productos.locate(u"CLAVE"_s, { u"P2"_s }));
+    EXPECT_EQ(ventana.QryMat_Prod().recordCount(), 0);
+    ventana.muestra(Catalogo::Promociones);
+    EXPECT_EQ(ventana.QryPromociones().recordCount(), 2);
+    ASSERT_TRUE(productos.locate(u"CLAVE"_s, { u"P1"_s }));
+    EXPECT_EQ(ventana.QryPromociones().recordCount(), 1);
+    ventana.muestra(Catalogo::Materias);
+    ASSERT_EQ(ventana.QryMat_Prod().recordCount(), 1);
+    EXPECT_EQ(ventana.QryMat_Prod().value(u"CLAVE_PROD"_s).toString(), u"M1"_s);
+    EXPECT_TRUE(m_mensajes.entries().isEmpty()) << m_mensajes.texts().join(u" | "_s).toStdString();
+}
+
+TEST_F(TFCatalogosTest, ColumnsWidenForALongerTextOnScreenAfterARefresh)
+{
+    s_db->cata().execute(
+        u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values ('P1', 'AAA', 5, 'N', 'S')"_s);
+    TFCatalogos ventana(nullptr, m_services);
+    ventana.resize(900, 600);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    PanelCatalogo *panel = ventana.panel(Catalogo::Productos);
+    QTableView *grid = panel->grid();
+    constexpr int descripcion = 2;
+    const QString larga = u"REFRESCO DE COLA EN BOTELLA DE VIDRIO RETORNABLE"_s;
+    const int antes = grid->columnWidth(descripcion);
+    ASSERT_LT(antes, grid->fontMetrics().horizontalAdvance(larga));
+    s_db->cata().execute(u"Update PRODUCTOS Set DESCRIPCION = '%1' Where CLAVE = 'P1'"_s.arg(larga));
+    panel->refrescarButton()->click();
+    QApplication::processEvents();
+    EXPECT_GE(grid->columnWidth(descripcion), grid->fontMetrics().horizontalAdvance(larga));
+}
+
+TEST_F(TFCatalogosTest, APageLostWithTheConnectionIsToldInSpanish)
+{
+    // The window on an attachment of its own, which the server then ends.
+    std::unique_ptr<Fb::Connection> propia = s_db->connectCata();
+    Services services = m_services;
+    services.cataFIB = propia.get();
+    s_db->cata().execute(u"Execute Block As Declare I Integer = 0; Begin While (I < 300) Do Begin "
+                         "Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values "
+                         "('K' || Lpad(:I, 4, '0'), 'ARTICULO ' || Lpad(:I, 4, '0'), 10, 'S', 'S'); "
+                         "I = I + 1; End End"_s);
+    TFCatalogos ventana(nullptr, services);
+    ventana.resize(900, 600);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    const int leidos = ventana.QryProductos().recordCount();
+    ASSERT_LT(leidos, 300);
+    const Fb::Value conexion = propia->selectValue(u"Select Current_Connection From RDB$DATABASE"_s);
+    s_db->connectCataAsOwner()->execute(
+        u"Delete From MON$ATTACHMENTS Where MON$ATTACHMENT_ID = :ID"_s, { { u"ID"_s, conexion } });
+
+    ventana.panel(Catalogo::Productos)->grid()->scrollToBottom();
+    QTest::qWait(50);
+    EXPECT_EQ(m_mensajes.texts(),
+        QStringList { u"No se pudo leer el catálogo de productos: se perdió la conexión con el servidor de la base "
+                      u"de datos o no responde."_s });
+    EXPECT_EQ(m_mensajes.last().icon, Gui::Icon::Error);
+    EXPECT_EQ(ventana.QryProductos().recordCount(), leidos);
 }
