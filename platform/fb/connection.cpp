@@ -246,8 +246,16 @@ int Connection::execute(const QString &sql, const Params &params)
 RowSet Connection::select(const QString &sql, const Params &params)
 {
     const bool plainRead = Detail::isPlainRead(sql);
-    if (plainRead && m_d->readScope)
-        return m_d->readScope->transaction().select(*this, sql, params);
+    if (plainRead && m_d->readScope) {
+        // A failure ends the scope's transaction: none stays open while it is shown.
+        ReadScope &scope = *m_d->readScope;
+        try {
+            return scope.transaction().select(*this, sql, params);
+        } catch (...) {
+            scope.abandon();
+            throw;
+        }
+    }
     return Detail::retriedAfterLimbo(*this, [&] {
         // A read cannot write by mistake and costs the server no write transaction.
         Transaction transaction(

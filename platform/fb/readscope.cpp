@@ -39,4 +39,17 @@ Transaction &ReadScope::transaction()
     return *m_transaction;
 }
 
+void ReadScope::abandon() noexcept
+{
+    if (!m_transaction)
+        return;
+    try {
+        if (m_transaction->isActive())
+            m_transaction->rollback();
+    } catch (...) {
+        // A lost connection took it already; the handle goes with the object.
+    }
+    m_transaction.reset();
+}
+
 } // namespace Fb

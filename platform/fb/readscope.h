@@ -14,7 +14,8 @@ class Transaction;
 /// and commits when the scope ends, within the call that made it; scopes on one connection nest
 /// (the outermost owns the transaction). Writes, and selects that lock, keep their own
 /// transactions. A connection closed or reopened meanwhile gets a fresh transaction at its next
-/// read. The scope must not outlive its connection.
+/// read. A read that fails ends the transaction there (nothing stays open while the failure is
+/// shown) and the scope's next read starts another. The scope must not outlive its connection.
 class ReadScope
 {
 public:
@@ -26,6 +27,8 @@ public:
     /// The transaction the scope's reads run in, started now when there is none (for the data
     /// layer: Connection::select asks the outermost scope).
     Transaction &transaction();
+    /// Ends the transaction after a failed read, rolled back; the next read starts another.
+    void abandon() noexcept;
 
 private:
     Connection &m_connection;

@@ -75,12 +75,14 @@ TEST_F(ReadScopes, AFailedReadOrAReopenedConnectionLeavesTheScopeReading)
     const Fb::ReadScope scope(c);
     const std::int64_t shared = transactionOfRead();
     EXPECT_THROW(c.select(u"SELECT * FROM NO_SUCH_TABLE"_s), Fb::Error);
-    EXPECT_EQ(transactionOfRead(), shared);
+    const std::int64_t afterFailure = transactionOfRead();
+    EXPECT_NE(afterFailure, shared) << "a failed read ends the scope's transaction: none open while it is shown";
+    EXPECT_EQ(transactionOfRead(), afterFailure) << "the next reads share a new one";
 
     // As "Reintentar" does: the connection opened again under the same scope.
     c.close();
     EXPECT_THROW(c.select(u"SELECT ID FROM T"_s), Fb::Error);
     c.open(db.database());
     EXPECT_EQ(c.selectValue(u"SELECT COUNT(*) FROM T"_s).toInt(), 1);
-    EXPECT_NE(transactionOfRead(), shared);
+    EXPECT_NE(transactionOfRead(), afterFailure);
 }
