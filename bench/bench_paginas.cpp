@@ -44,6 +44,14 @@
 //   Catalogos  new   35.1 (34.6-35.5)   2.38 (2.32-2.50)   1.40 (1.35-1.41)   1.76x (1.65-1.79x) 1.43 (1.36-1.45)
 //   (ms; memory the open window added 3.9 MB; peak of the whole run 51.5-51.9 MB)
 //
+// The three together on the merged code, two whole runs (a / b), load 3-8:
+//
+//   window     opening      memory   reload       first page   ratio        statements   ratio
+//   Ventas     12.9/12.9 ms 5.2/5.1  2.00/2.09 ms 1.23/1.25 ms 1.63x/1.67x  1.60/1.68 ms 1.25x/1.24x
+//   Cobranza    6.4/7.1 ms  0.0/3.9  1.57/1.73 ms 0.89/0.99 ms 1.77x/1.75x  1.30/1.54 ms 1.21x/1.13x
+//   Catalogos  37.0/38.2 ms 3.9/3.9  2.07/2.29 ms 1.19/1.42 ms 1.74x/1.61x  1.30/1.41 ms 1.58x/1.62x
+//   peak resident memory of the whole run: 51.4 / 51.3 MB
+//
 // Earlier still, "Ventas" read every sale (3.4-4.0 s and 660 MB at 1,000,000); then by pages, 25.8
 // ms to open and 5.66x its first page on reload, with six statements and its grid sizing each
 // column from every row read (formatting every cell on each reset). Then three statements (the
