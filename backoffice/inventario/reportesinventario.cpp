@@ -44,6 +44,24 @@ Fb::Column columna(const QString &nombre)
     return c;
 }
 
+/// The rows of `conClave` (CLAVE, then `columnas`) with each product's DESCRIPCION after its key.
+Fb::RowSet conDescripcion(Fb::Connection &cata, const Fb::RowSet &conClave, const QStringList &columnas)
+{
+    const std::map<QString, QString> nombres = descripciones(cata);
+    std::vector<Fb::Column> encabezados { columna(u"CLAVE"_s), columna(u"DESCRIPCION"_s) };
+    for (const QString &c : columnas)
+        encabezados.push_back(columna(c));
+    Fb::RowSet filas(std::move(encabezados), {});
+    for (int i = 0; i < conClave.size(); ++i) {
+        const QString clave = conClave.value(i, u"CLAVE"_s).toString();
+        std::vector<Fb::Value> fila { clave, descripcion(nombres, clave) };
+        for (const QString &c : columnas)
+            fila.push_back(conClave.value(i, c));
+        filas.append(std::move(fila));
+    }
+    return filas;
+}
+
 Print::Cell celdaNumero(int col, const Fb::Value &v, const QString &mascara)
 {
     if (v.isNull())
@@ -171,16 +189,7 @@ Fb::RowSet ExistenciasHasta(Fb::Connection &cata, Fb::Connection &datos, const F
     const Fb::RowSet saldos = datos.select(
         u"Select CLAVE, SALDO, ENTRADAS, SALIDAS From INV_SALDOS(NULL) Where SALDO <= :U Order By CLAVE"_s,
         { { u"U"_s, umbral } });
-    const std::map<QString, QString> nombres = descripciones(cata);
-    Fb::RowSet filas({ columna(u"CLAVE"_s), columna(u"DESCRIPCION"_s), columna(u"SALDO"_s), columna(u"ENTRADAS"_s),
-                         columna(u"SALIDAS"_s) },
-        {});
-    for (int i = 0; i < saldos.size(); ++i) {
-        const QString clave = saldos.value(i, u"CLAVE"_s).toString();
-        filas.append({ clave, descripcion(nombres, clave), saldos.value(i, u"SALDO"_s), saldos.value(i, u"ENTRADAS"_s),
-            saldos.value(i, u"SALIDAS"_s) });
-    }
-    return filas;
+    return conDescripcion(cata, saldos, { u"SALDO"_s, u"ENTRADAS"_s, u"SALIDAS"_s });
 }
 
 std::unique_ptr<Print::Report> ReporteExistencias(const Fb::Decimal &umbral)
@@ -207,16 +216,7 @@ Fb::RowSet LineasInvFisico(Fb::Connection &cata, Fb::Connection &datos, int cons
     const Fb::RowSet lineas = datos.select(
         u"Select CLAVE, CANTIDAD, INVENTARIO, SALDO From PART_INV_FISICO Where CONSE = :C Order By CLAVE"_s,
         { { u"C"_s, conse } });
-    const std::map<QString, QString> nombres = descripciones(cata);
-    Fb::RowSet filas({ columna(u"CLAVE"_s), columna(u"DESCRIPCION"_s), columna(u"CANTIDAD"_s), columna(u"INVENTARIO"_s),
-                         columna(u"SALDO"_s) },
-        {});
-    for (int i = 0; i < lineas.size(); ++i) {
-        const QString clave = lineas.value(i, u"CLAVE"_s).toString();
-        filas.append({ clave, descripcion(nombres, clave), lineas.value(i, u"CANTIDAD"_s),
-            lineas.value(i, u"INVENTARIO"_s), lineas.value(i, u"SALDO"_s) });
-    }
-    return filas;
+    return conDescripcion(cata, lineas, { u"CANTIDAD"_s, u"INVENTARIO"_s, u"SALDO"_s });
 }
 
 std::unique_ptr<Print::Report> ReporteInvFisico(Fb::Connection &datos, int conse)
