@@ -1,6 +1,8 @@
 #pragma once
 
 // The data layer's private bridge to the Firebird client library. Not for use outside platform/fb.
+// Statements and the kept-statement cache live in fbclient.cpp, status and errors in fbstatus.cpp,
+// statement text in fbsqltext.cpp, values to and from message buffers in fbvalues.cpp.
 
 #include <cstdint>
 #include <functional>
@@ -167,6 +169,9 @@ private:
 
 /// The server's status as our Error, with its kind found by scanning the whole vector.
 Error errorFromStatus(const Firebird::IStatus *status);
+
+/// The first `count` keywords of a statement, after blanks and comments, in upper case.
+QString leadingWords(const QString &sql, int count);
 
 /// ":NAME" parameters turned into "?" and the names in the order they appear.
 struct TranslatedSql
