@@ -51,6 +51,58 @@ struct StaleStatement
     Error error;
 };
 
+/// The values of a statement's parameters in the order of `names`; a name without a value is an
+/// error, never a NULL.
+std::vector<const Value *> valuesOf(const QStringList &names, const Params &params)
+{
+    std::vector<const Value *> values;
+    values.reserve(static_cast<size_t>(names.size()));
+    for (const QString &name : names) {
+        const Value *value = findParam(params, name);
+        if (!value)
+            throw Error(Error::Kind::NoData, u"No value given for parameter :%1"_s.arg(name));
+        values.push_back(value);
+    }
+    return values;
+}
+
+/// The input message of a prepared statement: its metadata (null without parameters) and buffer.
+struct InputMessage
+{
+    Ref<IMessageMetadata> metadata;
+    std::vector<unsigned char> buffer;
+};
+
+/// Binds `values` (of the parameters `names`, in order) into `message` for `statement`; an Error
+/// when the statement has another number of parameters, FbException from the client.
+void bindInput(InputMessage &message, IStatement *statement, const std::vector<const Value *> &values,
+    const QStringList &names, const QString &sql, IAttachment *attachment, ITransaction *transaction)
+{
+    Status st;
+    Ref<IMessageMetadata> statementIn(statement->getInputMetadata(&st));
+    const unsigned inCount = statementIn->getCount(&st);
+    if (inCount != values.size())
+        throw Error(Error::Kind::Other,
+            u"The statement has %1 parameters but %2 were named: %3"_s.arg(inCount)
+                .arg(values.size())
+                .arg(sql.left(200)));
+    if (!inCount)
+        return;
+    std::vector<QByteArray> texts(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        const unsigned type = statementIn->getType(&st, static_cast<unsigned>(i)) & ~1u;
+        if ((type == SQL_TEXT || type == SQL_VARYING) && !values[i]->isNull())
+            texts[i] = textBytes(*values[i]);
+    }
+    message.metadata.reset(inputMetadata(statementIn.get(), values, texts, names));
+    message.buffer.assign(message.metadata->getMessageLength(&st), 0);
+    const std::vector<Field> inFields = describe(message.metadata.get());
+    for (size_t i = 0; i < values.size(); ++i) {
+        bindValue(inFields[i], *values[i], texts[i], names[static_cast<qsizetype>(i)], message.buffer.data(),
+            attachment, transaction);
+    }
+}
+
 Outcome runOnce(ConnectionPrivate &connection, ITransaction *transaction, const QString &sql, const Params &params,
     bool named, bool mayRetry)
 {
@@ -95,42 +147,13 @@ Outcome runOnce(ConnectionPrivate &connection, ITransaction *transaction, const 
         throw errorFromStatus(e.getStatus());
     }
 
-    std::vector<const Value *> values;
-    values.reserve(static_cast<size_t>(entry->names.size()));
-    for (const QString &name : std::as_const(entry->names)) {
-        const Value *value = findParam(params, name);
-        if (!value)
-            throw Error(Error::Kind::NoData, u"No value given for parameter :%1"_s.arg(name));
-        values.push_back(value);
-    }
+    const std::vector<const Value *> values = valuesOf(entry->names, params);
 
     IStatement *statement = entry->statement;
     try {
         Status st;
-        Ref<IMessageMetadata> statementIn(statement->getInputMetadata(&st));
-        const unsigned inCount = statementIn->getCount(&st);
-        if (inCount != values.size())
-            throw Error(Error::Kind::Other,
-                u"The statement has %1 parameters but %2 were named: %3"_s.arg(inCount)
-                    .arg(values.size())
-                    .arg(sql.left(200)));
-
-        std::vector<QByteArray> texts(values.size());
-        for (size_t i = 0; i < values.size(); ++i) {
-            const unsigned type = statementIn->getType(&st, static_cast<unsigned>(i)) & ~1u;
-            if ((type == SQL_TEXT || type == SQL_VARYING) && !values[i]->isNull())
-                texts[i] = textBytes(*values[i]);
-        }
-        Ref<IMessageMetadata> in(inCount ? inputMetadata(statementIn.get(), values, texts, entry->names) : nullptr);
-        std::vector<unsigned char> inBuffer;
-        if (in.get()) {
-            inBuffer.assign(in->getMessageLength(&st), 0);
-            const std::vector<Field> inFields = describe(in.get());
-            for (size_t i = 0; i < values.size(); ++i) {
-                bindValue(inFields[i], *values[i], texts[i], entry->names[static_cast<qsizetype>(i)], inBuffer.data(),
-                    attachment, transaction);
-            }
-        }
+        InputMessage in;
+        bindInput(in, statement, values, entry->names, sql, attachment, transaction);
 
         Ref<IMessageMetadata> out(statement->getOutputMetadata(&st));
         const std::vector<Field> outFields = describe(out.get());
@@ -139,7 +162,8 @@ Outcome runOnce(ConnectionPrivate &connection, ITransaction *transaction, const 
         outcome.ddl = ddl;
 
         if (statement->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) {
-            Ref<IResultSet> cursor(statement->openCursor(&st, transaction, in.get(), inBuffer.data(), out.get(), 0));
+            Ref<IResultSet> cursor(
+                statement->openCursor(&st, transaction, in.metadata.get(), in.buffer.data(), out.get(), 0));
             std::vector<std::vector<Value>> rows;
             while (cursor->fetchNext(&st, row.data()) == IStatus::RESULT_OK)
                 rows.push_back(readRow(outFields, row.data(), attachment, transaction));
@@ -149,8 +173,8 @@ Outcome runOnce(ConnectionPrivate &connection, ITransaction *transaction, const 
             return outcome;
         }
 
-        statement->execute(&st, transaction, in.get(), inBuffer.data(), outFields.empty() ? nullptr : out.get(),
-            outFields.empty() ? nullptr : row.data());
+        statement->execute(&st, transaction, in.metadata.get(), in.buffer.data(),
+            outFields.empty() ? nullptr : out.get(), outFields.empty() ? nullptr : row.data());
         // Only a count the server alone knows costs a round trip: an INSERT of values adds one row.
         const QString &verb = entry->verb;
         if (verb == u"UPDATE" || verb == u"DELETE" || verb == u"MERGE" || entry->insertsSelected)
@@ -270,14 +294,7 @@ std::int64_t forEachRow(Connection &connection, const QString &sql, const Params
 {
     IAttachment *attachment = connection.d()->attachment;
     const TranslatedSql translated = translateNamedParams(sql);
-    std::vector<const Value *> values;
-    values.reserve(static_cast<size_t>(translated.names.size()));
-    for (const QString &name : translated.names) {
-        const Value *value = findParam(params, name);
-        if (!value)
-            throw Error(Error::Kind::NoData, u"No value given for parameter :%1"_s.arg(name));
-        values.push_back(value);
-    }
+    const std::vector<const Value *> values = valuesOf(translated.names, params);
 
     // Read only: a long report can never take a lock. Registered with the connection like any
     // transaction, so that closing the connection from a callback (the preview processes events
@@ -308,38 +325,17 @@ std::int64_t forEachRow(Connection &connection, const QString &sql, const Params
         Status st;
         Ref<IStatement> statement(attachment->prepare(
             &st, transaction, 0, translated.sql.constData(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA));
-        Ref<IMessageMetadata> statementIn(statement->getInputMetadata(&st));
-        const unsigned inCount = statementIn->getCount(&st);
-        if (inCount != values.size())
-            throw Error(Error::Kind::Other,
-                u"The statement has %1 parameters but %2 were named: %3"_s.arg(inCount)
-                    .arg(values.size())
-                    .arg(sql.left(200)));
         if (!(statement->getFlags(&st) & IStatement::FLAG_HAS_CURSOR))
             throw Error(Error::Kind::Other, u"Only a statement that returns rows can be read row by row"_s);
-
-        std::vector<QByteArray> texts(values.size());
-        for (size_t i = 0; i < values.size(); ++i) {
-            const unsigned type = statementIn->getType(&st, static_cast<unsigned>(i)) & ~1u;
-            if ((type == SQL_TEXT || type == SQL_VARYING) && !values[i]->isNull())
-                texts[i] = textBytes(*values[i]);
-        }
-        Ref<IMessageMetadata> in(inCount ? inputMetadata(statementIn.get(), values, texts, translated.names) : nullptr);
-        std::vector<unsigned char> inBuffer;
-        if (in.get()) {
-            inBuffer.assign(in->getMessageLength(&st), 0);
-            const std::vector<Field> inFields = describe(in.get());
-            for (size_t i = 0; i < values.size(); ++i) {
-                bindValue(inFields[i], *values[i], texts[i], translated.names[static_cast<qsizetype>(i)],
-                    inBuffer.data(), attachment, transaction);
-            }
-        }
+        InputMessage in;
+        bindInput(in, statement.get(), values, translated.names, sql, attachment, transaction);
 
         Ref<IMessageMetadata> out(statement->getOutputMetadata(&st));
         const std::vector<Field> outFields = describe(out.get());
         const std::vector<Column> columns = columnsOf(outFields);
         std::vector<unsigned char> buffer(out->getMessageLength(&st));
-        Ref<IResultSet> cursor(statement->openCursor(&st, transaction, in.get(), inBuffer.data(), out.get(), 0));
+        Ref<IResultSet> cursor(
+            statement->openCursor(&st, transaction, in.metadata.get(), in.buffer.data(), out.get(), 0));
         std::vector<Value> row;
         while (cursor->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
             row = readRow(outFields, buffer.data(), attachment, transaction);
