@@ -379,3 +379,11 @@ void SincronizaLookup(LookupCombo &combo)
     if (!mismoValor(actual, combo.keyValue(), columnaDe(*lista, campo)))
         combo.setKeyValue(actual);
 }
+
+Fb::Dataset *NuevaConsulta(QObject *padre, Fb::Connection &base, const QString &nombre, const QString &select)
+{
+    auto *d = new Fb::Dataset(base, padre);
+    d->setObjectName(nombre);
+    d->setSelectSql(select);
+    return d;
+}

@@ -9,6 +9,8 @@
 
 #include "platform/fb/value.h"
 
+class QObject;
+
 namespace Fb {
 class Connection;
 class Dataset;
@@ -89,3 +91,6 @@ public:
 
 /// Makes the combo show the record that is current in its list.
 void SincronizaLookup(LookupCombo &combo);
+
+/// A window's query on `base`, named `nombre` (what the tests look it up by), owned by `padre`.
+Fb::Dataset *NuevaConsulta(QObject *padre, Fb::Connection &base, const QString &nombre, const QString &select);

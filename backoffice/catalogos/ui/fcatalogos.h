@@ -23,7 +23,8 @@ class RecordSet;
 
 /// "Catálogos": one tab per catalog (products with their raw materials and promotions,
 /// waiters, cashiers, payment forms, customers, hourly rate bands and the three kinds of light
-/// controllers). The window owns the datasets the dialogs edit; only one exists at a time.
+/// controllers). The datasets the dialogs edit are its DatosCatalogos; only one window exists at
+/// a time.
 class TFCatalogos final : public QWidget
 {
     Q_OBJECT
@@ -112,6 +113,7 @@ private:
     QTabWidget *m_pestanas = nullptr;
     QTabWidget *m_detalle = nullptr;
     std::vector<PanelCatalogo *> m_paneles;
+    // The datasets of the window's DatosCatalogos (its child).
     Fb::Dataset *m_qryProductos = nullptr;
     Fb::Dataset *m_qryMatProd = nullptr;
     Fb::Dataset *m_qryPromociones = nullptr;

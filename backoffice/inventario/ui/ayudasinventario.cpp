@@ -7,6 +7,7 @@
 #include "platform/print/ui/preview.h"
 #include "platform/sys/clock.h"
 #include "core/utilerias/ui/ayudasventanas.h"
+#include "core/catalogos/llaves.h"
 
 using namespace Qt::Literals::StringLiterals;
 

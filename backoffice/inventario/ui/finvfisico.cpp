@@ -16,6 +16,7 @@
 #include "platform/ui/moneyedit.h"
 #include "core/acciones/ui/ejecutaaccion.h"
 #include "core/utilerias/ui/ayudasventanas.h"
+#include "core/catalogos/llaves.h"
 #include "core/rutinas/rutinas.h"
 #include "core/catalogos/ui/ventanacatalogo.h"
 #include "core/catalogos/ui/combolookup.h"

@@ -13,6 +13,7 @@
 #include "platform/ui/messageservice.h"
 #include "core/acciones/ui/ejecutaaccion.h"
 #include "core/utilerias/ui/ayudasventanas.h"
+#include "core/catalogos/llaves.h"
 #include "core/catalogos/ui/combolookup.h"
 #include "backoffice/inventario/reportesinventario.h"
 #include "backoffice/inventario/ui/ayudasinventario.h"

@@ -87,14 +87,6 @@ void MuestraError(const Services &services, const QString &texto)
     services.messages->message(texto, Gui::Icon::Error, { Gui::Button::Ok });
 }
 
-Fb::Dataset *NuevaConsulta(QObject *padre, Fb::Connection &base, const QString &nombre, const QString &select)
-{
-    auto *d = new Fb::Dataset(base, padre);
-    d->setObjectName(nombre);
-    d->setSelectSql(select);
-    return d;
-}
-
 std::function<QString(const Fb::Value &)> FormatoCantidad(const QString &mascara)
 {
     return [mascara](const Fb::Value &v) {

@@ -36,8 +36,5 @@ std::optional<QByteArray> ClaveParaDerechos(const Services &services);
 /// exceptions go through EjecutaAccion.
 void MuestraError(const Services &services, const QString &texto);
 
-/// A window's query on `base`, named `nombre` (what the tests look it up by), owned by `padre`.
-Fb::Dataset *NuevaConsulta(QObject *padre, Fb::Connection &base, const QString &nombre, const QString &select);
-
 /// A quantity column in `mascara` (",0.000"); nothing for NULL.
 std::function<QString(const Fb::Value &)> FormatoCantidad(const QString &mascara);
