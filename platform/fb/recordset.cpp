@@ -34,6 +34,7 @@ RecordSet::~RecordSet() = default;
 void RecordSet::setRows(RowSet rows)
 {
     m_rows = std::move(rows);
+    ++m_revision;
     m_ids.clear();
     for (int i = 0; i < m_rows.size(); ++i)
         m_ids.push_back(m_nextId++);
@@ -51,6 +52,7 @@ void RecordSet::setRows(RowSet rows)
 void RecordSet::clearRows(bool keepColumns)
 {
     m_rows = keepColumns ? RowSet(m_rows.columns(), {}) : RowSet();
+    ++m_revision;
     m_ids.clear();
     m_buffer.clear();
     m_current = -1;
@@ -66,6 +68,7 @@ void RecordSet::clearRows(bool keepColumns)
 void RecordSet::removeAllRows()
 {
     m_rows = RowSet(m_rows.columns(), {});
+    ++m_revision;
     m_ids.clear();
     m_buffer.clear();
     m_current = -1;
@@ -223,11 +226,34 @@ Value RecordSet::lookedUp(const Lookup &lookup, const Value &key) const
     const int keyColumn = lookup.list->m_rows.indexOf(lookup.listKeyField);
     if (keyColumn < 0)
         throw Error(Error::Kind::NoData, u"No column %1 in the lookup list"_s.arg(lookup.listKeyField));
-    for (int r = 0; r < lookup.list->recordCount(); ++r) {
-        if (lookup.list->m_rows.row(r)[static_cast<size_t>(keyColumn)] == key)
-            return lookup.list->valueAt(r, lookup.resultField);
+    const int row = lookup.list->firstRowWith(keyColumn, key);
+    return row < 0 ? Value() : lookup.list->valueAt(row, lookup.resultField);
+}
+
+int RecordSet::firstRowWith(int column, const Value &key) const
+{
+    // A grid asks for every cell: scanning a list of thousands of rows for each one cost more
+    // than reading the page. The rows of each hash, in order, are indexed once per change of
+    // the rows; the first that compares equal is the one a scan would have found.
+    KeyIndex &index = m_keyIndexes[column];
+    if (!index.built || index.revision != m_revision) {
+        index.rows.clear();
+        for (int r = 0; r < recordCount(); ++r) {
+            const Value &v = m_rows.row(r)[static_cast<size_t>(column)];
+            if (!v.isNull())
+                index.rows[qHash(v)].push_back(r);
+        }
+        index.revision = m_revision;
+        index.built = true;
     }
-    return {};
+    const auto found = index.rows.find(qHash(key));
+    if (found == index.rows.end())
+        return -1;
+    for (const int r : found->second) {
+        if (m_rows.row(r)[static_cast<size_t>(column)] == key)
+            return r;
+    }
+    return -1;
 }
 
 Value RecordSet::value(const QString &column) const
@@ -304,12 +330,14 @@ void RecordSet::erase(const std::vector<Value> &, Transaction *)
 void RecordSet::insertRow(int at, std::vector<Value> values)
 {
     m_rows.insert(at, std::move(values));
+    ++m_revision;
     m_ids.insert(m_ids.begin() + at, m_nextId++);
 }
 
 void RecordSet::replaceRow(int row, std::vector<Value> values)
 {
     m_rows.row(row) = std::move(values);
+    ++m_revision;
     if (!controlsDisabled())
         emit rowChanged(row);
 }
@@ -317,6 +345,7 @@ void RecordSet::replaceRow(int row, std::vector<Value> values)
 void RecordSet::removeRowAt(int row)
 {
     m_rows.remove(row);
+    ++m_revision;
     m_ids.erase(m_ids.begin() + row);
     const bool wasCurrent = row == m_current;
     const int before = m_current;
@@ -413,8 +442,10 @@ void RecordSet::postThrough(Transaction *transaction)
     const std::uint64_t id = m_ids[static_cast<size_t>(row)];
     // Inside a caller's transaction an edited row keeps what was read until the commit; a new row
     // shows what was posted and goes again when the transaction does not commit.
-    if (!transaction || inserting)
+    if (!transaction || inserting) {
         m_rows.row(row) = saved;
+        ++m_revision;
+    }
     if (transaction) {
         QPointer<RecordSet> self(this);
         transaction->whenEnded([self, id, inserting, saved = std::move(saved)](bool committed) mutable {
@@ -461,6 +492,7 @@ void RecordSet::cancel()
         const int row = m_current;
         m_buffer.clear();
         m_rows.remove(row);
+        ++m_revision;
         m_ids.erase(m_ids.begin() + row);
         m_current = std::min(row, recordCount() - 1);
         m_bof = m_eof = m_rows.isEmpty();

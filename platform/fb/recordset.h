@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include <QObject>
@@ -184,6 +185,8 @@ private:
     void setState(State state);
     const Lookup *lookupFor(const QString &field) const;
     Value lookedUp(const Lookup &lookup, const Value &key) const;
+    /// The first row whose `column` equals `key` (-1: none), through an index kept per column.
+    int firstRowWith(int column, const Value &key) const;
     int rowOfId(std::uint64_t id) const;
     void insertRow(int at, std::vector<Value> values);
     /// Applies a committed post or removal to the row known by `id`.
@@ -202,6 +205,17 @@ private:
     std::vector<Value> m_buffer;
     std::vector<Lookup> m_lookups;
     int m_controlsDisabled = 0;
+
+    /// Rows by the hash of one column's values, valid while `revision` is that of the rows.
+    struct KeyIndex
+    {
+        bool built = false;
+        std::uint64_t revision = 0;
+        std::unordered_map<size_t, std::vector<int>> rows;
+    };
+    /// Counts every change of the rows, so an index knows it is stale.
+    std::uint64_t m_revision = 0;
+    mutable std::unordered_map<int, KeyIndex> m_keyIndexes;
 };
 
 } // namespace Fb

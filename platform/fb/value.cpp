@@ -257,4 +257,20 @@ bool operator==(const Value &a, const Value &b)
     return a.m_v == b.m_v;
 }
 
+size_t qHash(const Value &value, size_t seed)
+{
+    if (value.isNull())
+        return ::qHash(0, seed);
+    return std::visit(Overloaded {
+                          // Numbers of every kind compare by value (exact ones among themselves, a double
+                          // by its double): the double each stands for is the one key they share.
+                          [&](std::int64_t) { return ::qHash(value.toDouble() + 0.0, seed); },
+                          [&](const Decimal &) { return ::qHash(value.toDouble() + 0.0, seed); },
+                          [&](double v) { return ::qHash(v + 0.0, seed); },
+                          [&](std::monostate) { return ::qHash(0, seed); },
+                          [&](const auto &v) { return ::qHash(v, seed); },
+                      },
+        value.variant());
+}
+
 } // namespace Fb

@@ -114,4 +114,8 @@ private:
     Variant m_v;
 };
 
+/// Agrees with operator==: equal values hash alike (numbers of any kind by their value, an empty
+/// text as NULL), so a QHash or an index keyed by values finds what a comparison would.
+size_t qHash(const Value &value, size_t seed = 0);
+
 } // namespace Fb

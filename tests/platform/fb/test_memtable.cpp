@@ -45,3 +45,49 @@ TEST(MemTable, FieldsByNameWithoutCaseAndTextsCutToSize)
     EXPECT_TRUE(t.value(u"Conse"_s).isNull()) << "an empty memory table reads NULL";
     EXPECT_FALSE(t.remove());
 }
+
+TEST(MemTable, LookupsFindTheFirstEqualKeyAndFollowTheListsChanges)
+{
+    MemTable lista({ { u"CLAVE"_s, MemTable::Tipo::Entero }, { u"NOMBRE"_s, MemTable::Tipo::Texto, 20 } });
+    lista.open();
+    const auto agrega = [&lista](const Fb::Value &clave, const QString &nombre) {
+        ASSERT_TRUE(lista.append());
+        lista.setValue(u"CLAVE"_s, clave);
+        lista.setValue(u"NOMBRE"_s, nombre);
+        lista.post();
+    };
+    agrega(2, u"DOS"_s);
+    agrega(Fb::Value(), u"SIN CLAVE"_s);
+    agrega(2, u"DOS OTRA VEZ"_s);
+    agrega(4, u"CUATRO"_s);
+    // The rows keep their keys as decimals: 2.00 finds 2, as the values compare.
+    MemTable filas({ { u"CVE"_s, MemTable::Tipo::Numero } });
+    filas.Fb::RecordSet::addLookup({ u"NOMBRE"_s, &lista, u"CVE"_s, u"CLAVE"_s, u"NOMBRE"_s });
+    filas.open();
+    for (const Fb::Value &clave :
+        { Fb::Value(Fb::Decimal(200, 2)), Fb::Value(Fb::Decimal(4, 0)), Fb::Value(3), Fb::Value() }) {
+        ASSERT_TRUE(filas.append());
+        filas.setValue(u"CVE"_s, clave);
+        filas.post();
+    }
+    const auto nombres = [&filas] {
+        QStringList n;
+        for (int r = 0; r < filas.recordCount(); ++r)
+            n << filas.valueAt(r, u"NOMBRE"_s).toString();
+        return n;
+    };
+    EXPECT_EQ(nombres(), (QStringList { u"DOS"_s, u"CUATRO"_s, QString(), QString() }));
+
+    // Each change of the list shows at the next lookup: an edited key, a new row, a row gone.
+    lista.first();
+    lista.setValue(u"CLAVE"_s, 5);
+    lista.post();
+    EXPECT_EQ(nombres(), (QStringList { u"DOS OTRA VEZ"_s, u"CUATRO"_s, QString(), QString() }));
+    agrega(3, u"TRES"_s);
+    EXPECT_EQ(nombres(), (QStringList { u"DOS OTRA VEZ"_s, u"CUATRO"_s, u"TRES"_s, QString() }));
+    ASSERT_TRUE(lista.locate(u"CLAVE"_s, { Fb::Value(4) }));
+    ASSERT_TRUE(lista.remove());
+    EXPECT_EQ(nombres(), (QStringList { u"DOS OTRA VEZ"_s, QString(), u"TRES"_s, QString() }));
+    lista.close();
+    EXPECT_EQ(nombres(), (QStringList { QString(), QString(), QString(), QString() }));
+}

@@ -2,6 +2,8 @@
 #include <limits>
 #include <type_traits>
 
+#include <QHash>
+
 #include <gtest/gtest.h>
 
 #include "platform/fb/rowset.h"
@@ -169,4 +171,28 @@ TEST(RowSet, FindsColumnsWithoutRegardToCase)
     rows.remove(0);
     EXPECT_EQ(rows.value(0, u"CLAVE"_s), Value(9));
     EXPECT_EQ(rows.size(), 2);
+}
+
+TEST(Value, EqualValuesHashAlike)
+{
+    // Each group compares equal among itself: a hash keyed by values must find one by another.
+    const std::vector<std::vector<Value>> iguales {
+        { Value(2), Value(std::int64_t { 2 }), Value(Decimal(200, 2)), Value(2.0) },
+        { Value(Decimal(25, 1)), Value(2.5), Value(Decimal(2500, 3)) },
+        { Value(0), Value(-0.0), Value(Decimal(0, 4)) },
+        { Value(-7), Value(Decimal(-70, 1)) },
+        { Value(), Value(u""_s) },
+        { Value(u"ABC"_s), Value(u"ABC"_s) },
+        { Value(QDate(2026, 12, 18)), Value(QDate(2026, 12, 18)) },
+    };
+    for (const auto &grupo : iguales) {
+        for (const Value &v : grupo) {
+            ASSERT_EQ(v, grupo.front()) << v.toString().toStdString();
+            EXPECT_EQ(qHash(v, 7), qHash(grupo.front(), 7)) << v.toString().toStdString();
+        }
+    }
+    QHash<Value, int> porValor;
+    porValor.insert(Value(Decimal(300, 2)), 1);
+    EXPECT_EQ(porValor.value(Value(3), -1), 1);
+    EXPECT_EQ(porValor.value(Value(u"3"_s), -1), -1) << "a text is not a number";
 }
