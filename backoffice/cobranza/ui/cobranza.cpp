@@ -74,10 +74,6 @@ TFCobranza::TFCobranza(QWidget *parent, const Services &services)
         return AutorizaUsuario(m_services, { u"Especiales"_s }, this).has_value();
     };
 
-    m_qryClientes = new Fb::Dataset(*services.cataFIB, this);
-    m_qryClientes->setObjectName(u"QryClientes"_s);
-    m_qryClientes->setSelectSql(u"Select CLAVE, NOMBRE From Clientes"_s);
-
     // APLICADO is what was paid on the sale note; the window writes no CXC column.
     m_qryCxc = new Fb::Dataset(*services.datosFIB, this);
     m_qryCxc->setObjectName(u"QryCxc"_s);
@@ -85,7 +81,12 @@ TFCobranza::TFCobranza(QWidget *parent, const Services &services)
     m_qryCxc->setSelectSql(u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC"_s);
     m_qryCxc->setPaging({ { u"FOLIO"_s, u"FOLIO"_s, true } }, PAGINA_NOTAS);
     m_qryCxc->setRefreshSql(u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Where FOLIO = :OLD_FOLIO"_s);
-    m_qryCxc->addLookup({ u"DES_CLI"_s, m_qryClientes, u"CVE_CLI"_s, u"CLAVE"_s, u"NOMBRE"_s });
+    // Only the names of the notes read: customers pile up over the years as notes do.
+    m_clientes = new NombresPorClave(*services.cataFIB, u"Clientes"_s, *m_qryCxc, u"CVE_CLI"_s, this);
+    connect(m_clientes, &NombresPorClave::lecturaFallida, this, [this](const Fb::Error &error) {
+        AvisaDespues(
+            m_services, *this, u"No se pudieron leer los nombres de los clientes"_s, error, [this] { recarga(); });
+    });
 
     // A movement's amount shows under "Cargos" for kinds 1 to 4 and under "Abonos" for 5 to 8.
     m_qryCobranza = new Fb::Dataset(*services.datosFIB, this);
@@ -101,7 +102,8 @@ TFCobranza::TFCobranza(QWidget *parent, const Services &services)
         return MuestraImporte(v.isNull() ? std::nullopt : std::optional(v.toMoney()), mascara, LocaleFormat::system());
     };
     auto *modeloCxc = new Fb::TableModel(m_qryCxc,
-        { { u"FOLIO"_s, u"Folio"_s }, { u"FECHA"_s, u"Fecha"_s, fecha }, { u"DES_CLI"_s, u"Cliente"_s },
+        { { u"FOLIO"_s, u"Folio"_s }, { u"FECHA"_s, u"Fecha"_s, fecha },
+            { u"CVE_CLI"_s, u"Cliente"_s, [this](const Fb::Value &v) { return m_clientes->nombre(v); } },
             { u"TOTAL"_s, u"Importe"_s, dinero, DERECHA }, { u"SALDO"_s, u"Saldo"_s, dinero, DERECHA },
             { u"APLICADO"_s, u"Aplicado"_s, dinero, DERECHA }, { u"CARGOS"_s, u"Cargos"_s, dinero, DERECHA },
             { u"ABONOS"_s, u"Abonos"_s, dinero, DERECHA }, { u"FEC_VENC"_s, u"Vencimiento"_s, fecha } },
@@ -190,7 +192,6 @@ TFCobranza::TFCobranza(QWidget *parent, const Services &services)
         [this] {
             // The page and the current note's movements in one read transaction.
             const Fb::ReadScope operaciones(*m_services.datosFIB);
-            m_qryClientes->open();
             m_qryCxc->open();
         },
         [this] { recarga(); });
@@ -261,8 +262,6 @@ void TFCobranza::refrescaNota()
 void TFCobranza::recarga()
 {
     const Fb::ReadScope operaciones(*m_services.datosFIB);
-    if (!m_qryClientes->isOpen())
-        m_qryClientes->open();
     if (m_qryCxc->isOpen())
         ReconsultaPosicionaData(*m_qryCxc, m_gRegcxc);
     else

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "core/catalogos/llaves.h"
+#include "core/catalogos/nombresporclave.h"
 #include "core/services.h"
 
 class QPushButton;
@@ -28,6 +29,8 @@ public:
 
     Fb::Dataset &QryCxc() { return *m_qryCxc; }
     Fb::Dataset &QryCobranza() { return *m_qryCobranza; }
+    /// The names of the customers of the notes read.
+    const NombresPorClave &clientes() const { return *m_clientes; }
 
     void buscar();
     void refrescar();
@@ -54,7 +57,7 @@ private:
     void recarga();
 
     Services m_services;
-    Fb::Dataset *m_qryClientes = nullptr;
+    NombresPorClave *m_clientes = nullptr;
     Fb::Dataset *m_qryCxc = nullptr;
     Fb::Dataset *m_qryCobranza = nullptr;
     QTableView *m_cxcView = nullptr;

@@ -51,14 +51,19 @@ void AvisaPaginaFallida(const Services &services, Fb::TableModel &modelo, QObjec
     std::function<void()> recarga)
 {
     QObject::connect(&modelo, &Fb::TableModel::fetchFailed, &contexto,
-        [&services, &contexto, queFallo, recarga = std::move(recarga)](const Fb::Error &error) {
-            // The grid asked for the page from inside its own layout: the message waits until it is done.
-            QMetaObject::invokeMethod(
-                &contexto,
-                [&services, queFallo, recarga, error] {
-                    EjecutaAccion(
-                        services, queFallo, [&error] { throw error; }, recarga);
-                },
-                Qt::QueuedConnection);
-        });
+        [&services, &contexto, queFallo, recarga = std::move(recarga)](
+            const Fb::Error &error) { AvisaDespues(services, contexto, queFallo, error, recarga); });
+}
+
+void AvisaDespues(const Services &services, QObject &contexto, const QString &queFallo, const Fb::Error &error,
+    std::function<void()> recarga)
+{
+    // Asked from inside a layout or a signal: the message waits until it is done.
+    QMetaObject::invokeMethod(
+        &contexto,
+        [&services, queFallo, recarga = std::move(recarga), error] {
+            EjecutaAccion(
+                services, queFallo, [&error] { throw error; }, recarga);
+        },
+        Qt::QueuedConnection);
 }

@@ -9,8 +9,9 @@
 
 class QObject;
 namespace Fb {
+class Error;
 class TableModel;
-}
+} // namespace Fb
 namespace Gui {
 class MessageService;
 }
@@ -32,4 +33,9 @@ bool EjecutaAccion(const Services &services, const QString &queFallo, const std:
 /// with "Reintentar" (reconnect, then `recarga`) after a lost connection. `contexto` (the window)
 /// owns the connection.
 void AvisaPaginaFallida(const Services &services, Fb::TableModel &modelo, QObject &contexto, const QString &queFallo,
+    std::function<void()> recarga);
+
+/// The same for any read that failed inside a signal (a grid's layout, a list's page): told once
+/// control is back in the event loop, with "Reintentar" (reconnect, then `recarga`).
+void AvisaDespues(const Services &services, QObject &contexto, const QString &queFallo, const Fb::Error &error,
     std::function<void()> recarga);

@@ -55,11 +55,13 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     , QryPart_Ventas(*services.datosFIB, this)
     , QryFp_Ventas(*services.datosFIB, this)
     , QryProductos(*services.cataFIB, this)
-    , QryNombres(*services.cataFIB, this)
     , QryFormas_Pago(*services.cataFIB, this)
     , General(CamposGeneral(), this)
     , Datos(CamposDatos(), this)
     , m_services(services)
+    // Only the names of the sales read: customers pile up over the years as sales do.
+    , m_clientes(new NombresPorClave(*services.cataFIB, u"Clientes"_s, QryVentas, u"CVE_CLI"_s, this))
+    , m_meseros(new NombresPorClave(*services.cataFIB, u"Meseros"_s, QryVentas, u"MESERO"_s, this))
     , m_autoriza([services, this](
                      const QStringList &derechos) { return AutorizaUsuario(services, derechos, this).has_value(); })
     , m_pestanas(new QTabWidget(this))
@@ -76,23 +78,20 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     QryPart_Ventas.setRefreshSql(u"Select * From Part_Ventas Where Folio = :OLD_FOLIO And Conse = :OLD_CONSE"_s);
     QryFp_Ventas.setSelectSql(u"Select * From Fp_Ventas Where Folio = :O_Folio Order By Orden"_s);
     QryFp_Ventas.setRefreshSql(u"Select * From Fp_Ventas Where Folio = :OLD_FOLIO And Orden = :OLD_ORDEN"_s);
-    QryNombres.setSelectSql(u"Select 'M' As LISTA, CLAVE, NOMBRE From Meseros "
-                            u"Union All Select 'C', CLAVE, NOMBRE From Clientes"_s);
     QryFormas_Pago.setSelectSql(u"Select CLAVE, FORMA_DE_PAGO From Formas_Pago"_s);
 
     const auto dinero = FormatoDinero(services);
     const auto nombre = [](const Fb::Dataset &lista, const QString &campo) {
         return [&lista, campo](const Fb::Value &v) { return NombreEnLista(lista, campo, v); };
     };
-    const auto persona = [this](const QString &lista) {
-        return [this, lista](const Fb::Value &v) {
-            for (int i = 0; !v.isNull() && QryNombres.isOpen() && i < QryNombres.recordCount(); ++i) {
-                if (QryNombres.valueAt(i, u"CLAVE"_s) == v && QryNombres.valueAt(i, u"LISTA"_s).toString() == lista)
-                    return QryNombres.valueAt(i, u"NOMBRE"_s).toString();
-            }
-            return QString();
-        };
-    };
+    const auto persona
+        = [](const NombresPorClave *nombres) { return [nombres](const Fb::Value &v) { return nombres->nombre(v); }; };
+    for (const NombresPorClave *nombres : { m_clientes, m_meseros }) {
+        connect(nombres, &NombresPorClave::lecturaFallida, this, [this](const Fb::Error &error) {
+            AvisaDespues(
+                m_services, *this, u"No se pudieron leer los nombres de las ventas"_s, error, [this] { recarga(); });
+        });
+    }
     const auto porcentaje = [](const Fb::Value &v) {
         return v.isNull() ? QString() : v.toDecimal().rescaled(2, Fb::Rounding::HalfUp).toString() + u"%"_s;
     };
@@ -106,9 +105,8 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
             { u"PERSONAS"_s, u"Personas"_s, {}, DERECHA }, { u"ORDEN"_s, u"Orden"_s },
             { u"TOTAL"_s, u"Sub-Total"_s, dinero, DERECHA }, { u"PROPINA"_s, u"Propina"_s, dinero, DERECHA },
             { u"TOT"_s, u"Total"_s, dinero, DERECHA }, { u"DTOS"_s, u"Descuentos"_s, dinero, DERECHA },
-            { u"CVE_CLI"_s, u"Cliente"_s, persona(u"C"_s) },
-            { u"MESERO"_s, u"Mesero"_s, persona(u"M"_s) }, { u"PUNTOS"_s, u"Puntos"_s, {}, DERECHA },
-            { u"FLG"_s, u"Estado"_s, estado } },
+            { u"CVE_CLI"_s, u"Cliente"_s, persona(m_clientes) }, { u"MESERO"_s, u"Mesero"_s, persona(m_meseros) },
+            { u"PUNTOS"_s, u"Puntos"_s, {}, DERECHA }, { u"FLG"_s, u"Estado"_s, estado } },
         services);
     m_vistaVentas->setObjectName(u"vistaVentas"_s);
     // Widths from the rows on screen when the window first shows (showEvent), then kept through
@@ -177,11 +175,11 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     EjecutaAccion(
         m_services, u"No se pudieron leer las ventas"_s,
         [this] {
-            // One read transaction per database: the names and the products on the catalog, the
-            // page and the current sale's lines on the operations database.
+            // One read transaction per database: the names of the page's customers and waiters
+            // and the products on the catalog, the page and the current sale's lines on the
+            // operations database.
             const Fb::ReadScope operaciones(*m_services.datosFIB);
             const Fb::ReadScope catalogo(*m_services.cataFIB);
-            QryNombres.open();
             QryVentas.open();
         },
         [this] { recarga(); });
@@ -284,7 +282,6 @@ void TFVentas::recarga(std::optional<int> folio)
         [&] {
             const Fb::ReadScope operaciones(*m_services.datosFIB);
             const Fb::ReadScope catalogo(*m_services.cataFIB);
-            QryNombres.reopen();
             // Read again with the payments, when their tab shows.
             QryFormas_Pago.close();
             QryPart_Ventas.close();

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "core/catalogos/nombresporclave.h"
 #include "core/services.h"
 #include "platform/fb/dataset.h"
 #include "platform/fb/memtable.h"
@@ -31,8 +32,6 @@ public:
     Fb::Dataset QryFp_Ventas;
     // Catalog database.
     Fb::Dataset QryProductos;
-    /// Waiters' (LISTA 'M') and customers' (LISTA 'C') names, in one statement.
-    Fb::Dataset QryNombres;
     Fb::Dataset QryFormas_Pago;
     /// The reprinted ticket's header and lines.
     Fb::MemTable General;
@@ -41,6 +40,9 @@ public:
     QTableView *vistaVentas() const { return m_vistaVentas; }
     QTableView *vistaPartidas() const { return m_vistaPartidas; }
     QTabWidget *pestanas() const { return m_pestanas; }
+    /// The names of the customers and waiters of the sales read.
+    const NombresPorClave &clientes() const { return *m_clientes; }
+    const NombresPorClave &meseros() const { return *m_meseros; }
 
     /// "Buscar" of the sales: the folio typed.
     void buscaFolio();
@@ -69,6 +71,8 @@ private:
     bool autorizado();
 
     Services m_services;
+    NombresPorClave *m_clientes;
+    NombresPorClave *m_meseros;
     std::function<bool(const QStringList &)> m_autoriza;
     std::optional<int> m_folioCargado;
     bool m_anchosMedidos = false;

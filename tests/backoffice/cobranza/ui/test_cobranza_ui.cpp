@@ -378,6 +378,61 @@ TEST_F(CobranzaVentana, ManyNotesAreReadAPageAtATimeAndFoundByFolio)
     EXPECT_EQ(ventana->QryCobranza().recordCount(), 2);
 }
 
+TEST_F(CobranzaVentana, CustomersNamesAreReadForTheNotesReadAndARefreshShowsNewOnes)
+{
+    // 300 notes, each of its own customer (7001..7300); customer 7999 is on no note.
+    s_db->cata().execute(u"Execute Block As Declare I Integer = 7001; Begin While (I <= 7300) Do Begin "
+                         "Insert Into Clientes (CLAVE, NOMBRE) Values (:I, 'CLIENTE ' || :I); I = I + 1; End "
+                         "Insert Into Clientes (CLAVE, NOMBRE) Values (7999, 'SIN NOTAS'); End"_s);
+    datos().execute(u"Execute Block As Declare I Integer = 10; Begin While (I < 310) Do Begin "
+                    "Insert Into CXC (FOLIO, FECHA, CVE_CLI, TOTAL) Values (:I, '2026-12-01', 6991 + :I, 50); "
+                    "I = I + 1; End End"_s);
+    const auto ventana = abreVentana();
+    Fb::Dataset &notas = ventana->QryCxc();
+    auto *cxc = ventana->findChild<QTableView *>(u"cxcView"_s);
+    const auto nombresBien = [&] {
+        for (int r = 0; r < notas.recordCount(); ++r) {
+            const int folio = static_cast<int>(notas.valueAt(r, u"FOLIO"_s).toInt());
+            const QString esperado = folio < 10 ? u"CARLOS RUIZ"_s : u"CLIENTE "_s + QString::number(6991 + folio);
+            if (celda(cxc, r, 2) != esperado) {
+                ADD_FAILURE() << "folio " << folio << " shows " << celda(cxc, r, 2).toStdString();
+                return false;
+            }
+        }
+        return true;
+    };
+    const int primera = notas.recordCount();
+    ASSERT_LT(primera, 300);
+    EXPECT_TRUE(nombresBien());
+    EXPECT_EQ(ventana->clientes().conocidas(), primera) << "only the names of the notes read";
+    EXPECT_FALSE(ventana->clientes().conoce(Fb::Value(7999)));
+
+    // More notes as the grid scrolls, a note far below found by the server: each with its name.
+    cxc->scrollToBottom();
+    QTest::qWait(50);
+    ASSERT_GT(notas.recordCount(), primera);
+    EXPECT_TRUE(nombresBien());
+    m_mensajes.answerGuide(0, u"1"_s);
+    ventana->buscar();
+    ASSERT_EQ(notas.value(u"FOLIO"_s).toInt(), 1);
+    EXPECT_TRUE(nombresBien());
+
+    // A customer added after opening, on the newest note, and another renamed: the refresh shows both.
+    m_mensajes.answerGuide(0, u"309"_s);
+    ventana->buscar();
+    ASSERT_EQ(notas.value(u"FOLIO"_s).toInt(), 309);
+    s_db->cata().execute(u"Insert Into Clientes (CLAVE, NOMBRE) Values (7500, 'CLIENTE NUEVO')"_s);
+    s_db->cata().execute(u"Update Clientes Set NOMBRE = 'OTRO NOMBRE' Where CLAVE = 7299"_s);
+    datos().execute(u"Update CXC Set CVE_CLI = 7500 Where FOLIO = 309"_s);
+    ventana->refrescar();
+    ASSERT_EQ(notas.value(u"FOLIO"_s).toInt(), 309);
+    EXPECT_EQ(celda(cxc, notas.recNo(), 2), u"CLIENTE NUEVO"_s);
+    ASSERT_EQ(notas.valueAt(notas.recNo() + 1, u"FOLIO"_s).toInt(), 308);
+    EXPECT_EQ(celda(cxc, notas.recNo() + 1, 2), u"OTRO NOMBRE"_s);
+
+    s_db->cata().execute(u"Delete From Clientes Where CLAVE Between 7001 And 7999"_s);
+}
+
 TEST_F(CobranzaVentana, APageLostWithTheConnectionIsToldOnceAndReintentarReadsTheListAgain)
 {
     datos().execute(u"Execute Block As Declare I Integer = 10; Begin While (I < 1210) Do Begin "

@@ -411,6 +411,69 @@ TEST_F(VentasVentana, ManySalesAreReadAPageAtATimeAndFoundByFolio)
     EXPECT_EQ(ventana.QryVentas.value(u"FOLIO"_s).toInt(), total + 1);
 }
 
+TEST_F(VentasVentana, CustomersNamesAreReadForTheSalesReadAndARefreshShowsNewOnes)
+{
+    // 400 sales, each of its own customer (6001..6400), and one waiter for all; customer 6999
+    // bought nothing.
+    constexpr int total = 400;
+    muchasVentas(s_db->datos(), total);
+    s_db->datos().execute(u"Update VENTAS Set CVE_CLI = 6000 + FOLIO, MESERO = 903"_s);
+    s_db->cata().execute(u"Execute Block As Declare I Integer = 6001; Begin While (I <= 6400) Do Begin "
+                         "Insert Into Clientes (CLAVE, NOMBRE) Values (:I, 'CLIENTE ' || :I); I = I + 1; End "
+                         "Insert Into Clientes (CLAVE, NOMBRE) Values (6999, 'SIN COMPRAS'); "
+                         "Insert Into Meseros (CLAVE, NOMBRE) Values (903, 'MESERO UNICO'); End"_s);
+    TFVentas ventana(nullptr, m_services);
+    ventana.resize(900, 600);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    const QAbstractItemModel *grid = ventana.vistaVentas()->model();
+    constexpr int cliente = 10;
+    constexpr int mesero = 11;
+    const auto nombresBien = [&] {
+        for (int r = 0; r < ventana.QryVentas.recordCount(); ++r) {
+            const int folio = static_cast<int>(ventana.QryVentas.valueAt(r, u"FOLIO"_s).toInt());
+            const QString esperado = u"CLIENTE "_s + QString::number(6000 + folio);
+            if (grid->index(r, cliente).data().toString() != esperado
+                || grid->index(r, mesero).data().toString() != u"MESERO UNICO"_s) {
+                ADD_FAILURE() << "folio " << folio << " shows "
+                              << grid->index(r, cliente).data().toString().toStdString() << " / "
+                              << grid->index(r, mesero).data().toString().toStdString();
+                return false;
+            }
+        }
+        return true;
+    };
+    const int primera = ventana.QryVentas.recordCount();
+    ASSERT_LT(primera, total);
+    EXPECT_TRUE(nombresBien());
+    EXPECT_EQ(ventana.clientes().conocidas(), primera) << "only the names of the sales read";
+    EXPECT_FALSE(ventana.clientes().conoce(Fb::Value(6999)));
+    EXPECT_EQ(ventana.meseros().conocidas(), 1);
+
+    // A folio some pages further down: the sales up to it come in together, more customers than
+    // one statement asks for, every one with its name.
+    m_mensajes.answerGuide(0, QString::number(total - primera - 150));
+    ventana.buscaFolio();
+    ASSERT_GT(ventana.QryVentas.recordCount(), primera + NombresPorClave::POR_LECTURA);
+    EXPECT_TRUE(nombresBien());
+    // Far below, found by the server; then the rest as the grid scrolls.
+    m_mensajes.answerGuide(0, u"7"_s);
+    ventana.buscaFolio();
+    ASSERT_EQ(ventana.QryVentas.value(u"FOLIO"_s).toInt(), 7);
+    EXPECT_TRUE(nombresBien());
+
+    // A customer added after opening, on the newest sale: the refresh shows its name.
+    s_db->cata().execute(u"Insert Into Clientes (CLAVE, NOMBRE) Values (6500, 'CLIENTE NUEVO')"_s);
+    s_db->datos().execute(u"Update VENTAS Set CVE_CLI = 6500 Where FOLIO = %1"_s.arg(total));
+    ventana.recarga(total);
+    ASSERT_EQ(ventana.QryVentas.value(u"FOLIO"_s).toInt(), total);
+    EXPECT_EQ(grid->index(ventana.QryVentas.recNo(), cliente).data().toString(), u"CLIENTE NUEVO"_s);
+    EXPECT_EQ(ventana.clientes().conocidas(), ventana.QryVentas.recordCount()) << "the names known before forgotten";
+
+    s_db->cata().execute(u"Delete From Clientes Where CLAVE Between 6001 And 6999"_s);
+    s_db->cata().execute(u"Delete From Meseros Where CLAVE = 903"_s);
+}
+
 TEST_F(VentasVentana, APageLostWithTheConnectionIsToldAndReintentarReadsTheListAgain)
 {
     muchasVentas(s_db->datos(), 1200);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include "platform/fb/error.h"
+#include "platform/fb/value.h"
+
+namespace Fb {
+class Connection;
+class RecordSet;
+} // namespace Fb
+
+/// The names a list shows for its keys into a catalog table (CLAVE, NOMBRE): only those of the
+/// keys its rows hold, read as the rows come in (the first page, more pages, a search, a
+/// refresh) for the keys not known yet, POR_LECTURA at a time in one statement prepared once, and
+/// kept in a hash the list's cells read. A refresh (the list's rows read anew) forgets them and
+/// reads those of the rows it shows again, so a renamed or new entry shows.
+class NombresPorClave final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NombresPorClave)
+
+public:
+    /// Keys read in one statement: it has that many parameters, those not needed NULL.
+    static constexpr int POR_LECTURA = 100;
+
+    /// Follows `campo` of `lista`; `tabla` is a catalog table with CLAVE and NOMBRE.
+    NombresPorClave(
+        Fb::Connection &catalogo, const QString &tabla, Fb::RecordSet &lista, const QString &campo, QObject *parent);
+
+    /// The name of `clave`; empty when it has none or was not read.
+    QString nombre(const Fb::Value &clave) const { return m_nombres.value(clave); }
+    /// Keys read so far (those without a name in the table too).
+    qsizetype conocidas() const { return m_nombres.size(); }
+    bool conoce(const Fb::Value &clave) const { return m_nombres.contains(clave); }
+
+signals:
+    /// The names could not be read; the rows stay as they are, those names empty.
+    void lecturaFallida(const Fb::Error &error);
+
+private:
+    /// Reads the names of rows `desde`..`hasta` not known yet.
+    void leeFilas(int desde, int hasta);
+
+    Fb::Connection &m_catalogo;
+    Fb::RecordSet &m_lista;
+    QString m_campo;
+    QString m_sql;
+    QHash<Fb::Value, QString> m_nombres;
+};
