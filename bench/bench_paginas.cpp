@@ -1,8 +1,9 @@
 // The lists that grow with the hall's history, opened in their windows (offscreen) on 1,000,000
 // sales, 1,000,000 receivable notes and 1,000,000 products: "Ventas", "Cobranza" and the catalog
-// window. Each window's opening (constructed, shown, events processed) is timed against the
-// plain fetch of its first page through the client in the same run; the ratio and the memory the
-// open window added are printed.
+// window. The sales and notes refer to 3,000 customers (the figures before the section on them
+// below were taken on a seed with next to none). Each window's opening (constructed, shown,
+// events processed) is timed against the plain fetch of its first page through the client in the
+// same run; the ratio and the memory the open window added are printed.
 //
 //   set -a; . /etc/zorvel/dblogin.conf; set +a; build-rel/bin/bench_paginas
 //   (as root, who reads the owner login that recomputes index statistics as the maintenance run
@@ -51,6 +52,29 @@
 //   Cobranza    6.4/7.1 ms  0.0/3.9  1.57/1.73 ms 0.89/0.99 ms 1.77x/1.75x  1.30/1.54 ms 1.21x/1.13x
 //   Catalogos  37.0/38.2 ms 3.9/3.9  2.07/2.29 ms 1.19/1.42 ms 1.74x/1.61x  1.30/1.41 ms 1.58x/1.62x
 //   peak resident memory of the whole run: 51.4 / 51.3 MB
+//
+// With 3,000 customers, "Ventas" and "Cobranza" (load 1-8): three whole runs of the code before
+// (old) and of this one (new), alternating; medians, ranges in brackets. The old "statements"
+// read every customer's name (and "Ventas" every waiter's), as its reload did; the new ones the
+// names of the first page's customers and its waiter, as the reload now does.
+//
+//   window    code  opening           reload            first page        ratio             statements        ratio
+//   Ventas    old   26.7 (26.4-26.9)  9.46 (8.95-9.57)  1.13 (1.08-1.24)  8.32x (7.66-8.49) 8.74 (8.70-8.90)  1.06x
+//   Ventas    new   14.9 (13.2-15.8)  3.44 (3.20-3.45)  1.15 (1.08-1.25)  2.96x (2.75-3.00) 2.30 (2.21-2.34)  1.47x
+//   Cobranza  old   13.9 (13.3-14.6)  7.89 (7.24-8.16)  1.04 (0.94-1.09)  7.46x (6.93-8.38) 7.67 (7.00-7.75)  1.03x
+//   Cobranza  new    8.2 (7.6-8.8)    2.57 (2.44-2.68)  1.02 (0.92-1.03)  2.63x (2.50-2.65) 1.88 (1.84-2.16)  1.32x
+//   (ms; memory the open window added: Ventas 5.1-5.2 MB, Cobranza 0.0-3.9 MB, both codes; peak of
+//   the whole run 48.6-52.2 MB old, 52.3-52.5 MB new)
+//
+// The cost was every customer's name read on each reload and looked up per cell by a scan of the
+// list (3,000 rows). Now each window reads, as its rows come in (a page, more pages, a search, a
+// refresh), the names of the keys not known yet, 100 to a statement prepared once, into a hash the
+// cells read (core/catalogos/nombresporclave.h); a refresh forgets them and reads those of its
+// rows again. Lookups into any list find their row through a hash index (Fb::RecordSet). The
+// target (<= 2x the first page) is not met: the statements alone, the page's names on the catalog
+// in a read transaction of their own (start, names, commit; "Ventas" two statements, customers
+// and waiters) besides the page's on the operations database, are already 2.0x (Ventas) and 1.8x
+// (Cobranza) the first page.
 //
 // Earlier still, "Ventas" read every sale (3.4-4.0 s and 660 MB at 1,000,000); then by pages, 25.8
 // ms to open and 5.66x its first page on reload, with six statements and its grid sizing each
@@ -202,6 +226,7 @@ int main(int argc, char **argv)
                     values (:i, iif(mod(:i, 50) = 0, 2, 3), mod(:i, 45) + 1, 'S', 2,
                             dateadd(:i second to timestamp '2020-01-01 10:00'),
                             dateadd(:i second to timestamp '2020-01-01 11:00'), 125, 5, 0, 1, 'N');
+                update VENTAS set CVE_CLI = mod(:i, 3000) + 1 where FOLIO = :i;
                 i = i + 1;
               end
             end)"_s);
@@ -211,7 +236,7 @@ int main(int argc, char **argv)
               i = f;
               while (i < f + n) do begin
                 insert into CXC (FOLIO, FECHA, CVE_CLI, TOTAL, FEC_VENC)
-                    values (:i, dateadd(:i / 1000 day to date '2020-01-01'), 1, 125,
+                    values (:i, dateadd(:i / 1000 day to date '2020-01-01'), mod(:i, 3000) + 1, 125,
                             dateadd(:i / 1000 + 30 day to date '2020-01-01'));
                 i = i + 1;
               end
@@ -228,6 +253,9 @@ int main(int argc, char **argv)
                 i = i + 1;
               end
             end)"_s);
+        for (int c = 1; c <= 3000; ++c)
+            cata.execute(u"Insert Into CLIENTES (CLAVE, NOMBRE) Values (:C, :N)"_s,
+                { { u"C"_s, c }, { u"N"_s, u"CLIENTE NUMERO %1 DE LA CASA"_s.arg(c) } });
         std::printf("seeded %d rows in each list in %.1f s\n", ROWS, secondsSince(seeding));
         {
             Fb::Connection owner;
@@ -251,13 +279,17 @@ int main(int argc, char **argv)
         services.settings = &settings;
         services.values = &values;
 
+        // The customers of the first page (folios ROWS down), whose names the windows read.
+        QStringList claves;
+        for (int folio = ROWS; folio > ROWS - 100; --folio)
+            claves << QString::number(folio % 3000 + 1);
+        const QString clientes
+            = u"Select CLAVE, NOMBRE From Clientes Where CLAVE In ("_s + claves.join(u", "_s) + u")"_s;
         const std::vector<Window> windows {
             { "Ventas", [&] { return std::make_unique<TFVentas>(nullptr, services); },
                 [](QWidget &w) { static_cast<TFVentas &>(w).recarga(); }, &datos,
                 u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V Order By V.FOLIO Desc Rows 100"_s,
-                { { &cata,
-                      u"Select 'M' As LISTA, CLAVE, NOMBRE From Meseros "
-                      u"Union All Select 'C', CLAVE, NOMBRE From Clientes"_s },
+                { { &cata, clientes }, { &cata, u"Select CLAVE, NOMBRE From Meseros Where CLAVE In (1)"_s },
                     { &datos,
                         u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V "
                         u"Order By V.FOLIO Desc Rows 100"_s },
@@ -266,7 +298,7 @@ int main(int argc, char **argv)
             { "Cobranza", [&] { return std::make_unique<TFCobranza>(nullptr, services); },
                 [](QWidget &w) { static_cast<TFCobranza &>(w).refrescar(); }, &datos,
                 u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Order By FOLIO Desc Rows 100"_s,
-                { { &cata, u"Select CLAVE, NOMBRE From Clientes"_s },
+                { { &cata, clientes },
                     { &datos, u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Order By FOLIO Desc Rows 100"_s },
                     { &datos,
                         u"Select COBRANZA.*, IIF(MOVIMIENTO <= 4, IMPORTE, Null) As CARGOS, IIF(MOVIMIENTO >= 5, "
