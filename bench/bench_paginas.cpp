@@ -74,7 +74,8 @@
 // target (<= 2x the first page) is not met: the statements alone, the page's names on the catalog
 // in a read transaction of their own (start, names, commit; "Ventas" two statements, customers
 // and waiters) besides the page's on the operations database, are already 2.0x (Ventas) and 1.8x
-// (Cobranza) the first page.
+// (Cobranza) the first page. One more run on the merged code (load 8): Ventas 2.94x (statements
+// 1.60x), Cobranza 2.47x (1.31x), the catalog window 1.49x.
 //
 // Earlier still, "Ventas" read every sale (3.4-4.0 s and 660 MB at 1,000,000); then by pages, 25.8
 // ms to open and 5.66x its first page on reload, with six statements and its grid sizing each
