@@ -1,6 +1,7 @@
 #include "tables/mesas/accionesmesas.h"
 
 #include <barrier>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,33 @@ protected:
         return ProcesaClicMesa(m_services, *m_tiempo, LeeVentasPantalla(ventas), mesa, mostrabaCorriendo);
     }
     QDateTime hace(int minutos) const { return m_reloj.ahora.addSecs(-60 * minutos); }
+
+    /// Two stations, each with its own connections, running `primera` and `segunda` at once.
+    void aLaVez(
+        const std::function<void(const Services &)> &primera, const std::function<void(const Services &)> &segunda)
+    {
+        auto cataA = s_db->connectCata();
+        auto datosA = s_db->connectDatos();
+        auto cataB = s_db->connectCata();
+        auto datosB = s_db->connectDatos();
+        Services a = m_services;
+        a.cataFIB = cataA.get();
+        a.datosFIB = datosA.get();
+        Services b = m_services;
+        b.cataFIB = cataB.get();
+        b.datosFIB = datosB.get();
+        std::barrier salida(2);
+        std::thread ta([&] {
+            salida.arrive_and_wait();
+            primera(a);
+        });
+        std::thread tb([&] {
+            salida.arrive_and_wait();
+            segunda(b);
+        });
+        ta.join();
+        tb.join();
+    }
 
     std::unique_ptr<ServicioTiempo> m_tiempo;
 };
@@ -127,29 +155,10 @@ TEST_F(AccionesMesas, TwoStationsOpeningOneTableOneWins)
     for (int vuelta = 0; vuelta < 6; ++vuelta) {
         SCOPED_TRACE(vuelta);
         const int mesa = 1 + vuelta;
-        auto cataA = s_db->connectCata();
-        auto datosA = s_db->connectDatos();
-        auto cataB = s_db->connectCata();
-        auto datosB = s_db->connectDatos();
-        Services a = m_services;
-        a.cataFIB = cataA.get();
-        a.datosFIB = datosA.get();
-        Services b = m_services;
-        b.cataFIB = cataB.get();
-        b.datosFIB = datosB.get();
-        std::barrier salida(2);
         AperturaMesa ra;
         AperturaMesa rb;
-        std::thread ta([&] {
-            salida.arrive_and_wait();
-            ra = AbreTiempoMesa(a, mesa, m_reloj.ahora);
-        });
-        std::thread tb([&] {
-            salida.arrive_and_wait();
-            rb = AbreTiempoMesa(b, mesa, m_reloj.ahora);
-        });
-        ta.join();
-        tb.join();
+        aLaVez([&](const Services &a) { ra = AbreTiempoMesa(a, mesa, m_reloj.ahora); },
+            [&](const Services &b) { rb = AbreTiempoMesa(b, mesa, m_reloj.ahora); });
         EXPECT_EQ(
             (ra.resultado == AperturaMesa::Resultado::Abierta) + (rb.resultado == AperturaMesa::Resultado::Abierta), 1);
         EXPECT_EQ((ra.resultado == AperturaMesa::Resultado::YaCorriendo)
@@ -167,30 +176,13 @@ TEST_F(AccionesMesas, AnOpeningAndATransferIntoOneFreeTableOneWins)
         const int origen = 12 + vuelta;
         const int corriendo = abreMesa(origen, hace(30));
         const VentaMostrada mostrada { corriendo, origen, {}, u"S"_s };
-        auto cataA = s_db->connectCata();
-        auto datosA = s_db->connectDatos();
-        auto cataB = s_db->connectCata();
-        auto datosB = s_db->connectDatos();
-        Services a = m_services;
-        a.cataFIB = cataA.get();
-        a.datosFIB = datosA.get();
-        Services b = m_services;
-        b.cataFIB = cataB.get();
-        b.datosFIB = datosB.get();
-        std::barrier salida(2);
         AperturaMesa apertura;
         ResultadoMovimiento transferencia {};
-        std::thread ta([&] {
-            salida.arrive_and_wait();
-            apertura = AbreTiempoMesa(a, mesa, m_reloj.ahora);
-        });
-        std::thread tb([&] {
-            salida.arrive_and_wait();
-            transferencia
-                = TransfiereMesa(b, mostrada, u'1', mesa, u'1', ReintentosBloqueo { 12, std::chrono::milliseconds(5) });
-        });
-        ta.join();
-        tb.join();
+        aLaVez([&](const Services &a) { apertura = AbreTiempoMesa(a, mesa, m_reloj.ahora); },
+            [&](const Services &b) {
+                transferencia = TransfiereMesa(
+                    b, mostrada, u'1', mesa, u'1', ReintentosBloqueo { 12, std::chrono::milliseconds(5) });
+            });
         const bool abrio = apertura.resultado == AperturaMesa::Resultado::Abierta;
         const bool transfirio = transferencia == ResultadoMovimiento::Hecho;
         EXPECT_NE(abrio, transfirio) << "exactly one of them puts a sale on the table";
@@ -334,29 +326,10 @@ TEST_F(AccionesMesas, TwoStationsOccupyingOneBarTableOneWins)
     for (int vuelta = 0; vuelta < 6; ++vuelta) {
         SCOPED_TRACE(vuelta);
         const int mesa = 1 + vuelta;
-        auto cataA = s_db->connectCata();
-        auto datosA = s_db->connectDatos();
-        auto cataB = s_db->connectCata();
-        auto datosB = s_db->connectDatos();
-        Services a = m_services;
-        a.cataFIB = cataA.get();
-        a.datosFIB = datosA.get();
-        Services b = m_services;
-        b.cataFIB = cataB.get();
-        b.datosFIB = datosB.get();
-        std::barrier salida(2);
         AperturaMesa ra;
         AperturaMesa rb;
-        std::thread ta([&] {
-            salida.arrive_and_wait();
-            ra = AbreMesaBar(a, mesa, 2, m_reloj.ahora);
-        });
-        std::thread tb([&] {
-            salida.arrive_and_wait();
-            rb = AbreMesaBar(b, mesa, 4, m_reloj.ahora);
-        });
-        ta.join();
-        tb.join();
+        aLaVez([&](const Services &a) { ra = AbreMesaBar(a, mesa, 2, m_reloj.ahora); },
+            [&](const Services &b) { rb = AbreMesaBar(b, mesa, 4, m_reloj.ahora); });
         EXPECT_EQ(
             (ra.resultado == AperturaMesa::Resultado::Abierta) + (rb.resultado == AperturaMesa::Resultado::Abierta), 1);
         EXPECT_EQ((ra.resultado == AperturaMesa::Resultado::YaCorriendo)
