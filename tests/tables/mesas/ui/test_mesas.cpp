@@ -33,6 +33,7 @@
 #include "tables/mesas/ui/momesas.h"
 #include "tables/mesas/ui/pantallamesas.h"
 #include "tables/mesas/ui/separacta.h"
+#include "tests/tables/mesas/ui/pantallaprueba.h"
 #include "tests/tables/mesaspantalla.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -41,37 +42,9 @@ using TestMesas::SalonMesas;
 namespace {
 
 /// The screen as the program opens it: a child window of a main window's client area.
-class PantallaMesas : public SalonMesas
+class PantallaMesas : public TestMesas::PantallaEnPrincipal<TFMesas>
 {
 protected:
-    void SetUp() override
-    {
-        SalonMesas::SetUp();
-        m_services.teclado = &m_teclado;
-    }
-    void TearDown() override
-    {
-        m_principal.reset();
-        SalonMesas::TearDown();
-    }
-
-    /// Opens the screen (after the sales a test wrote) and records the menus it pops up.
-    TFMesas &abre()
-    {
-        m_principal = std::make_unique<QMainWindow>();
-        auto *area = new QMdiArea(m_principal.get());
-        m_principal->setCentralWidget(area);
-        m_principal->resize(1200, 800);
-        m_pantalla = new TFMesas(nullptr, m_services);
-        m_pantalla->setMuestraMenu([this](QMenu &menu) { m_menus << menu.objectName(); });
-        area->addSubWindow(m_pantalla);
-        m_principal->show();
-        m_pantalla->show();
-        m_principal->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(m_principal.get()));
-        QCoreApplication::processEvents();
-        return *m_pantalla;
-    }
     QStringList ordenesMostradas() const
     {
         QStringList nombres;
@@ -88,21 +61,6 @@ protected:
         }
         return nullptr;
     }
-    /// Runs `haz` on the next modal dialog once it is up (the screen waits in its exec()), and
-    /// records its title.
-    void enDialogo(std::function<void(QWidget &)> haz, int intentos = 300)
-    {
-        QTimer::singleShot(10, m_principal.get(), [this, haz = std::move(haz), intentos]() mutable {
-            QWidget *w = QApplication::activeModalWidget();
-            if (w == nullptr) {
-                if (intentos > 0)
-                    enDialogo(std::move(haz), intentos - 1);
-                return;
-            }
-            m_dialogos << w->windowTitle();
-            haz(*w);
-        });
-    }
     void teclea(const std::vector<Qt::Key> &teclas)
     {
         for (Qt::Key k : teclas) {
@@ -111,12 +69,6 @@ protected:
             QTest::simulateEvent(m_principal->windowHandle(), false, k, Qt::NoModifier, texto, false);
         }
     }
-
-    Input::KeyListener m_teclado;
-    std::unique_ptr<QMainWindow> m_principal;
-    TFMesas *m_pantalla = nullptr;
-    QStringList m_menus;
-    QStringList m_dialogos;
 };
 
 TEST_F(PantallaMesas, ShowsTheTablesByKindAndTheChosenWaitersOrders)

@@ -19,6 +19,7 @@
 #include "platform/ui/qtmessageservice.h"
 #include "tables/mesas/ui/mesadestino.h"
 #include "tables/mesas/ui/pantallamesas.h"
+#include "tests/tables/mesas/ui/pantallaprueba.h"
 #include "tests/tables/mesaspantalla.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,35 +29,13 @@ namespace {
 
 /// The bar screen of a hall with 8 bar tables (and the 12 billiard tables of the hall), a child
 /// window of a main window's client area.
-class PantallaBar : public SalonMesas
+class PantallaBar : public TestMesas::PantallaEnPrincipal<TFMesasbar>
 {
 protected:
     void SetUp() override
     {
-        SalonMesas::SetUp();
+        PantallaEnPrincipal::SetUp();
         s_db->cata().execute(u"Update Parametros Set MESAS_BAR = 8 Where Clave = '1'"_s);
-        m_services.teclado = &m_teclado;
-    }
-    void TearDown() override
-    {
-        m_principal.reset();
-        SalonMesas::TearDown();
-    }
-    TFMesasbar &abre()
-    {
-        m_principal = std::make_unique<QMainWindow>();
-        auto *area = new QMdiArea(m_principal.get());
-        m_principal->setCentralWidget(area);
-        m_principal->resize(1200, 800);
-        m_pantalla = new TFMesasbar(nullptr, m_services);
-        m_pantalla->setMuestraMenu([this](QMenu &menu) { m_menus << menu.objectName(); });
-        area->addSubWindow(m_pantalla);
-        m_principal->show();
-        m_pantalla->show();
-        m_principal->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(m_principal.get()));
-        QCoreApplication::processEvents();
-        return *m_pantalla;
     }
     static int ocupa(int mesa, int personas)
     {
@@ -79,25 +58,6 @@ protected:
         }
         return nullptr;
     }
-    void enDialogo(std::function<void(QWidget &)> haz, int intentos = 300)
-    {
-        QTimer::singleShot(10, m_principal.get(), [this, haz = std::move(haz), intentos]() mutable {
-            QWidget *w = QApplication::activeModalWidget();
-            if (w == nullptr) {
-                if (intentos > 0)
-                    enDialogo(std::move(haz), intentos - 1);
-                return;
-            }
-            m_dialogos << w->windowTitle();
-            haz(*w);
-        });
-    }
-
-    Input::KeyListener m_teclado;
-    std::unique_ptr<QMainWindow> m_principal;
-    TFMesasbar *m_pantalla = nullptr;
-    QStringList m_menus;
-    QStringList m_dialogos;
 };
 
 TEST_F(PantallaBar, ShowsTheBarTablesOnlyAndTheChosenWaitersOrders)
