@@ -78,7 +78,8 @@ PanelCatalogo::PanelCatalogo(QWidget *parent, const Services &services, Opciones
     } else {
         ColumnasAlContenido(m_grid);
     }
-    connect(m_modelo, &Fb::TableModel::fetchFailed, this, &PanelCatalogo::paginaFallida);
+    // The grid asks no more pages after a failure until the list is read again: told once.
+    AvisaPaginaFallida(m_services, *m_modelo, *this, m_opciones.queFallaLeer, [this] { refrescar(); });
     layout->addWidget(m_grid, 1);
 
     m_botones = new QHBoxLayout;
@@ -130,8 +131,6 @@ PanelCatalogo::PanelCatalogo(QWidget *parent, const Services &services, Opciones
         });
     connect(datos, &Fb::RecordSet::currentChanged, this, &PanelCatalogo::sincronizaVista);
     connect(datos, &Fb::RecordSet::reset, this, &PanelCatalogo::sincronizaVista);
-    connect(datos, &Fb::RecordSet::reset, this, [this] { m_paginaFallida = false; });
-    connect(datos, &Fb::RecordSet::rowsAppended, this, [this] { m_paginaFallida = false; });
     if (qobject_cast<Fb::Dataset *>(datos) != nullptr) {
         connect(m_grid, &QAbstractItemView::clicked, this, &PanelCatalogo::refrescaRegistro);
         connect(m_grid, &QAbstractItemView::doubleClicked, this, &PanelCatalogo::refrescaRegistro);
@@ -193,18 +192,6 @@ void PanelCatalogo::sincronizaVista()
     if (fila >= 0 && fila < m_modelo->rowCount())
         m_grid->setCurrentIndex(m_modelo->index(fila, 0));
     m_sincronizando = false;
-}
-
-void PanelCatalogo::paginaFallida()
-{
-    // The model hands on only the server's text. The page is asked for again through the house
-    // path, which tells the user the cause in Spanish (and offers to reconnect). The view asks
-    // again at every layout: told once, until the list is read again or a page arrives.
-    if (m_paginaFallida)
-        return;
-    m_paginaFallida = true;
-    Fb::RecordSet *datos = m_opciones.datos;
-    EjecutaAccion(m_services, m_opciones.queFallaLeer, [datos] { datos->fetchMore(); }, [this] { refrescar(); });
 }
 
 void PanelCatalogo::refrescaRegistro()

@@ -108,8 +108,6 @@ protected:
 private:
     void sincronizaVista();
     void refrescaRegistro();
-    /// A page the grid asked for could not be read.
-    void paginaFallida();
     bool hayRenglon() const;
 
     Services m_services;
@@ -125,8 +123,6 @@ private:
     QPushButton *m_refrescar = nullptr;
     bool m_sincronizando = false;
     bool m_puedeEscribir = true;
-    /// A page the grid asked for failed and was told; cleared when rows come again.
-    bool m_paginaFallida = false;
 };
 
 /// The add or modify dialog of a catalog: a column of captioned fields and the buttons
