@@ -6,7 +6,8 @@
 
 namespace Fb {
 class Connection;
-}
+class EventWatch;
+} // namespace Fb
 namespace Gui {
 class MessageService;
 }
@@ -45,6 +46,9 @@ struct Services
 {
     Fb::Connection *cataFIB = nullptr; ///< catalog database "CATAZORVEL.FDB"
     Fb::Connection *datosFIB = nullptr; ///< operations database "DATOSZORVEL.FDB"
+    /// Tells of committed changes of customers' and waiters' names in the catalog
+    /// (NombresPorClave::aviso); null where nobody watches: lists then read names on each refresh.
+    const Fb::EventWatch *avisosCatalogo = nullptr;
     Gui::MessageService *messages = nullptr;
     Settings::Store *settings = nullptr;
     Sys::Clock *clock = nullptr;

@@ -5,15 +5,18 @@
 #include <QSet>
 
 #include "platform/fb/connection.h"
+#include "platform/fb/eventwatch.h"
 #include "platform/fb/readscope.h"
 #include "platform/fb/recordset.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-NombresPorClave::NombresPorClave(
-    Fb::Connection &catalogo, const QString &tabla, Fb::RecordSet &lista, const QString &campo, QObject *parent)
+NombresPorClave::NombresPorClave(Fb::Connection &catalogo, const Fb::EventWatch *avisos, const QString &tabla,
+    Fb::RecordSet &lista, const QString &campo, QObject *parent)
     : QObject(parent)
     , m_catalogo(catalogo)
+    , m_avisos(avisos)
+    , m_aviso(aviso(tabla))
     , m_lista(lista)
     , m_campo(campo)
 {
@@ -24,7 +27,12 @@ NombresPorClave::NombresPorClave(
     m_sql = u"Select CLAVE, NOMBRE From "_s + tabla + u" Where CLAVE In ("_s + marcas.join(u", "_s) + u")"_s;
 
     connect(&lista, &Fb::RecordSet::reset, this, [this] {
-        m_nombres.clear();
+        // Taken before reading: a change committed after it moves the generation on.
+        const std::optional<std::uint64_t> ahora = m_avisos ? m_avisos->generation(m_aviso) : std::nullopt;
+        if (!ahora || ahora != m_generacion) {
+            m_nombres.clear();
+            m_generacion = ahora;
+        }
         leeFilas(0, m_lista.recordCount() - 1);
     });
     connect(&lista, &Fb::RecordSet::rowsAppended, this, &NombresPorClave::leeFilas);
@@ -58,6 +66,7 @@ void NombresPorClave::leeFilas(int desde, int hasta)
                 parametros.emplace_back(
                     u"K"_s + QString::number(k + 1), inicio + k < fin ? nuevas[inicio + k] : Fb::Value());
             const Fb::RowSet leidos = m_catalogo.select(m_sql, parametros);
+            ++m_lecturas;
             // A key with no row (an entry since deleted) is known too: it is not asked again.
             for (size_t i = inicio; i < fin; ++i)
                 m_nombres.insert(nuevas[i], QString());

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -9,14 +12,18 @@
 
 namespace Fb {
 class Connection;
+class EventWatch;
 class RecordSet;
 } // namespace Fb
 
 /// The names a list shows for its keys into a catalog table (CLAVE, NOMBRE): only those of the
 /// keys its rows hold, read as the rows come in (the first page, more pages, a search, a
 /// refresh) for the keys not known yet, POR_LECTURA at a time in one statement prepared once, and
-/// kept in a hash the list's cells read. A refresh (the list's rows read anew) forgets them and
-/// reads those of the rows it shows again, so a renamed or new entry shows.
+/// kept in a hash the list's cells read. A refresh (the list's rows read anew) keeps them while
+/// the catalog told no change of the table (its trigger posts the event aviso(tabla) on commit,
+/// followed by `avisos`), and otherwise forgets them and reads those of the rows it shows again,
+/// so a renamed or new entry shows. Without `avisos`, or while they do not listen, every refresh
+/// reads them again.
 class NombresPorClave final : public QObject
 {
     Q_OBJECT
@@ -26,15 +33,20 @@ public:
     /// Keys read in one statement: it has that many parameters, those not needed NULL.
     static constexpr int POR_LECTURA = 100;
 
-    /// Follows `campo` of `lista`; `tabla` is a catalog table with CLAVE and NOMBRE.
-    NombresPorClave(
-        Fb::Connection &catalogo, const QString &tabla, Fb::RecordSet &lista, const QString &campo, QObject *parent);
+    /// Follows `campo` of `lista`; `tabla` is a catalog table with CLAVE and NOMBRE; `avisos` may be null.
+    NombresPorClave(Fb::Connection &catalogo, const Fb::EventWatch *avisos, const QString &tabla, Fb::RecordSet &lista,
+        const QString &campo, QObject *parent);
+
+    /// The event the catalog posts when a name of `tabla` changes.
+    static QString aviso(const QString &tabla) { return QStringLiteral("NOMBRES_") + tabla.toUpper(); }
 
     /// The name of `clave`; empty when it has none or was not read.
     QString nombre(const Fb::Value &clave) const { return m_nombres.value(clave); }
     /// Keys read so far (those without a name in the table too).
     qsizetype conocidas() const { return m_nombres.size(); }
     bool conoce(const Fb::Value &clave) const { return m_nombres.contains(clave); }
+    /// Statements run so far.
+    int lecturas() const { return m_lecturas; }
 
 signals:
     /// The names could not be read; the rows stay as they are, those names empty.
@@ -45,8 +57,13 @@ private:
     void leeFilas(int desde, int hasta);
 
     Fb::Connection &m_catalogo;
+    const Fb::EventWatch *m_avisos;
+    QString m_aviso;
     Fb::RecordSet &m_lista;
     QString m_campo;
     QString m_sql;
     QHash<Fb::Value, QString> m_nombres;
+    /// The events' generation when the names known were first read.
+    std::optional<std::uint64_t> m_generacion;
+    int m_lecturas = 0;
 };

@@ -1,8 +1,10 @@
 #include "core/principal/estacion.h"
 
 #include "platform/fb/connection.h"
+#include "platform/fb/eventwatch.h"
 #include "platform/input/keylistener.h"
 #include "platform/ui/messageservice.h"
+#include "core/catalogos/nombresporclave.h"
 #include "core/principal/arranque.h"
 #include "core/principal/pendientes.h"
 #include "core/derechos/rightstree.h"
@@ -36,6 +38,14 @@ Estacion::~Estacion() = default;
 void Estacion::conecta(const Aviso &avisa)
 {
     m_cataFIB->open(NombreBaseDatos(m_values, QString::fromUtf16(ARCHIVO_CATALOGOS)));
+    // Its own attachment and thread: watching waits for nothing here and re-attaches by itself.
+    if (!m_avisos || m_avisosDe != m_cataFIB->database()) {
+        m_services.avisosCatalogo = nullptr;
+        m_avisos = std::make_unique<Fb::EventWatch>(m_cataFIB->database(), Fb::Login::fromDeployment(),
+            QStringList { NombresPorClave::aviso(u"Clientes"_s), NombresPorClave::aviso(u"Meseros"_s) });
+        m_avisosDe = m_cataFIB->database();
+        m_services.avisosCatalogo = m_avisos.get();
+    }
     m_datosFIB->open(NombreBaseDatos(m_values, QString::fromUtf16(ARCHIVO_DATOS)));
     // A station that died between the two commits must not leave tables blocked.
     if (const std::optional<QString> aviso = ResuelvePendientes(*m_cataFIB, *m_datosFIB); aviso && avisa)

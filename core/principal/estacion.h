@@ -48,6 +48,9 @@ private:
     std::unique_ptr<RightsTree> m_derechos;
     std::unique_ptr<Fb::Connection> m_cataFIB;
     std::unique_ptr<Fb::Connection> m_datosFIB;
+    /// Follows the catalog the station attached to last.
+    std::unique_ptr<Fb::EventWatch> m_avisos;
+    QString m_avisosDe;
     std::unique_ptr<Input::KeyListener> m_teclado;
     QString m_empresaSis;
 };

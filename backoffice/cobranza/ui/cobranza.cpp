@@ -82,7 +82,8 @@ TFCobranza::TFCobranza(QWidget *parent, const Services &services)
     m_qryCxc->setPaging({ { u"FOLIO"_s, u"FOLIO"_s, true } }, PAGINA_NOTAS);
     m_qryCxc->setRefreshSql(u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Where FOLIO = :OLD_FOLIO"_s);
     // Only the names of the notes read: customers pile up over the years as notes do.
-    m_clientes = new NombresPorClave(*services.cataFIB, u"Clientes"_s, *m_qryCxc, u"CVE_CLI"_s, this);
+    m_clientes
+        = new NombresPorClave(*services.cataFIB, services.avisosCatalogo, u"Clientes"_s, *m_qryCxc, u"CVE_CLI"_s, this);
     connect(m_clientes, &NombresPorClave::lecturaFallida, this, [this](const Fb::Error &error) {
         AvisaDespues(
             m_services, *this, u"No se pudieron leer los nombres de los clientes"_s, error, [this] { recarga(); });

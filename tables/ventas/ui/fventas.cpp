@@ -60,8 +60,10 @@ TFVentas::TFVentas(QWidget *parent, const Services &services)
     , Datos(CamposDatos(), this)
     , m_services(services)
     // Only the names of the sales read: customers pile up over the years as sales do.
-    , m_clientes(new NombresPorClave(*services.cataFIB, u"Clientes"_s, QryVentas, u"CVE_CLI"_s, this))
-    , m_meseros(new NombresPorClave(*services.cataFIB, u"Meseros"_s, QryVentas, u"MESERO"_s, this))
+    , m_clientes(
+          new NombresPorClave(*services.cataFIB, services.avisosCatalogo, u"Clientes"_s, QryVentas, u"CVE_CLI"_s, this))
+    , m_meseros(
+          new NombresPorClave(*services.cataFIB, services.avisosCatalogo, u"Meseros"_s, QryVentas, u"MESERO"_s, this))
     , m_autoriza([services, this](
                      const QStringList &derechos) { return AutorizaUsuario(services, derechos, this).has_value(); })
     , m_pestanas(new QTabWidget(this))

@@ -1,4 +1,6 @@
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -7,8 +9,10 @@
 
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/fb/eventwatch.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
+#include "core/catalogos/nombresporclave.h"
 #include "core/principal/arranque.h"
 #include "core/principal/estacion.h"
 #include "core/derechos/rightstree.h"
@@ -126,6 +130,13 @@ TEST_F(EstacionTest, ConnectingOpensBothDatabasesAndReadsTheParameters)
         EXPECT_EQ(m_estacion->values().gFormatoMoneda, FormatoMoneda(c.mascara, local));
         EXPECT_EQ(m_estacion->empresaSis(), c.empresa.toString());
     }
+    // The catalog's changes of names are watched, for the lists that show them.
+    const Fb::EventWatch *avisos = m_estacion->services().avisosCatalogo;
+    ASSERT_NE(avisos, nullptr);
+    for (int i = 0; i < 1000 && !avisos->listening(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(avisos->generation(NombresPorClave::aviso(u"Clientes"_s)));
+    EXPECT_TRUE(avisos->generation(NombresPorClave::aviso(u"Meseros"_s)));
 }
 
 TEST_F(EstacionTest, AMissingDatabaseFailsTheConnectionAndLeavesTheValues)

@@ -16,14 +16,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/fb/connection.h"
+#include "platform/fb/eventwatch.h"
 #include "platform/fb/dataset.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
+#include "core/catalogos/nombresporclave.h"
 #include "core/rutinas/rutinas.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -429,6 +432,29 @@ TEST_F(CobranzaVentana, CustomersNamesAreReadForTheNotesReadAndARefreshShowsNewO
     EXPECT_EQ(celda(cxc, notas.recNo(), 2), u"CLIENTE NUEVO"_s);
     ASSERT_EQ(notas.valueAt(notas.recNo() + 1, u"FOLIO"_s).toInt(), 308);
     EXPECT_EQ(celda(cxc, notas.recNo() + 1, 2), u"OTRO NOMBRE"_s);
+
+    // With the catalog watched, a refresh reads no names until one changes, then shows it.
+    const QString aviso = NombresPorClave::aviso(u"Clientes"_s);
+    const Fb::EventWatch avisos(s_db->cataDatabase(), Fb::Login::fromDeployment(), { aviso }, 100ms);
+    const auto espera = [](const auto &listo) {
+        for (int i = 0; i < 1000 && !listo(); ++i)
+            QTest::qWait(10);
+        return listo();
+    };
+    ASSERT_TRUE(espera([&] { return avisos.listening(); }));
+    m_services.avisosCatalogo = &avisos;
+    const auto vigilada = abreVentana();
+    auto *vista = vigilada->findChild<QTableView *>(u"cxcView"_s);
+    const int leidas = vigilada->clientes().lecturas();
+    vigilada->refrescar();
+    EXPECT_EQ(vigilada->clientes().lecturas(), leidas);
+    EXPECT_EQ(celda(vista, 0, 2), u"CLIENTE NUEVO"_s);
+    const std::optional<std::uint64_t> antes = avisos.generation(aviso);
+    s_db->cata().execute(u"Update Clientes Set NOMBRE = 'NUEVO RENOMBRADO' Where CLAVE = 7500"_s);
+    ASSERT_TRUE(espera([&] { return avisos.generation(aviso) != antes; }));
+    vigilada->refrescar();
+    EXPECT_EQ(celda(vista, 0, 2), u"NUEVO RENOMBRADO"_s);
+    m_services.avisosCatalogo = nullptr;
 
     s_db->cata().execute(u"Delete From Clientes Where CLAVE Between 7001 And 7999"_s);
 }

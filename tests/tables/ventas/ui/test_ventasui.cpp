@@ -13,7 +13,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/catalogos/nombresporclave.h"
 #include "core/derechos/rightstree.h"
+#include "platform/fb/eventwatch.h"
 #include "platform/print/ui/printers.h"
 #include "platform/settings/store.h"
 #include "platform/ui/qtmessageservice.h"
@@ -298,6 +300,70 @@ TEST_F(VentasVentana, PaymentsTabShowsTheCurrentSalesPaymentsWithTheirNames)
 
     s_db->cata().execute(u"Delete From Meseros Where CLAVE = 901"_s);
     s_db->cata().execute(u"Delete From Clientes Where CLAVE = 901"_s);
+}
+
+TEST_F(VentasVentana, WithTheCatalogWatchedARefreshReadsNamesOnlyWhenOneChanged)
+{
+    cabecera(60, FLG_CERRADA);
+    s_db->cata().execute(u"Insert Into Clientes (CLAVE, NOMBRE) Values (904, 'CLIENTE VIGILADO')"_s);
+    s_db->cata().execute(u"Insert Into Meseros (CLAVE, NOMBRE) Values (904, 'MESERO VIGILADO')"_s);
+    s_db->datos().execute(u"Update Ventas Set CVE_CLI = 904, MESERO = 904 Where FOLIO = 60"_s);
+    const QString clientes = NombresPorClave::aviso(u"Clientes"_s);
+    const QString meseros = NombresPorClave::aviso(u"Meseros"_s);
+    const Fb::EventWatch avisos(
+        s_db->cataDatabase(), Fb::Login::fromDeployment(), { clientes, meseros }, std::chrono::milliseconds(100));
+    const auto espera = [](const auto &listo) {
+        for (int i = 0; i < 1000 && !listo(); ++i)
+            QTest::qWait(10);
+        return listo();
+    };
+    ASSERT_TRUE(espera([&] { return avisos.listening(); }));
+    m_services.avisosCatalogo = &avisos;
+    TFVentas ventana(nullptr, m_services);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    const QAbstractItemModel *grid = ventana.vistaVentas()->model();
+    const auto nombres = [&]() -> QString {
+        return grid->index(0, 10).data().toString() + u"/"_s + grid->index(0, 11).data().toString();
+    };
+    ASSERT_EQ(nombres(), u"CLIENTE VIGILADO/MESERO VIGILADO"_s);
+    const int clientesLeidos = ventana.clientes().lecturas();
+    const int meserosLeidos = ventana.meseros().lecturas();
+
+    ventana.recarga();
+    EXPECT_EQ(nombres(), u"CLIENTE VIGILADO/MESERO VIGILADO"_s);
+    EXPECT_EQ(ventana.clientes().lecturas(), clientesLeidos) << "nothing changed: no names read";
+    EXPECT_EQ(ventana.meseros().lecturas(), meserosLeidos);
+
+    // A customer renamed (another station): once the catalog told, the refresh shows it and
+    // reads the customers' names alone.
+    const std::optional<std::uint64_t> antes = avisos.generation(clientes);
+    s_db->cata().execute(u"Update Clientes Set NOMBRE = 'CLIENTE RENOMBRADO' Where CLAVE = 904"_s);
+    ASSERT_TRUE(espera([&] { return avisos.generation(clientes) != antes; }));
+    ventana.recarga();
+    EXPECT_EQ(nombres(), u"CLIENTE RENOMBRADO/MESERO VIGILADO"_s);
+    EXPECT_GT(ventana.clientes().lecturas(), clientesLeidos);
+    EXPECT_EQ(ventana.meseros().lecturas(), meserosLeidos);
+
+    // A change the lists never show (a charge's points) posts nothing: when the waiter's removal
+    // committed after it is told, the customers' generation has not moved.
+    const std::optional<std::uint64_t> clientesAntes = avisos.generation(clientes);
+    const std::optional<std::uint64_t> meserosAntes = avisos.generation(meseros);
+    s_db->cata().execute(u"Update Clientes Set PUNTOS = 5 Where CLAVE = 904"_s);
+    s_db->cata().execute(u"Delete From Meseros Where CLAVE = 904"_s);
+    ASSERT_TRUE(espera([&] { return avisos.generation(meseros) != meserosAntes; }));
+    EXPECT_EQ(avisos.generation(clientes), clientesAntes);
+    ventana.recarga();
+    EXPECT_EQ(nombres(), u"CLIENTE RENOMBRADO/"_s) << "a waiter gone is told too";
+
+    // Without anybody listening, every refresh reads the names again, as before.
+    m_services.avisosCatalogo = nullptr;
+    TFVentas sinAvisos(nullptr, m_services);
+    const int leidos = sinAvisos.clientes().lecturas();
+    sinAvisos.recarga();
+    EXPECT_GT(sinAvisos.clientes().lecturas(), leidos);
+
+    s_db->cata().execute(u"Delete From Clientes Where CLAVE = 904"_s);
 }
 
 TEST_F(VentasVentana, ColumnsSizedOnOpeningKeepTheirWidthsThroughARefresh)
