@@ -3,7 +3,10 @@
 // window. The sales and notes refer to 3,000 customers (the figures before the section on them
 // below were taken on a seed with next to none). Each window's opening (constructed, shown,
 // events processed) is timed against the plain fetch of its first page through the client in the
-// same run; the ratio and the memory the open window added are printed.
+// same run; the ratio and the memory the open window added are printed. The catalog's name events
+// are watched as a station does (Fb::EventWatch); a second table times, for the windows that show
+// customers' names, the reload right after a customer of the first page was renamed and its event
+// arrived (those names read again).
 //
 //   set -a; . /etc/zorvel/dblogin.conf; set +a; build-rel/bin/bench_paginas
 //   (as root, who reads the owner login that recomputes index statistics as the maintenance run
@@ -106,18 +109,48 @@
 // reset with the remembered widths (~0.2 ms) and the first read after opening running ~0.2 ms
 // slower than the next ones; the grid's painting comes after, in the event loop, outside these
 // figures.
+//
+// With the catalog's name events watched (load 1.4-1.7): three whole runs of the code before (old)
+// and of this one (new), alternating. The new reload reads no names when none changed: the
+// catalog's triggers on CLIENTES and MESEROS post an event when a row comes, goes or changes its
+// key or name, and each window keeps the names it read while the event did not come
+// (core/catalogos/nombresporclave.h). Its "statements" are the page and the current row's details;
+// the old code's as before, with the names.
+//
+//   window     code  opening           reload            first page        ratio               statements
+//   Ventas     old   13.9 (13.5-14.9)  3.23 (3.22-3.50)  1.13 (1.09-1.21)  2.90x (2.85-2.96x)  2.22 (2.19-2.33)
+//   Ventas     new   14.4 (13.8-15.1)  1.64 (1.59-2.05)  1.35 (1.13-1.37)  1.41x (1.19-1.51x)  1.14 (1.00-1.20)
+//   Cobranza   old    8.1 (7.7-8.2)    2.50 (2.41-2.57)  0.99 (0.84-1.07)  2.61x (2.34-2.88x)  1.90 (1.75-1.93)
+//   Cobranza   new    8.6 (8.4-9.2)    1.57 (1.37-1.62)  1.10 (0.96-1.21)  1.42x (1.30-1.48x)  1.01 (0.86-1.03)
+//   Catalogos  old   34.2 (34.1-39.1)  2.51 (2.17-2.58)  1.29 (1.27-1.30)  1.94x (1.71-1.98x)  1.38 (1.30-1.42)
+//   Catalogos  new   35.6 (33.8-36.7)  2.25 (2.05-2.59)  1.22 (1.21-1.49)  1.74x (1.70-1.84x)  1.42 (1.17-1.58)
+//   (ms, medians of the runs' figures, ranges in brackets; memory the open window added 0.0-5.2 MB
+//   in both; peak of the whole run 51.3-51.9 MB old, 51.6-51.8 MB new)
+//
+//   the reload right after a customer of the first page was renamed, new code:
+//   Ventas     3.11 (3.05-3.13) ms  2.28x (2.25-2.76x) the first page, 1.49x (1.26-1.52x) its statements
+//   Cobranza   3.00 (2.82-3.05) ms  2.57x (2.52-3.11x) the first page, 1.45x (1.35-1.67x) its statements
+//
+// So the reload meets 2x while no name it shows changed, which is every refresh but the first
+// after a change of a name (a customer added or gone too; a charge's points tell nothing); that
+// one costs what every reload cost before, the page's names read on the catalog in a read
+// transaction of their own. The catalog window is untouched by this change.
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "platform/fb/connection.h"
+#include "platform/fb/eventwatch.h"
 #include "platform/fb/error.h"
 #include "platform/fb/statistics.h"
 #include "platform/fb/transaction.h"
@@ -125,6 +158,7 @@
 #include "platform/ui/qtmessageservice.h"
 #include "bench/benchsupport.h"
 #include "core/services.h"
+#include "core/catalogos/nombresporclave.h"
 #include "backoffice/cobranza/ui/cobranza.h"
 #include "backoffice/catalogos/ui/fcatalogos.h"
 #include "tables/ventas/ui/fventas.h"
@@ -174,24 +208,29 @@ struct Window
     std::vector<std::pair<Fb::Connection *, QString>> statements;
     /// The reload reads each database in one read transaction; so does its floor.
     bool oneReadPerDatabase = false;
+    /// What a reload reads besides when a name its rows show changed (the page's names, on the
+    /// catalog); empty for a window that shows none.
+    std::vector<std::pair<Fb::Connection *, QString>> names = {};
 };
 
+using Statements = std::vector<std::pair<Fb::Connection *, QString>>;
+
 /// The statements plainly: each in its own transaction, or those of each database in one.
-void runStatements(const Window &w)
+void runStatements(const Statements &statements, bool oneReadPerDatabase)
 {
-    if (!w.oneReadPerDatabase) {
-        for (const auto &[db, sql] : w.statements)
+    if (!oneReadPerDatabase) {
+        for (const auto &[db, sql] : statements)
             (void)db->select(sql);
         return;
     }
     std::vector<Fb::Connection *> databases;
-    for (const auto &statement : w.statements) {
+    for (const auto &statement : statements) {
         if (std::find(databases.begin(), databases.end(), statement.first) == databases.end())
             databases.push_back(statement.first);
     }
     for (Fb::Connection *db : databases) {
         Fb::Transaction reads(*db, Fb::Transaction::Isolation::ReadOnly);
-        for (const auto &[on, sql] : w.statements) {
+        for (const auto &[on, sql] : statements) {
             if (on == db)
                 (void)reads.select(sql);
         }
@@ -279,6 +318,14 @@ int main(int argc, char **argv)
         services.messages = &messages;
         services.settings = &settings;
         services.values = &values;
+        // As the station watches its catalog: the lists keep the names a refresh finds unchanged.
+        Fb::EventWatch avisos(cata.database(), Fb::Login::fromDeployment(),
+            { NombresPorClave::aviso(u"Clientes"_s), NombresPorClave::aviso(u"Meseros"_s) });
+        for (int i = 0; i < 500 && !avisos.listening(); ++i)
+            QThread::msleep(10);
+        if (!avisos.listening())
+            throw Fb::Error(Fb::Error::Kind::Other, u"the catalog's events do not arrive"_s);
+        services.avisosCatalogo = &avisos;
 
         // The customers of the first page (folios ROWS down), whose names the windows read.
         QStringList claves;
@@ -290,22 +337,20 @@ int main(int argc, char **argv)
             { "Ventas", [&] { return std::make_unique<TFVentas>(nullptr, services); },
                 [](QWidget &w) { static_cast<TFVentas &>(w).recarga(); }, &datos,
                 u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V Order By V.FOLIO Desc Rows 100"_s,
-                { { &cata, clientes }, { &cata, u"Select CLAVE, NOMBRE From Meseros Where CLAVE In (1)"_s },
-                    { &datos,
-                        u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V "
-                        u"Order By V.FOLIO Desc Rows 100"_s },
+                { { &datos,
+                      u"Select V.*, V.TOTAL + Coalesce(V.PROPINA, 0) As TOT From VENTAS V "
+                      u"Order By V.FOLIO Desc Rows 100"_s },
                     { &datos, u"Select * From Part_Ventas Where Folio = %1 Order By Conse"_s.arg(ROWS) } },
-                true },
+                true, { { &cata, clientes } } },
             { "Cobranza", [&] { return std::make_unique<TFCobranza>(nullptr, services); },
                 [](QWidget &w) { static_cast<TFCobranza &>(w).refrescar(); }, &datos,
                 u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Order By FOLIO Desc Rows 100"_s,
-                { { &cata, clientes },
-                    { &datos, u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Order By FOLIO Desc Rows 100"_s },
+                { { &datos, u"Select CXC.*, TOTAL - SALDO As APLICADO From CXC Order By FOLIO Desc Rows 100"_s },
                     { &datos,
                         u"Select COBRANZA.*, IIF(MOVIMIENTO <= 4, IMPORTE, Null) As CARGOS, IIF(MOVIMIENTO >= 5, "
                         u"IMPORTE, Null) As ABONOS From COBRANZA Where Folio = %1 Order By Movimiento, Fecha"_s.arg(
                             ROWS) } },
-                true },
+                true, { { &cata, clientes } } },
             { "Catalogos", [&] { return std::make_unique<TFCatalogos>(nullptr, services); },
                 [](QWidget &w) { static_cast<TFCatalogos &>(w).panel(TFCatalogos::Catalogo::Productos)->refrescar(); },
                 &cata, u"Select * From Productos Order By DESCRIPCION, CLAVE Rows 100"_s,
@@ -314,8 +359,21 @@ int main(int argc, char **argv)
                         u"Select M.*, P.DESCRIPCION As DES_PROD From Mat_Prod M Left Join Productos P On P.CLAVE = "
                         u"M.CLAVE_PROD Where M.Clave = 'P0000001' Order By M.Clave_Prod"_s } } },
         };
+        // A rename committed on the catalog, and its event arrived: the next reload reads names.
+        const QString aviso = NombresPorClave::aviso(u"Clientes"_s);
+        int renames = 0;
+        const auto renameFirstCustomer = [&] {
+            const std::optional<std::uint64_t> before = avisos.generation(aviso);
+            cata.execute(u"Update Clientes Set NOMBRE = :N Where CLAVE = :C"_s,
+                { { u"N"_s, u"CLIENTE RENOMBRADO %1"_s.arg(++renames) }, { u"C"_s, ROWS % 3000 + 1 } });
+            for (int i = 0; i < 500 && avisos.generation(aviso) == before; ++i)
+                QThread::msleep(2);
+            if (avisos.generation(aviso) == before)
+                throw Fb::Error(Fb::Error::Kind::Other, u"the rename was not told"_s);
+        };
         std::printf("%-10s %13s %12s %12s %16s %8s %16s %8s\n", "window", "opening (ms)", "memory (MB)", "reload (ms)",
             "first page (ms)", "ratio", "statements (ms)", "ratio");
+        std::vector<std::string> afterRename;
         for (const Window &w : windows) {
             // Once for Qt's own first-time costs (styles, fonts) and the server's cache.
             w.open()->show();
@@ -324,6 +382,10 @@ int main(int argc, char **argv)
             std::vector<double> reload;
             std::vector<double> floor;
             std::vector<double> plain;
+            std::vector<double> renamed;
+            std::vector<double> renamedPlain;
+            Statements withNames = w.names;
+            withNames.insert(withNames.end(), w.statements.begin(), w.statements.end());
             long added = 0;
             for (int i = 0; i < RUNS; ++i) {
                 const long before = residentKilobytes();
@@ -338,6 +400,13 @@ int main(int argc, char **argv)
                 w.reload(*window);
                 reload.push_back(secondsSince(start) * 1000.0);
                 QApplication::processEvents();
+                if (!w.names.empty()) {
+                    renameFirstCustomer();
+                    start = Clock::now();
+                    w.reload(*window);
+                    renamed.push_back(secondsSince(start) * 1000.0);
+                    QApplication::processEvents();
+                }
                 window.reset();
                 QApplication::processEvents();
 
@@ -347,13 +416,30 @@ int main(int argc, char **argv)
                 if (page.size() != 100)
                     throw Fb::Error(Fb::Error::Kind::Other, u"the first page is not full"_s);
                 start = Clock::now();
-                runStatements(w);
+                runStatements(w.statements, w.oneReadPerDatabase);
                 plain.push_back(secondsSince(start) * 1000.0);
+                if (!w.names.empty()) {
+                    start = Clock::now();
+                    runStatements(withNames, w.oneReadPerDatabase);
+                    renamedPlain.push_back(secondsSince(start) * 1000.0);
+                }
             }
             std::printf("%-10s %13.2f %12.1f %12.2f %16.2f %7.2fx %16.2f %7.2fx\n", w.name, median(opening),
                 static_cast<double>(added) / 1024.0, median(reload), median(floor), median(reload) / median(floor),
                 median(plain), median(reload) / median(plain));
+            if (!w.names.empty()) {
+                char line[200];
+                std::snprintf(line, sizeof line, "%-10s %12.2f %16.2f %7.2fx %16.2f %7.2fx\n", w.name, median(renamed),
+                    median(floor), median(renamed) / median(floor), median(renamedPlain),
+                    median(renamed) / median(renamedPlain));
+                afterRename.emplace_back(line);
+            }
         }
+        std::printf("\nthe reload after a customer of the first page was renamed (its names read again):\n");
+        std::printf("%-10s %12s %16s %8s %16s %8s\n", "window", "reload (ms)", "first page (ms)", "ratio",
+            "statements (ms)", "ratio");
+        for (const std::string &line : afterRename)
+            std::fputs(line.c_str(), stdout);
         std::printf(
             "peak resident memory of the whole run: %.1f MB\n", static_cast<double>(Bench::peakKilobytes()) / 1024.0);
         cata.close();
