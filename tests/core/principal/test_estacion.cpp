@@ -1,6 +1,4 @@
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -17,6 +15,7 @@
 #include "core/principal/estacion.h"
 #include "core/derechos/rightstree.h"
 #include "core/rutinas/rutinas.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/gfix.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
@@ -133,8 +132,7 @@ TEST_F(EstacionTest, ConnectingOpensBothDatabasesAndReadsTheParameters)
     // The catalog's changes of names are watched, for the lists that show them.
     const Fb::EventWatch *avisos = m_estacion->services().avisosCatalogo;
     ASSERT_NE(avisos, nullptr);
-    for (int i = 0; i < 1000 && !avisos->listening(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(::Test::waitUntil([&] { return avisos->listening(); }));
     EXPECT_TRUE(avisos->generation(NombresPorClave::aviso(u"Clientes"_s)));
     EXPECT_TRUE(avisos->generation(NombresPorClave::aviso(u"Meseros"_s)));
 }

@@ -8,23 +8,13 @@
 #include "platform/fb/connection.h"
 #include "platform/fb/eventwatch.h"
 #include "platform/fb/transaction.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/scratchdatabase.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-/// Waits (a few seconds at most) until `done` holds.
-template <class F> bool waitFor(F done)
-{
-    for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
 
 class EventWatches : public ::testing::Test
 {
@@ -49,14 +39,14 @@ SET TERM ; ^
 TEST_F(EventWatches, AGenerationChangesWithEachCommittedPostAndNeverForARolledBackOne)
 {
     Fb::EventWatch watch(db.database(), Fb::Login::fromDeployment(), { u"T_A"_s, u"T_B"_s }, 100ms);
-    ASSERT_TRUE(waitFor([&] { return watch.listening(); })) << "the first queue is answered at once";
+    ASSERT_TRUE(::Test::waitUntil([&] { return watch.listening(); })) << "the first queue is answered at once";
     EXPECT_FALSE(watch.generation(u"T_C"_s)) << "a name not watched";
     const std::optional<std::uint64_t> a = watch.generation(u"T_A"_s);
     const std::optional<std::uint64_t> b = watch.generation(u"T_B"_s);
     ASSERT_TRUE(a && b);
 
     db.connection().execute(u"INSERT INTO T VALUES (1, 'A')"_s);
-    ASSERT_TRUE(waitFor([&] { return watch.generation(u"T_A"_s) != a; }));
+    ASSERT_TRUE(::Test::waitUntil([&] { return watch.generation(u"T_A"_s) != a; }));
     EXPECT_EQ(watch.generation(u"T_B"_s), b) << "only the name posted";
 
     // A post rolled back is never delivered; the committed one after it tells when to look.
@@ -67,14 +57,14 @@ TEST_F(EventWatches, AGenerationChangesWithEachCommittedPostAndNeverForARolledBa
         t.rollback();
     }
     db.connection().execute(u"INSERT INTO T VALUES (2, 'B')"_s);
-    ASSERT_TRUE(waitFor([&] { return watch.generation(u"T_B"_s) != b; }));
+    ASSERT_TRUE(::Test::waitUntil([&] { return watch.generation(u"T_B"_s) != b; }));
     EXPECT_EQ(watch.generation(u"T_A"_s), a2);
 }
 
 TEST_F(EventWatches, ALostLinkIsFoundAndTheWatchListensAgainWithANewGeneration)
 {
     Fb::EventWatch watch(db.database(), Fb::Login::fromDeployment(), { u"T_A"_s }, 100ms);
-    ASSERT_TRUE(waitFor([&] { return watch.listening(); }));
+    ASSERT_TRUE(::Test::waitUntil([&] { return watch.listening(); }));
     const std::optional<std::uint64_t> antes = watch.generation(u"T_A"_s);
 
     // As the owner: the programs' login may not end attachments.
@@ -88,7 +78,7 @@ TEST_F(EventWatches, ALostLinkIsFoundAndTheWatchListensAgainWithANewGeneration)
 
     // Nothing is posted: only listening anew moves the generation (what was posted meanwhile is
     // unknown), and only a check that found the link gone makes it listen anew.
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(::Test::waitUntil([&] {
         const std::optional<std::uint64_t> ahora = watch.generation(u"T_A"_s);
         return ahora && ahora != antes;
     }));

@@ -22,11 +22,11 @@
 #include "platform/ui/moneyedit.h"
 #include "core/catalogos/nombresporclave.h"
 #include "core/rutinas/rutinas.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
 
 using namespace Qt::Literals::StringLiterals;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -435,13 +435,9 @@ TEST_F(CobranzaVentana, CustomersNamesAreReadForTheNotesReadAndARefreshShowsNewO
 
     // With the catalog watched, a refresh reads no names until one changes, then shows it.
     const QString aviso = NombresPorClave::aviso(u"Clientes"_s);
-    const Fb::EventWatch avisos(s_db->cataDatabase(), Fb::Login::fromDeployment(), { aviso }, 100ms);
-    const auto espera = [](const auto &listo) {
-        for (int i = 0; i < 1000 && !listo(); ++i)
-            QTest::qWait(10);
-        return listo();
-    };
-    ASSERT_TRUE(espera([&] { return avisos.listening(); }));
+    const std::unique_ptr<Fb::EventWatch> vigia = ::Test::listeningWatch(s_db->cataDatabase(), { aviso });
+    ASSERT_TRUE(vigia);
+    const Fb::EventWatch &avisos = *vigia;
     m_services.avisosCatalogo = &avisos;
     const auto vigilada = abreVentana();
     auto *vista = vigilada->findChild<QTableView *>(u"cxcView"_s);
@@ -451,7 +447,7 @@ TEST_F(CobranzaVentana, CustomersNamesAreReadForTheNotesReadAndARefreshShowsNewO
     EXPECT_EQ(celda(vista, 0, 2), u"CLIENTE NUEVO"_s);
     const std::optional<std::uint64_t> antes = avisos.generation(aviso);
     s_db->cata().execute(u"Update Clientes Set NOMBRE = 'NUEVO RENOMBRADO' Where CLAVE = 7500"_s);
-    ASSERT_TRUE(espera([&] { return avisos.generation(aviso) != antes; }));
+    ASSERT_TRUE(::Test::waitUntil([&] { return avisos.generation(aviso) != antes; }));
     vigilada->refrescar();
     EXPECT_EQ(celda(vista, 0, 2), u"NUEVO RENOMBRADO"_s);
     m_services.avisosCatalogo = nullptr;

@@ -26,6 +26,7 @@
 #include "tables/ventas/ventas.h"
 #include "tables/ventas/ui/juntavta.h"
 #include "tables/ventas/ui/vtascobro.h"
+#include "tests/support/eventwait.h"
 #include "tests/tables/ventasprueba.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -310,14 +311,9 @@ TEST_F(VentasVentana, WithTheCatalogWatchedARefreshReadsNamesOnlyWhenOneChanged)
     s_db->datos().execute(u"Update Ventas Set CVE_CLI = 904, MESERO = 904 Where FOLIO = 60"_s);
     const QString clientes = NombresPorClave::aviso(u"Clientes"_s);
     const QString meseros = NombresPorClave::aviso(u"Meseros"_s);
-    const Fb::EventWatch avisos(
-        s_db->cataDatabase(), Fb::Login::fromDeployment(), { clientes, meseros }, std::chrono::milliseconds(100));
-    const auto espera = [](const auto &listo) {
-        for (int i = 0; i < 1000 && !listo(); ++i)
-            QTest::qWait(10);
-        return listo();
-    };
-    ASSERT_TRUE(espera([&] { return avisos.listening(); }));
+    const std::unique_ptr<Fb::EventWatch> vigia = ::Test::listeningWatch(s_db->cataDatabase(), { clientes, meseros });
+    ASSERT_TRUE(vigia);
+    const Fb::EventWatch &avisos = *vigia;
     m_services.avisosCatalogo = &avisos;
     TFVentas ventana(nullptr, m_services);
     ventana.show();
@@ -339,7 +335,7 @@ TEST_F(VentasVentana, WithTheCatalogWatchedARefreshReadsNamesOnlyWhenOneChanged)
     // reads the customers' names alone.
     const std::optional<std::uint64_t> antes = avisos.generation(clientes);
     s_db->cata().execute(u"Update Clientes Set NOMBRE = 'CLIENTE RENOMBRADO' Where CLAVE = 904"_s);
-    ASSERT_TRUE(espera([&] { return avisos.generation(clientes) != antes; }));
+    ASSERT_TRUE(::Test::waitUntil([&] { return avisos.generation(clientes) != antes; }));
     ventana.recarga();
     EXPECT_EQ(nombres(), u"CLIENTE RENOMBRADO/MESERO VIGILADO"_s);
     EXPECT_GT(ventana.clientes().lecturas(), clientesLeidos);
@@ -351,7 +347,7 @@ TEST_F(VentasVentana, WithTheCatalogWatchedARefreshReadsNamesOnlyWhenOneChanged)
     const std::optional<std::uint64_t> meserosAntes = avisos.generation(meseros);
     s_db->cata().execute(u"Update Clientes Set PUNTOS = 5 Where CLAVE = 904"_s);
     s_db->cata().execute(u"Delete From Meseros Where CLAVE = 904"_s);
-    ASSERT_TRUE(espera([&] { return avisos.generation(meseros) != meserosAntes; }));
+    ASSERT_TRUE(::Test::waitUntil([&] { return avisos.generation(meseros) != meserosAntes; }));
     EXPECT_EQ(avisos.generation(clientes), clientesAntes);
     ventana.recarga();
     EXPECT_EQ(nombres(), u"CLIENTE RENOMBRADO/"_s) << "a waiter gone is told too";
