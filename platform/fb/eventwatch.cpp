@@ -6,10 +6,16 @@
 #include <mutex>
 #include <vector>
 
+#include <QLoggingCategory>
+
 #include "fbclient_p.h"
 #include "platform/fb/error.h"
 
 using namespace Firebird;
+
+namespace {
+Q_LOGGING_CATEGORY(lcAvisos, "zorvel.fb")
+}
 
 namespace Fb {
 
@@ -29,6 +35,8 @@ struct EventWatch::State
     /// The counts the server delivered last, not yet taken by the watch's thread.
     std::vector<unsigned char> delivered;
     bool arrived = false;
+    /// A failure to listen was logged: the next time it listens is logged too.
+    bool failureLogged = false;
 };
 
 namespace {
@@ -150,6 +158,10 @@ void listen(const std::shared_ptr<EventWatch::State> &state)
             seen = counts;
             state->listening = true;
             first = false;
+            if (state->failureLogged) {
+                state->failureLogged = false;
+                qCInfo(lcAvisos, "Los avisos de cambios de %s llegan de nuevo", qUtf8Printable(state->database));
+            }
             lock.unlock();
             // A delivered queue is spent: queue again from the counts now seen.
             queue();
@@ -169,13 +181,26 @@ void run(const std::shared_ptr<EventWatch::State> &state)
     constexpr std::chrono::milliseconds LONGEST_PAUSE = std::chrono::minutes(5);
     std::chrono::milliseconds pause = state->check;
     for (;;) {
+        // Not listening: askers read as if nothing were known, until the next attachment.
+        QString failure;
         try {
             listen(state);
-        } catch (const FbException &) {
-        } catch (const Error &) {
-            // Not listening: askers read as if nothing were known, until the next attachment.
+        } catch (const FbException &e) {
+            failure = Detail::errorFromStatus(e.getStatus()).message();
+        } catch (const Error &e) {
+            failure = e.message();
         }
         std::unique_lock lock(state->mutex);
+        if (state->stop)
+            break;
+        // Once per loss, not at every attempt.
+        if (state->listening || !state->failureLogged) {
+            qCWarning(lcAvisos,
+                "Los avisos de cambios de %s no llegan (%s): las listas leen los nombres en cada "
+                "actualización",
+                qUtf8Printable(state->database), qUtf8Printable(failure));
+            state->failureLogged = true;
+        }
         pause = state->listening ? state->check : std::min(pause * 2, LONGEST_PAUSE);
         state->listening = false;
         if (state->wake.wait_for(lock, pause, [&] { return state->stop; }))
@@ -183,6 +208,7 @@ void run(const std::shared_ptr<EventWatch::State> &state)
     }
     {
         const std::lock_guard lock(state->mutex);
+        state->listening = false;
         state->finished = true;
     }
     state->wake.notify_all();
