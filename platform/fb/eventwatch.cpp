@@ -35,6 +35,8 @@ struct EventWatch::State
     /// The counts the server delivered last, not yet taken by the watch's thread.
     std::vector<unsigned char> delivered;
     bool arrived = false;
+    /// The attachment listening now: a late callback of one before it is not its answer.
+    std::uint64_t attachment = 0;
     /// A failure to listen was logged: the next time it listens is logged too.
     bool failureLogged = false;
 };
@@ -76,8 +78,9 @@ std::vector<std::uint32_t> countsOf(const std::vector<unsigned char> &block, qsi
 class Delivery final : public IEventCallbackImpl<Delivery, ThrowStatusWrapper>
 {
 public:
-    explicit Delivery(std::shared_ptr<EventWatch::State> state)
+    Delivery(std::shared_ptr<EventWatch::State> state, std::uint64_t attachment)
         : m_state(std::move(state))
+        , m_attachment(attachment)
     {
     }
     void addRef() override { ++m_references; }
@@ -96,6 +99,8 @@ public:
             return;
         {
             const std::lock_guard lock(m_state->mutex);
+            if (m_state->attachment != m_attachment)
+                return;
             m_state->delivered.assign(events, events + length);
             m_state->arrived = true;
         }
@@ -104,6 +109,7 @@ public:
 
 private:
     std::shared_ptr<EventWatch::State> m_state;
+    std::uint64_t m_attachment;
     std::atomic<int> m_references { 1 };
 };
 
@@ -114,7 +120,13 @@ void listen(const std::shared_ptr<EventWatch::State> &state)
     connection.open(state->database, state->login);
     IAttachment *attachment = connection.d()->attachment;
     std::vector<std::uint32_t> seen(size_t(state->names.size()), 0);
-    Detail::Ref<Delivery> delivery(new Delivery(state));
+    std::uint64_t attachmentNumber = 0;
+    {
+        const std::lock_guard lock(state->mutex);
+        attachmentNumber = ++state->attachment;
+        state->arrived = false;
+    }
+    Detail::Ref<Delivery> delivery(new Delivery(state, attachmentNumber));
     Detail::Ref<IEvents> queued;
     const auto queue = [&] {
         const std::vector<unsigned char> block = eventBlock(state->names, seen);
