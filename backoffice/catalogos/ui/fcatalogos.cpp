@@ -82,19 +82,7 @@ TFCatalogos::TFCatalogos(QWidget *parent, const Services &services)
     setObjectName(u"FCatalogos"_s);
     setWindowTitle(u"Catálogos"_s);
     // The catalogs' datasets, defined without widgets; the window's child, so they live as long as it.
-    auto *datos = new DatosCatalogos(*services.cataFIB, this);
-    m_qryProductos = &datos->QryProductos();
-    m_qryMatProd = &datos->QryMat_Prod();
-    m_qryPromociones = &datos->QryPromociones();
-    m_qryMeseros = &datos->QryMeseros();
-    m_qryCajeros = &datos->QryCajeros();
-    m_qryFormasPago = &datos->QryFormas_Pago();
-    m_qryClientes = &datos->QryClientes();
-    m_qryClientes2 = &datos->QryClientes2();
-    m_qryPrecioHora = &datos->QryPrecio_Hora();
-    m_qrySainsmart = &datos->QrySainsmart();
-    m_qryCtrlLuces = &datos->QryCtrl_luces();
-    m_controLuz = &datos->ControLuz();
+    m_datos = new DatosCatalogos(*services.cataFIB, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -107,7 +95,7 @@ TFCatalogos::TFCatalogos(QWidget *parent, const Services &services)
     auto *productos = new QWidget(this);
     auto *lp = new QVBoxLayout(productos);
     lp->setContentsMargins(0, 0, 0, 0);
-    PanelCatalogo *pp = creaPanel(Catalogo::Productos, m_qryProductos,
+    PanelCatalogo *pp = creaPanel(Catalogo::Productos, &QryProductos(),
         { { u"CLAVE"_s, u"Clave"_s }, { u"CODIGO"_s, u"Codigo De Barras"_s }, { u"DESCRIPCION"_s, u"Descripción"_s },
             { u"PRECIO"_s, u"Precio"_s, dinero, DERECHA },
             { u"ALMACENABLE"_s, u"Almacenable"_s, [](const Fb::Value &v) { return DescripcionSiNo(v); } },
@@ -117,7 +105,7 @@ TFCatalogos::TFCatalogos(QWidget *parent, const Services &services)
             { { u"Buscar x descripción"_s, u"DESCRIPCION"_s }, { u"Buscar x clave"_s, u"CLAVE"_s } } },
         true, u"No se pudo leer el catálogo de productos"_s);
     pp->alRefrescar = [this] {
-        ReconsultaPosicionaData(*m_qryProductos, m_gRegprod);
+        ReconsultaPosicionaData(QryProductos(), m_gRegprod);
         cambioProducto();
     };
     auto *cargaExcel = new QPushButton(u"Carga Excel"_s, pp);
@@ -125,7 +113,7 @@ TFCatalogos::TFCatalogos(QWidget *parent, const Services &services)
     pp->agregaBoton(cargaExcel);
     connect(cargaExcel, &QPushButton::clicked, this, [this] {
         TFCargaexcel dialogo(this, m_services, [this] {
-            ReconsultaPosicionaData(*m_qryProductos, m_gRegprod);
+            ReconsultaPosicionaData(QryProductos(), m_gRegprod);
             cambioProducto();
         });
         dialogo.exec();
@@ -133,7 +121,7 @@ TFCatalogos::TFCatalogos(QWidget *parent, const Services &services)
     lp->addWidget(pp, 3);
     m_detalle = new QTabWidget(productos);
     m_detalle->setObjectName(u"detalleProductos"_s);
-    m_detalle->addTab(creaPanel(Catalogo::Materias, m_qryMatProd,
+    m_detalle->addTab(creaPanel(Catalogo::Materias, &QryMat_Prod(),
                           { { u"CLAVE_PROD"_s, u"Clave"_s }, { u"Des_Prod"_s, u"Descripción"_s },
                               { u"CANTIDAD"_s, u"Cantidad"_s, cantidad, DERECHA },
                               { u"FACTOR"_s, u"Usar factor (1/Cantidad)"_s,
@@ -141,7 +129,7 @@ TFCatalogos::TFCatalogos(QWidget *parent, const Services &services)
                           std::nullopt, false, u"No se pudo leer la materia prima del producto"_s),
         u"Materia prima"_s);
     m_detalle->addTab(
-        creaPanel(Catalogo::Promociones, m_qryPromociones,
+        creaPanel(Catalogo::Promociones, &QryPromociones(),
             { { u"HORA_INI"_s, u"Hora inicial"_s, hora }, { u"HORA_FIN"_s, u"Hora final"_s, hora },
                 { u"DIAS_APLICA"_s, u"Días de aplicación"_s,
                     [](const Fb::Value &v) { return DescripcionDias(v.toString()); } },
@@ -151,20 +139,20 @@ TFCatalogos::TFCatalogos(QWidget *parent, const Services &services)
     lp->addWidget(m_detalle, 2);
     m_pestanas->addTab(productos, u"Productos"_s);
 
-    m_pestanas->addTab(creaPanel(Catalogo::Meseros, m_qryMeseros, columnasPersonas(),
+    m_pestanas->addTab(creaPanel(Catalogo::Meseros, &QryMeseros(), columnasPersonas(),
                            BusquedaCatalogo { u"Catálogo de meseros [Buscar]"_s,
                                u"Introduzca el nombre ó la clave del mesero a buscar"_s,
                                { { u"Buscar x nombre"_s, u"NOMBRE"_s }, { u"Buscar x clave"_s, u"CLAVE"_s, true } } },
                            true, u"No se pudo leer el catálogo de meseros"_s),
         u"Meseros"_s);
-    m_pestanas->addTab(creaPanel(Catalogo::Cajeros, m_qryCajeros, columnasPersonas(),
+    m_pestanas->addTab(creaPanel(Catalogo::Cajeros, &QryCajeros(), columnasPersonas(),
                            BusquedaCatalogo { u"Catálogo de cajeros [Buscar]"_s,
                                u"Introduzca el nombre ó la clave del cajero a buscar"_s,
                                { { u"Buscar x nombre"_s, u"NOMBRE"_s }, { u"Buscar x clave"_s, u"CLAVE"_s, true } } },
                            true, u"No se pudo leer el catálogo de cajeros"_s),
         u"Cajeros"_s);
     m_pestanas->addTab(
-        creaPanel(Catalogo::FormasPago, m_qryFormasPago,
+        creaPanel(Catalogo::FormasPago, &QryFormas_Pago(),
             { { u"CLAVE"_s, u"Clave"_s, {}, DERECHA }, { u"FORMA_DE_PAGO"_s, u"Forma De Pago"_s },
                 { u"DEVO"_s, u"Permitir Devolución"_s, [](const Fb::Value &v) { return DescripcionSiNo(v); } },
                 { u"OBS"_s, u"Requiere Observación"_s, [](const Fb::Value &v) { return DescripcionSiNo(v); } } },
@@ -173,7 +161,7 @@ TFCatalogos::TFCatalogos(QWidget *parent, const Services &services)
                 { { u"Buscar x forma de pago"_s, u"FORMA_DE_PAGO"_s }, { u"Buscar x clave"_s, u"CLAVE"_s, true } } },
             true, u"No se pudo leer el catálogo de formas de pago"_s),
         u"Formas de pago"_s);
-    m_pestanas->addTab(creaPanel(Catalogo::Clientes, m_qryClientes,
+    m_pestanas->addTab(creaPanel(Catalogo::Clientes, &QryClientes(),
                            { { u"CLAVE"_s, u"Clave"_s, {}, DERECHA }, { u"NOMBRE"_s, u"Nombre"_s },
                                { u"CALLE"_s, u"Calle"_s }, { u"CIUDAD"_s, u"Ciudad"_s },
                                { u"CODIGO_POSTAL"_s, u"C.P."_s }, { u"RFC"_s, u"R.F.C."_s }, { u"CURP"_s, u"Curp"_s },
@@ -188,31 +176,31 @@ TFCatalogos::TFCatalogos(QWidget *parent, const Services &services)
                            true, u"No se pudo leer el catálogo de clientes"_s),
         u"Clientes"_s);
     m_pestanas->addTab(
-        creaPanel(Catalogo::PrecioHora, m_qryPrecioHora,
+        creaPanel(Catalogo::PrecioHora, &QryPrecio_Hora(),
             { { u"TIPO_MESA"_s, u"Tipo De Mesa"_s, [](const Fb::Value &v) { return DescripcionTipo(v.toString()); } },
                 { u"MESA"_s, u"Mesa No."_s, {}, DERECHA }, { u"HORA_INI"_s, u"Hora Inicial"_s, hora },
                 { u"HORA_FIN"_s, u"Hora Final"_s, hora }, { u"PRECIO"_s, u"Precio"_s, dinero, DERECHA } },
             std::nullopt, false, u"No se pudo leer el catálogo de precio x hora"_s),
         u"Precio x hora (Mesas)"_s);
-    PanelCatalogo *arduino = creaPanel(Catalogo::Arduino, m_controLuz,
+    PanelCatalogo *arduino = creaPanel(Catalogo::Arduino, &ControLuz(),
         { { u"MESA"_s, u"Mesa No."_s, {}, DERECHA }, { u"PUERTO"_s, u"Puerto serial"_s },
             { u"PIN"_s, u"Pin"_s, {}, DERECHA } },
         std::nullopt, false, u"No se pudo leer el control de luces"_s);
     m_pestanas->addTab(arduino, u"Control de luces automatico (Arduino)"_s);
-    m_pestanas->addTab(creaPanel(Catalogo::Sainsmart, m_qrySainsmart,
+    m_pestanas->addTab(creaPanel(Catalogo::Sainsmart, &QrySainsmart(),
                            { { u"MESA"_s, u"Mesa No."_s, {}, DERECHA }, { u"IP"_s, u"Dirección IP"_s },
                                { u"PIN"_s, u"Pin"_s, {}, DERECHA }, { u"CANALES"_s, u"Canales"_s, {}, DERECHA } },
                            std::nullopt, false, u"No se pudo leer el control de luces"_s),
         u"Control de luces automatico (SainSmart)"_s);
     m_pestanas->addTab(
-        creaPanel(Catalogo::Wifi, m_qryCtrlLuces,
+        creaPanel(Catalogo::Wifi, &QryCtrl_luces(),
             { { u"MESA"_s, u"Mesa No."_s, {}, DERECHA }, { u"ID"_s, u"ID Contacto wifi"_s },
                 { u"KEY"_s, u"KEY Contacto wifi"_s, [](const Fb::Value &v) { return EnmascaraClave(v.toString()); } } },
             std::nullopt, false, u"No se pudo leer el control de luces"_s),
         u"Control de luces automatico (Contacto wifi)"_s);
 
-    connect(m_qryProductos, &Fb::RecordSet::currentChanged, this, &TFCatalogos::cambioProducto);
-    connect(m_qryProductos, &Fb::RecordSet::reset, this, &TFCatalogos::cambioProducto);
+    connect(&QryProductos(), &Fb::RecordSet::currentChanged, this, &TFCatalogos::cambioProducto);
+    connect(&QryProductos(), &Fb::RecordSet::reset, this, &TFCatalogos::cambioProducto);
 
     abre();
     m_pestanas->setCurrentIndex(0);
@@ -257,11 +245,11 @@ void TFCatalogos::imprimir(Catalogo catalogo)
     std::optional<ReporteCatalogo> cual;
     Fb::Dataset *lista = nullptr;
     switch (catalogo) {
-    case Catalogo::Productos: cual = ReporteCatalogo::Productos, lista = m_qryProductos; break;
-    case Catalogo::Meseros: cual = ReporteCatalogo::Meseros, lista = m_qryMeseros; break;
-    case Catalogo::Cajeros: cual = ReporteCatalogo::Cajeros, lista = m_qryCajeros; break;
-    case Catalogo::FormasPago: cual = ReporteCatalogo::FormasPago, lista = m_qryFormasPago; break;
-    case Catalogo::Clientes: cual = ReporteCatalogo::Clientes, lista = m_qryClientes; break;
+    case Catalogo::Productos: cual = ReporteCatalogo::Productos, lista = &QryProductos(); break;
+    case Catalogo::Meseros: cual = ReporteCatalogo::Meseros, lista = &QryMeseros(); break;
+    case Catalogo::Cajeros: cual = ReporteCatalogo::Cajeros, lista = &QryCajeros(); break;
+    case Catalogo::FormasPago: cual = ReporteCatalogo::FormasPago, lista = &QryFormas_Pago(); break;
+    case Catalogo::Clientes: cual = ReporteCatalogo::Clientes, lista = &QryClientes(); break;
     default: return;
     }
     aseguraLista(catalogo);
@@ -286,9 +274,9 @@ void TFCatalogos::imprimir(Catalogo catalogo)
 void TFCatalogos::abre()
 {
     // The serial map lives in the settings, not in the database.
-    m_controLuz->carga(CargaMapaLuces(*m_services.settings));
-    if (!m_controLuz->isOpen())
-        m_controLuz->carga({});
+    ControLuz().carga(CargaMapaLuces(*m_services.settings));
+    if (!ControLuz().isOpen())
+        ControLuz().carga({});
     aseguraLista(Catalogo::Productos);
 }
 
@@ -302,22 +290,21 @@ void TFCatalogos::aseguraLista(Catalogo catalogo)
 {
     std::vector<Fb::Dataset *> listas;
     switch (catalogo) {
-    case Catalogo::Productos: listas = { m_qryProductos }; break;
+    case Catalogo::Productos: listas = { &QryProductos() }; break;
     case Catalogo::Materias:
     case Catalogo::Promociones: aseguraDetalle(catalogo); return;
-    case Catalogo::Meseros: listas = { m_qryMeseros }; break;
-    case Catalogo::Cajeros: listas = { m_qryCajeros }; break;
-    case Catalogo::FormasPago: listas = { m_qryFormasPago }; break;
+    case Catalogo::Meseros: listas = { &QryMeseros() }; break;
+    case Catalogo::Cajeros: listas = { &QryCajeros() }; break;
+    case Catalogo::FormasPago: listas = { &QryFormas_Pago() }; break;
     // The hosts' names come from the second list: it is read first.
-    case Catalogo::Clientes: listas = { m_qryClientes2, m_qryClientes }; break;
-    case Catalogo::PrecioHora: listas = { m_qryPrecioHora }; break;
+    case Catalogo::Clientes: listas = { &QryClientes2(), &QryClientes() }; break;
+    case Catalogo::PrecioHora: listas = { &QryPrecio_Hora() }; break;
     case Catalogo::Arduino: return;
-    case Catalogo::Sainsmart: listas = { m_qrySainsmart }; break;
-    case Catalogo::Wifi: listas = { m_qryCtrlLuces }; break;
+    case Catalogo::Sainsmart: listas = { &QrySainsmart() }; break;
+    case Catalogo::Wifi: listas = { &QryCtrl_luces() }; break;
     }
     for (Fb::Dataset *lista : listas) {
-        if (!lista->isOpen()
-            && !EjecutaAccion(m_services, panel(catalogo)->queFallaLeer(), [lista] { lista->open(); }))
+        if (!lista->isOpen() && !EjecutaAccion(m_services, panel(catalogo)->queFallaLeer(), [lista] { lista->open(); }))
             return;
     }
 }
@@ -325,7 +312,7 @@ void TFCatalogos::aseguraLista(Catalogo catalogo)
 void TFCatalogos::aseguraDetalle(Catalogo detalle)
 {
     const bool materias = detalle == Catalogo::Materias;
-    Fb::Dataset &lista = materias ? *m_qryMatProd : *m_qryPromociones;
+    Fb::Dataset &lista = materias ? QryMat_Prod() : QryPromociones();
     bool &alDia = materias ? m_materiasAlDia : m_promocionesAlDia;
     if (alDia && lista.isOpen())
         return;
@@ -340,18 +327,18 @@ void TFCatalogos::aseguraDetalle(Catalogo detalle)
 
 void TFCatalogos::cambioProducto()
 {
-    if (m_qryProductos->controlsDisabled() || !m_qryProductos->isOpen())
+    if (QryProductos().controlsDisabled() || !QryProductos().isOpen())
         return;
     const bool leido = EjecutaAccion(m_services, u"No se pudo leer el detalle del producto"_s, [this] {
-        if (m_qryProductos->isEmpty()) {
+        if (QryProductos().isEmpty()) {
             m_gRegprod.reset();
-            m_qryMatProd->setParam(u"O_Clave"_s, QString());
-            m_qryPromociones->setParam(u"O_Clave"_s, QString());
+            QryMat_Prod().setParam(u"O_Clave"_s, QString());
+            QryPromociones().setParam(u"O_Clave"_s, QString());
             m_materiasAlDia = m_promocionesAlDia = false;
-        } else if (!MismaLlave(*m_qryProductos, m_gRegprod)) {
-            const Fb::Value clave = m_qryProductos->value(u"CLAVE"_s);
-            m_qryMatProd->setParam(u"O_Clave"_s, clave);
-            m_qryPromociones->setParam(u"O_Clave"_s, clave);
+        } else if (!MismaLlave(QryProductos(), m_gRegprod)) {
+            const Fb::Value clave = QryProductos().value(u"CLAVE"_s);
+            QryMat_Prod().setParam(u"O_Clave"_s, clave);
+            QryPromociones().setParam(u"O_Clave"_s, clave);
             m_materiasAlDia = m_promocionesAlDia = false;
         }
     });
@@ -377,12 +364,12 @@ void TFCatalogos::muestra(Catalogo catalogo)
 
 std::vector<EntradaLuz> TFCatalogos::mapaLuces() const
 {
-    return m_controLuz->entradas();
+    return ControLuz().entradas();
 }
 
 bool TFCatalogos::guardaMapaLuces()
 {
-    if (GuardaMapaLuces(*m_services.settings, m_controLuz->entradas()))
+    if (GuardaMapaLuces(*m_services.settings, ControLuz().entradas()))
         return true;
     MuestraError(m_services, u"No se pudo guardar el control de luces: "_s + m_services.settings->errorString());
     return false;
@@ -408,7 +395,7 @@ void TFCatalogos::keyPressEvent(QKeyEvent *event)
 
 void TFCatalogos::reabre(Fb::Dataset &datos)
 {
-    if (&datos == m_qryProductos) {
+    if (&datos == &QryProductos()) {
         ReabrePosicionaData(datos, m_gRegprod);
         cambioProducto();
     } else {
@@ -424,46 +411,46 @@ std::unique_ptr<DialogoCatalogo> TFCatalogos::creaDialogo(Catalogo catalogo, boo
     aseguraLista(catalogo);
     if (catalogo == Catalogo::Productos)
         aseguraDetalle(Catalogo::Materias);
-    const QString producto = m_qryProductos->value(u"CLAVE"_s).toString();
+    const QString producto = QryProductos().value(u"CLAVE"_s).toString();
     switch (catalogo) {
     case Catalogo::Productos: {
-        auto d = std::make_unique<DialogoProducto>(
-            this, m_services, *m_gestion, *m_qryProductos, *m_qryMatProd, modificar);
+        auto d
+            = std::make_unique<DialogoProducto>(this, m_services, *m_gestion, QryProductos(), QryMat_Prod(), modificar);
         connect(d.get(), &DialogoProducto::guardado, this, [this] {
             // The list on the saved product, its materials and promotions as the save left them
             // (a new key carries them along).
-            reabre(*m_qryProductos);
+            reabre(QryProductos());
             aseguraDetalle(Catalogo::Materias);
             aseguraDetalle(Catalogo::Promociones);
         });
         return d;
     }
     case Catalogo::Materias:
-        return std::make_unique<DialogoMateria>(this, m_services, *m_qryMatProd, producto, modificar);
+        return std::make_unique<DialogoMateria>(this, m_services, QryMat_Prod(), producto, modificar);
     case Catalogo::Promociones:
-        return std::make_unique<DialogoPromocion>(this, m_services, *m_gestion, *m_qryPromociones, producto, modificar);
+        return std::make_unique<DialogoPromocion>(this, m_services, *m_gestion, QryPromociones(), producto, modificar);
     case Catalogo::Meseros:
         return std::make_unique<DialogoPersona>(
-            this, m_services, *m_gestion, *m_qryMeseros, CatalogoClave::Meseros, modificar);
+            this, m_services, *m_gestion, QryMeseros(), CatalogoClave::Meseros, modificar);
     case Catalogo::Cajeros:
         return std::make_unique<DialogoPersona>(
-            this, m_services, *m_gestion, *m_qryCajeros, CatalogoClave::Cajeros, modificar);
+            this, m_services, *m_gestion, QryCajeros(), CatalogoClave::Cajeros, modificar);
     case Catalogo::FormasPago:
-        return std::make_unique<DialogoFormaPago>(this, m_services, *m_gestion, *m_qryFormasPago, modificar);
+        return std::make_unique<DialogoFormaPago>(this, m_services, *m_gestion, QryFormas_Pago(), modificar);
     case Catalogo::Clientes: {
-        auto d = std::make_unique<DialogoCliente>(this, m_services, *m_gestion, *m_qryClientes, modificar);
-        connect(d.get(), &DialogoCliente::guardado, this, [this] { ReabrePosiciona(*m_qryClientes2); });
+        auto d = std::make_unique<DialogoCliente>(this, m_services, *m_gestion, QryClientes(), modificar);
+        connect(d.get(), &DialogoCliente::guardado, this, [this] { ReabrePosiciona(QryClientes2()); });
         return d;
     }
     case Catalogo::PrecioHora:
-        return std::make_unique<DialogoPrecioHora>(this, m_services, *m_gestion, *m_qryPrecioHora, modificar);
+        return std::make_unique<DialogoPrecioHora>(this, m_services, *m_gestion, QryPrecio_Hora(), modificar);
     case Catalogo::Arduino:
         return std::make_unique<DialogoArduino>(
-            this, m_services, *m_controLuz, mesas(), [this] { return guardaMapaLuces(); }, modificar);
+            this, m_services, ControLuz(), mesas(), [this] { return guardaMapaLuces(); }, modificar);
     case Catalogo::Sainsmart:
-        return std::make_unique<DialogoSainsmart>(this, m_services, *m_gestion, *m_qrySainsmart, mesas(), modificar);
+        return std::make_unique<DialogoSainsmart>(this, m_services, *m_gestion, QrySainsmart(), mesas(), modificar);
     case Catalogo::Wifi:
-        return std::make_unique<DialogoWifi>(this, m_services, *m_gestion, *m_qryCtrlLuces, mesas(), modificar);
+        return std::make_unique<DialogoWifi>(this, m_services, *m_gestion, QryCtrl_luces(), mesas(), modificar);
     }
     return nullptr;
 }
@@ -472,7 +459,7 @@ void TFCatalogos::anadir(Catalogo catalogo)
 {
     aseguraLista(catalogo);
     if ((catalogo == Catalogo::Materias || catalogo == Catalogo::Promociones)
-        && (m_qryProductos->isEmpty() || SinDetalleProducto(m_qryProductos->value(u"CLAVE"_s).toString())))
+        && (QryProductos().isEmpty() || SinDetalleProducto(QryProductos().value(u"CLAVE"_s).toString())))
         return;
     if (auto d = creaDialogo(catalogo, false))
         d->exec();
@@ -483,15 +470,15 @@ void TFCatalogos::modificar(Catalogo catalogo)
     aseguraLista(catalogo);
     switch (catalogo) {
     case Catalogo::Productos:
-        if (ProductoBloqueado(m_qryProductos->value(u"CLAVE"_s).toString()))
+        if (ProductoBloqueado(QryProductos().value(u"CLAVE"_s).toString()))
             return;
         break;
     case Catalogo::FormasPago:
-        if (m_qryFormasPago->value(u"CLAVE"_s).toIntOr(0) < 4)
+        if (QryFormas_Pago().value(u"CLAVE"_s).toIntOr(0) < 4)
             return;
         break;
     case Catalogo::Clientes:
-        if (m_qryClientes->value(u"CLAVE"_s).toIntOr(0) == 0)
+        if (QryClientes().value(u"CLAVE"_s).toIntOr(0) == 0)
             return;
         break;
     default: break;
@@ -535,37 +522,37 @@ void TFCatalogos::borrar(Catalogo catalogo)
     };
     switch (catalogo) {
     case Catalogo::Productos: {
-        const QString clave = m_qryProductos->value(u"CLAVE"_s).toString();
+        const QString clave = QryProductos().value(u"CLAVE"_s).toString();
         if (ProductoBloqueado(clave))
             return;
         EjecutaAccion(m_services, u"No se pudo borrar el producto"_s, [&] {
             if (!confirmaBorrado(u"Catálogo de productos [Borrar]"_s,
-                    u"Desea borrar el producto "_s + m_qryProductos->value(u"DESCRIPCION"_s).toString()))
+                    u"Desea borrar el producto "_s + QryProductos().value(u"DESCRIPCION"_s).toString()))
                 return;
             if (const std::optional<QString> motivo = m_gestion->borraProducto(clave))
                 msg.information(*motivo);
-            reabre(*m_qryProductos);
+            reabre(QryProductos());
         });
         return;
     }
     case Catalogo::Materias:
         EjecutaAccion(m_services, u"No se pudo borrar la materia prima"_s, [&] {
             if (confirmaBorrado(u"Materia prima de producto [Borrar]"_s,
-                    u"Desea borrar la materia prima "_s + m_qryMatProd->value(u"Des_Prod"_s).toString()))
-                m_qryMatProd->remove();
+                    u"Desea borrar la materia prima "_s + QryMat_Prod().value(u"Des_Prod"_s).toString()))
+                QryMat_Prod().remove();
         });
         return;
     case Catalogo::Promociones:
         EjecutaAccion(m_services, u"No se pudo borrar la promoción"_s, [&] {
             if (confirmaBorrado(u"Promociones de producto [Borrar]"_s,
-                    u"Desea borrar la promoción con hora inicial "_s + hora(m_qryPromociones->value(u"HORA_INI"_s))))
-                m_qryPromociones->remove();
+                    u"Desea borrar la promoción con hora inicial "_s + hora(QryPromociones().value(u"HORA_INI"_s))))
+                QryPromociones().remove();
         });
         return;
     case Catalogo::Meseros:
     case Catalogo::Cajeros: {
         const bool mesero = catalogo == Catalogo::Meseros;
-        Fb::Dataset &d = mesero ? *m_qryMeseros : *m_qryCajeros;
+        Fb::Dataset &d = mesero ? QryMeseros() : QryCajeros();
         EjecutaAccion(m_services, mesero ? u"No se pudo borrar el mesero"_s : u"No se pudo borrar el cajero"_s, [&] {
             if (mesero && CajaAbierta(*m_services.cataFIB).value_or(false)) {
                 msg.information(u"No es posible borrar un mesero cuando la caja esta abierta"_s);
@@ -583,21 +570,21 @@ void TFCatalogos::borrar(Catalogo catalogo)
         return;
     }
     case Catalogo::FormasPago: {
-        if (m_qryFormasPago->value(u"CLAVE"_s).toIntOr(0) <= 3)
+        if (QryFormas_Pago().value(u"CLAVE"_s).toIntOr(0) <= 3)
             return;
         EjecutaAccion(m_services, u"No se pudo borrar la forma de pago"_s, [&] {
-            const QString nombre = m_qryFormasPago->value(u"FORMA_DE_PAGO"_s).toString();
+            const QString nombre = QryFormas_Pago().value(u"FORMA_DE_PAGO"_s).toString();
             if (!confirmaBorrado(
                     u"Catálogo de formas de pago [Borrar]"_s, u"Desea borrar la forma de pago "_s + nombre))
                 return;
             informa(
-                m_gestion->borraFormaPago(m_qryFormasPago->value(u"CLAVE"_s).toInt()), u"la forma de pago "_s + nombre);
-            ReabrePosiciona(*m_qryFormasPago);
+                m_gestion->borraFormaPago(QryFormas_Pago().value(u"CLAVE"_s).toInt()), u"la forma de pago "_s + nombre);
+            ReabrePosiciona(QryFormas_Pago());
         });
         return;
     }
     case Catalogo::Clientes: {
-        const std::int64_t clave = m_qryClientes->value(u"CLAVE"_s).toIntOr(0);
+        const std::int64_t clave = QryClientes().value(u"CLAVE"_s).toIntOr(0);
         if (clave == 0)
             return;
         EjecutaAccion(m_services, u"No se pudo borrar el cliente"_s, [&] {
@@ -605,14 +592,14 @@ void TFCatalogos::borrar(Catalogo catalogo)
                     u"Catálogo de clientes [Borrar]"_s, u"Desea borrar el cliente "_s + QString::number(clave)))
                 return;
             informa(m_gestion->borraCliente(clave), u"el cliente "_s + QString::number(clave));
-            ReabrePosiciona(*m_qryClientes);
-            ReabrePosiciona(*m_qryClientes2);
+            ReabrePosiciona(QryClientes());
+            ReabrePosiciona(QryClientes2());
         });
         return;
     }
     case Catalogo::PrecioHora:
         EjecutaAccion(m_services, u"No se pudo borrar el precio x hora"_s, [&] {
-            Fb::Dataset &d = *m_qryPrecioHora;
+            Fb::Dataset &d = QryPrecio_Hora();
             const int mesa = int(d.value(u"MESA"_s).toIntOr(0));
             const QString tipo = DescripcionTipo(d.value(u"TIPO_MESA"_s).toString());
             const QString deMesa = mesa <= 0
@@ -625,19 +612,19 @@ void TFCatalogos::borrar(Catalogo catalogo)
         });
         return;
     case Catalogo::Arduino: {
-        const QString mesa = m_controLuz->value(u"MESA"_s).toString();
+        const QString mesa = ControLuz().value(u"MESA"_s).toString();
         if (confirmaBorrado(u"Catálogo de control de luces automatico (Arduino) [Borrar]"_s,
                 u"Desea borrar el control de luces automatico de la mesa "_s + mesa)) {
-            const std::vector<EntradaLuz> antes = m_controLuz->entradas();
-            m_controLuz->remove();
+            const std::vector<EntradaLuz> antes = ControLuz().entradas();
+            ControLuz().remove();
             if (!guardaMapaLuces())
-                m_controLuz->carga(antes);
+                ControLuz().carga(antes);
         }
         return;
     }
     case Catalogo::Sainsmart:
     case Catalogo::Wifi: {
-        Fb::Dataset &d = catalogo == Catalogo::Sainsmart ? *m_qrySainsmart : *m_qryCtrlLuces;
+        Fb::Dataset &d = catalogo == Catalogo::Sainsmart ? QrySainsmart() : QryCtrl_luces();
         EjecutaAccion(m_services, u"No se pudo borrar el control de luces"_s, [&] {
             if (confirmaBorrado(catalogo == Catalogo::Sainsmart
                         ? u"Catálogo de control de luces automatico (SainSamrt) [Borrar]"_s

@@ -10,6 +10,7 @@
 #include "core/catalogos/ui/ventanacatalogo.h"
 #include "core/services.h"
 #include "backoffice/catalogos/catalogos.h"
+#include "backoffice/catalogos/datoscatalogos.h"
 #include "platform/print/report.h"
 
 class PanelCatalogo;
@@ -56,20 +57,20 @@ public:
     /// Makes a catalog's tab current (the product sub-tabs included).
     void muestra(Catalogo catalogo);
 
-    Fb::Dataset &QryProductos() { return *m_qryProductos; }
-    Fb::Dataset &QryMat_Prod() { return *m_qryMatProd; }
-    Fb::Dataset &QryPromociones() { return *m_qryPromociones; }
-    Fb::Dataset &QryMeseros() { return *m_qryMeseros; }
-    Fb::Dataset &QryCajeros() { return *m_qryCajeros; }
-    Fb::Dataset &QryFormas_Pago() { return *m_qryFormasPago; }
-    Fb::Dataset &QryClientes() { return *m_qryClientes; }
-    Fb::Dataset &QryClientes2() { return *m_qryClientes2; }
-    Fb::Dataset &QryPrecio_Hora() { return *m_qryPrecioHora; }
-    Fb::Dataset &QrySainsmart() { return *m_qrySainsmart; }
-    Fb::Dataset &QryCtrl_luces() { return *m_qryCtrlLuces; }
+    Fb::Dataset &QryProductos() const { return m_datos->QryProductos(); }
+    Fb::Dataset &QryMat_Prod() const { return m_datos->QryMat_Prod(); }
+    Fb::Dataset &QryPromociones() const { return m_datos->QryPromociones(); }
+    Fb::Dataset &QryMeseros() const { return m_datos->QryMeseros(); }
+    Fb::Dataset &QryCajeros() const { return m_datos->QryCajeros(); }
+    Fb::Dataset &QryFormas_Pago() const { return m_datos->QryFormas_Pago(); }
+    Fb::Dataset &QryClientes() const { return m_datos->QryClientes(); }
+    Fb::Dataset &QryClientes2() const { return m_datos->QryClientes2(); }
+    Fb::Dataset &QryPrecio_Hora() const { return m_datos->QryPrecio_Hora(); }
+    Fb::Dataset &QrySainsmart() const { return m_datos->QrySainsmart(); }
+    Fb::Dataset &QryCtrl_luces() const { return m_datos->QryCtrl_luces(); }
     /// The serial light map as the tab shows it.
     std::vector<EntradaLuz> mapaLuces() const;
-    MapaLucesSet &ControLuz() { return *m_controLuz; }
+    MapaLucesSet &ControLuz() const { return m_datos->ControLuz(); }
     /// Writes the serial map back to the settings; false (after telling why) when it could not.
     bool guardaMapaLuces();
 
@@ -113,19 +114,8 @@ private:
     QTabWidget *m_pestanas = nullptr;
     QTabWidget *m_detalle = nullptr;
     std::vector<PanelCatalogo *> m_paneles;
-    // The datasets of the window's DatosCatalogos (its child).
-    Fb::Dataset *m_qryProductos = nullptr;
-    Fb::Dataset *m_qryMatProd = nullptr;
-    Fb::Dataset *m_qryPromociones = nullptr;
-    Fb::Dataset *m_qryMeseros = nullptr;
-    Fb::Dataset *m_qryCajeros = nullptr;
-    Fb::Dataset *m_qryFormasPago = nullptr;
-    Fb::Dataset *m_qryClientes = nullptr;
-    Fb::Dataset *m_qryClientes2 = nullptr;
-    Fb::Dataset *m_qryPrecioHora = nullptr;
-    Fb::Dataset *m_qrySainsmart = nullptr;
-    Fb::Dataset *m_qryCtrlLuces = nullptr;
-    MapaLucesSet *m_controLuz = nullptr;
+    /// The catalogs' datasets, defined without widgets; the window's child.
+    DatosCatalogos *m_datos = nullptr;
     LlaveAnt m_gRegprod;
     /// Whether the materials / the promotions were read for the current product.
     bool m_materiasAlDia = false;
