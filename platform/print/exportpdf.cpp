@@ -219,10 +219,7 @@ struct PdfPageSink::Writer
             HPDF_Free(doc);
     }
 
-    static void HPDF_STDCALL onError(HPDF_STATUS, HPDF_STATUS, void *self)
-    {
-        static_cast<Writer *>(self)->ok = false;
-    }
+    static void HPDF_STDCALL onError(HPDF_STATUS, HPDF_STATUS, void *self) { static_cast<Writer *>(self)->ok = false; }
 
     // The face's TrueType font, loaded once; empty when none of its files is installed.
     const std::string &trueTypeOf(FaceIndex face)
@@ -345,8 +342,9 @@ struct PdfPageSink::Writer
             const double y = top + placed.yMm;
             for (const Cell &cell : line.cells) {
                 if (cell.ruleAbove) {
-                    const double x = left + (cell.column < 0 ? 0 : report.columnLeftMm(cell.column));
-                    const double w = cell.column < 0 ? width : report.columnsWidthMm(cell.column, cell.span);
+                    const Report::CellPlace place = report.cellPlace(cell);
+                    const double x = left + place.leftMm;
+                    const double w = place.widthMm;
                     rules.push_back({ x + PAD_MM, x + w - PAD_MM, y });
                 }
             }
@@ -383,12 +381,10 @@ struct PdfPageSink::Writer
             for (const Cell &cell : line.cells) {
                 if (cell.text.isEmpty())
                     continue;
-                const double x = left + (cell.column < 0 ? 0 : report.columnLeftMm(cell.column));
-                const double w = cell.column < 0 ? width : report.columnsWidthMm(cell.column, cell.span);
-                const Align align = cell.align ? *cell.align
-                    : cell.column >= 0 && cell.column < static_cast<int>(report.columns.size())
-                    ? report.columns[static_cast<size_t>(cell.column)].align
-                    : Align::Left;
+                const Report::CellPlace place = report.cellPlace(cell);
+                const double x = left + place.leftMm;
+                const double w = place.widthMm;
+                const Align align = place.align;
                 Font *f = encode(look.face, cell.text);
                 if (!f) {
                     ok = false;
@@ -408,8 +404,8 @@ struct PdfPageSink::Writer
                     currentSize = look.size;
                     HPDF_Page_SetFontAndSize(p, current, static_cast<HPDF_REAL>(currentSize));
                 }
-                HPDF_Page_TextOut(p, static_cast<HPDF_REAL>(at), static_cast<HPDF_REAL>(pageHeight - baseline),
-                    bytes.constData());
+                HPDF_Page_TextOut(
+                    p, static_cast<HPDF_REAL>(at), static_cast<HPDF_REAL>(pageHeight - baseline), bytes.constData());
             }
         }
         HPDF_Page_EndText(p);

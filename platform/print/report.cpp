@@ -82,6 +82,16 @@ double Report::columnsWidthMm(int column, int span) const
     return w;
 }
 
+Report::CellPlace Report::cellPlace(const Cell &cell) const
+{
+    const bool inColumn = cell.column >= 0 && cell.column < static_cast<int>(columns.size());
+    return { cell.column < 0 ? 0 : columnLeftMm(cell.column),
+        cell.column < 0 ? printableWidthMm() : columnsWidthMm(cell.column, cell.span),
+        cell.align     ? *cell.align
+            : inColumn ? columns[static_cast<size_t>(cell.column)].align
+                       : Align::Left };
+}
+
 namespace {
 
 Line textLine(Style style, const QString &text, Align align = Align::Center)

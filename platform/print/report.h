@@ -188,6 +188,17 @@ struct Report
     /// Left edge of a column in the printable area: columns sit side by side from the left.
     double columnLeftMm(int column) const;
     double columnsWidthMm(int column, int span) const;
+
+    /// Where a line's cell sits, from the printable area's left edge, and how its text aligns:
+    /// a cell without a column spans the whole width; without an alignment of its own, its
+    /// column's (left when it has none).
+    struct CellPlace
+    {
+        double leftMm;
+        double widthMm;
+        Align align;
+    };
+    CellPlace cellPlace(const Cell &cell) const;
 };
 
 /// Runs every row of `source` through the report and hands the pages to `sink` as they fill.

@@ -83,12 +83,10 @@ void paintPage(QPainter &painter, const Report &report, const Page &page)
         painter.setFont(styles.fonts[static_cast<size_t>(s)]);
         painter.setPen(line.style == Style::Brand || line.style == Style::GroupHeader ? NAVY : Qt::black);
         for (const Cell &cell : line.cells) {
-            const double x = left + (cell.column < 0 ? 0 : report.columnLeftMm(cell.column));
-            const double w = cell.column < 0 ? width : report.columnsWidthMm(cell.column, cell.span);
-            const Align align = cell.align ? *cell.align
-                : cell.column >= 0 && cell.column < static_cast<int>(report.columns.size())
-                ? report.columns[static_cast<size_t>(cell.column)].align
-                : Align::Left;
+            const Report::CellPlace place = report.cellPlace(cell);
+            const double x = left + place.leftMm;
+            const double w = place.widthMm;
+            const Align align = place.align;
             const QRectF box(pt(x + PAD_MM), pt(y), pt(w - 2 * PAD_MM), pt(h));
             if (cell.ruleAbove) {
                 painter.save();
