@@ -22,6 +22,7 @@
 #include "platform/ui/moneyedit.h"
 #include "core/catalogos/nombresporclave.h"
 #include "core/rutinas/rutinas.h"
+#include "tests/core/cobranza/ui/notasprueba.h"
 #include "tests/support/eventwait.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
@@ -30,45 +31,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class CobranzaVentana : public ::testing::Test
+class CobranzaVentana : public NotasPrueba
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = std::make_unique<::Test::TestDatabases>();
-        s_db->cata().execute(u"Insert Into Clientes (CLAVE, NOMBRE) Values (2, 'CARLOS RUIZ')"_s);
-    }
-    static void TearDownTestSuite() { s_db.reset(); }
     void SetUp() override
     {
-        ASSERT_TRUE(s_db) << "no test databases";
-        datos().execute(u"Delete From COBRANZA"_s);
-        datos().execute(u"Delete From CXC"_s);
-        m_valores.gNumDecimales = 2;
-        m_valores.gDecimales = u"S"_s;
-        m_services.cataFIB = &s_db->cata();
-        m_services.datosFIB = &s_db->datos();
-        m_services.messages = &m_mensajes;
-        m_services.values = &m_valores;
+        NotasPrueba::SetUp();
         // Notes 1 and 2; note 2 has a cash payment.
         nota(1, 8000);
         nota(2, 25000);
         mueve(2, 6, u"E1"_s, 5000);
     }
 
-    static Fb::Connection &datos() { return s_db->datos(); }
-    static void nota(int folio, std::int64_t centavos)
-    {
-        datos().execute(u"Insert Into CXC (FOLIO, FECHA, CVE_CLI, TOTAL) Values (:F, '2026-12-01', 2, :T)"_s,
-            { { u"F"_s, folio }, { u"T"_s, Fb::money(centavos) } });
-        mueve(folio, 1, u"V"_s + QString::number(folio), centavos);
-    }
-    static void mueve(int folio, int movimiento, const QString &documento, std::int64_t centavos)
-    {
-        datos().execute(u"Insert Into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, FECHA, IMPORTE)"
-                        " Values (:F, :M, :D, '2026-12-02', :I)"_s,
-            { { u"F"_s, folio }, { u"M"_s, movimiento }, { u"D"_s, documento }, { u"I"_s, Fb::money(centavos) } });
-    }
     static Fb::Decimal saldo(int folio)
     {
         return datos().selectValue(u"Select SALDO From CXC Where FOLIO = :F"_s, { { u"F"_s, folio } }).toMoney();
@@ -98,39 +72,15 @@ protected:
         return ventana;
     }
 
-    static void alt(Qt::Key tecla)
-    {
-        QTest::keyClick(QApplication::focusWidget(), tecla, Qt::AltModifier);
-        QTest::qWait(150);
-    }
-    static void tabHasta(QWidget *destino)
-    {
-        for (int i = 0; i < 8 && QApplication::focusWidget() != destino; ++i)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), destino);
-    }
     /// Presses `boton` from the keyboard and runs `pasos` on the dialog it opens.
     static void conDialogo(QPushButton *boton, const std::function<void(QDialog &)> &pasos)
     {
-        bool visto = false;
-        QTimer::singleShot(0, [&] {
-            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!d) {
-                ADD_FAILURE() << "no dialog on screen";
-                return;
-            }
-            visto = true;
-            d->activateWindow();
-            for (int i = 0; i < 100 && QApplication::activeWindow() != d; ++i)
-                QTest::qWait(10);
-            EXPECT_EQ(QApplication::activeWindow(), d);
-            pasos(*d);
-            if (d->isVisible())
-                d->reject();
-        });
-        boton->setFocus();
-        QTest::keyClick(boton, Qt::Key_Space);
-        EXPECT_TRUE(visto);
+        EXPECT_TRUE(enDialogo(
+            [&] {
+                boton->setFocus();
+                QTest::keyClick(boton, Qt::Key_Space);
+            },
+            pasos));
     }
     /// "Cobranza [Añadir]" filled from the keyboard: the kind by arrows from the first, the
     /// document, then Tab on to the date (the key check).
@@ -152,14 +102,8 @@ protected:
         QTest::keyClick(doc, Qt::Key_Tab);
     }
 
-    static std::unique_ptr<::Test::TestDatabases> s_db;
-    ::Test::ScriptedMessages m_mensajes;
-    ProgramValues m_valores;
-    Services m_services;
     bool m_autorizado = false;
 };
-
-std::unique_ptr<::Test::TestDatabases> CobranzaVentana::s_db;
 
 TEST_F(CobranzaVentana, NotesWithTheirBalancesAndTheMovementsOfTheCurrentOne)
 {

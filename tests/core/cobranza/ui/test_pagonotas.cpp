@@ -17,6 +17,7 @@
 #include "platform/input/keylistener.h"
 #include "platform/ui/moneyedit.h"
 #include "core/rutinas/rutinas.h"
+#include "tests/core/cobranza/ui/notasprueba.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
 
@@ -32,40 +33,9 @@ public:
     QStringList teclas;
 };
 
-class PagoNotasDialogo : public ::testing::Test
+class PagoNotasDialogo : public NotasPrueba
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = std::make_unique<::Test::TestDatabases>();
-        s_db->cata().execute(u"Insert Into Clientes (CLAVE, NOMBRE) Values (2, 'CARLOS RUIZ')"_s);
-    }
-    static void TearDownTestSuite() { s_db.reset(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_db) << "no test databases";
-        datos().execute(u"Delete From COBRANZA"_s);
-        datos().execute(u"Delete From CXC"_s);
-        m_valores.gNumDecimales = 2;
-        m_valores.gDecimales = u"S"_s;
-        m_services.cataFIB = &s_db->cata();
-        m_services.datosFIB = &s_db->datos();
-        m_services.messages = &m_mensajes;
-        m_services.values = &m_valores;
-    }
-
-    static Fb::Connection &datos() { return s_db->datos(); }
-    static void nota(int folio, std::int64_t centavos)
-    {
-        datos().execute(u"Insert Into CXC (FOLIO, FECHA, CVE_CLI, TOTAL) Values (:F, '2026-12-01', 2, :T)"_s,
-            { { u"F"_s, folio }, { u"T"_s, Fb::money(centavos) } });
-        paga(folio, 1, u"V"_s, centavos);
-    }
-    static void paga(int folio, int movimiento, const QString &documento, std::int64_t centavos)
-    {
-        datos().execute(u"Insert Into COBRANZA (FOLIO, MOVIMIENTO, DOCUMENTO, IMPORTE) Values (:F, :M, :D, :I)"_s,
-            { { u"F"_s, folio }, { u"M"_s, movimiento }, { u"D"_s, documento }, { u"I"_s, Fb::money(centavos) } });
-    }
     static Fb::RowSet pagos()
     {
         return datos().select(u"Select FOLIO, MOVIMIENTO, DOCUMENTO, IMPORTE From COBRANZA"
@@ -76,57 +46,19 @@ protected:
         return FormatoImporte(Fb::money(centavos), 2, LocaleFormat::system());
     }
 
-    /// A mnemonic typed wherever the focus is; its button clicks after its short animation.
-    static void alt(Qt::Key tecla)
-    {
-        QTest::keyClick(QApplication::focusWidget(), tecla, Qt::AltModifier);
-        QTest::qWait(150);
-    }
-
-    /// Tab (through the date's sections too) until `destino` has the focus.
-    static void tabHasta(QWidget *destino)
-    {
-        for (int i = 0; i < 8 && QApplication::focusWidget() != destino; ++i)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), destino);
-    }
-
     /// Opens the dialog through AbrePagoNotas and runs `pasos` on it once it is on screen.
-    bool abre(UsoPagoNotas uso, std::function<void(QDialog &)> pasos)
+    bool abre(UsoPagoNotas uso, const std::function<void(QDialog &)> &pasos)
     {
-        bool visto = false;
-        QTimer::singleShot(0, [&] {
-            auto *dialogo = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialogo) {
-                ADD_FAILURE() << "no dialog on screen";
-                return;
-            }
-            visto = true;
-            dialogo->activateWindow();
-            for (int i = 0; i < 100 && QApplication::activeWindow() != dialogo; ++i)
-                QTest::qWait(10);
-            EXPECT_EQ(QApplication::activeWindow(), dialogo);
-            pasos(*dialogo);
-            if (dialogo->isVisible())
-                dialogo->reject();
-        });
-        const bool escrito = AbrePagoNotas(m_services, uso, nullptr);
-        EXPECT_TRUE(visto);
+        bool escrito = false;
+        EXPECT_TRUE(enDialogo([&] { escrito = AbrePagoNotas(m_services, uso, nullptr); }, pasos));
         return escrito;
     }
-
-    static std::unique_ptr<::Test::TestDatabases> s_db;
-    ::Test::ScriptedMessages m_mensajes;
-    ProgramValues m_valores;
-    Services m_services;
 };
-
-std::unique_ptr<::Test::TestDatabases> PagoNotasDialogo::s_db;
 
 TEST_F(PagoNotasDialogo, WithoutANoteWithBalanceOnlyTheMessageShows)
 {
     nota(1, 5000);
-    paga(1, 6, u"E"_s, 5000);
+    mueve(1, 6, u"E"_s, 5000);
     EXPECT_FALSE(AbrePagoNotas(m_services, UsoPagoNotas::Mesas, nullptr));
     EXPECT_EQ(m_mensajes.texts(), QStringList { u"No existen notas de venta con saldo disponible para cobrar"_s });
 }
@@ -168,7 +100,7 @@ TEST_F(PagoNotasDialogo, KeyboardPaysTheSelectedNotesTheirBalanceAsItIsWhenWritt
             QStringList { u"El importe total es de "_s + importe(35000) + u", para 2 notas de venta"_s });
 
         // Another station takes 30 off note 3 after the list was read.
-        paga(3, 5, u"OTRA"_s, 3000);
+        mueve(3, 5, u"OTRA"_s, 3000);
         m_mensajes.clearEntries();
         alt(Qt::Key_C);
         EXPECT_TRUE(m_mensajes.texts().isEmpty()) << m_mensajes.texts().join(u'\n').toStdString();
@@ -194,7 +126,7 @@ TEST_F(PagoNotasDialogo, TheTablesUseSkipsNotesWithTheirOwnMessagesAndKeepsKeysF
     nota(1, 3000); // balance below the amount
     nota(2, 10000); // already has the document
     nota(3, 10000);
-    paga(2, 5, u"R1"_s, 1000);
+    mueve(2, 5, u"R1"_s, 1000);
     const bool escrito = abre(UsoPagoNotas::Mesas, [&](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), u"Mesas/Ordenes [CxC]"_s);
         auto *vista = d.findChild<QTableView *>(u"notasView"_s);
@@ -230,7 +162,7 @@ TEST_F(PagoNotasDialogo, TheTablesUseSkipsNotesWithTheirOwnMessagesAndKeepsKeysF
 TEST_F(PagoNotasDialogo, KeyClashOfTheReceivablesWindowAndNoSelection)
 {
     nota(1, 10000);
-    paga(1, 5, u"R1"_s, 1000);
+    mueve(1, 5, u"R1"_s, 1000);
     abre(UsoPagoNotas::Cobranza, [&](QDialog &d) {
         auto *documento = d.findChild<QLineEdit *>(u"documentoEdit"_s);
         QTest::keyClicks(documento, u"R1"_s);
