@@ -63,6 +63,14 @@ protected:
         QTest::keyClick(w, tecla);
         QApplication::processEvents();
     }
+    /// The window's dialog of `catalogo` (adding, or changing the current row), on screen.
+    static std::unique_ptr<DialogoCatalogo> enPantalla(TFCatalogos &ventana, Catalogo catalogo, bool modificar)
+    {
+        std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(catalogo, modificar));
+        d->show();
+        QApplication::processEvents();
+        return d;
+    }
 
     static std::unique_ptr<::Test::TestDatabases> s_db;
     QTemporaryDir m_dir;
@@ -167,9 +175,7 @@ TEST_F(TFCatalogosTest, TakenKeyKeepsTheFocusOnTheKey)
     s_db->cata().execute(u"Insert Into MESEROS (CLAVE, NOMBRE) Values (41, 'ANA')"_s);
     TFCatalogos ventana(nullptr, m_services);
     ventana.show();
-    std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Meseros, false));
-    d->show();
-    QApplication::processEvents();
+    const std::unique_ptr<DialogoCatalogo> d = enPantalla(ventana, Catalogo::Meseros, false);
     auto *clave = d->findChild<QSpinBox *>(u"clave"_s);
     EXPECT_EQ(clave->value(), 42);
     clave->setValue(41);
@@ -188,9 +194,7 @@ TEST_F(TFCatalogosTest, CustomerIdKeptWhenTabbedThroughAndComparedTrimmed)
     ventana.show();
     ventana.muestra(Catalogo::Clientes);
     ASSERT_TRUE(ventana.QryClientes().locate(u"CLAVE"_s, { 5 }));
-    std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Clientes, true));
-    d->show();
-    QApplication::processEvents();
+    const std::unique_ptr<DialogoCatalogo> d = enPantalla(ventana, Catalogo::Clientes, true);
     auto *id = d->findChild<QLineEdit *>(u"idPuntos"_s);
     auto *confirma = d->findChild<QLineEdit *>(u"confirmaIdPuntos"_s);
     id->setFocus();
@@ -205,9 +209,7 @@ TEST_F(TFCatalogosTest, CustomerIdKeptWhenTabbedThroughAndComparedTrimmed)
 
     // A changed ID must be confirmed again.
     ASSERT_TRUE(ventana.QryClientes().locate(u"CLAVE"_s, { 5 }));
-    std::unique_ptr<DialogoCatalogo> e(ventana.creaDialogo(Catalogo::Clientes, true));
-    e->show();
-    QApplication::processEvents();
+    const std::unique_ptr<DialogoCatalogo> e = enPantalla(ventana, Catalogo::Clientes, true);
     auto *id2 = e->findChild<QLineEdit *>(u"idPuntos"_s);
     id2->setFocus();
     QTest::keyClicks(id2, u"9"_s);
@@ -228,9 +230,7 @@ TEST_F(TFCatalogosTest, CustomerKeyChangeRefusedWhileItHasABalance)
     ventana.show();
     ventana.muestra(Catalogo::Clientes);
     ASSERT_TRUE(ventana.QryClientes().locate(u"CLAVE"_s, { 5 }));
-    std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Clientes, true));
-    d->show();
-    QApplication::processEvents();
+    const std::unique_ptr<DialogoCatalogo> d = enPantalla(ventana, Catalogo::Clientes, true);
     auto *clave = d->findChild<QSpinBox *>(u"clave"_s);
     clave->setValue(6);
     d->findChild<QLineEdit *>(u"nombre"_s)->setText(u"LUIS B"_s);
@@ -260,9 +260,7 @@ TEST_F(TFCatalogosTest, BandsRefuseOverlapsAndKeepTheirKeyChange)
         u"Insert Into PRECIO_HORA (TIPO_MESA, MESA, HORA_INI, HORA_FIN, PRECIO) Values ('1', 0, 1000, 1200, 50)"_s);
     TFCatalogos ventana(nullptr, m_services);
     ventana.show();
-    std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::PrecioHora, false));
-    d->show();
-    QApplication::processEvents();
+    const std::unique_ptr<DialogoCatalogo> d = enPantalla(ventana, Catalogo::PrecioHora, false);
     // Twelve tables, all billiard: "0" and 1 to 12.
     EXPECT_EQ(d->findChild<QComboBox *>(u"mesa"_s)->count(), 13);
     d->findChild<QTimeEdit *>(u"horaInicial"_s)->setTime(QTime(8, 0));
@@ -574,22 +572,24 @@ TEST_F(TFCatalogosTest, EachTabReadsItsListWhenItFirstShows)
     s_db->cata().execute(u"Insert Into MESEROS (CLAVE, NOMBRE) Values (3, 'ANA')"_s);
     s_db->cata().execute(u"Insert Into CLIENTES (CLAVE, NOMBRE) Values (5, 'LUIS')"_s);
     s_db->cata().execute(u"Insert Into CLIENTES (CLAVE, NOMBRE, ANFITRION) Values (6, 'EVA', 5)"_s);
-    for (const char16_t *sql : {
-             u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values ('P1', 'AAA', 5, 'N', 'S')",
-             u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values ('P2', 'BBB', 5, 'N', 'S')",
-             u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values ('M1', 'ZZZ', 1, 'S', 'N')",
-             u"Insert Into MAT_PROD (CLAVE, CLAVE_PROD, CANTIDAD) Values ('P1', 'M1', 2)",
-             u"Insert Into PROMOCIONES (CLAVE, HORA_INI, HORA_FIN, PRECIO, DIAS_APLICA) Values ('P1', 900, 1000, 4, '1')",
-             u"Insert Into PROMOCIONES (CLAVE, HORA_INI, HORA_FIN, PRECIO, DIAS_APLICA) Values ('P2', 800, 900, 4, '1')",
-             u"Insert Into PROMOCIONES (CLAVE, HORA_INI, HORA_FIN, PRECIO, DIAS_APLICA) Values ('P2', 900, 1000, 4, '1')" })
+    for (const char16_t *sql :
+        { u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values ('P1', 'AAA', 5, 'N', 'S')",
+            u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values ('P2', 'BBB', 5, 'N', 'S')",
+            u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) Values ('M1', 'ZZZ', 1, 'S', 'N')",
+            u"Insert Into MAT_PROD (CLAVE, CLAVE_PROD, CANTIDAD) Values ('P1', 'M1', 2)",
+            u"Insert Into PROMOCIONES (CLAVE, HORA_INI, HORA_FIN, PRECIO, DIAS_APLICA) Values ('P1', 900, 1000, 4, "
+            u"'1')",
+            u"Insert Into PROMOCIONES (CLAVE, HORA_INI, HORA_FIN, PRECIO, DIAS_APLICA) Values ('P2', 800, 900, 4, '1')",
+            u"Insert Into PROMOCIONES (CLAVE, HORA_INI, HORA_FIN, PRECIO, DIAS_APLICA) Values ('P2', 900, 1000, 4, "
+            u"'1')" })
         s_db->cata().execute(QString::fromUtf16(sql));
     TFCatalogos ventana(nullptr, m_services);
     ventana.show();
     QApplication::processEvents();
     EXPECT_TRUE(ventana.QryProductos().isOpen());
-    for (Fb::Dataset *d : { &ventana.QryMeseros(), &ventana.QryCajeros(), &ventana.QryFormas_Pago(),
-             &ventana.QryClientes(), &ventana.QryClientes2(), &ventana.QryPrecio_Hora(), &ventana.QrySainsmart(),
-             &ventana.QryCtrl_luces() })
+    for (Fb::Dataset *d :
+        { &ventana.QryMeseros(), &ventana.QryCajeros(), &ventana.QryFormas_Pago(), &ventana.QryClientes(),
+            &ventana.QryClientes2(), &ventana.QryPrecio_Hora(), &ventana.QrySainsmart(), &ventana.QryCtrl_luces() })
         EXPECT_FALSE(d->isOpen()) << d->objectName().toStdString() << " read before its tab showed";
 
     // The next tab by the keyboard, as a user switches: its rows show at once.
