@@ -19,17 +19,6 @@ namespace {
 
 const QByteArray KEY = "clave de prueba";
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "test_core_ui";
-    static char *argv[] = { name, nullptr };
-    static QApplication *instance = QApplication::instance() != nullptr
-        ? qobject_cast<QApplication *>(QApplication::instance())
-        : new QApplication(argc, argv);
-    return *instance;
-}
-
 // The main menu as the program builds it, accelerators included; a "-" is a separator.
 struct MenuSpec
 {
@@ -129,13 +118,7 @@ RightsTree templateTree()
     return tree;
 }
 
-// Widgets of a fixture need the application before they are constructed.
-struct WithApplication
-{
-    WithApplication() { app(); }
-};
-
-class MenuWalk : public ::testing::Test, private WithApplication
+class MenuWalk : public ::testing::Test
 {
 protected:
     void SetUp() override { buildMenu(m_bar); }
@@ -146,7 +129,6 @@ protected:
 
 TEST(CaptionMenu, ShowsTheCaptionWithoutAcceleratorMarks)
 {
-    app();
     struct Case
     {
         const char16_t *text;
@@ -252,7 +234,7 @@ TEST_F(MenuWalk, SeparatorsFollowTheTreeLikeOtherItems)
 
 namespace {
 
-class ArbolDerechosTest : public ::testing::Test, private WithApplication
+class ArbolDerechosTest : public ::testing::Test
 {
 protected:
     void SetUp() override

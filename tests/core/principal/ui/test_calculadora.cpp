@@ -130,12 +130,6 @@ TEST(Calculadora, KeySequencesGiveWhatAPocketCalculatorShows)
 
 TEST(TFCalculadora, ButtonsAndKeyboardDriveTheDisplay)
 {
-    static int argc = 1;
-    static char name[] = "test_core_ui";
-    static char *argv[] = { name, nullptr };
-    if (QApplication::instance() == nullptr)
-        new QApplication(argc, argv);
-
     TFCalculadora dialogo;
     dialogo.setLocale(QLocale(QLocale::Spanish, QLocale::Mexico));
     auto *pantalla = dialogo.findChild<QLineEdit *>(u"pantallaEdit"_s);

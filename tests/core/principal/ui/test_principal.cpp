@@ -70,17 +70,6 @@ public:
     QDateTime m_now { QDate(2026, 12, 17), QTime(20, 15, 3) };
 };
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "test_core_ui";
-    static char *argv[] = { name, nullptr };
-    static QApplication *instance = QApplication::instance() != nullptr
-        ? qobject_cast<QApplication *>(QApplication::instance())
-        : new QApplication(argc, argv);
-    return *instance;
-}
-
 /// A main window on a settings file of its own, with no database reachable unless a test
 /// gives one; the assistant's characters come from the source tree.
 class PrincipalTest : public ::testing::Test
@@ -88,7 +77,6 @@ class PrincipalTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        app();
         ASSERT_TRUE(m_dir.isValid());
         m_store = std::make_unique<Settings::Store>(m_dir.filePath(u"settings.ini"_s));
         ASSERT_TRUE(m_store->createSection(u"Zorvel"_s));

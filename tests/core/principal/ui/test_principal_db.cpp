@@ -33,15 +33,6 @@ public:
     QDateTime now() const override { return QDateTime(QDate(2026, 12, 17), QTime(20, 15, 3)); }
 };
 
-void aseguraApp()
-{
-    static int argc = 1;
-    static char name[] = "test_core_ui";
-    static char *argv[] = { name, nullptr };
-    if (QApplication::instance() == nullptr)
-        new QApplication(argc, argv);
-}
-
 /// The main window on a fresh pair of databases, shown as after a login.
 class PrincipalDbTest : public ::testing::Test
 {
@@ -52,7 +43,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_db) << "no test databases";
-        aseguraApp();
         ASSERT_TRUE(m_dir.isValid());
         m_store = std::make_unique<Settings::Store>(m_dir.filePath(u"settings.ini"_s));
         ASSERT_TRUE(m_store->createSection(u"Zorvel"_s));

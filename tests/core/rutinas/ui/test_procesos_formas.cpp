@@ -14,22 +14,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "test_core_ui";
-    static char *argv[] = { name, nullptr };
-    if (QApplication::instance() == nullptr)
-        new QApplication(argc, argv);
-}
-
 /// A main window with a multiple-document area, like the program's own.
 class Formas : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ensureApplication();
         m_before = CuentaFormasVisibles();
         m_principal = std::make_unique<QMainWindow>();
         m_principal->setObjectName(u"Principal"_s);

@@ -53,15 +53,6 @@ void mouseClick(QPushButton *button)
     button->click();
 }
 
-void app()
-{
-    static int argc = 1;
-    static char name[] = "test_core_ui";
-    static char *argv[] = { name, nullptr };
-    if (QApplication::instance() == nullptr)
-        new QApplication(argc, argv);
-}
-
 RightsTree arbol(bool especiales, bool cancelar)
 {
     RightsTree tree;
@@ -137,7 +128,6 @@ class AccesoUi : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        app();
         s_db = std::make_unique<::Test::TestDatabases>();
         usuario(u"CAJERO"_s, u"Caja Uno"_s, u"caja1"_s, arbol(false, false));
         usuario(u"SUPER"_s, u"Supervisora"_s, u"caja1"_s, arbol(true, true));

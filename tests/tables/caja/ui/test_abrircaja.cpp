@@ -17,21 +17,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-int argc = 1;
-char nombre[] = "test_tables_ui";
-char *argv[] = { nombre, nullptr };
-
-} // namespace
-
 class TFAbrircajaTest : public testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        if (!qApp)
-            new QApplication(argc, argv);
         s_db = std::make_unique<::Test::TestDatabases>();
         s_db->cata().execute(u"Insert Into Cajeros (CLAVE, NOMBRE) Values (1, 'LAURA MENDEZ')"_s);
         s_db->cata().execute(u"Insert Into Cajeros (CLAVE, NOMBRE) Values (2, 'ANDRES PONCE')"_s);

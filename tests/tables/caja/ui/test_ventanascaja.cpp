@@ -41,10 +41,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-int argc = 1;
-char nombre[] = "test_tables_ui";
-char *argv[] = { nombre, nullptr };
-
 class RelojFijo final : public Sys::Clock
 {
 public:
@@ -81,8 +77,6 @@ class VentanasCajaTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (!qApp)
-            new QApplication(argc, argv);
         s_db = std::make_unique<::Test::TestDatabases>();
         s_db->cata().execute(u"Insert Into Cajeros (CLAVE, NOMBRE) Values (1, 'LAURA MENDEZ')"_s);
     }
