@@ -1,7 +1,6 @@
 #include "reportfixture.h"
 
 #include <QLocale>
-#include <QProcess>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,15 +14,6 @@ QString moneyText(const Fb::Decimal &value)
         = c.toString(static_cast<qlonglong>(cents.raw() / 100 < 0 ? -cents.raw() / 100 : cents.raw() / 100));
     const qint64 frac = (cents.raw() < 0 ? -cents.raw() : cents.raw()) % 100;
     return (cents.isNegative() ? u"-$"_s : u"$"_s) + digits + u'.' + QString::number(frac).rightJustified(2, u'0');
-}
-
-QString programOutput(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 SalesReport::SalesReport(int count)

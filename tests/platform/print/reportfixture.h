@@ -7,6 +7,8 @@
 #include "platform/fb/decimal.h"
 #include "platform/print/report.h"
 
+#include "tests/support/programoutput.h"
+
 namespace Test {
 
 /// A small sales list: folio, product and amount, grouped by product, with a sum per product and
@@ -30,8 +32,5 @@ struct SalesReport
 
 /// "$1,234.50": the money text the fixture prints.
 QString moneyText(const Fb::Decimal &value);
-
-/// The text of a file run through a program (pdftotext ...), or empty when it failed.
-QString programOutput(const QString &program, const QStringList &arguments);
 
 } // namespace Test

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -12,6 +11,7 @@
 #include "platform/print/ticketdata.h"
 #include "platform/print/ticketlayout.h"
 #include "platform/print/ui/ticketrender.h"
+#include "tests/support/programoutput.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,23 +27,10 @@ QDateTime momento(int h, int m)
     return QDateTime(QDate(2026, 3, 14), QTime(h, m), Qt::UTC);
 }
 
-/// The text of a PDF as pdftotext reads it, laid out as printed.
-QString textoDelPdf(const QString &pdf)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 /// Pages of a PDF and the first page's size in points, from pdfinfo.
 QString infoDelPdf(const QString &pdf)
 {
-    QProcess p;
-    p.start(u"pdfinfo"_s, { pdf });
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return ::Test::programOutput(u"pdfinfo"_s, { pdf });
 }
 
 /// A copy of the rendered files for a person to look at, when asked for.
@@ -253,7 +240,7 @@ TEST_P(TicketPdf, CustomerTicketShowsFieldsLinesAndTotalsWhereTheyBelong)
     EXPECT_NEAR(tam.captured(1).toDouble(), papel * 72 / 25.4, 1.0);
     EXPECT_GT(tam.captured(2).toDouble(), tam.captured(1).toDouble());
 
-    const QString texto = textoDelPdf(impresoras.fileFor(nombre));
+    const QString texto = ::Test::pdfText(impresoras.fileFor(nombre));
     ASSERT_FALSE(texto.isEmpty()) << "pdftotext read nothing";
     const QStringList lineas = texto.split(u'\n');
     auto linea = [&](const QString &que) {
@@ -355,7 +342,7 @@ TEST(TicketRender, SumsCountsAndConditionsOfTheFooter)
         u"x"_s);
     const std::unique_ptr<QPrinter> printer = impresoras.open(u"T"_s);
     Print::renderTicket(l, venta(), {}, *printer);
-    const QString texto = textoDelPdf(impresoras.fileFor(u"T"_s)).simplified();
+    const QString texto = ::Test::pdfText(impresoras.fileFor(u"T"_s)).simplified();
     EXPECT_TRUE(texto.contains(u"renglon TIEMPODEZORVEL renglon CERV01 renglon REF01"_s)) << texto.toStdString();
     EXPECT_TRUE(texto.contains(u"Renglones 3"_s)) << texto.toStdString();
     EXPECT_TRUE(texto.contains(u"Suma 1,134.50"_s)) << texto.toStdString();
@@ -377,7 +364,7 @@ TEST(TicketRender, AnUnbrokenWordOfThousandsOfLettersPrintsWholeAcrossLines)
     const std::unique_ptr<QPrinter> printer = impresoras.open(u"T"_s);
     Print::renderTicket(
         Print::TicketLayout::parse(u"[Encabezado]\ntexto: {NOTA}\n"_s, u"x"_s), { { g } }, {}, *printer);
-    const QStringList lineas = textoDelPdf(impresoras.fileFor(u"T"_s)).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lineas = ::Test::pdfText(impresoras.fileFor(u"T"_s)).split(u'\n', Qt::SkipEmptyParts);
     QString impreso;
     for (const QString &linea : lineas)
         impreso += linea.trimmed();
@@ -478,7 +465,7 @@ TEST(ShippedLayouts, EachPrintsWithTheFieldsItsPrintoutFills)
             const std::unique_ptr<QPrinter> printer = impresoras.open(nombre);
             ASSERT_NO_THROW(Print::renderTicket(Print::TicketLayout::load(formato(k.formato)), k.datos, c, *printer));
             guardaParaVer(impresoras.fileFor(nombre));
-            const QString texto = textoDelPdf(impresoras.fileFor(nombre)).simplified();
+            const QString texto = ::Test::pdfText(impresoras.fileFor(nombre)).simplified();
             for (const char16_t *m : k.muestra)
                 EXPECT_TRUE(texto.contains(QString::fromUtf16(m))) << QString::fromUtf16(m).toStdString() << "\n"
                                                                    << texto.toStdString();

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -37,6 +36,7 @@
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/teclado.h"
 #include "tests/support/testdatabases.h"
+#include "tests/support/programoutput.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -47,14 +47,6 @@ class RelojFijo final : public Sys::Clock
 public:
     QDateTime now() const override { return QDateTime(QDate(2026, 3, 15), QTime(10, 20, 30), Qt::UTC); }
 };
-
-QString textoPdf(const QString &ruta)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, { u"-layout"_s, ruta, u"-"_s });
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 QString q4(const char *v)
 {
@@ -404,7 +396,7 @@ TEST_F(FInventarioTest, StockReportToPdfTellsTheTwoBalancesApart)
     d.fechaFinal()->setDate(QDate(2026, 3, 15));
     d.imprime();
     EXPECT_TRUE(m_mensajes.texts().isEmpty()) << m_mensajes.texts().join(u'\n').toStdString();
-    const QString texto = textoPdf(m_dir.filePath(u"inventario.pdf"_s));
+    const QString texto = ::Test::pdfText(m_dir.filePath(u"inventario.pdf"_s));
     EXPECT_TRUE(texto.contains(u"Reporte de inventario por producto con clave del A al A"_s)) << texto.toStdString();
     EXPECT_TRUE(texto.contains(u"SALDO REAL"_s));
     EXPECT_TRUE(texto.contains(u"con movimientos y ventas"_s));
@@ -436,7 +428,7 @@ TEST_F(FInventarioTest, LowStockWindowFollowsTheThreshold)
     auto *imprimir = ventana.findChild<QPushButton *>(u"imprimirButton"_s);
     ASSERT_NE(imprimir, nullptr);
     imprimir->click();
-    const QString texto = textoPdf(m_dir.filePath(u"existencias.pdf"_s));
+    const QString texto = ::Test::pdfText(m_dir.filePath(u"existencias.pdf"_s));
     EXPECT_TRUE(texto.contains(u"Reporte de existencias de productos con saldo menor o igual a "_s
         + FormateaMascara(*Fb::Decimal::parse(u"2.5"_s), u",0.000"_s, LocaleFormat::system())))
         << texto.toStdString();
@@ -509,7 +501,7 @@ TEST_F(FInventarioTest, ScansIntoThePhysicalInventoryAndItsReport)
 
     ASSERT_TRUE(ventana.panelInventarios()->imprimirButton()->isEnabled());
     ventana.panelInventarios()->imprimirButton()->click();
-    const QString texto = textoPdf(m_dir.filePath(u"fisico.pdf"_s));
+    const QString texto = ::Test::pdfText(m_dir.filePath(u"fisico.pdf"_s));
     EXPECT_TRUE(texto.contains(u"Reporte De Inventario Fisico De Productos"_s)) << texto.toStdString();
     EXPECT_TRUE(texto.contains(u"Realizado"_s));
     EXPECT_TRUE(texto.contains(u"Producto CERVEZA"_s));

@@ -1,10 +1,10 @@
 #include "tests/backoffice/reportes/ui/fixturereportesmas.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QUuid>
 
 #include "platform/print/ui/preview.h"
+#include "tests/support/programoutput.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -160,19 +160,10 @@ QString ReportesMasTest::linea(const QString &inicio) const
     return {};
 }
 
-QString SalidaDe(const QString &programa, const QStringList &argumentos)
-{
-    QProcess p;
-    p.start(programa, argumentos);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QStringList LineasPdf(const QString &pdf)
 {
     QStringList lineas;
-    for (const QString &l : SalidaDe(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s }).split(u'\n')) {
+    for (const QString &l : pdfText(pdf).split(u'\n')) {
         const QString s = l.simplified();
         if (!s.isEmpty())
             lineas << s;

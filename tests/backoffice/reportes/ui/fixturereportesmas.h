@@ -43,8 +43,6 @@ protected:
     QString m_dir;
 };
 
-/// The text of a program's output run with an argument list; empty when it failed.
-QString SalidaDe(const QString &programa, const QStringList &argumentos);
 /// The squeezed lines of a PDF.
 QStringList LineasPdf(const QString &pdf);
 

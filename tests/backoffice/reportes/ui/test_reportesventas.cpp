@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -23,6 +22,7 @@
 #include "platform/sys/clock.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
+#include "tests/support/programoutput.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -43,15 +43,6 @@ class RelojFijo final : public Sys::Clock
 public:
     QDateTime now() const override { return QDateTime(DIA2, QTime(12, 0), Qt::UTC); }
 };
-
-QString SalidaDe(const QString &programa, const QStringList &argumentos)
-{
-    QProcess proceso;
-    proceso.start(programa, argumentos);
-    if (!proceso.waitForFinished(30000) || proceso.exitStatus() != QProcess::NormalExit || proceso.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(proceso.readAllStandardOutput());
-}
 
 QByteArray EntradaZip(const QString &ruta, const char *entrada)
 {
@@ -216,7 +207,7 @@ public:
             Print::runReport(reporte, renglones, paginas);
             const QString pdf = m_dir.filePath(u"reporte.pdf"_s);
             ASSERT_TRUE(Print::exportPages(paginas, reporte, pdf));
-            m_texto = SalidaDe(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
+            m_texto = ::Test::pdfText(pdf);
             m_titulo = reporte.documentTitle;
             if (m_conXlsx) {
                 ASSERT_TRUE(Print::exportPages(paginas, reporte, m_dir.filePath(u"reporte.xlsx"_s)));
@@ -537,7 +528,7 @@ TEST_F(ReportesVentasTest, TheSalesDialogIsDrivenByKeyboard)
         Print::runReport(reporte, renglones, paginas);
         const QString pdf = m_dir.filePath(u"teclado.pdf"_s);
         ASSERT_TRUE(Print::exportPages(paginas, reporte, pdf));
-        m_texto = SalidaDe(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
+        m_texto = ::Test::pdfText(pdf);
         ++m_impresiones;
     });
     d->show();

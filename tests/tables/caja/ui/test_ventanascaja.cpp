@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
@@ -36,6 +35,7 @@
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/teclado.h"
 #include "tests/support/testdatabases.h"
+#include "tests/support/programoutput.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -604,13 +604,7 @@ public:
     }
 
     /// What the printer printed, as text.
-    QString impreso() const
-    {
-        QProcess pdftotext;
-        pdftotext.start(u"pdftotext"_s, { u"-layout"_s, m_impresoras.fileFor(u"Caja"_s), u"-"_s });
-        pdftotext.waitForFinished(30000);
-        return QString::fromUtf8(pdftotext.readAllStandardOutput());
-    }
+    QString impreso() const { return ::Test::pdfText(m_impresoras.fileFor(u"Caja"_s)); }
 
 private:
     QTemporaryDir m_dir;

@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -27,6 +26,7 @@
 #include "tables/ticket/ticket.h"
 #include "tests/support/teclado.h"
 #include "tests/tables/ventacobro.h"
+#include "tests/support/programoutput.h"
 
 using namespace Qt::Literals::StringLiterals;
 using TestCobro::dec;
@@ -40,15 +40,6 @@ void teclea(QLineEdit *edit, const QString &texto)
     QCoreApplication::sendEvent(edit, &entra);
     edit->selectAll();
     QTest::keyClicks(edit, texto);
-}
-
-QString textoDelPdf(const QString &pdf)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 /// The charging dialog over a station with a PDF ticket printer and the shipped layouts.
@@ -73,7 +64,7 @@ protected:
     void TearDown() override { m_datos.reset(); }
 
     void impWin(int posicion) { ASSERT_TRUE(m_settings->writeInteger(u"Zorvel"_s, u"Imp_Win"_s, posicion)); }
-    QString ticket() const { return textoDelPdf(m_impresoras->fileFor(u"Caja"_s)); }
+    QString ticket() const { return ::Test::pdfText(m_impresoras->fileFor(u"Caja"_s)); }
     bool impreso() const { return QFile::exists(m_impresoras->fileFor(u"Caja"_s)); }
 
     template <typename W> static W *hijo(QWidget &d, const char *nombre)

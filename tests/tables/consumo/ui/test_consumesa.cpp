@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTcpServer>
@@ -38,6 +37,7 @@
 #include "tests/support/teclado.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
+#include "tests/support/programoutput.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -99,15 +99,6 @@ void type(QWidget *window, const std::vector<Key> &keys)
         QTest::simulateEvent(window->windowHandle(), false, k.key, k.modifiers, k.text, false);
     }
 }
-
-QString textoPdf(const QString &pdf)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 
 } // namespace
 
@@ -518,7 +509,8 @@ TEST_F(Consumesa, ALineTypedAndAddedWithTheKeyboardAlone)
         // A name with a space, Tab to the quantity, Enter adds.
         ::Test::teclas(&d, u"refresco de"_s);
         ::Test::tecla(&d, Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(d.findChild<Gui::MoneyEdit *>(u"cantidadEdit"_s)));
+        EXPECT_EQ(
+            QApplication::focusWidget(), static_cast<QWidget *>(d.findChild<Gui::MoneyEdit *>(u"cantidadEdit"_s)));
         ::Test::teclas(&d, u"2"_s);
         ::Test::tecla(&d, Qt::Key_Return);
         return d.result();
@@ -756,7 +748,7 @@ TEST_F(Consumesa, GroupedViewAndBarTicket)
     w.setEligeImpresora([&](QWidget *) { return m_impresoras.open(u"Barra"_s); });
     w.ImprimeTicketBarra();
     ASSERT_TRUE(QFile::exists(m_impresoras.fileFor(u"Barra"_s)));
-    const QString texto = textoPdf(m_impresoras.fileFor(u"Barra"_s));
+    const QString texto = ::Test::pdfText(m_impresoras.fileFor(u"Barra"_s));
     EXPECT_TRUE(texto.contains(u"ORDEN DE BARRA"_s)) << texto.toStdString();
     EXPECT_TRUE(texto.contains(u"Michelada"_s)) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QString::number(folio))) << texto.toStdString();
@@ -987,7 +979,7 @@ TEST_F(Consumesa, BarTicketGoesToThePrinterChosenAmongTheStationsPrinters)
     EXPECT_EQ(ofrecidas, m_impresoras.names());
     ASSERT_TRUE(QFile::exists(m_impresoras.fileFor(u"Caja"_s)));
     EXPECT_FALSE(QFile::exists(m_impresoras.fileFor(u"Barra"_s)));
-    const QString texto = textoPdf(m_impresoras.fileFor(u"Caja"_s));
+    const QString texto = ::Test::pdfText(m_impresoras.fileFor(u"Caja"_s));
     EXPECT_TRUE(texto.contains(u"Orden 1"_s)) << texto.toStdString();
     EXPECT_TRUE(texto.contains(u"Michelada"_s)) << texto.toStdString();
 }

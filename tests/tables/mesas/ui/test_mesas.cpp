@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -35,6 +34,7 @@
 #include "tables/mesas/ui/separacta.h"
 #include "tests/tables/mesas/ui/pantallaprueba.h"
 #include "tests/tables/mesaspantalla.h"
+#include "tests/support/programoutput.h"
 
 using namespace Qt::Literals::StringLiterals;
 using TestMesas::SalonMesas;
@@ -510,14 +510,7 @@ protected:
         }
         return textos;
     }
-    QString ticket() const
-    {
-        QProcess p;
-        p.start(u"pdftotext"_s, { u"-layout"_s, m_impresoras->fileFor(u"Caja"_s), u"-"_s });
-        if (!p.waitForFinished(30000) || p.exitCode() != 0)
-            return {};
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
+    QString ticket() const { return ::Test::pdfText(m_impresoras->fileFor(u"Caja"_s)); }
 
     QTemporaryDir m_dir;
     std::unique_ptr<Settings::Store> m_settings;

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -21,6 +20,7 @@
 #include "tables/mesas/datosmesas.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
+#include "tests/support/programoutput.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,15 +29,6 @@ namespace {
 Fb::Decimal dec(const char *texto)
 {
     return *Fb::Decimal::parse(QString::fromLatin1(texto));
-}
-
-QString textoDelPdf(const QString &pdf)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 QString contenido(const QString &archivo)
@@ -207,7 +198,7 @@ TEST_F(Estacion, VoucherShowsItsFields)
     impWin(0);
     const std::unique_ptr<Fb::MemTable> general = gasto();
     ASSERT_TRUE(ImprimeTicket(m_services, TICKET_GASTOS, *general, nullptr));
-    const QString texto = textoDelPdf(m_impresoras->fileFor(u"Caja"_s));
+    const QString texto = ::Test::pdfText(m_impresoras->fileFor(u"Caja"_s));
     SCOPED_TRACE(texto.toStdString());
     EXPECT_TRUE(texto.contains(u"COMPROBANTE DE GASTO"_s));
     EXPECT_TRUE(texto.contains(QRegularExpression(u"Fecha:\\s+14/03/2026 22:05"_s)));
@@ -331,7 +322,7 @@ TEST_F(TicketDeVenta, LinesGroupedByTheParameterAndPrinted)
     EXPECT_TRUE(m_datos->valueAt(1, u"FEC_INI"_s).isNull());
 
     ASSERT_TRUE(ImprimeTicket(m_services, TICKET_CLIENTE, *m_general, m_datos.get()));
-    const QString texto = textoDelPdf(m_impresoras->fileFor(u"Caja"_s));
+    const QString texto = ::Test::pdfText(m_impresoras->fileFor(u"Caja"_s));
     SCOPED_TRACE(texto.toStdString());
     EXPECT_TRUE(texto.contains(u"BILLAR EL TACO DE ORO"_s));
     EXPECT_TRUE(texto.contains(QRegularExpression(u"Folio:\\s+4711"_s)));
@@ -411,7 +402,7 @@ TEST_F(TicketDeVenta, TheAmountColumnAddsUpToTheSubtotal)
             QFile::remove(copia);
             QFile::copy(pdf, copia);
         }
-        const QString texto = textoDelPdf(pdf);
+        const QString texto = ::Test::pdfText(pdf);
         SCOPED_TRACE(texto.toStdString());
         // The 10 % beer: 20.00 before its discount, 2.00 off under it.
         EXPECT_TRUE(texto.contains(QRegularExpression(u"1\\.00\\s+CERVEZA CLARA MEDIA\\s+\\$?20\\.00"_s)));
@@ -445,7 +436,7 @@ TEST_F(TicketDeVenta, PreBillOfTheTableScreens)
     EXPECT_TRUE(ventana.isEnabled());
     EXPECT_EQ(datos.General.value(u"TOTAL"_s).toDecimal(), dec("248"));
     EXPECT_EQ(datos.Datos.recordCount(), 5);
-    const QString texto = textoDelPdf(m_impresoras->fileFor(u"Caja"_s));
+    const QString texto = ::Test::pdfText(m_impresoras->fileFor(u"Caja"_s));
     EXPECT_TRUE(texto.contains(QRegularExpression(u"TOTAL\\s+\\$?248\\.00"_s))) << texto.toStdString();
     EXPECT_FALSE(texto.contains(u"Propina"_s));
 

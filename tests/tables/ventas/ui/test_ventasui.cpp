@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -28,20 +27,12 @@
 #include "tables/ventas/ui/vtascobro.h"
 #include "tests/support/eventwait.h"
 #include "tests/tables/ventasprueba.h"
+#include "tests/support/programoutput.h"
 
 using namespace Qt::Literals::StringLiterals;
 using TestCobro::dec;
 
 namespace {
-
-QString textoDelPdf(const QString &pdf)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 QPushButton *botonDe(QWidget &w, const QString &texto)
 {
@@ -83,7 +74,7 @@ protected:
         m_services.treeUsu = &m_arbol;
     }
 
-    QString ticket() const { return textoDelPdf(m_impresoras->fileFor(u"Caja"_s)); }
+    QString ticket() const { return ::Test::pdfText(m_impresoras->fileFor(u"Caja"_s)); }
     void borraTicket() const { QFile::remove(m_impresoras->fileFor(u"Caja"_s)); }
 
     QTemporaryDir m_dir;

@@ -1,0 +1,1 @@
+list(APPEND ZV_SUPPORT_SOURCES programoutput.cpp programoutput.h)
