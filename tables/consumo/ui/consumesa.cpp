@@ -52,6 +52,22 @@ QPushButton *Boton(QWidget *padre, const QString &texto, const QString &nombre)
     return b;
 }
 
+/// The columns of an order's lines, as the screen's grid and the grouping dialog show them;
+/// `importe` formats money as the station does.
+std::vector<Fb::TableModel::ColumnSpec> ColumnasPartidas(const std::function<QString(const Fb::Value &)> &importe)
+{
+    const Qt::Alignment derecha = Qt::AlignRight | Qt::AlignVCenter;
+    return {
+        { u"Des_Prod"_s, u"Producto"_s },
+        { u"CANTIDAD"_s, u"Cantidad"_s, Cantidad, derecha },
+        { u"PRECIO"_s, u"Precio"_s, importe, derecha },
+        { u"TOTAL"_s, u"Total"_s, importe, derecha },
+        { u"PORC_DTOS"_s, u"% Desc."_s,
+            [](const Fb::Value &v) { return v.isNull() ? QString() : Cantidad(v) + u" %"_s; }, derecha },
+        { u"DTOS"_s, u"Descuento"_s, importe, derecha },
+    };
+}
+
 std::unique_ptr<QPrinter> ImpresoraDeDialogo(const Services &services, QWidget *padre)
 {
     Print::Printers &impresoras = ImpresorasDe(services);
@@ -117,19 +133,8 @@ TFConsumesa::TFConsumesa(QWidget *parent, DatosMesas &datos, const AperturaConsu
     m_datos.QryPart_Ventas.setParam(u"O_Folio"_s, m_apertura.folio);
     m_datos.QryPart_Ventas.open();
 
-    auto importe = [this](const Fb::Value &v) { return m_datos.muestraImporte(v); };
-    const Qt::Alignment derecha = Qt::AlignRight | Qt::AlignVCenter;
-    m_modelo = new Fb::TableModel(&m_datos.QryPart_Ventas,
-        {
-            { u"Des_Prod"_s, u"Producto"_s },
-            { u"CANTIDAD"_s, u"Cantidad"_s, Cantidad, derecha },
-            { u"PRECIO"_s, u"Precio"_s, importe, derecha },
-            { u"TOTAL"_s, u"Total"_s, importe, derecha },
-            { u"PORC_DTOS"_s, u"% Desc."_s,
-                [](const Fb::Value &v) { return v.isNull() ? QString() : Cantidad(v) + u" %"_s; }, derecha },
-            { u"DTOS"_s, u"Descuento"_s, importe, derecha },
-        },
-        this);
+    const auto importe = [this](const Fb::Value &v) { return m_datos.muestraImporte(v); };
+    m_modelo = new Fb::TableModel(&m_datos.QryPart_Ventas, ColumnasPartidas(importe), this);
     m_grid = new QTableView(this);
     m_grid->setObjectName(u"lineasGrid"_s);
     m_grid->setModel(m_modelo);
@@ -435,19 +440,8 @@ void TFConsumesa::AgruparProductos()
     QDialog dialogo(this);
     dialogo.setObjectName(u"TFAgrupa"_s);
     dialogo.setWindowTitle(windowTitle() + u" [Agrupar Productos]"_s);
-    auto importe = [this](const Fb::Value &v) { return m_datos.muestraImporte(v); };
-    const Qt::Alignment derecha = Qt::AlignRight | Qt::AlignVCenter;
-    auto *modelo = new Fb::TableModel(&m_datos.Datos,
-        {
-            { u"Des_Prod"_s, u"Producto"_s },
-            { u"Cantidad"_s, u"Cantidad"_s, Cantidad, derecha },
-            { u"Precio"_s, u"Precio"_s, importe, derecha },
-            { u"Total"_s, u"Total"_s, importe, derecha },
-            { u"Porc_Dtos"_s, u"% Desc."_s,
-                [](const Fb::Value &v) { return v.isNull() ? QString() : Cantidad(v) + u" %"_s; }, derecha },
-            { u"Dtos"_s, u"Descuento"_s, importe, derecha },
-        },
-        &dialogo);
+    const auto importe = [this](const Fb::Value &v) { return m_datos.muestraImporte(v); };
+    auto *modelo = new Fb::TableModel(&m_datos.Datos, ColumnasPartidas(importe), &dialogo);
     auto *vista = new QTableView(&dialogo);
     vista->setObjectName(u"agrupadoGrid"_s);
     vista->setModel(modelo);
