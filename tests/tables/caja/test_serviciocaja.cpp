@@ -9,6 +9,7 @@
 #include "platform/fb/error.h"
 #include "platform/sys/clock.h"
 #include "tests/support/testdatabases.h"
+#include "tests/tables/cajaprueba.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -41,32 +42,9 @@ const QDateTime CORTE_ANTERIOR(QDate(2026, 3, 13), QTime(22, 0), Qt::UTC);
 
 } // namespace
 
-class ServicioCajaTest : public testing::Test
+class ServicioCajaTest : public PruebaCaja::CajaAbierta
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = std::make_unique<::Test::TestDatabases>();
-        s_db->cata().execute(u"Insert Into Cajeros (CLAVE, NOMBRE) Values (1, 'LAURA MENDEZ')"_s);
-    }
-    static void TearDownTestSuite() { s_db.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_db) << "no test databases";
-        for (const char16_t *tabla : { u"Part_Ventas", u"Ventas", u"Fp_Ventas", u"Cortes", u"Fp_Cortes", u"Cortes_Z",
-                 u"Fp_Cortes_Z", u"Gastos_Ing" })
-            datos().execute(u"Delete From "_s + QString::fromUtf16(tabla));
-        abre(m(500));
-    }
-
-    static Fb::Connection &cata() { return s_db->cata(); }
-    static Fb::Connection &datos() { return s_db->datos(); }
-    static void abre(const Fb::Decimal &efectivo)
-    {
-        cata().execute(
-            u"Update Parametros Set CAJA_ABIERTA = 'S', EFECTIVO = :E, CAJERO = 1"_s, { { u"E"_s, efectivo } });
-    }
     static QString estadoCaja() { return cata().selectValue(u"Select CAJA_ABIERTA From Parametros"_s).toString(); }
     static void venta(int folio, int flg, const QString &corte, const Fb::Decimal &total, const Fb::Decimal &dtos,
         const Fb::Value &propina, const Fb::Value &fechaHora = {})
@@ -153,10 +131,7 @@ protected:
     }
 
     RelojPrueba m_reloj;
-    static std::unique_ptr<::Test::TestDatabases> s_db;
 };
-
-std::unique_ptr<::Test::TestDatabases> ServicioCajaTest::s_db;
 
 TEST_F(ServicioCajaTest, CutSumsAndStampsTheShift)
 {

@@ -35,6 +35,7 @@
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/teclado.h"
 #include "tests/support/testdatabases.h"
+#include "tests/tables/cajaprueba.h"
 #include "tests/support/programoutput.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -72,23 +73,12 @@ void teclea(const QString &texto)
 
 } // namespace
 
-class VentanasCajaTest : public testing::Test
+class VentanasCajaTest : public PruebaCaja::CajaAbierta
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = std::make_unique<::Test::TestDatabases>();
-        s_db->cata().execute(u"Insert Into Cajeros (CLAVE, NOMBRE) Values (1, 'LAURA MENDEZ')"_s);
-    }
-    static void TearDownTestSuite() { s_db.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_db) << "no test databases";
-        for (const char16_t *tabla : { u"Part_Ventas", u"Ventas", u"Fp_Ventas", u"Cortes", u"Fp_Cortes", u"Cortes_Z",
-                 u"Fp_Cortes_Z", u"Gastos_Ing" })
-            s_db->datos().execute(u"Delete From "_s + QString::fromUtf16(tabla));
-        s_db->cata().execute(u"Update Parametros Set CAJA_ABIERTA = 'S', EFECTIVO = 500, CAJERO = 1"_s);
+        CajaAbierta::SetUp();
         m_valores.gNumDecimales = 2;
         m_valores.gDecimales = u"S"_s;
         m_services.cataFIB = &s_db->cata();
@@ -109,14 +99,11 @@ protected:
             { { u"F"_s, folio }, { u"T"_s, total } });
     }
 
-    static std::unique_ptr<::Test::TestDatabases> s_db;
     ::Test::ScriptedMessages m_mensajes;
     ProgramValues m_valores;
     RelojFijo m_reloj;
     Services m_services;
 };
-
-std::unique_ptr<::Test::TestDatabases> VentanasCajaTest::s_db;
 
 TEST_F(VentanasCajaTest, DrawerIsCountedWithTheKeyboardAndCut)
 {
