@@ -21,6 +21,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using Bench::Clock;
+using Bench::median;
 using Bench::secondsSince;
 using Bench::TimedSink;
 
@@ -61,12 +62,6 @@ void seed(Fb::Connection &datos, Fb::Connection &cata)
           end
         end)"_s,
         { { u"C"_s, CUSTOMERS } });
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

@@ -166,6 +166,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using Bench::Clock;
+using Bench::median;
 using Bench::secondsSince;
 
 namespace {
@@ -188,12 +189,6 @@ long residentKilobytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toLong() * 4 : 0;
-}
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 struct Window

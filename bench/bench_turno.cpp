@@ -28,6 +28,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using Bench::Clock;
+using Bench::median;
 using Bench::secondsSince;
 
 namespace {
@@ -95,12 +96,6 @@ struct Action
     std::function<void(Hall &)> run;
 };
 
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 double timeMs(const std::function<void(Hall &)> &run, Hall &hall)
 {
     const Clock::time_point start = Clock::now();
@@ -138,8 +133,8 @@ int main(int argc, char **argv)
                     t.rollback();
                 } },
         };
-        std::printf("%-38s %12s %14s %8s\n", "open-shift action (median of 31)", "no history", "1,000,000 cut",
-            "ratio");
+        std::printf(
+            "%-38s %12s %14s %8s\n", "open-shift action (median of 31)", "no history", "1,000,000 cut", "ratio");
         for (const Action &a : actions) {
             std::vector<double> before;
             std::vector<double> after;

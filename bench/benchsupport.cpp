@@ -1,5 +1,6 @@
 #include "bench/benchsupport.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <sys/resource.h>
@@ -57,6 +58,12 @@ void seedInChunks(Fb::Connection &db, const QString &block, int first, int rows,
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 long peakKilobytes()

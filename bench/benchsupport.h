@@ -33,11 +33,13 @@ double secondsSince(Clock::time_point start);
 
 /// Seeds rows `first` .. `first + rows - 1` through `block`, an execute block over
 /// :FROM .. :FROM + :N - 1, `chunk` rows a statement; `params` are added to each.
-void seedInChunks(Fb::Connection &db, const QString &block, int first, int rows, int chunk,
-    const Fb::Params &params = {});
+void seedInChunks(
+    Fb::Connection &db, const QString &block, int first, int rows, int chunk, const Fb::Params &params = {});
 
 /// The peak resident set of this process so far.
 long peakKilobytes();
+/// The middle of `times` (of an even count, the upper of the two middle ones).
+double median(std::vector<double> times);
 
 /// Times the first page and counts the pages handed on.
 class TimedSink final : public Print::PageSink
