@@ -8,6 +8,8 @@ set -a
 . "${ZORVEL_DBLOGIN:-/etc/zorvel/dblogin.conf}"
 set +a
 bash scripts/build.sh
+# A One Definition Rule violation links silently in the build above: a build of its own fails on it.
+bash scripts/check-odr.sh
 cd "${ZORVEL_BUILD_DIR:-build}"
 # The test databases are made as an installation makes them, by the owner login that only root
 # may read (/etc/zorvel/dbowner.conf); root also reads the programs' login from its file.

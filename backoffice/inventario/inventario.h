@@ -67,7 +67,7 @@ struct SaldoProducto
 };
 
 /// What a scanned code did.
-struct ResultadoEscaneo
+struct ResultadoEscaneoInventario
 {
     QString mensaje; ///< empty when written
     Campo foco = Campo::Producto;
@@ -111,7 +111,7 @@ public:
         const QString &concepto, const QString &clave, const QDate &fecha, const Fb::Decimal &cantidad);
     /// A scanned code under a concept: a storable product only; its stock row is made when missing
     /// and its entry of the concept grows by one (or is made with 1), in one transaction.
-    ResultadoEscaneo escaneaInicial(const QString &concepto, const QString &codigo, const QDate &fecha);
+    ResultadoEscaneoInventario escaneaInicial(const QString &concepto, const QString &codigo, const QDate &fecha);
 
 private:
     Fb::Connection &m_cata;

@@ -167,7 +167,7 @@ void GestionInvFisico::borraLinea(int conse, const QString &clave)
         otraEstacion(u"the line or the open inventory is gone"_s);
 }
 
-ResultadoEscaneo GestionInvFisico::escanea(int conse, const QString &codigo)
+ResultadoEscaneoInventario GestionInvFisico::escanea(int conse, const QString &codigo)
 {
     const ResultadoCodigo encontrado
         = BuscaCodigoBarras(m_cata, codigo.left(LARGO_CODIGO), BusquedaCodigo::SoloAlmacenables);

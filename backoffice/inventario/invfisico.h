@@ -51,7 +51,7 @@ public:
         int conse, const QString &claveAnterior, const QString &clave, const Fb::Decimal &cantidad);
     void borraLinea(int conse, const QString &clave);
     /// A scanned code: one more of the storable product on the inventory (a new line with 1).
-    ResultadoEscaneo escanea(int conse, const QString &codigo);
+    ResultadoEscaneoInventario escanea(int conse, const QString &codigo);
 
     /// Realizes an inventory shown in state 1, in one transaction: the header is locked first (so
     /// no line changes meanwhile), each line gets the stock balance of that moment and the

@@ -439,7 +439,7 @@ void TFInvfisico::codigoLeido(const QString &codigo)
         return;
     std::optional<QString> clave;
     EjecutaAccion(m_services, u"No se pudo registrar el código leído"_s, [&] {
-        const ResultadoEscaneo r = m_gestion->escanea(*n, codigo);
+        const ResultadoEscaneoInventario r = m_gestion->escanea(*n, codigo);
         if (!r.mensaje.isEmpty()) {
             m_services.messages->information(r.mensaje);
             return;
