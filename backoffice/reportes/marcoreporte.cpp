@@ -98,19 +98,5 @@ bool ExistenRenglones(const TrabajoReporte &trabajo)
 
 Print::RowSource RenglonesDeLista(const Fb::RecordSet &lista)
 {
-    return [&lista](const Fb::RowCallback &callback) {
-        std::vector<Fb::Column> columnas = lista.columns();
-        for (const Fb::RecordSet::Lookup &lookup : lista.lookups()) {
-            Fb::Column columna;
-            columna.name = lookup.field;
-            columnas.push_back(columna);
-        }
-        std::vector<Fb::Value> valores(columnas.size());
-        for (int r = 0; r < lista.recordCount(); ++r) {
-            for (size_t c = 0; c < columnas.size(); ++c)
-                valores[c] = lista.valueAt(r, columnas[c].name);
-            if (!callback(Fb::RowView(columnas, valores)))
-                return;
-        }
-    };
+    return [&lista](const Fb::RowCallback &callback) { lista.forEachListedRow(callback); };
 }

@@ -243,7 +243,18 @@ QString Dataset::pageStatement(const QStringList &conditions, int rows) const
     QStringList order;
     for (const PageKey &key : m_pageKeys)
         order << key.expression + (key.descending ? u" Desc"_s : QString());
-    return sql + u" Order By "_s + order.join(u", "_s) + u" Rows "_s + QString::number(rows);
+    sql += u" Order By "_s + order.join(u", "_s);
+    return rows > 0 ? sql + u" Rows "_s + QString::number(rows) : sql;
+}
+
+void Dataset::forEachStoredRow(const RowCallback &callback) const
+{
+    if (!isPaged() || !isOpen()) {
+        RecordSet::forEachStoredRow(callback);
+        return;
+    }
+    // The rows in memory are only the pages read so far, or start at a located row.
+    m_connection->forEachRow(pageStatement({}, 0), m_params, callback);
 }
 
 QString Dataset::keyCondition(

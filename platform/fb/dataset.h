@@ -111,9 +111,11 @@ protected:
         Transaction *transaction) override;
     void erase(const std::vector<Value> &row, Transaction *transaction) override;
     int locateBeyond(const QStringList &fields, const std::vector<Value> &values) override;
+    /// A list read by pages is read again whole, in its order, a row at a time.
+    void forEachStoredRow(const RowCallback &callback) const override;
 
 private:
-    /// The select with `conditions` added, in the list's order, at most `rows` rows.
+    /// The select with `conditions` added, in the list's order, at most `rows` rows (all when 0).
     QString pageStatement(const QStringList &conditions, int rows) const;
     /// The rows after (or from, `inclusive`) the key values `key` in the list's order, bound
     /// into `params`; `upTo` turns it into the rows up to and including them.

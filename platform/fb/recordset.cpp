@@ -273,6 +273,47 @@ Value RecordSet::value(const QString &column) const
     return m_rows.row(m_current)[static_cast<size_t>(c)];
 }
 
+void RecordSet::forEachStoredRow(const RowCallback &callback) const
+{
+    for (int r = 0; r < recordCount(); ++r) {
+        if (!callback(RowView(m_rows.columns(), isEditing() && r == m_current ? m_buffer : m_rows.row(r))))
+            return;
+    }
+}
+
+void RecordSet::forEachListedRow(const RowCallback &callback) const
+{
+    std::vector<Column> columns;
+    std::vector<Value> values;
+    forEachStoredRow([&](const RowView &row) {
+        if (columns.empty()) {
+            columns = row.columns();
+            for (const Lookup &lookup : m_lookups) {
+                Column column;
+                column.name = lookup.field;
+                columns.push_back(column);
+            }
+            values.resize(columns.size());
+        }
+        const size_t stored = static_cast<size_t>(row.size());
+        for (size_t c = 0; c < stored; ++c)
+            values[c] = row.at(static_cast<int>(c));
+        for (size_t l = 0; l < m_lookups.size(); ++l) {
+            // The key may be a stored column or a lookup resolved before this one.
+            const Lookup &lookup = m_lookups[l];
+            Value key;
+            for (size_t c = 0; c < stored + l; ++c) {
+                if (columns[c].name.compare(lookup.keyField, Qt::CaseInsensitive) == 0) {
+                    key = values[c];
+                    break;
+                }
+            }
+            values[stored + l] = lookedUp(lookup, key);
+        }
+        return callback(RowView(columns, values));
+    });
+}
+
 Value RecordSet::valueAt(int row, const QString &column) const
 {
     if (m_rows.indexOf(column) < 0) {

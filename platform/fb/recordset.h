@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "platform/fb/rowset.h"
+#include "platform/fb/rowview.h"
 
 namespace Fb {
 
@@ -116,6 +117,11 @@ public:
     void addLookup(const Lookup &lookup);
     const std::vector<Lookup> &lookups() const { return m_lookups; }
 
+    /// Every row the list holds, in its order, whatever has been read into memory so far: its
+    /// columns, then its lookup fields resolved as the list shows them. What prints, exports,
+    /// sums or counts a list reads it through here. Stops when `callback` returns false.
+    void forEachListedRow(const RowCallback &callback) const;
+
     /// Suspends the signals that bound controls follow (counted); the last enable emits reset().
     void disableControls();
     void enableControls();
@@ -152,6 +158,10 @@ protected:
     const std::vector<Value> &rowValues(int row) const { return m_rows.row(row); }
     void replaceRow(int row, std::vector<Value> values);
     void removeRowAt(int row);
+
+    /// The stored columns of every row of the list, in its order: the rows in memory (the edited
+    /// one as typed), unless a set that reads by pages reads them again.
+    virtual void forEachStoredRow(const RowCallback &callback) const;
 
     /// Refuses (Error) while a record is edited or inserted: moving never posts or drops it.
     void requireBrowse(const char *what) const;

@@ -50,6 +50,32 @@ std::optional<int> BuscaRenglon(const Fb::RecordSet &datos, const TemaBusqueda &
     return std::nullopt;
 }
 
+bool PosicionaBusqueda(Fb::RecordSet &datos, const TemaBusqueda &tema, const QString &texto)
+{
+    auto *paginada = qobject_cast<Fb::Dataset *>(&datos);
+    const bool porPaginas = paginada && paginada->isPaged();
+    // Rows in memory that start at a located row may have a match before them.
+    if (!porPaginas || !paginada->startsLater()) {
+        if (const std::optional<int> fila = BuscaRenglon(datos, tema, texto)) {
+            datos.setRecNo(*fila);
+            return true;
+        }
+    }
+    // A list read by pages: the rows not read yet are searched by the server, in the list's order.
+    if (!porPaginas || !paginada->hasColumn(tema.columna))
+        return false;
+    Fb::Value buscado(texto);
+    if (tema.numero) {
+        const std::optional<Fb::Decimal> numero = TextoANumero(texto, false, LocaleFormat::system());
+        if (!numero)
+            return false;
+        buscado = Fb::Value(*numero);
+    }
+    // The column is one of the program's own names, never what was typed.
+    const QString condicion = tema.columna + (tema.numero ? u" = :BUSCADO"_s : u" Starting With :BUSCADO"_s);
+    return paginada->locateWhere(condicion, { { u"BUSCADO"_s, buscado } });
+}
+
 // ---------------------------------------------------------------------------------------------
 
 PanelCatalogo::PanelCatalogo(QWidget *parent, const Services &services, Opciones opciones)
@@ -234,27 +260,8 @@ void PanelCatalogo::buscar()
     // Any topic past the list searches as the last one.
     const std::size_t indice = std::min<std::size_t>(std::size_t(std::max(respuesta->topic, 0)), b.temas.size() - 1);
     const TemaBusqueda &tema = b.temas.at(indice);
-    const std::optional<int> fila = BuscaRenglon(*m_opciones.datos, tema, respuesta->request);
-    if (fila) {
-        EjecutaAccion(m_services, m_opciones.queFallaLeer, [&] { m_opciones.datos->setRecNo(*fila); });
-        return;
-    }
-    // A list read by pages: the rows not read yet are searched by the server, in the list's order.
-    auto *paginada = qobject_cast<Fb::Dataset *>(m_opciones.datos);
-    if (!paginada || !paginada->isPaged() || !paginada->hasColumn(tema.columna))
-        return;
-    Fb::Value buscado(respuesta->request);
-    if (tema.numero) {
-        const std::optional<Fb::Decimal> numero = TextoANumero(respuesta->request, false, LocaleFormat::system());
-        if (!numero)
-            return;
-        buscado = Fb::Value(*numero);
-    }
-    // The column is one of the program's own names, never what was typed.
-    const QString condicion = tema.columna + (tema.numero ? u" = :BUSCADO"_s : u" Starting With :BUSCADO"_s);
-    EjecutaAccion(m_services, m_opciones.queFallaLeer, [&] {
-        paginada->locateWhere(condicion, { { u"BUSCADO"_s, buscado } });
-    });
+    EjecutaAccion(m_services, m_opciones.queFallaLeer,
+        [&] { PosicionaBusqueda(*m_opciones.datos, tema, respuesta->request); });
 }
 
 void PanelCatalogo::refrescar()

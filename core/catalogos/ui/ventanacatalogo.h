@@ -46,6 +46,9 @@ struct BusquedaCatalogo
 
 /// The first row (in the set's order) whose field matches the typed text, as the topic says.
 std::optional<int> BuscaRenglon(const Fb::RecordSet &datos, const TemaBusqueda &tema, const QString &texto);
+/// Makes the first row of the whole list that matches current, also one a list read by pages has
+/// not read yet (found by the server); false when none matches. Throws Fb::Error.
+bool PosicionaBusqueda(Fb::RecordSet &datos, const TemaBusqueda &tema, const QString &texto);
 
 /// One tab of a catalog window: grid, buttons, search and refresh. The owner says what adding,
 /// modifying, deleting and printing do; every action runs through EjecutaAccion.

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/acciones/ui/ejecutaaccion.h"
+#include "core/catalogos/ui/ventanacatalogo.h"
 #include "core/utilerias/ui/ayudasventanas.h"
 #include "core/principal/caja.h"
 #include "core/rutinas/rutinas.h"
@@ -338,10 +339,6 @@ void TFGastosing::busca()
         = m_services.messages->guide(u"Gastos/Ingresos [Buscar]"_s, u"Introduzca a quien/de quien a buscar"_s, {});
     if (!respuesta)
         return;
-    for (int fila = 0; fila < m_qry.recordCount(); ++fila) {
-        if (m_qry.valueAt(fila, u"ENTREGA"_s).toString().startsWith(respuesta->request, Qt::CaseSensitive)) {
-            EjecutaAccion(m_services, u"No se pudo buscar"_s, [&] { m_qry.setRecNo(fila); });
-            return;
-        }
-    }
+    EjecutaAccion(m_services, u"No se pudo buscar"_s,
+        [&] { PosicionaBusqueda(m_qry, { {}, u"ENTREGA"_s }, respuesta->request); });
 }

@@ -232,3 +232,45 @@ TEST(RenglonesDeReporte, AWindowListIsPrintedInItsOrderWithItsLookups)
     // A waiter missing from the catalog leaves the lookup empty.
     EXPECT_EQ(impresos, (QStringList { u"30 DIANA"_s, u"20 "_s, u"10 DIANA"_s }));
 }
+
+// A list read by pages prints every row it lists, in its order, however little of it was read
+// into memory and wherever a search left it.
+TEST(RenglonesDeReporte, AListReadByPagesPrintsEveryRowInItsOrder)
+{
+    ::Test::TestDatabases db;
+    db.cata().execute(u"Insert Into Meseros (CLAVE, NOMBRE) Values (4, 'DIANA')"_s);
+    for (int folio = 1; folio <= 250; ++folio)
+        db.datos().execute(u"Insert Into Ventas (FOLIO, FLG, MESERO) Values (:F, 1, 4)"_s, { { u"F"_s, folio } });
+    Fb::Dataset meseros(db.cata());
+    meseros.setSelectSql(u"Select CLAVE, NOMBRE From Meseros"_s);
+    meseros.open();
+    Fb::Dataset ventas(db.datos());
+    ventas.setSelectSql(u"Select FOLIO, MESERO From Ventas"_s);
+    ventas.setPaging({ { u"FOLIO"_s, {}, true } }, 100);
+    ventas.addLookup({ u"Des_Mesero"_s, &meseros, u"MESERO"_s, u"CLAVE"_s, u"NOMBRE"_s });
+    ventas.open();
+
+    const auto impresos = [&] {
+        QStringList folios;
+        RenglonesDeLista(ventas)([&](const Fb::RowView &renglon) {
+            EXPECT_EQ(renglon.value(u"DES_MESERO"_s).toString(), u"DIANA"_s);
+            folios << renglon.value(u"FOLIO"_s).toString();
+            return true;
+        });
+        return folios;
+    };
+    QStringList todos;
+    for (int folio = 250; folio >= 1; --folio)
+        todos << QString::number(folio);
+
+    ASSERT_EQ(ventas.recordCount(), 100);
+    EXPECT_EQ(impresos(), todos);
+    // A folio far down: the rows in memory start at it.
+    ASSERT_TRUE(ventas.locate(u"FOLIO"_s, { Fb::Value(3) }));
+    ASSERT_TRUE(ventas.startsLater());
+    EXPECT_EQ(impresos(), todos);
+    // Rows the list reads later are in the print at once.
+    db.datos().execute(u"Insert Into Ventas (FOLIO, FLG, MESERO) Values (251, 1, 4)"_s);
+    todos.prepend(u"251"_s);
+    EXPECT_EQ(impresos(), todos);
+}

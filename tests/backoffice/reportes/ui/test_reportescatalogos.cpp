@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,9 +12,11 @@
 #include "backoffice/catalogos/ui/fcatalogos.h"
 #include "core/catalogos/ui/ventanacatalogo.h"
 #include "platform/fb/dataset.h"
+#include "platform/print/exportpages.h"
 #include "platform/print/reportstore.h"
 #include "platform/settings/store.h"
 #include "platform/sys/clock.h"
+#include "tests/support/programoutput.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/testdatabases.h"
 
@@ -180,4 +184,47 @@ TEST_F(ReportesCatalogosTest, CustomersPaymentFormsAndAnEmptyList)
     m_reporte.clear();
     EXPECT_TRUE(imprime(ventana, Catalogo::Meseros).isEmpty());
     EXPECT_TRUE(m_reporte.isEmpty());
+}
+
+TEST_F(ReportesCatalogosTest, ProductsOfMoreThanAPagePrintAndExportWhole)
+{
+    // More products than the list reads at once, after the four of the suite in its order.
+    Fb::Connection &c = s_db->cata();
+    for (int i = 1; i <= 250; ++i) {
+        const QString clave = u"P%1"_s.arg(i, 3, 10, QChar(u'0'));
+        c.execute(u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) "
+                  "Values (:K, :D, 10, 'N', 'S')"_s,
+            { { u"K"_s, clave }, { u"D"_s, QString(u"ZZ "_s + clave) } });
+    }
+    const auto borra = qScopeGuard([&c] { c.execute(u"Delete From PRODUCTOS Where DESCRIPCION Starting 'ZZ P'"_s); });
+    TFCatalogos ventana(nullptr, m_services);
+    ventana.show();
+    ASSERT_LT(ventana.QryProductos().recordCount(), 254);
+
+    const QString pdf = m_dir.filePath(u"productos.pdf"_s);
+    bool exportado = false;
+    ventana.setPresentacion([&](Print::Report &reporte, const Print::RowSource &renglones) {
+        m_paginas = std::make_unique<Print::PageStore>();
+        Print::runReport(reporte, renglones, *m_paginas);
+        exportado = Print::exportPages(*m_paginas, reporte, pdf);
+    });
+    ventana.panel(Catalogo::Productos)->imprimirButton()->click();
+    ASSERT_TRUE(m_paginas);
+    ASSERT_TRUE(exportado);
+
+    QStringList impresas;
+    QStringList esperadas;
+    for (int i = 1; i <= 250; ++i)
+        esperadas << u"P%1"_s.arg(i, 3, 10, QChar(u'0'));
+    const QRegularExpression clave(uR"(^P\d{3}$)"_s);
+    for (int p = 0; p < m_paginas->count(); ++p) {
+        for (const Print::PlacedLine &l : m_paginas->at(p).lines) {
+            if (!l.line.cells.empty() && clave.match(l.line.cells.front().text).hasMatch())
+                impresas << l.line.cells.front().text;
+        }
+    }
+    EXPECT_EQ(impresas, esperadas);
+    const QString texto = ::Test::pdfText(pdf);
+    EXPECT_EQ(texto.count(QRegularExpression(uR"(\bZZ P\d{3}\b)"_s)), 250);
+    EXPECT_TRUE(texto.contains(u"ZZ P250"_s));
 }
