@@ -32,7 +32,6 @@
 #include "backoffice/catalogos/ui/dialogowifi.h"
 #include "backoffice/reportes/marcoreporte.h"
 #include "backoffice/reportes/reportescatalogos.h"
-#include "platform/print/ui/preview.h"
 #include "platform/sys/clock.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -78,6 +77,7 @@ TFCatalogos::TFCatalogos(QWidget *parent, const Services &services)
     : QWidget(parent)
     , m_services(services)
     , m_gestion(std::make_unique<GestionCatalogos>(*services.cataFIB, *services.datosFIB))
+    , m_presentacion(PresentacionPreview(this, services))
 {
     setObjectName(u"FCatalogos"_s);
     setWindowTitle(u"Catálogos"_s);
@@ -258,16 +258,8 @@ void TFCatalogos::imprimir(Catalogo catalogo)
     EjecutaAccion(m_services, u"No se pudo imprimir el catálogo"_s, [&] {
         std::unique_ptr<Print::Report> reporte
             = CreaReporteCatalogo(*cual, *m_services.cataFIB, LocaleFormat::system());
-        reporte->company = EmpresaReporte(m_services.cataFIB);
-        reporte->printedAt = m_services.clock->now();
-        // The rows the window holds, in its order; the grid's current row never moves.
-        const Print::RowSource renglones = RenglonesDeLista(*lista);
-        if (m_presentacion) {
-            m_presentacion(*reporte, renglones);
-            return;
-        }
-        Print::PreviewDialog vista(this, *reporte, renglones, *m_services.messages);
-        vista.run();
+        // The rows the window lists, in its order; the grid's current row never moves.
+        PresentaConEmpresa(m_services, m_presentacion, *reporte, RenglonesDeLista(*lista));
     });
 }
 

@@ -11,7 +11,7 @@
 #include "core/services.h"
 #include "backoffice/catalogos/catalogos.h"
 #include "backoffice/catalogos/datoscatalogos.h"
-#include "platform/print/report.h"
+#include "backoffice/reportes/ui/presentareporte.h"
 
 class PanelCatalogo;
 class QTabWidget;
@@ -80,8 +80,7 @@ public:
     /// "Imprimir" of a tab: the catalog's list report, previewed (nothing when the list is empty).
     void imprimir(Catalogo catalogo);
     /// How a catalog report is shown; the preview window unless a test puts its own.
-    using Presentacion = std::function<void(Print::Report &, const Print::RowSource &)>;
-    void setPresentacion(Presentacion presentacion) { m_presentacion = std::move(presentacion); }
+    void setPresentacion(PresentaReporte presentacion) { m_presentacion = std::move(presentacion); }
 
     /// The add or modify dialog of a catalog over its current row, not run (tests drive it).
     std::unique_ptr<DialogoCatalogo> creaDialogo(Catalogo catalogo, bool modificar);
@@ -120,5 +119,5 @@ private:
     /// Whether the materials / the promotions were read for the current product.
     bool m_materiasAlDia = false;
     bool m_promocionesAlDia = false;
-    Presentacion m_presentacion;
+    PresentaReporte m_presentacion;
 };

@@ -4,8 +4,6 @@
 
 #include "platform/fb/connection.h"
 #include "platform/input/keylistener.h"
-#include "platform/print/ui/preview.h"
-#include "platform/sys/clock.h"
 #include "core/utilerias/ui/ayudasventanas.h"
 #include "core/catalogos/llaves.h"
 
@@ -17,27 +15,9 @@ int EjecutaSinCaptura(QDialog &dialogo, const Services &services)
     return dialogo.exec();
 }
 
-PresentaReporte PresentacionPreview(QWidget *parent, const Services &services)
-{
-    return [parent, services](Print::Report &reporte, const Print::RowSource &renglones) {
-        Print::PreviewDialog vista(parent, reporte, renglones, *services.messages);
-        EjecutaSinCaptura(vista, services);
-    };
-}
-
 ConsultasProductos NuevasConsultasProductos(QObject *padre, Fb::Connection &cata)
 {
     return { NuevaConsulta(padre, cata, u"QryProductos"_s, u"Select Clave, Descripcion From Productos"_s),
         NuevaConsulta(padre, cata, u"QryProductos2"_s,
             u"Select CLAVE, DESCRIPCION From Productos Where Almacenable = 'S' Order By Descripcion"_s) };
-}
-
-void PresentaConEmpresa(const Services &services, const PresentaReporte &presentacion, Print::Report &reporte,
-    const Print::RowSource &renglones)
-{
-    const QString empresa = services.cataFIB->selectValue(u"Select EMPRESA_SIS From Parametros"_s).toString();
-    reporte.pageHeader.beforePrint = [r = &reporte, empresa](Print::BandContext &) { r->company = empresa; };
-    if (!reporte.printedAt.isValid())
-        reporte.printedAt = services.clock->now();
-    presentacion(reporte, renglones);
 }

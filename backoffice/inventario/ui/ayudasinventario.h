@@ -4,8 +4,8 @@
 
 #include <Qt>
 
-#include "platform/print/report.h"
 #include "core/services.h"
+#include "backoffice/reportes/ui/presentareporte.h"
 
 class QDialog;
 class QObject;
@@ -20,14 +20,6 @@ class Dataset;
 
 /// Numbers in the stock lists.
 inline constexpr Qt::Alignment DERECHA = Qt::AlignRight | Qt::AlignVCenter;
-
-/// How a report is shown: the preview window, or a test's own (a PDF).
-using PresentaReporte = std::function<void(Print::Report &, const Print::RowSource &)>;
-/// The preview window over `parent`, with the company line read now.
-PresentaReporte PresentacionPreview(QWidget *parent, const Services &services);
-/// Company line and printing time, then the presentation.
-void PresentaConEmpresa(const Services &services, const PresentaReporte &presentacion, Print::Report &reporte,
-    const Print::RowSource &renglones);
 
 /// The product lists of the stock windows: every product (QryProductos, the descriptions beside
 /// the keys) and the stockable ones by description (QryProductos2, what the dialogs offer).

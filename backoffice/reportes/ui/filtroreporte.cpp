@@ -10,8 +10,6 @@
 #include "core/catalogos/ui/combolookup.h"
 #include "core/acciones/ui/ejecutaaccion.h"
 #include "platform/fb/dataset.h"
-#include "platform/print/ui/preview.h"
-#include "platform/sys/clock.h"
 #include "platform/ui/edicionfecha.h"
 #include "platform/ui/messageservice.h"
 
@@ -24,10 +22,7 @@ TFFiltroReporte::TFFiltroReporte(QWidget *parent, const Services &services, Fami
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint);
-    m_presentacion = [this](Print::Report &reporte, const Print::RowSource &renglones) {
-        Print::PreviewDialog vista(this, reporte, renglones, *m_services.messages);
-        vista.run();
-    };
+    m_presentacion = PresentacionPreview(this, services);
 }
 
 TFFiltroReporte::~TFFiltroReporte() = default;
@@ -135,14 +130,7 @@ void TFFiltroReporte::imprime()
             return;
         }
         std::unique_ptr<Print::Report> reporte = encargo->creaReporte();
-        // The company line is read before every page header prints.
-        Fb::Connection *catalogo = m_services.cataFIB;
-        const QString empresa
-            = catalogo ? catalogo->selectValue(u"Select EMPRESA_SIS From Parametros"_s).toString() : QString();
-        reporte->pageHeader.beforePrint = [r = reporte.get(), empresa](Print::BandContext &) { r->company = empresa; };
-        if (!reporte->printedAt.isValid())
-            reporte->printedAt = m_services.clock->now();
-        m_presentacion(*reporte, RenglonesDe(*encargo));
+        PresentaConEmpresa(m_services, m_presentacion, *reporte, RenglonesDe(*encargo));
         cierra = true;
     });
     if (cierra)

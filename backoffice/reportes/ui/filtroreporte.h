@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "backoffice/reportes/marcoreporte.h"
+#include "backoffice/reportes/ui/presentareporte.h"
 #include "core/services.h"
 
 class ComboLookup;
@@ -41,8 +42,7 @@ public:
     void imprime();
 
     /// How the report is shown; the preview window unless a test puts its own.
-    using Presentacion = std::function<void(Print::Report &, const Print::RowSource &)>;
-    void setPresentacion(Presentacion presentacion) { m_presentacion = std::move(presentacion); }
+    void setPresentacion(PresentaReporte presentacion) { m_presentacion = std::move(presentacion); }
 
 protected:
     TFFiltroReporte(QWidget *parent, const Services &services, FamiliaReporte familia);
@@ -75,6 +75,6 @@ private:
     QSpinBox *m_claveInicial = nullptr;
     QSpinBox *m_claveFinal = nullptr;
     std::vector<ComboLookup *> m_combos;
-    Presentacion m_presentacion;
+    PresentaReporte m_presentacion;
     bool m_mostrado = false;
 };
