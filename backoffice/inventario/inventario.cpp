@@ -221,7 +221,8 @@ std::optional<Rechazo> GestionInventario::registraInicial(
     return std::nullopt;
 }
 
-ResultadoEscaneoInventario GestionInventario::escaneaInicial(const QString &concepto, const QString &codigo, const QDate &fecha)
+ResultadoEscaneoInventario GestionInventario::escaneaInicial(
+    const QString &concepto, const QString &codigo, const QDate &fecha)
 {
     if (concepto.trimmed().isEmpty())
         return { u"Introduzca el concepto de la entrada"_s, Campo::Concepto, {} };

@@ -150,7 +150,8 @@ void TFAlprodinvini::codigoLeido(const QString &codigo)
 {
     const Services &s = m_inventario.services();
     EjecutaAccion(s, u"No se pudo registrar el código leído"_s, [&] {
-        const ResultadoEscaneoInventario r = m_inventario.gestion().escaneaInicial(m_concepto->text(), codigo, m_fecha->date());
+        const ResultadoEscaneoInventario r
+            = m_inventario.gestion().escaneaInicial(m_concepto->text(), codigo, m_fecha->date());
         if (!r.mensaje.isEmpty()) {
             s.messages->information(r.mensaje);
             enfoca(r.foco);
