@@ -554,4 +554,28 @@ TEST_F(PantallaConImpresora, TheLightAndThePictureFollowWhatTheOpeningWrote)
     EXPECT_EQ(lineas(abierta).size(), 0);
 }
 
+TEST_F(PantallaConImpresora, ClosingFromTheConsumptionScreenLeavesTheLightOn)
+{
+    TFMesas &p = abre();
+    // Opened after the screen lit the running tables: nothing was switched so far.
+    const int folio = abreMesa(5, m_reloj.ahora.addSecs(-600));
+    const int otra = abreMesa(8, m_reloj.ahora.addSecs(-600));
+    ASSERT_TRUE(p.clicMesa(5));
+    enDialogo([](QWidget &w) { w.findChild<QPushButton *>(u"cerrarButton"_s)->click(); });
+    m_mensajes.answer(Gui::Button::Ok); // "Desea cerrar el tiempo de la mesa 5"
+    m_mensajes.answer(Gui::Button::Cancel); // the charge waits
+    p.accion(u"Consumo"_s)->trigger();
+    EXPECT_EQ(venta(folio, "FLG").toInt(), 1);
+    EXPECT_FALSE(p.muestraCorriendo(5));
+    EXPECT_TRUE(globos().isEmpty()) << globos().join(u", "_s).toStdString();
+
+    // The table screen's own close does switch its table off.
+    ASSERT_TRUE(p.clicMesa(8));
+    m_mensajes.answer(Gui::Button::Ok);
+    m_mensajes.answer(Gui::Button::Cancel);
+    p.cerrarTiempo();
+    EXPECT_EQ(venta(otra, "FLG").toInt(), 1);
+    EXPECT_EQ(globos(), QStringList { u"Apagando luz de la mesa 8"_s });
+}
+
 } // namespace
