@@ -521,6 +521,34 @@ TEST_F(Consumesa, ALineTypedAndAddedWithTheKeyboardAlone)
     EXPECT_EQ(r.value(0, u"TOTAL"_s).toDecimal(), dec("25"));
 }
 
+TEST_F(Consumesa, AReaderInTheLineDialogLeavesTheFocusInTheQuantity)
+{
+    const int folio = abreVenta(3, 10);
+    TFConsumesa &w = abrePantalla(folio, 3);
+    w.setAbreDialogo([&](QDialog &d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        auto *cantidad = d.findChild<Gui::MoneyEdit *>(u"cantidadEdit"_s);
+        // The reader types the code and its Enter: the product, then the quantity.
+        ::Test::teclas(&d, u"7501234567890"_s);
+        ::Test::tecla(&d, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible()) << "the reader's Enter pressed the default button";
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(cantidad));
+        ::Test::teclas(&d, u"3"_s);
+        // One Tab from the quantity reaches the discount; the arrows take no focus.
+        ::Test::tecla(&d, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(d.findChild<Gui::MoneyEdit *>(u"descuentoEdit"_s)));
+        ::Test::tecla(&d, Qt::Key_Return);
+        return d.result();
+    });
+    w.Anadir();
+    EXPECT_TRUE(m_mensajes.entries().isEmpty()) << m_mensajes.texts().join(u'\n').toStdString();
+    const Fb::RowSet r = lineas(folio);
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.value(0, u"CVE_PROD"_s).toString(), u"REFRESCO"_s);
+    EXPECT_EQ(r.value(0, u"CANTIDAD"_s).toDecimal(), dec("3"));
+}
+
 TEST_F(Consumesa, TimeLinesAreNeverModifiedNorDeletedHere)
 {
     for (DatosMesas::Lado lado : { DatosMesas::Lado::Billar, DatosMesas::Lado::Bar }) {
