@@ -578,4 +578,29 @@ TEST_F(PantallaConImpresora, ClosingFromTheConsumptionScreenLeavesTheLightOn)
     EXPECT_EQ(globos(), QStringList { u"Apagando luz de la mesa 8"_s });
 }
 
+TEST_F(PantallaConImpresora, AfterTheOpeningTicketTheNextTableNumberStillOpensItsTable)
+{
+    TFMesas &p = abre();
+    // Another child window with a field, as "Cortes de caja" is, behind the table screen.
+    auto *area = qobject_cast<QMdiArea *>(m_principal->centralWidget());
+    auto *cortes = new QWidget;
+    new QLineEdit(cortes);
+    area->addSubWindow(cortes)->show();
+    QMdiSubWindow *mesas = qobject_cast<QMdiSubWindow *>(p.parentWidget());
+    area->setActiveSubWindow(mesas);
+    p.listaMesas()->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(p.capturaActiva());
+
+    m_mensajes.answer(Gui::Button::Ok); // "Desea imprimir el ticket inicial"
+    teclea({ Qt::Key_6, Qt::Key_Return });
+    EXPECT_TRUE(ticket().contains(u"MESA 6"_s)) << ticket().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), mesas) << "the screen that printed stays in front";
+    EXPECT_TRUE(mesas->isAncestorOf(QApplication::focusWidget()));
+    m_mensajes.answer(Gui::Button::Cancel); // no ticket for table 9
+    teclea({ Qt::Key_9, Qt::Key_Return });
+    EXPECT_EQ(abiertasDeMesa(9), 1);
+}
+
 } // namespace
