@@ -110,14 +110,14 @@ bool PagosProxy::setData(const QModelIndex &index, const QVariant &value, int ro
 {
     if (role == Qt::EditRole && index.column() == m_importe) {
         const QString texto = value.toString().trimmed();
-        const std::optional<Fb::Decimal> tecleado
+        const std::optional<Fb::Decimal> numero
             = texto.isEmpty() ? Fb::money(0) : TextoANumero(texto, true, LocaleFormat::system());
-        if (!tecleado)
+        if (!numero)
             return false;
-        if (!QIdentityProxyModel::setData(index, tecleado->toString(), role))
+        if (!QIdentityProxyModel::setData(index, numero->toString(), role))
             return false;
-        if (this->tecleado)
-            this->tecleado(index.row());
+        if (tecleado)
+            tecleado(index.row());
         return true;
     }
     return QIdentityProxyModel::setData(index, value, role);
