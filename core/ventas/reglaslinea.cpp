@@ -155,36 +155,26 @@ PrecioLinea PrecioMostrado(
     return l;
 }
 
-PrecioLinea PrecioExpress(
-    const Fb::Decimal &precio, const Fb::Decimal &cantidad, const Fb::Decimal &porcentaje, int decimales)
+PrecioLinea PrecioExpress(const Fb::Decimal &precio, const Fb::Decimal &cantidad, const Fb::Decimal &porcentaje)
 {
     PrecioLinea l;
     l.precio = precio.rescaled(ESCALA_ESCANEO, Fb::Rounding::HalfUp);
     Fb::Decimal total = Fb::Decimal::mulDiv(cantidad, l.precio, UNO, ESCALA_ESCANEO, Fb::Rounding::HalfEven);
-    Fb::Decimal descuento = Fb::Decimal(0, ESCALA_ESCANEO);
+    l.dtos = Fb::Decimal(0, ESCALA_ESCANEO);
     if (porcentaje > Fb::money(0)) {
-        descuento = Fb::Decimal::mulDiv(total, porcentaje, CIEN, ESCALA_ESCANEO, Fb::Rounding::HalfEven);
-        total = total - descuento;
+        l.dtos = Fb::Decimal::mulDiv(total, porcentaje, CIEN, ESCALA_ESCANEO, Fb::Rounding::HalfEven);
+        total = total - l.dtos;
     }
-    l.total = Redondea(total, decimales);
-    l.dtos = Redondea(descuento, decimales);
+    l.total = total;
     l.porcDtos = porcentaje > Fb::money(0) ? porcentaje : Fb::money(0);
     return l;
 }
 
 PrecioLinea PrecioEscaneado(const Fb::Decimal &precioProducto, const Promocion &promocion)
 {
-    PrecioLinea l;
-    l.precio = precioProducto.rescaled(ESCALA_ESCANEO);
-    if (promocion.tipo == Promocion::Tipo::Descuento) {
-        l.porcDtos = promocion.porcentaje;
-        l.dtos = Fb::Decimal::mulDiv(promocion.porcentaje, l.precio, CIEN, ESCALA_ESCANEO, Fb::Rounding::HalfEven);
-    } else if (promocion.tipo == Promocion::Tipo::Precio) {
-        l.precio = promocion.precio.rescaled(ESCALA_ESCANEO);
-    }
-    l.dtos = l.dtos.rescaled(ESCALA_ESCANEO);
-    l.total = l.precio - l.dtos;
-    return l;
+    // One unit by the rule of the express sale's add button.
+    const Fb::Decimal porcentaje = promocion.tipo == Promocion::Tipo::Descuento ? promocion.porcentaje : Fb::money(0);
+    return PrecioExpress(PrecioPromocion(precioProducto, promocion), Fb::Decimal::fromInt(1), porcentaje);
 }
 
 int ConseLibre(int ultimo, const std::function<bool(int)> &existe)

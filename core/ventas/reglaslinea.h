@@ -83,14 +83,13 @@ Fb::Decimal PrecioPromocion(const Fb::Decimal &precioCatalogo, const Promocion &
 /// discount percentage of it taken off; price, total and discount kept as they are shown.
 PrecioLinea PrecioMostrado(
     const Fb::Decimal &precio, const Fb::Decimal &cantidad, const Fb::Decimal &porcentaje, int decimales);
-/// An express-sale line: the unit price as the catalog or the promotion has it, total =
-/// quantity × price and the discount percentage of it, kept to four places; then the total and
-/// the discount are each rounded once to the money decimals (`decimales`, halves away from zero).
-/// 2 × 12.50 without money decimals is 25.
-PrecioLinea PrecioExpress(
-    const Fb::Decimal &precio, const Fb::Decimal &cantidad, const Fb::Decimal &porcentaje, int decimales);
-/// One unit read by a bar-code reader, at four decimals: a discount promotion takes d % of the
-/// price, a price promotion replaces it; nothing is rounded to the money decimals.
+/// An express-sale line, typed or scanned alike: the unit price as the catalog or the promotion
+/// has it, total = quantity × price and the discount percentage of it taken off, all to four
+/// places; nothing is rounded to the money decimals (the charge rounds the sale's amount once).
+/// 3 × 12.50 is 37.50 whatever the money decimals.
+PrecioLinea PrecioExpress(const Fb::Decimal &precio, const Fb::Decimal &cantidad, const Fb::Decimal &porcentaje);
+/// One unit read by a bar-code reader: PrecioExpress of one unit at the promotion's price or
+/// discount.
 PrecioLinea PrecioEscaneado(const Fb::Decimal &precioProducto, const Promocion &promocion);
 
 // Line numbers (the write itself is always InsertaLineaVenta, which numbers under the sale's lock).

@@ -129,8 +129,7 @@ LineaExpress AgregaLineaExpress(
     LineaProducto linea;
     linea.cveProd = clave;
     linea.cantidad = revisada.cantidad;
-    linea.precio = PrecioExpress(
-        precio, revisada.cantidad, porcentaje, services.values ? services.values->gNumDecimales : Fb::MONEY_SCALE);
+    linea.precio = PrecioExpress(precio, revisada.cantidad, porcentaje);
     hecho.conse = AgregaLineaProducto(
         *services.cataFIB, *services.datosFIB, folio, linea, services.clock->now().date(), {}, VentaLineas::Express);
     hecho.yaNoEsPropia = !hecho.conse;

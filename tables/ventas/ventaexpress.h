@@ -36,7 +36,7 @@ struct LineaExpress
 };
 /// The add button: product `clave` with the quantity as typed, read with `locale` through the
 /// quantity check of every sale line (nothing or 0 typed is one unit), priced at the clock's now
-/// (catalog price or promotion) by PrecioExpress with the station's money decimals. Throws
+/// (catalog price or promotion) by PrecioExpress, as a scanned unit is. Throws
 /// Fb::Error for server failures.
 LineaExpress AgregaLineaExpress(
     const Services &services, int folio, const QString &clave, const QString &cantidad, const LocaleFormat &locale);

@@ -1,5 +1,7 @@
 #include "tables/cobro/ui/cobrar.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QHeaderView>
 #include <QStandardItemModel>
@@ -108,11 +110,15 @@ bool PagosProxy::setData(const QModelIndex &index, const QVariant &value, int ro
 {
     if (role == Qt::EditRole && index.column() == m_importe) {
         const QString texto = value.toString().trimmed();
-        const std::optional<Fb::Decimal> tecleado
+        const std::optional<Fb::Decimal> numero
             = texto.isEmpty() ? Fb::money(0) : TextoANumero(texto, true, LocaleFormat::system());
-        if (!tecleado)
+        if (!numero)
             return false;
-        return QIdentityProxyModel::setData(index, tecleado->toString(), role);
+        if (!QIdentityProxyModel::setData(index, numero->toString(), role))
+            return false;
+        if (tecleado)
+            tecleado(index.row());
+        return true;
     }
     return QIdentityProxyModel::setData(index, value, role);
 }
@@ -170,6 +176,10 @@ TFCobrar::TFCobrar(QWidget *parent, DatosMesas &datos, int folio, std::function<
             : Fb::money(0);
     };
     proxy->decimales = numDecimales(m_services);
+    proxy->tecleado = [this](int fila) {
+        if (m_datos.FP.valueAt(fila, u"FP"_s).toIntOr(0) == FP_EFECTIVO)
+            m_filaEfectivoTecleada = true;
+    };
     proxy->setSourceModel(m_pagos);
     m_ui->pagosTableView->setModel(proxy);
     m_ui->pagosTableView->setColumnWidth(COL_FORMA, 180);
@@ -360,7 +370,33 @@ void TFCobrar::porcentajeCambio()
 void TFCobrar::propinaCambio()
 {
     m_ui->totalLabel->setText(m_datos.muestraImporte(m_total + propina()));
+    sigueFilaEfectivo();
     evaluaCobro();
+}
+
+void TFCobrar::sigueFilaEfectivo()
+{
+    // Where cash is the one form of payment, its row is the amount due until the cashier types
+    // into it, as the cash edit is: one cash amount on the screen.
+    Fb::MemTable &fp = m_datos.FP;
+    if (m_filaEfectivoTecleada || !fp.isActive() || fp.isEditing())
+        return;
+    int fila = -1;
+    for (int i = 0; i < fp.recordCount(); ++i) {
+        if (fp.valueAt(i, u"FP"_s).toIntOr(0) == FP_EFECTIVO)
+            fila = i;
+        else if (!fp.valueAt(i, u"Importe"_s).toDecimalOr(Fb::money(0)).isZero())
+            return;
+    }
+    const Fb::Decimal debido = std::max(m_total + propina(), Fb::money(0));
+    if (fila < 0 || fp.valueAt(fila, u"Importe"_s).toDecimalOr(Fb::money(0)) == debido)
+        return;
+    const int actual = fp.recNo();
+    fp.setRecNo(fila);
+    fp.setValue(u"Importe"_s, debido);
+    fp.post();
+    if (actual >= 0 && actual < fp.recordCount())
+        fp.setRecNo(actual);
 }
 
 Fb::Decimal TFCobrar::efectivoDebido() const

@@ -53,6 +53,7 @@ private:
     void leeListas();
     void clienteElegido();
     void propinaCambio();
+    void sigueFilaEfectivo();
     void porcentajeCambio();
     void efectivoCambio();
     Fb::Decimal efectivoDebido() const;
@@ -75,4 +76,5 @@ private:
     bool m_cobrado = false;
     bool m_cobrando = false;
     bool m_efectivoTecleado = false;
+    bool m_filaEfectivoTecleada = false; ///< the cashier typed the EFECTIVO row's amount
 };

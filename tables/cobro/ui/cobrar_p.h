@@ -26,6 +26,8 @@ public:
     /// The amount of row `fila`, and the places it is typed with.
     std::function<Fb::Decimal(int fila)> importe;
     int decimales = 2;
+    /// Told of every amount the cashier typed, with its row.
+    std::function<void(int fila)> tecleado;
 
 private:
     int m_importe;

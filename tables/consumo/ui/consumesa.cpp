@@ -26,7 +26,6 @@
 #include "tables/tiempo/calculatiempo.h"
 #include "tables/consumo/consumo.h"
 #include "tables/mesas/datosmesas.h"
-#include "tables/luces/luces.h"
 #include "tables/tiempo/serviciotiempo.h"
 #include "tables/ticket/ui/imprimeticket.h"
 
@@ -483,11 +482,7 @@ void TFConsumesa::Cerrar()
             return;
         m_abierta = false;
         fin = cierre == Cierre::Cerrada ? FinConsumo::Cerrada : FinConsumo::YaCerrada;
-        // Bar tables have no lights: bar table n is not billiard table n.
-        if (fin == FinConsumo::Cerrada && esMesaBillar() && m_apertura.luces) {
-            EjecutaAccion(services, u"No se pudo apagar la luz de la mesa"_s,
-                [&] { m_apertura.luces->CambiaLuz(m_apertura.mesa, false); });
-        }
+        // The table's light stays on: only the table screen's own close switches it off.
         if (fin == FinConsumo::Cerrada && m_cobro) {
             // The charge runs over the hidden, disabled window; it closes once that ends.
             hide();

@@ -16,7 +16,6 @@ class QLabel;
 class QPrinter;
 class QPushButton;
 class QTableView;
-class ServicioLuces;
 class ServicioTiempo;
 namespace Fb {
 class TableModel;
@@ -32,9 +31,6 @@ struct AperturaConsumo
     bool orden = false; ///< a named order (gModo) rather than a table
     int mesa = 0; ///< the table's number (tables only)
     QString nombreOrden; ///< ORDEN (orders only): the caption
-    /// The screen's light service; a billiard table's light is switched off when its sale is
-    /// closed here (bar tables have none).
-    ServicioLuces *luces = nullptr;
 };
 
 /// How the screen ended.

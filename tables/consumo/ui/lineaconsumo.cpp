@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -35,6 +36,37 @@ bool Tiene(const Services &services, const QString &derecho)
     return services.treeUsu && TieneAcceso(*services.treeUsu, u"Especiales"_s)
         && TieneAcceso(*services.treeUsu, derecho);
 }
+
+/// Enter in the product box with something typed in it (a reader's code, a name) settles the
+/// product and goes to the quantity instead of pressing the default button with no quantity.
+class EnterACantidad final : public QObject
+{
+public:
+    EnterACantidad(QComboBox *producto, QWidget *cantidad)
+        : QObject(producto)
+        , m_producto(producto)
+        , m_cantidad(cantidad)
+    {
+        producto->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_producto || event->type() != QEvent::KeyPress)
+            return false;
+        const int tecla = static_cast<QKeyEvent *>(event)->key();
+        if ((tecla != Qt::Key_Return && tecla != Qt::Key_Enter) || m_producto->currentText().trimmed().isEmpty())
+            return false;
+        // Leaving the box settles the product it names.
+        m_cantidad->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+
+private:
+    QComboBox *m_producto;
+    QWidget *m_cantidad;
+};
 
 } // namespace
 
@@ -80,6 +112,9 @@ TFAlconsumo::TFAlconsumo(QWidget *parent, DatosMesas &datos, int folio, std::opt
     auto *abajo = new QToolButton(this);
     abajo->setArrowType(Qt::DownArrow);
     abajo->setObjectName(u"menosButton"_s);
+    // The arrows are for the mouse: Tab goes from the quantity to the discount.
+    arriba->setFocusPolicy(Qt::NoFocus);
+    abajo->setFocusPolicy(Qt::NoFocus);
     m_descuento = new Gui::MoneyEdit(this);
     m_descuento->setObjectName(u"descuentoEdit"_s);
     m_descuento->setDecimals(2);
@@ -118,6 +153,7 @@ TFAlconsumo::TFAlconsumo(QWidget *parent, DatosMesas &datos, int folio, std::opt
     todo->addLayout(forma);
     todo->addLayout(botones);
 
+    new EnterACantidad(m_producto, m_cantidad);
     connect(m_producto, &QComboBox::currentIndexChanged, this, [this] { productoElegido(); });
     connect(m_cantidad, &QLineEdit::textChanged, this, [this] { recalcula(); });
     connect(m_descuento, &QLineEdit::textChanged, this, [this] { recalcula(); });

@@ -378,8 +378,3 @@ bool TFMesas::puedeAsignarOrden()
 {
     return autorizadoAbrirCerrar();
 }
-
-ServicioLuces *TFMesas::lucesConsumo()
-{
-    return m_luces.get();
-}

@@ -53,7 +53,6 @@ protected:
     QIcon icono(int mesa, bool corriendo, int personas) const override;
     void muestraMovimiento(const MovimientoMesa &movimiento) override;
     bool puedeAsignarOrden() override;
-    ServicioLuces *lucesConsumo() override;
 
 private:
     void construyeMenus();

@@ -34,5 +34,4 @@ protected:
     QIcon icono(int mesa, bool corriendo, int personas) const override;
     void muestraMovimiento(const MovimientoMesa &movimiento) override;
     bool puedeAsignarOrden() override { return true; }
-    ServicioLuces *lucesConsumo() override { return nullptr; }
 };

@@ -512,7 +512,7 @@ void TFMesasBase::consumo(bool orden)
         std::unique_ptr<TFConsumesa> pantalla;
         EjecutaAccion(m_services, u"No se pudo abrir el consumo de "_s + que, [&] {
             pantalla = std::make_unique<TFConsumesa>(this, *m_datos,
-                AperturaConsumo { folio, orden, mesa, nombre, lucesConsumo() },
+                AperturaConsumo { folio, orden, mesa, nombre },
                 [this](int f) { cobro(f); });
         });
         if (!pantalla)

@@ -118,8 +118,6 @@ protected:
     virtual void muestraMovimiento(const MovimientoMesa &movimiento) = 0;
     /// Whether an order may go onto a billiard table ("Asignar mesa zorvel" of an order).
     virtual bool puedeAsignarOrden() = 0;
-    /// The lights the consumption screen switches, none on a side without lights.
-    virtual ServicioLuces *lucesConsumo() = 0;
 
     /// The empty table menu with the screens' font; the side fills it.
     QMenu *nuevoMenuMesa();

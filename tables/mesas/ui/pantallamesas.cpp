@@ -24,14 +24,8 @@ using namespace Qt::Literals::StringLiterals;
 
 DeshabilitaPrincipal::DeshabilitaPrincipal(QWidget *ventana)
     : m_principal(ventana ? ventana->window() : nullptr)
+    , m_frente(ventana)
 {
-    for (QWidget *w = ventana; w && !m_subventana; w = w->parentWidget())
-        m_subventana = qobject_cast<QMdiSubWindow *>(w);
-    QWidget *foco = QApplication::focusWidget();
-    if (foco && m_principal && m_principal->isAncestorOf(foco))
-        m_foco = foco;
-    else if (ventana)
-        m_foco = ventana->focusWidget();
     if (m_principal) {
         m_habilitada = m_principal->isEnabled();
         m_principal->setEnabled(false);
@@ -43,14 +37,8 @@ DeshabilitaPrincipal::~DeshabilitaPrincipal()
     if (!m_principal)
         return;
     m_principal->setEnabled(m_habilitada);
-    if (!m_habilitada)
-        return;
-    if (m_subventana) {
-        if (QMdiArea *area = m_subventana->mdiArea(); area && area->activeSubWindow() != m_subventana)
-            area->setActiveSubWindow(m_subventana);
-    }
-    if (m_foco && m_foco->isEnabled() && m_foco->isVisible())
-        m_foco->setFocus(Qt::OtherFocusReason);
+    if (m_habilitada)
+        m_frente.giveBack();
 }
 
 void AccionNoDisponible(const Services &services, const QString &accion)

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "core/services.h"
+#include "platform/ui/focusreturn.h"
 #include "tables/mesas/accionesmesas.h"
 #include "tables/caja/ui/ayudascaja.h"
 
@@ -18,7 +19,6 @@ class DatosMesas;
 namespace Fb {
 class MemTable;
 }
-class QMdiSubWindow;
 class QToolButton;
 
 /// The parts the two table screens (billiard and bar) share; where they differ the side is a
@@ -37,8 +37,7 @@ public:
 
 private:
     QPointer<QWidget> m_principal;
-    QPointer<QMdiSubWindow> m_subventana;
-    QPointer<QWidget> m_foco;
+    Gui::FocusReturn m_frente;
     bool m_habilitada = true;
 };
 

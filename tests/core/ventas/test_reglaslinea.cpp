@@ -148,39 +148,37 @@ TEST(ReglasLinea, MaterialQuantityIsExactToFourPlaces)
     EXPECT_EQ(CantidadMaterial(MaterialProducto { u"MAT"_s, std::nullopt, false }, dec("2")), dec("0"));
 }
 
-TEST(ReglasLinea, DialogPricesAsDisplayedAndTheExpressLineRoundsOnlyItsTotal)
+TEST(ReglasLinea, DialogPricesAsDisplayedAndTheExpressLineKeepsFourPlaces)
 {
-    using Precio = PrecioLinea (*)(const Fb::Decimal &, const Fb::Decimal &, const Fb::Decimal &, int);
     struct Caso
     {
         const char *nombre;
-        Precio regla;
+        bool dialogo; ///< the line dialog (as displayed), else the express sale
         const char *precio;
         const char *cantidad;
         const char *porcentaje;
-        int decimales;
+        int decimales; ///< the money decimals the dialog displays
         const char *p, *total, *dtos;
     };
-    // The line dialog stores the price as shown; the express sale keeps four places until its
-    // total is rounded once.
-    const Precio dialogo = PrecioMostrado;
-    const Precio express = PrecioExpress;
+    // The line dialog stores the price as shown; the express sale keeps four places whatever the
+    // money decimals: its amount is rounded once, at the charge.
     const Caso casos[] = {
-        { "dialog: discount promotion of 10 %", dialogo, "50", "2", "10", 2, "50", "90", "10" },
-        { "dialog: whole units: 12.50 shows 13", dialogo, "12.50", "2", "0", 0, "13", "26", "0" },
-        { "dialog: whole units with a discount", dialogo, "12.50", "3", "5", 0, "13", "37", "2" },
-        { "dialog: cents with a discount", dialogo, "19.99", "3", "15", 2, "19.99", "50.97", "9.00" },
-        { "dialog: quantity with decimals", dialogo, "10", "0.5", "0", 2, "10", "5", "0" },
-        { "express: whole units: 2 x 12.50 is 25", express, "12.50", "2", "0", 0, "12.50", "25", "0" },
-        { "express: whole units: the half rounds once, up", express, "12.50", "3", "0", 0, "12.50", "38", "0" },
-        { "express: one and a half", express, "12.50", "1.5", "0", 2, "12.50", "18.75", "0" },
-        { "express: discount promotion of 10 %", express, "50", "2", "10", 2, "50", "90", "10" },
-        { "express: whole units with a discount", express, "12.50", "3", "5", 0, "12.50", "36", "2" },
-        { "express: a price of four places", express, "0.3333", "3", "0", 2, "0.3333", "1.00", "0" },
+        { "dialog: discount promotion of 10 %", true, "50", "2", "10", 2, "50", "90", "10" },
+        { "dialog: whole units: 12.50 shows 13", true, "12.50", "2", "0", 0, "13", "26", "0" },
+        { "dialog: whole units with a discount", true, "12.50", "3", "5", 0, "13", "37", "2" },
+        { "dialog: cents with a discount", true, "19.99", "3", "15", 2, "19.99", "50.97", "9.00" },
+        { "dialog: quantity with decimals", true, "10", "0.5", "0", 2, "10", "5", "0" },
+        { "express: 2 x 12.50 is 25", false, "12.50", "2", "0", 0, "12.50", "25", "0" },
+        { "express: 3 x 12.50 keeps its half", false, "12.50", "3", "0", 0, "12.50", "37.50", "0" },
+        { "express: one and a half", false, "12.50", "1.5", "0", 2, "12.50", "18.75", "0" },
+        { "express: discount promotion of 10 %", false, "50", "2", "10", 2, "50", "90", "10" },
+        { "express: a discount to four places", false, "12.50", "3", "5", 0, "12.50", "35.625", "1.875" },
+        { "express: a price of four places", false, "0.3333", "3", "0", 2, "0.3333", "0.9999", "0" },
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        const PrecioLinea l = c.regla(dec(c.precio), dec(c.cantidad), dec(c.porcentaje), c.decimales);
+        const PrecioLinea l = c.dialogo ? PrecioMostrado(dec(c.precio), dec(c.cantidad), dec(c.porcentaje), c.decimales)
+                                        : PrecioExpress(dec(c.precio), dec(c.cantidad), dec(c.porcentaje));
         EXPECT_EQ(l.precio, dec(c.p));
         EXPECT_EQ(l.total, dec(c.total));
         EXPECT_EQ(l.dtos, dec(c.dtos));

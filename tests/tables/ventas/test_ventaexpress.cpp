@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ventas/reglaslinea.h"
+#include "tables/cobro/cobro.h"
 #include "tests/tables/mesaspantalla.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -154,6 +155,30 @@ TEST_F(VentaExpress, TheQuantityIsReadAsTypedAndTheTotalRoundedOnce)
     ASSERT_TRUE(PasaACobro(m_services, folio));
     EXPECT_TRUE(AgregaLineaExpress(m_services, folio, u"PAPAS"_s, u"1"_s, puntoDecimal()).yaNoEsPropia);
     EXPECT_EQ(lineas(folio).size(), 0);
+}
+
+TEST_F(VentaExpress, TypedAndScannedLinesArePricedAlikeAndTheChargeRoundsOnce)
+{
+    // Without money decimals three plates at 12.50 charge 38 (37.50 rounded once), not 3 x 13.
+    papas(s_db->cata());
+    m_valores.gDecimales = u"N"_s;
+    m_valores.gNumDecimales = 0;
+    const int folio = AbreVentaExpress(m_services, u"CAJA1"_s);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(AgregaLineaExpress(m_services, folio, u"PAPAS"_s, u"1"_s, puntoDecimal()).conse);
+    EXPECT_EQ(venta(folio, "TOTAL").toDecimal(), Fb::money(3750));
+    EXPECT_EQ(ImporteDebido(venta(folio, "TOTAL").toDecimal(), Fb::money(0), false), Fb::money(3800));
+
+    const ProductoCodigo leido { u"PAPAS"_s, u"N"_s, Fb::money(1250) };
+    ASSERT_EQ(AgregaUnidadEscaneada(s_db->cata(), s_db->datos(), folio, leido, m_reloj, {}, VentaLineas::Express), 4);
+    const Fb::RowSet l = lineas(folio);
+    ASSERT_EQ(l.size(), 4);
+    for (const char *columna : { "CANTIDAD", "PRECIO", "TOTAL", "DTOS", "PORC_DTOS" }) {
+        SCOPED_TRACE(columna);
+        const QString c = QString::fromLatin1(columna);
+        EXPECT_EQ(l.value(3, c).toDecimalOr(Fb::money(0)), l.value(0, c).toDecimalOr(Fb::money(0)));
+    }
+    EXPECT_EQ(venta(folio, "TOTAL").toDecimal(), Fb::money(5000));
 }
 
 TEST_F(VentaExpress, ASaleLeftOpenIsFoundByItsStationAndNamedByTheCut)

@@ -326,6 +326,43 @@ TEST_F(CobrarDialogo, TheCashHandedOverFollowsTheCashPartUntilTyped)
     }
 }
 
+TEST_F(CobrarDialogo, ATipTypedMakesTheCashRowFollowUntilTheCashierTypesIt)
+{
+    venta(62, { { "234", false } });
+    TFCobrar d(nullptr, *m_datos, 62);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto *propina = hijo<Gui::MoneyEdit>(d, "propinaEdit");
+    auto *cobrar = hijo<QPushButton>(d, "cobrarButton");
+    auto *vista = hijo<QTableView>(d, "pagosTableView");
+    const int efectivo = filaDe(FP_EFECTIVO);
+    ASSERT_GE(efectivo, 0);
+    teclea(propina, u"20"_s);
+    EXPECT_EQ(pagos()[efectivo].second, dec("254"));
+    EXPECT_EQ(hijo<Gui::MoneyEdit>(d, "efectivoEdit")->value(), dec("254"));
+    EXPECT_TRUE(cobrar->isEnabled());
+
+    // Once the cashier typed the cash row, it is theirs.
+    tecleaImporte(vista, efectivo, u"200"_s);
+    teclea(propina, u"30"_s);
+    EXPECT_EQ(pagos()[efectivo].second, dec("200"));
+    EXPECT_FALSE(cobrar->isEnabled());
+}
+
+TEST_F(CobrarDialogo, ATipLeavesTheCashRowAloneWhenAnotherFormPays)
+{
+    venta(63, { { "234", false } });
+    TFCobrar d(nullptr, *m_datos, 63);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const int tarjeta = filaDe(2);
+    ASSERT_GE(tarjeta, 0);
+    tecleaImporte(hijo<QTableView>(d, "pagosTableView"), tarjeta, u"34"_s);
+    teclea(hijo<Gui::MoneyEdit>(d, "propinaEdit"), u"20"_s);
+    EXPECT_EQ(pagos()[filaDe(FP_EFECTIVO)].second, dec("234"));
+    EXPECT_EQ(pagos()[tarjeta].second, dec("34"));
+}
+
 TEST_F(CobrarDialogo, PrintingAndExitPassAsTheCasesSay)
 {
     struct Caso

@@ -11,7 +11,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,7 +31,6 @@
 #include "platform/ui/moneyedit.h"
 #include "tables/tiempo/calculatiempo.h"
 #include "tables/mesas/datosmesas.h"
-#include "tables/luces/luces.h"
 #include "tables/consumo/ui/ordenconsumo.h"
 #include "tests/support/teclado.h"
 #include "tests/support/scriptedmessages.h"
@@ -180,7 +178,7 @@ protected:
     }
 
     TFConsumesa &abrePantalla(int folio, int mesa, DatosMesas::Lado lado = DatosMesas::Lado::Billar,
-        TFConsumesa::Cobro cobro = {}, ServicioLuces *luces = nullptr)
+        TFConsumesa::Cobro cobro = {})
     {
         m_datos = std::make_unique<DatosMesas>(m_services, lado);
         AperturaConsumo a;
@@ -188,7 +186,6 @@ protected:
         a.mesa = mesa;
         a.orden = mesa == 0;
         a.nombreOrden = u"Orden 1"_s;
-        a.luces = luces;
         m_ventana = std::make_unique<TFConsumesa>(nullptr, *m_datos, a, std::move(cobro));
         m_ventana->setAutorizacion([this](const QStringList &d, QWidget *) {
             m_pedidos << d.join(u'+');
@@ -524,6 +521,34 @@ TEST_F(Consumesa, ALineTypedAndAddedWithTheKeyboardAlone)
     EXPECT_EQ(r.value(0, u"TOTAL"_s).toDecimal(), dec("25"));
 }
 
+TEST_F(Consumesa, AReaderInTheLineDialogLeavesTheFocusInTheQuantity)
+{
+    const int folio = abreVenta(3, 10);
+    TFConsumesa &w = abrePantalla(folio, 3);
+    w.setAbreDialogo([&](QDialog &d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        auto *cantidad = d.findChild<Gui::MoneyEdit *>(u"cantidadEdit"_s);
+        // The reader types the code and its Enter: the product, then the quantity.
+        ::Test::teclas(&d, u"7501234567890"_s);
+        ::Test::tecla(&d, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible()) << "the reader's Enter pressed the default button";
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(cantidad));
+        ::Test::teclas(&d, u"3"_s);
+        // One Tab from the quantity reaches the discount; the arrows take no focus.
+        ::Test::tecla(&d, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(d.findChild<Gui::MoneyEdit *>(u"descuentoEdit"_s)));
+        ::Test::tecla(&d, Qt::Key_Return);
+        return d.result();
+    });
+    w.Anadir();
+    EXPECT_TRUE(m_mensajes.entries().isEmpty()) << m_mensajes.texts().join(u'\n').toStdString();
+    const Fb::RowSet r = lineas(folio);
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.value(0, u"CVE_PROD"_s).toString(), u"REFRESCO"_s);
+    EXPECT_EQ(r.value(0, u"CANTIDAD"_s).toDecimal(), dec("3"));
+}
+
 TEST_F(Consumesa, TimeLinesAreNeverModifiedNorDeletedHere)
 {
     for (DatosMesas::Lado lado : { DatosMesas::Lado::Billar, DatosMesas::Lado::Bar }) {
@@ -570,19 +595,8 @@ TEST_F(Consumesa, ASaleChargedAtAnotherStationRefusesTheNextWrite)
     otra->close();
 }
 
-TEST_F(Consumesa, LiveTimeThenTheCloseWritesTheTimeLineSwitchesTheLightOffAndGoesToTheCharge)
+TEST_F(Consumesa, LiveTimeThenTheCloseWritesTheTimeLineAndGoesToTheCharge)
 {
-    QTcpServer tablero;
-    ASSERT_TRUE(tablero.listen(QHostAddress::LocalHost, 0));
-    s_db->cata().execute(u"Insert Into CTRL_LUCES (MESA, TIPO, IP, PIN, CANALES, ID, \"KEY\") "
-                         u"Values (3, 'S', '127.0.0.1', 5, 16, 'id', 'key')"_s);
-    ServicioLuces::Opciones opciones;
-    opciones.puertoSain = tablero.serverPort();
-    ServicioLuces luces(m_services, opciones);
-    std::vector<ResultadoLuz> resultados;
-    QObject::connect(
-        &luces, &ServicioLuces::terminado, &luces, [&](const ResultadoLuz &r) { resultados.push_back(r); });
-
     const int folio = abreVenta(3, 65);
     s_db->datos().execute(u"Insert Into Part_Ventas (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO, TOTAL) "
                           u"Values (:F, 1, 'REFRESCO', 2, 12.50, 25)"_s,
@@ -596,8 +610,7 @@ TEST_F(Consumesa, LiveTimeThenTheCloseWritesTheTimeLineSwitchesTheLightOffAndGoe
             cobrado = f;
             visibleEnCobro = m_ventana->isVisible();
             relojesEnCobro = m_ventana->relojesActivos();
-        },
-        &luces);
+        });
     EXPECT_EQ(w.windowTitle(), u"Consumo De La Mesa 3"_s);
     EXPECT_EQ(w.findChild<QLabel *>(u"tiempoLabel"_s)->text(), u"1:05"_s);
     EXPECT_EQ(w.findChild<QLabel *>(u"importeTiempoLabel"_s)->text(), m_datos->muestraImporte(Fb::Value(dec("65"))));
@@ -629,29 +642,10 @@ TEST_F(Consumesa, LiveTimeThenTheCloseWritesTheTimeLineSwitchesTheLightOffAndGoe
     EXPECT_EQ(r.value(1, u"TOTAL"_s).toDecimal(), dec("65"));
     EXPECT_EQ(
         s_db->datos().selectValue(u"Select FLG From Ventas Where FOLIO = :F"_s, { { u"F"_s, folio } }).toInt(), 1);
-
-    // The relay board got "off" for pin 5.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !resultados.empty(); }, 5000));
-    EXPECT_FALSE(resultados.front().encendido);
-    EXPECT_EQ(resultados.front().tipo, ControlLuz::Sain);
-    EXPECT_EQ(resultados.front().estado, EstadoLuz::Hecho) << resultados.front().detalle.toStdString();
-    s_db->cata().execute(u"Delete From CTRL_LUCES"_s);
 }
 
-TEST_F(Consumesa, ClosingABarTableSwitchesNoLightAndAsksTheBarsOwnRight)
+TEST_F(Consumesa, ClosingABarTableAsksTheBarsOwnRight)
 {
-    // Billiard table 3 has a relay board; bar table 3 is another table, without a light.
-    QTcpServer tablero;
-    ASSERT_TRUE(tablero.listen(QHostAddress::LocalHost, 0));
-    s_db->cata().execute(u"Insert Into CTRL_LUCES (MESA, TIPO, IP, PIN, CANALES, ID, \"KEY\") "
-                         u"Values (3, 'S', '127.0.0.1', 5, 16, 'id', 'key')"_s);
-    ServicioLuces::Opciones opciones;
-    opciones.puertoSain = tablero.serverPort();
-    opciones.bar = true;
-    ServicioLuces luces(m_services, opciones);
-    QStringList cambios;
-    QObject::connect(&luces, &ServicioLuces::cambiando, &luces, [&](const QString &t) { cambios << t; });
-
     const int folio = abreVenta(3);
     s_db->datos().execute(u"Update Ventas Set ORDEN = Null, MESA_ZORVEL = 'N', FECHA_HORA = Null Where FOLIO = :F"_s,
         { { u"F"_s, folio } });
@@ -659,7 +653,7 @@ TEST_F(Consumesa, ClosingABarTableSwitchesNoLightAndAsksTheBarsOwnRight)
     // Without the billiard screen's table right; a supervisor would give it, were it asked.
     m_autoriza = true;
     TFConsumesa &w = abrePantalla(
-        folio, 3, DatosMesas::Lado::Bar, [&](int f) { cobrado = f; }, &luces);
+        folio, 3, DatosMesas::Lado::Bar, [&](int f) { cobrado = f; });
     EXPECT_EQ(w.findChild<QPushButton *>(u"cerrarButton"_s)->text(), u"Cerrar mesa"_s);
     m_mensajes.answer(Gui::Button::Ok);
     w.Cerrar();
@@ -670,11 +664,6 @@ TEST_F(Consumesa, ClosingABarTableSwitchesNoLightAndAsksTheBarsOwnRight)
     EXPECT_EQ(
         s_db->datos().selectValue(u"Select FLG From Ventas Where FOLIO = :F"_s, { { u"F"_s, folio } }).toInt(), 1);
     EXPECT_TRUE(lineas(folio).isEmpty()) << "no time line on a bar table";
-
-    // A switch would have connected by now (it runs on the service's thread).
-    EXPECT_FALSE(tablero.waitForNewConnection(500));
-    EXPECT_TRUE(cambios.isEmpty()) << cambios.join(u", "_s).toStdString();
-    s_db->cata().execute(u"Delete From CTRL_LUCES"_s);
 }
 
 TEST_F(Consumesa, ClosingASaleAlreadyClosedElsewhereWritesNothing)

@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include "platform/print/ui/printers.h"
 #include "platform/settings/store.h"
 #include "platform/input/keylistener.h"
+#include "platform/ui/qtmessageservice.h"
 #include "tables/consumo/ui/consumesa.h"
 #include "tables/mesas/datosmesas.h"
 #include "tables/mesas/ui/mesadestino.h"
@@ -35,6 +37,7 @@
 #include "tests/tables/mesas/ui/pantallaprueba.h"
 #include "tests/tables/mesaspantalla.h"
 #include "tests/support/programoutput.h"
+#include "tests/support/teclado.h"
 
 using namespace Qt::Literals::StringLiterals;
 using TestMesas::SalonMesas;
@@ -306,6 +309,48 @@ TEST_F(PantallaMesas, ChangingTheOpeningNeedsTheRightOrASupervisor)
     EXPECT_FALSE(q.muestraCorriendo(2));
 }
 
+TEST_F(PantallaMesas, ARefusedOpeningIsRetypedWithoutTheMouse)
+{
+    const int folio = abreMesa(2, m_reloj.ahora.addSecs(-600));
+    // Real message boxes, answered with Enter as they come up.
+    Gui::QtMessageService cajas;
+    m_services.messages = &cajas;
+    QStringList avisos;
+    QTimer responde;
+    responde.setInterval(20);
+    QObject::connect(&responde, &QTimer::timeout, [&avisos] {
+        if (auto *caja = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            avisos << caja->text();
+            QTest::keyClick(caja, Qt::Key_Return);
+        }
+    });
+    responde.start();
+    DatosMesas datos(m_services, DatosMesas::Lado::Billar);
+    TFMomesas d(nullptr, datos, folio);
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+
+    // More than a day back: refused, the keyboard back in the date.
+    d.fecha()->setDate(QDate(2026, 2, 28));
+    d.hora()->setTime(QTime(9, 0));
+    ::Test::tecla(&d, Qt::Key_Return);
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_EQ(venta(folio, "FEC_HORA").toDateTime(), m_reloj.ahora.addSecs(-600));
+    // The window system activates the dialog again once the box is gone.
+    QApplication::setActiveWindow(nullptr);
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(d.fecha()));
+
+    ::Test::teclas(&d, u"01032026"_s);
+    EXPECT_EQ(d.fecha()->date(), QDate(2026, 3, 1));
+    ::Test::tecla(&d, Qt::Key_Return);
+    responde.stop();
+    EXPECT_EQ(avisos.size(), 1) << avisos.join(u" / "_s).toStdString();
+    EXPECT_EQ(venta(folio, "FEC_HORA").toDateTime(), QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+}
+
 TEST_F(PantallaMesas, RenamingAnOrderChangesItsCaption)
 {
     const int uno = orden(u"Orden 1"_s, 2);
@@ -552,6 +597,55 @@ TEST_F(PantallaConImpresora, TheLightAndThePictureFollowWhatTheOpeningWrote)
     EXPECT_TRUE(globos().isEmpty());
     EXPECT_FALSE(p.muestraCorriendo(2));
     EXPECT_EQ(lineas(abierta).size(), 0);
+}
+
+TEST_F(PantallaConImpresora, ClosingFromTheConsumptionScreenLeavesTheLightOn)
+{
+    TFMesas &p = abre();
+    // Opened after the screen lit the running tables: nothing was switched so far.
+    const int folio = abreMesa(5, m_reloj.ahora.addSecs(-600));
+    const int otra = abreMesa(8, m_reloj.ahora.addSecs(-600));
+    ASSERT_TRUE(p.clicMesa(5));
+    enDialogo([](QWidget &w) { w.findChild<QPushButton *>(u"cerrarButton"_s)->click(); });
+    m_mensajes.answer(Gui::Button::Ok); // "Desea cerrar el tiempo de la mesa 5"
+    m_mensajes.answer(Gui::Button::Cancel); // the charge waits
+    p.accion(u"Consumo"_s)->trigger();
+    EXPECT_EQ(venta(folio, "FLG").toInt(), 1);
+    EXPECT_FALSE(p.muestraCorriendo(5));
+    EXPECT_TRUE(globos().isEmpty()) << globos().join(u", "_s).toStdString();
+
+    // The table screen's own close does switch its table off.
+    ASSERT_TRUE(p.clicMesa(8));
+    m_mensajes.answer(Gui::Button::Ok);
+    m_mensajes.answer(Gui::Button::Cancel);
+    p.cerrarTiempo();
+    EXPECT_EQ(venta(otra, "FLG").toInt(), 1);
+    EXPECT_EQ(globos(), QStringList { u"Apagando luz de la mesa 8"_s });
+}
+
+TEST_F(PantallaConImpresora, AfterTheOpeningTicketTheNextTableNumberStillOpensItsTable)
+{
+    TFMesas &p = abre();
+    // Another child window with a field, as "Cortes de caja" is, behind the table screen.
+    auto *area = qobject_cast<QMdiArea *>(m_principal->centralWidget());
+    auto *cortes = new QWidget;
+    new QLineEdit(cortes);
+    area->addSubWindow(cortes)->show();
+    QMdiSubWindow *mesas = qobject_cast<QMdiSubWindow *>(p.parentWidget());
+    area->setActiveSubWindow(mesas);
+    p.listaMesas()->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(p.capturaActiva());
+
+    m_mensajes.answer(Gui::Button::Ok); // "Desea imprimir el ticket inicial"
+    teclea({ Qt::Key_6, Qt::Key_Return });
+    EXPECT_TRUE(ticket().contains(u"MESA 6"_s)) << ticket().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), mesas) << "the screen that printed stays in front";
+    EXPECT_TRUE(mesas->isAncestorOf(QApplication::focusWidget()));
+    m_mensajes.answer(Gui::Button::Cancel); // no ticket for table 9
+    teclea({ Qt::Key_9, Qt::Key_Return });
+    EXPECT_EQ(abiertasDeMesa(9), 1);
 }
 
 } // namespace
