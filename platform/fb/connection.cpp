@@ -59,6 +59,8 @@ IXpbBuilder *connectParameters(const Login &login, bool creating)
             dpb->insertString(&st, isc_dpb_password, login.password.toUtf8().constData());
         if (!login.role.isEmpty())
             dpb->insertString(&st, isc_dpb_sql_role_name, login.role.toUtf8().constData());
+        if (!login.authentication.isEmpty())
+            dpb->insertString(&st, isc_dpb_auth_plugin_list, login.authentication.toUtf8().constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
         dpb->insertInt(&st, isc_dpb_sql_dialect, SQL_DIALECT_V6);
         // Bounds the whole handshake, not only the TCP connect: a server that accepts and never
@@ -94,6 +96,7 @@ Login Login::owner()
 {
     Login login;
     readLoginFile(qEnvironmentVariable("ZORVEL_DBOWNER", u"/etc/zorvel/dbowner.conf"_s), login);
+    login.authentication = u"Srp256,Srp"_s;
     return login;
 }
 
