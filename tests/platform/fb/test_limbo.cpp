@@ -290,6 +290,21 @@ TEST_F(LimboRecovery, APartNamingAnotherDatabaseIsLeftAloneAndBlocksNoOther)
     EXPECT_LT(timer.elapsed(), 4000);
 }
 
+// A row-by-row read (every report) that meets what a dead station left recovers it and reads.
+TEST_F(LimboRecovery, ARowByRowReadResolvesTheLimboAndReads)
+{
+    a.connection().execute(u"INSERT INTO T (ID) VALUES (1)"_s);
+    writerDies(41);
+    untilListed(a.connection(), 1);
+    QList<std::int64_t> ids;
+    a.connection().forEachRow(u"SELECT ID FROM T ORDER BY ID"_s, {}, [&](const Fb::RowView &row) {
+        ids << row.at(0).toInt();
+        return true;
+    });
+    EXPECT_EQ(ids, (QList<std::int64_t> { 1, 41 }));
+    EXPECT_TRUE(Fb::limboTransactions(b.connection()).empty());
+}
+
 // The owner login offers the server only the SRP methods: a server that asks for Legacy_Auth
 // gets nothing it can use.
 TEST(OwnerLogin, OffersNoLegacyAuthentication)
