@@ -239,8 +239,14 @@ std::vector<Maintenance> runMaintenance(const QString &server, const QString &di
         Fb::Connection connection;
         connection.open(pass.database, owner);
         // Rows held in limbo would make the statistics scan fail.
-        pass.limboResolved = Fb::recoverLimbo(connection, owner);
-        pass.indexesRecomputed = Fb::recomputeIndexStatistics(connection);
+        try {
+            pass.limboResolved = Fb::recoverLimbo(connection, owner);
+            pass.indexesRecomputed = Fb::recomputeIndexStatistics(connection);
+        } catch (const Fb::Error &e) {
+            if (e.kind() != Fb::Error::Kind::InLimbo)
+                throw;
+            pass.left = e.message();
+        }
         done.push_back(pass);
     }
     return done;

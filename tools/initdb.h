@@ -60,13 +60,17 @@ struct Maintenance
     QString database;
     int limboResolved = 0;
     int indexesRecomputed = 0;
+    /// Transactions left in limbo that could not be decided (logged), or the statistics that
+    /// could not be recomputed because of them; empty when all went well.
+    QString left;
 };
 
 /// The installation's maintenance pass over both databases, as the owner login (the programs'
 /// login has data rights only): resolves transactions left in limbo by a station that died
 /// between the two commits, then recomputes the statistics of every index so the optimizer
-/// keeps choosing indexes as the sales pile up. Run daily and after loading data. Throws
-/// Failure or Fb::Error.
+/// keeps choosing indexes as the sales pile up. Run daily and after loading data. A transaction
+/// that cannot be decided stops neither the rest of the pass nor the other database (see
+/// Maintenance::left). Throws Failure or Fb::Error.
 std::vector<Maintenance> runMaintenance(const QString &server, const QString &directory);
 
 } // namespace InitDb

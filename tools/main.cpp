@@ -101,10 +101,17 @@ int main(int argc, char *argv[])
 
     if (parser.isSet(maintenanceOption)) {
         try {
+            bool allDone = true;
             for (const InitDb::Maintenance &pass : InitDb::runMaintenance(server, directory)) {
                 std::printf("%s: %d transactions in limbo resolved, statistics of %d indexes recomputed\n",
                     qPrintable(pass.database), pass.limboResolved, pass.indexesRecomputed);
+                if (!pass.left.isEmpty()) {
+                    std::fprintf(stderr, "zorvel-initdb: %s\n", qPrintable(pass.left));
+                    allDone = false;
+                }
             }
+            if (!allDone)
+                return 1;
         } catch (const Fb::Error &e) {
             std::fprintf(stderr, "zorvel-initdb: %s\n", qPrintable(e.message()));
             return 1;

@@ -59,6 +59,8 @@ IXpbBuilder *connectParameters(const Login &login, bool creating)
             dpb->insertString(&st, isc_dpb_password, login.password.toUtf8().constData());
         if (!login.role.isEmpty())
             dpb->insertString(&st, isc_dpb_sql_role_name, login.role.toUtf8().constData());
+        if (!login.authentication.isEmpty())
+            dpb->insertString(&st, isc_dpb_auth_plugin_list, login.authentication.toUtf8().constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
         dpb->insertInt(&st, isc_dpb_sql_dialect, SQL_DIALECT_V6);
         // Bounds the whole handshake, not only the TCP connect: a server that accepts and never
@@ -94,6 +96,7 @@ Login Login::owner()
 {
     Login login;
     readLoginFile(qEnvironmentVariable("ZORVEL_DBOWNER", u"/etc/zorvel/dbowner.conf"_s), login);
+    login.authentication = u"Srp256,Srp"_s;
     return login;
 }
 
@@ -270,7 +273,32 @@ std::int64_t Connection::forEachRow(const QString &sql, const Params &params, co
 {
     if (!isOpen())
         throw Error(Error::Kind::Other, u"The connection to the database is not open"_s);
-    return Detail::forEachRow(*this, sql, params, callback);
+    // A row in limbo is recovered as for any statement and the read runs again. Rows already
+    // handed over are read again without being handed over, and must come back the same (a
+    // digest of them): otherwise the read cannot go on where it stopped.
+    std::int64_t handed = 0;
+    std::size_t digest = 0;
+    const auto mix = [](std::size_t seed, const RowView &row) {
+        for (const Value &value : row.values())
+            seed = qHashMulti(seed, value.isNull(), value.toString());
+        return seed;
+    };
+    return Detail::retriedAfterLimbo(*this, [&] {
+        std::int64_t seen = 0;
+        std::size_t again = 0;
+        Detail::forEachRow(*this, sql, params, [&](const RowView &row) {
+            if (++seen <= handed) {
+                again = mix(again, row);
+                if (seen == handed && again != digest)
+                    throw Error(Error::Kind::ChangedElsewhere, u"The rows changed while they were read"_s);
+                return true;
+            }
+            digest = mix(digest, row);
+            ++handed;
+            return callback(row);
+        });
+        return handed;
+    });
 }
 
 Value Connection::selectValue(const QString &sql, const Params &params)

@@ -25,6 +25,9 @@ struct Login
     QString user;
     QString password;
     QString role; ///< SQL role asked for at attachment; empty for none
+    /// The authentication methods offered to the server, in order; empty for the client's own
+    /// list (which ends with Legacy_Auth, whose password crosses the network weakly hashed).
+    QString authentication;
 
     /// The programs' login, with PROGRAM_ROLE: Firebird's own ISC_USER / ISC_PASSWORD, else the
     /// file named by ZORVEL_DBLOGIN (default /etc/zorvel/dblogin.conf, operators' group) holding
@@ -32,7 +35,8 @@ struct Login
     static Login fromDeployment();
     /// The owner login that creates the databases and their grants: the file named by
     /// ZORVEL_DBOWNER (default /etc/zorvel/dbowner.conf, readable by root only), same format,
-    /// never the environment. Empty user and password when it cannot be read.
+    /// never the environment. Empty user and password when it cannot be read. It offers only
+    /// the SRP methods, never Legacy_Auth.
     static Login owner();
 };
 

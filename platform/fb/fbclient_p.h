@@ -4,6 +4,7 @@
 // Statements and the kept-statement cache live in fbclient.cpp, status and errors in fbstatus.cpp,
 // statement text in fbsqltext.cpp, values to and from message buffers in fbvalues.cpp.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -240,23 +241,27 @@ enum class CommitStep
 void setCommitStepHook(std::function<void(CommitStep)> hook);
 void commitStep(CommitStep step);
 
-/// After a statement on `on` met a row in limbo (`attempt` 1, 2, ...): resolves the two-database
-/// transactions that stations which are gone left prepared, or waits a moment for a commit under
-/// way at a running station. Returns when the statement is to run again (a failed statement
-/// leaves its transaction as it was); otherwise throws: `met` when what a gone station left could
-/// not be resolved, a lock conflict when a running station's commit still holds the row.
-void afterLimbo(Connection &on, const Error &met, int attempt);
+/// After a statement on `on` met a row in limbo (`attempt` 1, 2, ..., the first at `met1st`):
+/// resolves the two-database transactions that stations which are gone left prepared, each on its
+/// own, or waits a moment for a commit under way at a running station. Returns when the statement
+/// is to run again (a failed statement leaves its transaction as it was); otherwise throws, about
+/// a second after `met1st` at most: `met` when what a gone station left could not be resolved, a
+/// lock conflict when a running station's commit still holds the row.
+void afterLimbo(Connection &on, const Error &met, int attempt, std::chrono::steady_clock::time_point met1st);
 
 /// Runs `run` (one statement) again as afterLimbo says.
 template <class F> auto retriedAfterLimbo(Connection &on, F &&run)
 {
+    std::chrono::steady_clock::time_point met1st;
     for (int attempt = 1;; ++attempt) {
         try {
             return run();
         } catch (const Error &error) {
             if (error.kind() != Error::Kind::InLimbo)
                 throw;
-            afterLimbo(on, error, attempt);
+            if (attempt == 1)
+                met1st = std::chrono::steady_clock::now();
+            afterLimbo(on, error, attempt, met1st);
         }
     }
 }

@@ -6,6 +6,10 @@
 #include <memory>
 #include <thread>
 
+#include <QDir>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QSet>
 #include <QStringList>
 
 #include "fbclient_p.h"
@@ -18,6 +22,8 @@ namespace Fb {
 using Detail::Status;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLimbo, "zorvel.fb.limbo")
 
 std::int64_t littleEndian(const unsigned char *p, unsigned length)
 {
@@ -70,15 +76,28 @@ qsizetype hostEnd(const QString &database)
     return colon > 1 ? colon : -1;
 }
 
-/// A name in a description as this station can attach it: a name without a server (as other
-/// programs' commits record it) is on the server of our own connection.
-QString attachable(const QString &name, const Connection &own)
+/// The folder of a database path on its server, with "." and ".." taken out.
+QString folderOf(const QString &path)
 {
-    if (hostEnd(name) >= 0)
-        return name;
+    QString clean = path;
+    clean.replace(u'\\', u'/');
+    clean = QDir::cleanPath(clean);
+    const qsizetype slash = clean.lastIndexOf(u'/');
+    return slash < 0 ? QString() : clean.left(slash + 1);
+}
+
+/// A name in a description as this station may attach it: a database of this installation,
+/// that is in the folder of our own connection's database, attached on our own server whatever
+/// server the name gives (stations may call one server by different names, and whoever can
+/// write a prepared part can write any name in its description). nullopt for anything else.
+std::optional<QString> attachable(const QString &name, const Connection &own)
+{
     const QString ours = own.database();
-    const qsizetype end = hostEnd(ours);
-    return end < 0 ? name : ours.left(end + 1) + name;
+    const qsizetype ourEnd = hostEnd(ours);
+    const QString path = name.mid(hostEnd(name) + 1);
+    if (path.isEmpty() || path.contains(u"://"_s) || folderOf(path) != folderOf(ours.mid(ourEnd + 1)))
+        return std::nullopt;
+    return ours.left(ourEnd + 1) + path;
 }
 
 bool sameDatabase(const QString &a, const QString &b)
@@ -170,8 +189,13 @@ void resolve(Connection &connection, std::int64_t transaction, const Login &logi
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i == here)
             continue;
+        const std::optional<QString> other = attachable(parts[i].database, connection);
+        if (!other) {
+            throw Error(Error::Kind::InLimbo,
+                u"its description names %1, which is not a database of this installation"_s.arg(parts[i].database));
+        }
         others.push_back(std::make_unique<Connection>());
-        others.back()->open(attachable(parts[i].database, connection), login);
+        others.back()->open(*other, login);
         where[i] = others.back().get();
         states[i] = stateOf(*where[i], parts[i].transaction);
         switch (states[i]) {
@@ -199,6 +223,8 @@ const QString SQL_LEFT_IN_LIMBO = u"SELECT T.RDB$TRANSACTION_ID FROM RDB$TRANSAC
 /// again, and the pause before the first (doubled each time up to 16 times).
 constexpr int LIMBO_TRIES = 10;
 constexpr std::chrono::milliseconds LIMBO_PAUSE { 5 };
+/// The longest a statement waits on rows in limbo, recoveries included: about a lock's wait.
+constexpr std::chrono::milliseconds LIMBO_WAIT { 1000 };
 
 } // namespace
 
@@ -213,17 +239,58 @@ std::vector<std::int64_t> limboTransactions(Connection &connection)
     return ids;
 }
 
-int recoverLimbo(Connection &connection, const Login &login)
+namespace {
+
+/// Rows already logged as left alone, so that every statement that meets one does not log it again.
+QSet<QString> &loggedOnce(QMutex **lock)
+{
+    static QMutex mutex;
+    static QSet<QString> logged;
+    *lock = &mutex;
+    return logged;
+}
+
+void logLeftAlone(const Connection &connection, std::int64_t id, const QString &why)
+{
+    QMutex *mutex = nullptr;
+    QSet<QString> &logged = loggedOnce(&mutex);
+    const QMutexLocker locker(mutex);
+    const QString key = connection.database() + u'#' + QString::number(id);
+    if (logged.contains(key))
+        return;
+    logged.insert(key);
+    qCWarning(lcLimbo).noquote()
+        << u"The transaction %1 in limbo in %2 is left alone: %3"_s.arg(id).arg(connection.database(), why);
+}
+
+/// Resolves each limbo transaction on its own: one that cannot be decided is logged and left,
+/// the rest are resolved. Returns how many were resolved; `left` receives the rest.
+int recoverEach(Connection &connection, const Login &login, std::vector<std::int64_t> *left)
 {
     const std::vector<std::int64_t> pending = limboTransactions(connection);
+    int resolved = 0;
     for (const std::int64_t id : pending) {
         try {
             resolve(connection, id, login);
+            ++resolved;
         } catch (const FbException &e) {
-            throw Detail::errorFromStatus(e.getStatus());
+            logLeftAlone(connection, id, Detail::errorFromStatus(e.getStatus()).message());
+        } catch (const Error &e) {
+            logLeftAlone(connection, id, e.message());
         }
     }
-    const std::vector<std::int64_t> left = limboTransactions(connection);
+    // What is listed now (a resolution may have ended parts of others, and a station may have
+    // died meanwhile) is what stays.
+    *left = limboTransactions(connection);
+    return resolved;
+}
+
+} // namespace
+
+int recoverLimbo(Connection &connection, const Login &login)
+{
+    std::vector<std::int64_t> left;
+    const int resolved = recoverEach(connection, login, &left);
     if (!left.empty()) {
         QStringList ids;
         for (const std::int64_t id : left)
@@ -231,38 +298,43 @@ int recoverLimbo(Connection &connection, const Login &login)
         throw Error(Error::Kind::InLimbo,
             u"Transactions still in limbo in %1: %2"_s.arg(connection.database(), ids.join(u", "_s)));
     }
-    return static_cast<int>(pending.size());
+    return resolved;
 }
 
 namespace Detail {
 
-void afterLimbo(Connection &on, const Error &met, int attempt)
+void afterLimbo(Connection &on, const Error &met, int attempt, std::chrono::steady_clock::time_point met1st)
 {
     // The recovery reads through the same statements; what it meets is not recovered again.
     thread_local bool recovering = false;
     if (recovering)
         throw met;
+    std::vector<std::int64_t> left;
     int resolved = 0;
     recovering = true;
     try {
-        resolved = recoverLimbo(on);
+        resolved = recoverEach(on, Login::fromDeployment(), &left);
     } catch (const Error &) {
-        recovering = false;
-        // The listing can catch a running station's part between its prepare and its commit as
-        // one left behind; what is still there after the waits was really left.
-        if (attempt >= LIMBO_TRIES)
-            throw met;
-        std::this_thread::sleep_for(LIMBO_PAUSE * (1 << std::min(attempt - 1, 4)));
-        return;
+        // The listing itself failed: as good as nothing resolved.
+        left = { 0 };
+    } catch (const FbException &) {
+        left = { 0 };
     }
     recovering = false;
-    if (resolved > 0)
+    if (resolved > 0 && attempt < LIMBO_TRIES)
         return;
-    // Nothing left by a station that is gone: the row belongs to a commit under way elsewhere,
-    // which ends in a moment, as a lock does.
-    if (attempt >= LIMBO_TRIES)
+    // Nothing (more) left by a station that is gone: the row belongs to a commit under way
+    // elsewhere, which ends in a moment, as a lock does. The listing can also catch a running
+    // station's part between its prepare and its commit as one left behind, or hold one that
+    // cannot be decided: what is still there after the wait was really left. Never longer than
+    // the wait for a lock, whatever the recovery took.
+    const auto pause = LIMBO_PAUSE * (1 << std::min(attempt - 1, 4));
+    if (attempt >= LIMBO_TRIES || std::chrono::steady_clock::now() + pause - met1st > LIMBO_WAIT) {
+        if (!left.empty())
+            throw met;
         throw Error(Error::Kind::LockConflict, met.message(), met.sqlCode(), met.codes());
-    std::this_thread::sleep_for(LIMBO_PAUSE * (1 << std::min(attempt - 1, 4)));
+    }
+    std::this_thread::sleep_for(pause);
 }
 
 } // namespace Detail

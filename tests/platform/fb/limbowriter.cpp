@@ -7,6 +7,11 @@
 // STEP: first-prepared, both-prepared (the default) or first-committed. With "pause" it stops
 // there alive instead, writes "paused" and dies when its standard input closes: a station
 // stopped in the middle of its commit.
+//
+//   fb_limbo_writer --plant DATABASE STATEMENT OTHER_NAME
+//
+// A part prepared by hand, whose description names OTHER_NAME as its other database (what
+// anyone holding the programs' login can leave behind), then dies.
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -16,8 +21,48 @@
 #include "platform/fb/fbclient_p.h"
 #include "platform/fb/transaction.h"
 
+namespace {
+
+int plant(const char *database, const char *statement, const char *otherName)
+{
+    using namespace Firebird;
+    try {
+        Fb::Connection a;
+        a.open(QString::fromLocal8Bit(database));
+        IAttachment *attachment = a.d()->attachment;
+        Fb::Detail::Status st;
+        ITransaction *transaction = attachment->startTransaction(&st, 0, nullptr);
+        attachment->execute(&st, transaction, 0, statement, SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+        const unsigned char item = isc_info_tra_id;
+        unsigned char info[32] = {};
+        transaction->getInfo(&st, 1, &item, sizeof info, info);
+        const unsigned length = info[1] | (info[2] << 8);
+        const QByteArray own = a.database().toUtf8();
+        const QByteArray other(otherName);
+        QByteArray text(1, char(Fb::Detail::DESCRIPTION_VERSION));
+        text += char(Fb::Detail::DESCRIPTION_PATH) + QByteArray(1, char(own.size())) + own;
+        text += char(Fb::Detail::DESCRIPTION_TRANSACTION) + QByteArray(1, char(length))
+            + QByteArray(reinterpret_cast<const char *>(info + 3), int(length));
+        text += char(Fb::Detail::DESCRIPTION_PATH) + QByteArray(1, char(other.size())) + other;
+        text += char(Fb::Detail::DESCRIPTION_TRANSACTION) + QByteArray("\x04\x01\x00\x00\x00", 5);
+        transaction->prepare(&st, static_cast<unsigned>(text.size()), reinterpret_cast<const unsigned char *>(text.constData()));
+    } catch (const Firebird::FbException &e) {
+        std::fprintf(stderr, "%s\n", Fb::Detail::errorFromStatus(e.getStatus()).what());
+        return 1;
+    } catch (const Fb::Error &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (argc == 5 && std::strcmp(argv[1], "--plant") == 0)
+        return plant(argv[2], argv[3], argv[4]);
     if (argc < 5 || argc > 7 || (argc == 7 && std::strcmp(argv[6], "pause") != 0)) {
         std::fprintf(stderr, "usage: %s DATABASE_A DATABASE_B STATEMENT_A STATEMENT_B [STEP [pause]]\n", argv[0]);
         return 2;

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
+#include <future>
 #include <optional>
 
 #include "platform/fb/connection.h"
@@ -36,6 +40,16 @@ protected:
         ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
     }
     void writerDiesAfterPrepare(int id) { writerDies(id); }
+
+    /// A part left in limbo in `a` whose description names `other` as its other database.
+    void planted(int id, const QString &other)
+    {
+        QProcess writer;
+        writer.start(QStringLiteral(LIMBO_WRITER),
+            { u"--plant"_s, a.database(), u"INSERT INTO T (ID) VALUES (%1)"_s.arg(id), other });
+        ASSERT_TRUE(writer.waitForFinished(30000));
+        ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    }
 
     /// A scan inside a transaction of several statements; the error it ends with, if any.
     static std::optional<Fb::Error::Kind> scanError(
@@ -116,12 +130,12 @@ TEST_F(LimboRecovery, RecoveryRefusedByTheServerLeavesAnInLimboError)
 {
     writerDiesAfterPrepare(3);
     untilListed(a.connection(), 1);
-    Fb::Login stranger { u"NOBODY_HERE"_s, u"wrong"_s, {} };
+    Fb::Login stranger { u"NOBODY_HERE"_s, u"wrong"_s, {}, {} };
     try {
         Fb::recoverLimbo(a.connection(), stranger);
         ADD_FAILURE() << "a wrong login recovered the limbo transaction";
     } catch (const Fb::Error &e) {
-        EXPECT_EQ(e.kind(), Fb::Error::Kind::Login);
+        EXPECT_EQ(e.kind(), Fb::Error::Kind::InLimbo);
     }
     EXPECT_EQ(Fb::limboTransactions(a.connection()).size(), 1u);
     EXPECT_EQ(Fb::recoverLimbo(a.connection()), 1);
@@ -229,4 +243,88 @@ TEST_F(LimboRecovery, AStationStoppedInItsCommitIsLeftAlone)
     EXPECT_EQ(scanError(a.connection()), std::nullopt);
     EXPECT_EQ(count(a.connection(), 21), 0);
     EXPECT_EQ(count(b.connection(), 21), 0);
+}
+
+// A description naming a database of another server or folder: recovery never attaches there,
+// leaves that part alone and still resolves what a dead station left; a statement that meets
+// the part left alone gives up within about a lock's wait.
+TEST_F(LimboRecovery, APartNamingAnotherDatabaseIsLeftAloneAndBlocksNoOther)
+{
+    QTcpServer elsewhere;
+    ASSERT_TRUE(elsewhere.listen(QHostAddress::LocalHost));
+    const QString foreign = u"127.0.0.1/%1:/x.fdb"_s.arg(elsewhere.serverPort());
+    planted(31, foreign);
+    planted(32, u"localhost:/tmp/otherfolder/"_s + b.fileName());
+    writerDiesAfterPrepare(33);
+    untilListed(a.connection(), 3);
+
+    static QStringList *logged = nullptr;
+    QStringList lines;
+    logged = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { logged->append(text); });
+    try {
+        Fb::recoverLimbo(a.connection());
+        ADD_FAILURE() << "the planted parts were resolved";
+    } catch (const Fb::Error &e) {
+        EXPECT_EQ(e.kind(), Fb::Error::Kind::InLimbo);
+    }
+    qInstallMessageHandler(previous);
+    logged = nullptr;
+
+    EXPECT_FALSE(elsewhere.waitForNewConnection(200)) << "recovery attached " << foreign.toStdString();
+    EXPECT_EQ(Fb::limboTransactions(a.connection()).size(), 2u);
+    EXPECT_EQ(count(b.connection(), 33), 1);
+    EXPECT_EQ(lines.filter(foreign).size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(u"/tmp/otherfolder/"_s).size(), 1) << lines.join(u'\n').toStdString();
+
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        a.connection().selectValue(u"SELECT COUNT(*) FROM T"_s);
+        ADD_FAILURE() << "a row held in limbo was read";
+    } catch (const Fb::Error &e) {
+        EXPECT_EQ(e.kind(), Fb::Error::Kind::InLimbo);
+    }
+    // About one second; far from the many seconds of a recovery that waits on other servers.
+    EXPECT_LT(timer.elapsed(), 4000);
+}
+
+// A row-by-row read (every report) that meets what a dead station left recovers it and reads.
+TEST_F(LimboRecovery, ARowByRowReadResolvesTheLimboAndReads)
+{
+    a.connection().execute(u"INSERT INTO T (ID) VALUES (1)"_s);
+    writerDies(41);
+    untilListed(a.connection(), 1);
+    QList<std::int64_t> ids;
+    a.connection().forEachRow(u"SELECT ID FROM T ORDER BY ID"_s, {}, [&](const Fb::RowView &row) {
+        ids << row.at(0).toInt();
+        return true;
+    });
+    EXPECT_EQ(ids, (QList<std::int64_t> { 1, 41 }));
+    EXPECT_TRUE(Fb::limboTransactions(b.connection()).empty());
+}
+
+// The owner login offers the server only the SRP methods: a server that asks for Legacy_Auth
+// gets nothing it can use.
+TEST(OwnerLogin, OffersNoLegacyAuthentication)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    auto attaching = std::async(std::launch::async, [port = server.serverPort()] {
+        Fb::Connection connection;
+        try {
+            connection.open(u"127.0.0.1/%1:/x.fdb"_s.arg(port), Fb::Login::owner());
+        } catch (const Fb::Error &) {
+        }
+    });
+    ASSERT_TRUE(server.waitForNewConnection(10000));
+    QTcpSocket *socket = server.nextPendingConnection();
+    QByteArray offered;
+    while (socket->waitForReadyRead(1000))
+        offered += socket->readAll();
+    socket->close();
+    attaching.wait();
+    EXPECT_TRUE(offered.contains("Srp")) << offered.toStdString();
+    EXPECT_FALSE(offered.contains("Legacy_Auth")) << offered.toStdString();
 }
