@@ -10,6 +10,7 @@
 #include "core/catalogos/ui/combolookup.h"
 #include "core/acciones/ui/ejecutaaccion.h"
 #include "platform/fb/dataset.h"
+#include "platform/sys/clock.h"
 #include "platform/ui/edicionfecha.h"
 #include "platform/ui/messageservice.h"
 
