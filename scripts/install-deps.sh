@@ -7,8 +7,9 @@ PACKAGES=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libqt6svg6
     firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
-    nettle-dev libsodium-dev libxlsxwriter-dev libzip-dev libfreexl-dev libhpdf-dev
+    nettle-dev libsodium-dev libxlsxwriter-dev libzip-dev libfreexl-dev
     googletest libgtest-dev libbenchmark-dev
+    fonts-liberation2 fontconfig
     qt6-translations-l10n
     xvfb xauth poppler-utils socat fonts-dejavu-core
 )

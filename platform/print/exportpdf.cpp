@@ -1,21 +1,24 @@
 #include "exportpdf.h"
 
 #include <array>
+#include <charconv>
 #include <map>
-#include <string>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
-#include <hpdf.h>
-
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPagedPaintDevice>
 #include <QPageLayout>
 #include <QPainter>
+#include <QRawFont>
+#include <QSaveFile>
+#include <QTextLayout>
 
 #include "platform/print/reportpainter.h"
+#include "platform/print/truetype.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -76,304 +79,328 @@ namespace {
 constexpr double PT_PER_MM = 72.0 / 25.4;
 constexpr double PAD_MM = 1.0;
 constexpr double RULE_PT = 0.6;
-const char *const WIN_ANSI = "WinAnsiEncoding";
+constexpr size_t STYLES = 8;
+// Characters below this are looked up in a table; the rest in a map.
+constexpr char32_t TABLE_CHARS = 0x2150;
+
+// Objects whose numbers are fixed: the others follow in the order they are written.
+constexpr int CATALOG = 1;
+constexpr int PAGES = 2;
+constexpr int RESOURCES = 3;
+constexpr int INFO = 4;
+constexpr int FIXED_OBJECTS = 4;
 
 double pt(double mm)
 {
     return mm * PT_PER_MM;
 }
 
-/// A typeface of the report: the files of the families the preview asks for, in its order, and
-/// the base-14 font that stands in when none is installed.
-struct Face
+void appendNumber(QByteArray &out, double v)
 {
-    const char *base14;
-    std::array<const char *, 3> files;
-};
-
-enum FaceIndex
-{
-    SERIF,
-    SERIF_BOLD,
-    SANS,
-    BRAND,
-    FACES
-};
-
-const std::array<Face, FACES> FACE_FILES { {
-    { "Times-Roman",
-        { "msttcorefonts/Times_New_Roman.ttf", "liberation/LiberationSerif-Regular.ttf", "dejavu/DejaVuSerif.ttf" } },
-    { "Times-Bold",
-        { "msttcorefonts/Times_New_Roman_Bold.ttf", "liberation/LiberationSerif-Bold.ttf",
-            "dejavu/DejaVuSerif-Bold.ttf" } },
-    { "Helvetica", { "msttcorefonts/Arial.ttf", "liberation/LiberationSans-Regular.ttf", "dejavu/DejaVuSans.ttf" } },
-    { "Helvetica-Bold", { "msttcorefonts/Comic_Sans_MS_Bold.ttf", "dejavu/DejaVuSans-Bold.ttf", nullptr } },
-} };
-
-FaceIndex faceOf(Style style)
-{
-    switch (style) {
-    case Style::Brand: return BRAND;
-    case Style::Company:
-    case Style::ColumnHeader:
-    case Style::GroupHeader:
-    case Style::Total: return SERIF_BOLD;
-    case Style::PageFooter: return SANS;
-    case Style::Title:
-    case Style::Detail: break;
+    std::array<char, 32> text {};
+    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed, 3);
+    const char *last = end;
+    if (error == std::errc()) {
+        // "12.500" as "12.5", "3.000" as "3".
+        while (last > text.data() && last[-1] == '0')
+            --last;
+        if (last > text.data() && last[-1] == '.')
+            --last;
     }
-    return SERIF;
+    out.append(text.data(), last - text.data());
+    out.append(' ');
 }
 
-// Single-byte code pages a TrueType font can be used with, for texts the Windows one cannot hold.
-const std::array<const char *, 19> OTHER_CODE_PAGES { "CP1250", "CP1251", "CP1253", "CP1254", "CP1257", "CP1258",
-    "CP1255", "CP1256", "KOI8-R", "ISO8859-2", "ISO8859-3", "ISO8859-4", "ISO8859-5", "ISO8859-7", "ISO8859-9",
-    "ISO8859-10", "ISO8859-13", "ISO8859-15", "ISO8859-16" };
-
-// 0x80-0x9F of the Windows code page (0 where it has no character).
-constexpr std::array<char16_t, 32> CP1252_HIGH { 0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6,
-    0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC,
-    0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178 };
-
-// The Windows code page's byte for a character; 0 when it has none.
-unsigned char winAnsi(char16_t c)
+void appendHex16(QByteArray &out, uint32_t v)
 {
-    if ((c >= 0x20 && c < 0x80) || (c >= 0xA0 && c <= 0xFF))
-        return static_cast<unsigned char>(c);
-    for (size_t i = 0; i < CP1252_HIGH.size(); ++i) {
-        if (CP1252_HIGH[i] == c && c != 0)
-            return static_cast<unsigned char>(0x80 + i);
-    }
-    return 0;
+    static const char HEX[] = "0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out.append(HEX[(v >> shift) & 0xF]);
+}
+
+// A text string of the document information, as UTF-16 with its byte order mark.
+QByteArray pdfText(const QString &text)
+{
+    QByteArray out = "<FEFF";
+    for (const QChar c : text)
+        appendHex16(out, c.unicode());
+    out.append('>');
+    return out;
 }
 
 } // namespace
 
+PdfError::PdfError(const QString &message)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+{
+}
+
 struct PdfPageSink::Writer
 {
-    /// A font in one encoding, with the advance of each byte at 1 pt.
+    /// A font file the document embeds, with the glyphs its pages used.
     struct Font
     {
-        HPDF_Font font = nullptr;
-        std::array<float, 256> widths {};
-        std::map<char16_t, unsigned char> bytes; ///< other code pages: character to byte
+        QRawFont raw;
+        QByteArray identity; ///< tables that tell one file from another
+        TrueTypeFont file;
+        std::map<uint16_t, char32_t> used; ///< glyph to the character it printed, for copying text
+    };
+    /// How a character of a style prints: the font and glyph Qt draws it with.
+    struct Glyph
+    {
+        int font = -1; ///< -1: not looked up yet
+        uint16_t id = 0;
+        float width = 0; ///< the PDF's advance, in points at the style's size
+        float preview = 0; ///< the preview's advance, in points
     };
     struct StyleLook
     {
-        FaceIndex face = SERIF;
+        QFont font;
         double size = 8;
         double ascent = 0; ///< the preview's, in points, to centre the line as it does
         double descent = 0;
         bool navy = false;
+        std::vector<Glyph> table;
+        std::unordered_map<char32_t, Glyph> others;
     };
 
-    QByteArray path;
+    QSaveFile file;
     const Report &report;
-    HPDF_Doc doc = nullptr;
     bool ok = true;
-    bool any = false;
-    std::array<std::string, FACES> trueType; ///< loaded TrueType font names; empty for base-14
-    std::array<bool, FACES> loaded {};
-    std::map<std::pair<int, std::string>, Font> fonts;
-    std::map<std::string, std::map<char16_t, unsigned char>> codePages;
-    std::array<StyleLook, 8> looks;
-    std::vector<QFontMetricsF> metrics; ///< the preview's, by style
-    std::array<std::vector<float>, 8> previewWidths; ///< by style, up to the letterlike symbols; < 0 not asked yet
-    QByteArray bytes; ///< the cell being written
-
-    Writer(const QString &file, const Report &r)
-        : path(QFile::encodeName(file))
-        , report(r)
+    bool started = false;
+    std::vector<qint64> offsets; ///< by object number - 1
+    qint64 written = 0;
+    std::vector<int> pages;
+    std::vector<Font> fonts;
+    std::array<StyleLook, STYLES> looks;
+    QByteArray content; ///< the page being written
+    struct Run
     {
-        doc = HPDF_New(&Writer::onError, this);
-        if (!doc) {
+        int font;
+        std::vector<uint16_t> glyphs;
+    };
+    std::vector<Run> runs; ///< the cell being written
+
+    Writer(const QString &path, const Report &r)
+        : file(path)
+        , report(r)
+        , offsets(FIXED_OBJECTS, -1)
+    {
+        for (size_t s = 0; s < STYLES; ++s) {
+            StyleLook &look = looks[s];
+            const auto style = static_cast<Style>(s);
+            look.font = reportFont(style);
+            const QFontMetricsF metrics(look.font);
+            look.size = look.font.pixelSize();
+            look.ascent = metrics.ascent();
+            look.descent = metrics.descent();
+            look.navy = style == Style::Brand || style == Style::GroupHeader;
+            look.table.resize(TABLE_CHARS);
+            // The style's own font first, so that one that cannot be embedded is said before any page.
+            fontIndex(QRawFont::fromFont(look.font));
+        }
+    }
+
+    // The index of a font file in `fonts`, read the first time it is met.
+    int fontIndex(const QRawFont &raw)
+    {
+        for (size_t i = 0; i < fonts.size(); ++i) {
+            if (fonts[i].raw == raw)
+                return static_cast<int>(i);
+        }
+        // The same file at another size is another QRawFont: told apart by its tables.
+        const QByteArray identity = raw.fontTable("head") + raw.fontTable("name") + raw.fontTable("maxp");
+        for (size_t i = 0; i < fonts.size(); ++i) {
+            if (fonts[i].identity == identity)
+                return static_cast<int>(i);
+        }
+        QString whyNot;
+        std::optional<TrueTypeFont> read = TrueTypeFont::read(raw, &whyNot);
+        if (!read)
+            throw PdfError(whyNot);
+        fonts.push_back({ raw, identity, std::move(*read), {} });
+        return static_cast<int>(fonts.size() - 1);
+    }
+
+    // The font and glyph the preview draws a character with, asked of Qt once per style: a
+    // character the style's font lacks is drawn with the font Qt falls back to.
+    const Glyph &glyphOf(size_t style, char32_t c)
+    {
+        StyleLook &look = looks[style];
+        Glyph &g = c < TABLE_CHARS ? look.table[c] : look.others[c];
+        if (g.font >= 0)
+            return g;
+        const QString text = QString::fromUcs4(&c, 1);
+        QTextLayout layout(text, look.font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> glyphRuns = layout.glyphRuns();
+        QRawFont raw = QRawFont::fromFont(look.font);
+        g.id = 0;
+        for (const QGlyphRun &run : glyphRuns) {
+            if (!run.glyphIndexes().isEmpty()) {
+                raw = run.rawFont();
+                g.id = static_cast<uint16_t>(run.glyphIndexes().front());
+                break;
+            }
+        }
+        g.font = fontIndex(raw);
+        g.width = static_cast<float>(fonts[static_cast<size_t>(g.font)].file.advance(g.id) * look.size / 1000.0);
+        const QFontMetricsF metrics(look.font);
+        g.preview = 0;
+        for (const QChar q : text)
+            g.preview += static_cast<float>(metrics.horizontalAdvance(q));
+        return g;
+    }
+
+    void write(const QByteArray &data)
+    {
+        if (ok && file.write(data) != data.size())
+            ok = false;
+        written += data.size();
+    }
+
+    int reserve()
+    {
+        offsets.push_back(-1);
+        return static_cast<int>(offsets.size());
+    }
+
+    // Writes object `number` whole: its dictionary, and its stream when it has one.
+    void object(int number, const QByteArray &dictionary, const QByteArray *stream = nullptr)
+    {
+        offsets[static_cast<size_t>(number - 1)] = written;
+        const QByteArray head = QByteArray::number(number) + " 0 obj\n" + dictionary;
+        if (stream) {
+            write(head + "\nstream\n");
+            write(*stream);
+            write("\nendstream\nendobj\n");
+        } else {
+            write(head + "\nendobj\n");
+        }
+    }
+
+    void start()
+    {
+        started = true;
+        if (!file.open(QIODevice::WriteOnly)) {
             ok = false;
             return;
         }
-        HPDF_SetCompressionMode(doc, HPDF_COMP_NONE);
-        HPDF_SetInfoAttr(doc, HPDF_INFO_TITLE, report.documentTitle.toLatin1().constData());
-        HPDF_SetInfoAttr(doc, HPDF_INFO_CREATOR, "Zorvel");
+        write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
         const QDateTime now = QDateTime::currentDateTime();
-        HPDF_Date date {};
-        date.year = now.date().year();
-        date.month = now.date().month();
-        date.day = now.date().day();
-        date.hour = now.time().hour();
-        date.minutes = now.time().minute();
-        date.seconds = now.time().second();
-        date.ind = ' ';
-        HPDF_SetInfoDateAttr(doc, HPDF_INFO_CREATION_DATE, date);
-        for (size_t s = 0; s < looks.size(); ++s) {
-            const auto style = static_cast<Style>(s);
-            const QFont font = reportFont(style);
-            metrics.emplace_back(font);
-            looks[s] = { faceOf(style), static_cast<double>(font.pixelSize()), metrics.back().ascent(),
-                metrics.back().descent(), style == Style::Brand || style == Style::GroupHeader };
-            previewWidths[s].assign(0x2150, -1.0F);
-        }
+        object(INFO,
+            "<< /Title " + pdfText(report.documentTitle) + " /Creator (Zorvel) /CreationDate (D:"
+                + now.toString(u"yyyyMMddHHmmss"_s).toLatin1() + ") >>");
     }
 
-    ~Writer()
+    // The cell's text as runs of glyphs, cut with "…" where the preview cuts it (its text wider
+    // than `room` >= 0 by the preview's advances); the width the PDF's glyphs take.
+    double shape(size_t style, const QString &text, double room)
     {
-        if (doc)
-            HPDF_Free(doc);
-    }
-
-    static void HPDF_STDCALL onError(HPDF_STATUS, HPDF_STATUS, void *self) { static_cast<Writer *>(self)->ok = false; }
-
-    // The face's TrueType font, loaded once; empty when none of its files is installed.
-    const std::string &trueTypeOf(FaceIndex face)
-    {
-        if (!loaded[face]) {
-            loaded[face] = true;
-            for (const char *file : FACE_FILES[face].files) {
-                if (!file)
-                    break;
-                const QString candidate = u"/usr/share/fonts/truetype/"_s + QString::fromLatin1(file);
-                if (!QFileInfo::exists(candidate))
-                    continue;
-                const bool wasOk = ok;
-                if (const char *name
-                    = HPDF_LoadTTFontFromFile(doc, QFile::encodeName(candidate).constData(), HPDF_TRUE)) {
-                    trueType[face] = name;
-                    break;
-                }
-                // A file libharu cannot read or may not embed: the next family on the list.
-                HPDF_ResetError(doc);
-                ok = wasOk;
+        runs.clear();
+        const double ellipsisPreview = glyphOf(style, U'\u2026').preview;
+        double drawn = 0; // the PDF's widths
+        double measured = 0; // the preview's
+        size_t fitsRuns = 0; // runs and glyphs that fit with the ellipsis after them
+        size_t fitsGlyphs = 0;
+        double fitsDrawn = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            char32_t c = text[i].unicode();
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+                ++i;
             }
-        }
-        return trueType[face];
-    }
-
-    // A code page's characters and their bytes, read from libharu's encoder once.
-    const std::map<char16_t, unsigned char> &codePage(const char *encoding)
-    {
-        auto [at, added] = codePages.try_emplace(encoding);
-        if (added) {
-            if (HPDF_Encoder encoder = HPDF_GetEncoder(doc, encoding)) {
-                for (int b = 0x20; b < 256; ++b) {
-                    const HPDF_UNICODE u = HPDF_Encoder_GetUnicode(encoder, static_cast<HPDF_UINT16>(b));
-                    if (u != 0)
-                        at->second.emplace(static_cast<char16_t>(u), static_cast<unsigned char>(b));
+            const Glyph &g = glyphOf(style, c);
+            if (runs.empty() || runs.back().font != g.font)
+                runs.push_back({ g.font, {} });
+            runs.back().glyphs.push_back(g.id);
+            fonts[static_cast<size_t>(g.font)].used.try_emplace(g.id, c);
+            drawn += g.width;
+            if (room >= 0) {
+                measured += g.preview;
+                if (measured + ellipsisPreview <= room) {
+                    fitsRuns = runs.size();
+                    fitsGlyphs = runs.back().glyphs.size();
+                    fitsDrawn = drawn;
                 }
             }
         }
-        return at->second;
-    }
-
-    Font *font(FaceIndex face, const char *encoding)
-    {
-        const std::string &ttf = trueTypeOf(face);
-        const auto key = std::make_pair(static_cast<int>(face), std::string(encoding));
-        auto found = fonts.find(key);
-        if (found != fonts.end())
-            return found->second.font ? &found->second : nullptr;
-        Font &f = fonts[key];
-        f.font = HPDF_GetFont(doc, ttf.empty() ? FACE_FILES[face].base14 : ttf.c_str(), encoding);
-        if (!f.font)
-            return nullptr;
-        for (const auto &[u, b] : codePage(encoding))
-            f.widths[b] = static_cast<float>(HPDF_Font_GetUnicodeWidth(f.font, u)) / 1000.0F;
-        if (encoding != WIN_ANSI)
-            f.bytes = codePage(encoding);
-        return &f;
-    }
-
-    // The text's bytes (in `bytes`) and the font that prints them: the Windows code page where it
-    // holds every character, else the code page of an installed TrueType font that holds the most
-    // ("?" for the rest).
-    Font *encode(FaceIndex face, const QString &text)
-    {
-        bytes.resize(text.size());
-        bool all = true;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const unsigned char b = winAnsi(text[i].unicode());
-            all = all && b != 0;
-            bytes[i] = static_cast<char>(b ? b : '?');
+        if (room < 0 || measured <= room)
+            return drawn;
+        if (fitsRuns == 0 && ellipsisPreview > room) {
+            runs.clear();
+            return 0;
         }
-        if (all || trueTypeOf(face).empty())
-            return font(face, WIN_ANSI);
-        const char *best = WIN_ANSI;
-        qsizetype bestCount = text.size() - bytes.count('?') + text.count(u'?');
-        for (const char *page : OTHER_CODE_PAGES) {
-            const std::map<char16_t, unsigned char> &map = codePage(page);
-            qsizetype count = 0;
-            for (const QChar c : text)
-                count += map.count(c.unicode()) ? 1 : 0;
-            if (count > bestCount) {
-                bestCount = count;
-                best = page;
-            }
-            if (count == text.size())
-                break;
-        }
-        if (best == WIN_ANSI)
-            return font(face, WIN_ANSI);
-        Font *f = font(face, best);
-        if (!f)
-            return nullptr;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const auto b = f->bytes.find(text[i].unicode());
-            bytes[i] = static_cast<char>(b != f->bytes.end() ? b->second : '?');
-        }
-        return f;
+        runs.resize(fitsRuns);
+        if (!runs.empty())
+            runs.back().glyphs.resize(fitsGlyphs);
+        const Glyph &e = glyphOf(style, U'\u2026');
+        fonts[static_cast<size_t>(e.font)].used.try_emplace(e.id, U'\u2026');
+        if (runs.empty() || runs.back().font != e.font)
+            runs.push_back({ e.font, {} });
+        runs.back().glyphs.push_back(e.id);
+        return fitsDrawn + e.width;
     }
 
     bool page(const Page &page)
     {
+        if (!started)
+            start();
         if (!ok)
             return false;
-        HPDF_Page p = HPDF_AddPage(doc);
-        if (!p)
-            return false;
-        any = true;
+        const double pageWidth = pt(report.pageWidthMm());
         const double pageHeight = pt(report.pageHeightMm());
-        HPDF_Page_SetWidth(p, static_cast<HPDF_REAL>(pt(report.pageWidthMm())));
-        HPDF_Page_SetHeight(p, static_cast<HPDF_REAL>(pageHeight));
-
         const double left = Report::MARGIN_MM;
         const double top = Report::MARGIN_MM;
         const double width = report.printableWidthMm();
-        // Rules first, as one path; PDF's y grows upwards.
-        std::vector<std::array<double, 3>> rules; // x0, x1, y in mm
+        content.clear();
+
+        // Rules first, as one path with the preview's square caps; PDF's y grows upwards.
+        bool anyRule = false;
+        const auto rule = [&](double x0, double x1, double y) {
+            if (!anyRule) {
+                appendNumber(content, RULE_PT);
+                content.append("w 2 J\n");
+                anyRule = true;
+            }
+            appendNumber(content, pt(x0));
+            appendNumber(content, pageHeight - pt(y));
+            content.append("m ");
+            appendNumber(content, pt(x1));
+            appendNumber(content, pageHeight - pt(y));
+            content.append("l\n");
+        };
         for (const PlacedLine &placed : page.lines) {
             const Line &line = placed.line;
             const double y = top + placed.yMm;
             for (const Cell &cell : line.cells) {
                 if (cell.ruleAbove) {
                     const Report::CellPlace place = report.cellPlace(cell);
-                    const double x = left + place.leftMm;
-                    const double w = place.widthMm;
-                    rules.push_back({ x + PAD_MM, x + w - PAD_MM, y });
+                    rule(left + place.leftMm + PAD_MM, left + place.leftMm + place.widthMm - PAD_MM, y);
                 }
             }
             if (line.ruleAbove)
-                rules.push_back({ left, left + width, y });
+                rule(left, left + width, y);
             if (line.ruleBelow)
-                rules.push_back({ left, left + width, y + line.heightMm() });
+                rule(left, left + width, y + line.heightMm());
         }
-        if (!rules.empty()) {
-            HPDF_Page_SetLineWidth(p, RULE_PT);
-            // The preview's pen has square caps.
-            HPDF_Page_SetLineCap(p, HPDF_PROJECTING_SCUARE_END);
-            for (const auto &[x0, x1, y] : rules) {
-                HPDF_Page_MoveTo(p, static_cast<HPDF_REAL>(pt(x0)), static_cast<HPDF_REAL>(pageHeight - pt(y)));
-                HPDF_Page_LineTo(p, static_cast<HPDF_REAL>(pt(x1)), static_cast<HPDF_REAL>(pageHeight - pt(y)));
-            }
-            HPDF_Page_Stroke(p);
-        }
+        if (anyRule)
+            content.append("S\n");
 
-        HPDF_Page_BeginText(p);
-        HPDF_Font current = nullptr;
+        content.append("BT\n");
+        int currentFont = -1;
         double currentSize = 0;
         bool navy = false;
         for (const PlacedLine &placed : page.lines) {
             const Line &line = placed.line;
-            const StyleLook &look = looks[static_cast<size_t>(line.style)];
+            const auto style = static_cast<size_t>(line.style);
+            const StyleLook &look = looks[style];
             if (look.navy != navy) {
                 navy = look.navy;
-                HPDF_Page_SetRGBFill(p, 0, 0, navy ? 128.0F / 255.0F : 0);
+                content.append(navy ? "0 0 0.502 rg\n" : "0 g\n");
             }
             const double h = pt(line.heightMm());
             // Centred in the line's height on the preview's ascent and descent, as it draws.
@@ -382,102 +409,171 @@ struct PdfPageSink::Writer
                 if (cell.text.isEmpty())
                     continue;
                 const Report::CellPlace place = report.cellPlace(cell);
-                const double x = left + place.leftMm;
-                const double w = place.widthMm;
-                const Align align = place.align;
-                Font *f = encode(look.face, cell.text);
-                if (!f) {
-                    ok = false;
-                    return false;
-                }
-                const double boxLeft = pt(x + PAD_MM);
-                const double boxWidth = pt(w - 2 * PAD_MM);
-                const double textWidth
-                    = fit(*f, static_cast<size_t>(line.style), cell.text, cell.column >= 0 ? boxWidth : -1);
-                if (bytes.isEmpty())
+                const double boxLeft = pt(left + place.leftMm + PAD_MM);
+                const double boxWidth = pt(place.widthMm - 2 * PAD_MM);
+                const double textWidth = shape(style, cell.text, cell.column >= 0 ? boxWidth : -1);
+                if (runs.empty())
                     continue;
-                const double at = align == Align::Right ? boxLeft + boxWidth - textWidth
-                    : align == Align::Center            ? boxLeft + (boxWidth - textWidth) / 2
-                                                        : boxLeft;
-                if (f->font != current || look.size != currentSize) {
-                    current = f->font;
-                    currentSize = look.size;
-                    HPDF_Page_SetFontAndSize(p, current, static_cast<HPDF_REAL>(currentSize));
+                const double at = place.align == Align::Right ? boxLeft + boxWidth - textWidth
+                    : place.align == Align::Center            ? boxLeft + (boxWidth - textWidth) / 2
+                                                              : boxLeft;
+                content.append("1 0 0 1 ");
+                appendNumber(content, at);
+                appendNumber(content, pageHeight - baseline);
+                content.append("Tm\n");
+                for (const Run &run : runs) {
+                    if (run.font != currentFont || look.size != currentSize) {
+                        currentFont = run.font;
+                        currentSize = look.size;
+                        content.append("/F" + QByteArray::number(currentFont) + ' ');
+                        appendNumber(content, currentSize);
+                        content.append("Tf\n");
+                    }
+                    content.append('<');
+                    for (const uint16_t g : run.glyphs)
+                        appendHex16(content, g);
+                    content.append("> Tj\n");
                 }
-                HPDF_Page_TextOut(
-                    p, static_cast<HPDF_REAL>(at), static_cast<HPDF_REAL>(pageHeight - baseline), bytes.constData());
             }
         }
-        HPDF_Page_EndText(p);
+        content.append("ET\n");
+
+        const int contents = reserve();
+        object(contents, "<< /Length " + QByteArray::number(content.size()) + " >>", &content);
+        const int pageObject = reserve();
+        QByteArray dictionary = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+        appendNumber(dictionary, pageWidth);
+        appendNumber(dictionary, pageHeight);
+        dictionary += "] /Resources 3 0 R /Contents " + QByteArray::number(contents) + " 0 R >>";
+        object(pageObject, dictionary);
+        pages.push_back(pageObject);
         return ok;
     }
 
-    // The preview's advance of a character in a style, asked of Qt once per character.
-    double previewWidth(size_t style, char16_t c)
+    // A font as a composite font over its TrueType glyphs (Identity-H: the glyph numbers are the
+    // text), its subset embedded, and the map back to the characters so the text can be copied.
+    int writeFont(size_t index)
     {
-        std::vector<float> &known = previewWidths[style];
-        if (c < known.size() && known[c] >= 0)
-            return known[c];
-        const auto width = static_cast<float>(metrics[style].horizontalAdvance(QChar(c)));
-        if (c < known.size())
-            known[c] = width;
-        return width;
-    }
+        const Font &f = fonts[index];
+        std::set<uint16_t> glyphs;
+        for (const auto &[g, c] : f.used)
+            glyphs.insert(g);
+        const QByteArray tag = QByteArray("ZV") + char('A' + index / 26 / 26 % 26) + char('A' + index / 26 % 26)
+            + char('A' + index % 26) + 'A';
+        const QByteArray name = '/' + tag + '+' + f.file.postScriptName();
 
-    // The width the PDF's glyphs of `bytes` take at the style's size, summed in the same pass
-    // that decides the cut: where the text is wider than `room` (>= 0) by the preview's measure,
-    // the bytes are cut to what fits with "…" after them, as the preview cuts them.
-    double fit(const Font &f, size_t style, const QString &text, double room)
-    {
-        const double size = looks[style].size;
-        const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
-        const qsizetype n = bytes.size();
-        const unsigned char ellipsis = f.bytes.empty() ? 0x85 : ellipsisOf(f);
-        const double ellipsisPreview = previewWidth(style, u'\u2026');
-        double drawn = 0; // the PDF's widths
-        double measured = 0; // the preview's
-        qsizetype fits = 0; // bytes that fit with the ellipsis after them
-        double fitsDrawn = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            drawn += f.widths[b[i]] * size;
-            if (room >= 0) {
-                measured += previewWidth(style, text[i].unicode());
-                if (measured + ellipsisPreview <= room) {
-                    fits = i + 1;
-                    fitsDrawn = drawn;
-                }
+        const QByteArray program = f.file.subset(glyphs);
+        const int fontFile = reserve();
+        object(fontFile,
+            "<< /Length " + QByteArray::number(program.size()) + " /Length1 " + QByteArray::number(program.size())
+                + " >>",
+            &program);
+
+        const TrueTypeFont::Metrics m = f.file.metrics();
+        QByteArray descriptor = "<< /Type /FontDescriptor /FontName " + name + " /Flags "
+            + QByteArray(m.italicAngle != 0 ? "96" : "32") + " /FontBBox [";
+        for (const double v : { m.xMin, m.yMin, m.xMax, m.yMax })
+            appendNumber(descriptor, v);
+        descriptor += "] /ItalicAngle ";
+        appendNumber(descriptor, m.italicAngle);
+        descriptor += "/Ascent ";
+        appendNumber(descriptor, m.ascent);
+        descriptor += "/Descent ";
+        appendNumber(descriptor, m.descent);
+        descriptor += "/CapHeight ";
+        appendNumber(descriptor, m.capHeight);
+        descriptor += "/StemV 80 /FontFile2 " + QByteArray::number(fontFile) + " 0 R >>";
+        const int descriptorObject = reserve();
+        object(descriptorObject, descriptor);
+
+        QByteArray widths = "[";
+        for (const uint16_t g : glyphs) {
+            widths += QByteArray::number(g) + " [";
+            appendNumber(widths, f.file.advance(g));
+            widths += "] ";
+        }
+        widths += ']';
+        const int cidFont = reserve();
+        object(cidFont,
+            "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + name
+                + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor "
+                + QByteArray::number(descriptorObject) + " 0 R /CIDToGIDMap /Identity /W " + widths + " >>");
+
+        QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                          "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                          "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                          "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+        std::vector<std::pair<uint16_t, char32_t>> pairs;
+        for (const auto &[g, c] : f.used) {
+            if (g != 0)
+                pairs.emplace_back(g, c);
+        }
+        for (size_t i = 0; i < pairs.size(); i += 100) {
+            const size_t n = std::min<size_t>(100, pairs.size() - i);
+            cmap += QByteArray::number(static_cast<qulonglong>(n)) + " beginbfchar\n";
+            for (size_t k = i; k < i + n; ++k) {
+                cmap += '<';
+                appendHex16(cmap, pairs[k].first);
+                cmap += "> <";
+                for (const QChar q : QString::fromUcs4(&pairs[k].second, 1))
+                    appendHex16(cmap, q.unicode());
+                cmap += ">\n";
             }
+            cmap += "endbfchar\n";
         }
-        if (room < 0 || measured <= room)
-            return drawn;
-        if (fits == 0 && ellipsisPreview > room) {
-            bytes.clear();
-            return 0;
-        }
-        bytes.truncate(fits);
-        if (ellipsis) {
-            bytes.append(static_cast<char>(ellipsis));
-            return fitsDrawn + f.widths[ellipsis] * size;
-        }
-        bytes.append("...");
-        return fitsDrawn + 3 * f.widths[size_t('.')] * size;
-    }
+        cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend";
+        const int toUnicode = reserve();
+        object(toUnicode, "<< /Length " + QByteArray::number(cmap.size()) + " >>", &cmap);
 
-    static unsigned char ellipsisOf(const Font &f)
-    {
-        const auto e = f.bytes.find(0x2026);
-        return e != f.bytes.end() ? e->second : 0;
+        const int type0 = reserve();
+        object(type0,
+            "<< /Type /Font /Subtype /Type0 /BaseFont " + name + " /Encoding /Identity-H /DescendantFonts ["
+                + QByteArray::number(cidFont) + " 0 R] /ToUnicode " + QByteArray::number(toUnicode) + " 0 R >>");
+        return type0;
     }
 
     bool finish()
     {
-        if (!ok || !doc || !any)
+        if (!ok || pages.empty()) {
+            if (started)
+                file.cancelWriting();
             return false;
-        const bool saved = HPDF_SaveToFile(doc, path.constData()) == HPDF_OK && ok;
-        HPDF_Free(doc);
-        doc = nullptr;
-        ok = saved;
-        return saved;
+        }
+        QByteArray fontDictionary = "<< ";
+        for (size_t i = 0; i < fonts.size(); ++i) {
+            if (!fonts[i].used.empty()) {
+                fontDictionary += "/F" + QByteArray::number(static_cast<qulonglong>(i)) + ' '
+                    + QByteArray::number(writeFont(i)) + " 0 R ";
+            }
+        }
+        fontDictionary += ">>";
+        object(RESOURCES, "<< /ProcSet [/PDF /Text] /Font " + fontDictionary + " >>");
+        QByteArray kids
+            = "<< /Type /Pages /Count " + QByteArray::number(static_cast<qulonglong>(pages.size())) + " /Kids [";
+        for (const int p : pages)
+            kids += QByteArray::number(p) + " 0 R ";
+        kids += "] >>";
+        object(PAGES, kids);
+        object(CATALOG, "<< /Type /Catalog /Pages 2 0 R >>");
+
+        const qint64 xref = written;
+        QByteArray table = "xref\n0 " + QByteArray::number(static_cast<qulonglong>(offsets.size() + 1))
+            + "\n0000000000 65535 f \n";
+        for (const qint64 at : offsets) {
+            table += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+            if (table.size() > (1 << 16)) {
+                write(table);
+                table.clear();
+            }
+        }
+        table += "trailer\n<< /Size " + QByteArray::number(static_cast<qulonglong>(offsets.size() + 1))
+            + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+        write(table);
+        if (!ok) {
+            file.cancelWriting();
+            return false;
+        }
+        return file.commit();
     }
 };
 
@@ -493,14 +589,16 @@ PdfPageSink::~PdfPageSink()
 
 bool PdfPageSink::page(const Page &page)
 {
-    return m_writer->page(page);
+    return !m_done && m_writer->page(page);
 }
 
 bool PdfPageSink::finish()
 {
-    if (!m_writer->doc)
-        return m_writer->ok && m_writer->any;
-    return m_writer->finish();
+    if (!m_done) {
+        m_done = true;
+        m_finished = m_writer->finish();
+    }
+    return m_finished;
 }
 
 } // namespace Print

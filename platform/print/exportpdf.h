@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 
 #include <QString>
 
@@ -34,20 +35,34 @@ private:
     bool m_ok = true;
 };
 
-/// A PDF file, uncompressed, written from laid-out pages through libharu: the fonts the preview
-/// uses embedded where their files are found (the base-14 ones otherwise), each cell measured once.
+/// A PDF that cannot be written as the pages were laid out; `message()` says why, in Spanish.
+class PdfError : public std::runtime_error
+{
+public:
+    explicit PdfError(const QString &message);
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+/// A PDF file, uncompressed, written page by page as the pages come (memory does not grow with
+/// them): the texts in the very font files Qt lays the pages out with, embedded (subset) and
+/// copyable. Throws PdfError when one of those fonts may not be embedded.
 class PdfPageSink final : public PageSink
 {
 public:
     PdfPageSink(const QString &path, const Report &report);
     ~PdfPageSink() override;
     bool page(const Page &page) override;
-    /// Writes the file; false when it could not be written or no page came.
+    /// Ends the file; false when it could not be written or no page came (no file is left then).
     bool finish();
 
 private:
     struct Writer;
     std::unique_ptr<Writer> m_writer;
+    bool m_done = false;
+    bool m_finished = false;
 };
 
 } // namespace Print

@@ -336,8 +336,12 @@ void PreviewDialog::askAndSave()
             : filter.startsWith(u"Reporte"_s) ? u".zvr"_s
                                               : u".pdf"_s;
     }
-    if (!save(path))
-        m_messages.standardMessage(u"No se pudo guardar el reporte en %1"_s.arg(path), Gui::Icon::Warning);
+    try {
+        if (!save(path))
+            m_messages.standardMessage(u"No se pudo guardar el reporte en %1"_s.arg(path), Gui::Icon::Warning);
+    } catch (const PdfError &e) {
+        m_messages.standardMessage(e.message(), Gui::Icon::Warning);
+    }
 }
 
 bool PreviewDialog::save(const QString &path)

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -17,6 +19,7 @@
 #include "platform/print/reportdocument.h"
 #include "platform/print/reportpainter.h"
 #include "platform/print/reportstore.h"
+#include "platform/print/truetype.h"
 #include "tests/platform/print/reportfixture.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -466,10 +469,65 @@ Print::PageStore onePage(const std::vector<std::vector<Print::Cell>> &lines)
 
 } // namespace
 
-TEST_F(ListReport, PdfFromTheStoredPagesReadsAsTheReferenceText)
+namespace {
+
+// What the preview shows of a page, line by line: each cell's text cut as it paints it, the cells
+// in their order across the line, blanks squeezed.
+QStringList previewLines(const Print::Report &report, const Print::Page &page)
 {
-    // Texts a PDF font must carry: accents, the specials of the Windows code page, letters of
-    // other alphabets, and names too wide for their column (cut with "…", here and in the sum).
+    QStringList lines;
+    std::vector<std::pair<double, QStringList>> byHeight;
+    for (const Print::PlacedLine &placed : page.lines) {
+        const QFontMetricsF metrics(Print::reportFont(placed.line.style));
+        std::vector<std::pair<double, QString>> cells;
+        for (const Print::Cell &cell : placed.line.cells) {
+            const Print::Report::CellPlace place = report.cellPlace(cell);
+            const double box = (place.widthMm - 2) * 72 / 25.4;
+            const QString text = cell.column >= 0 && metrics.horizontalAdvance(cell.text) > box
+                ? metrics.elidedText(cell.text, Qt::ElideRight, box)
+                : cell.text;
+            if (!text.trimmed().isEmpty())
+                cells.emplace_back(place.leftMm, text);
+        }
+        std::sort(cells.begin(), cells.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        QStringList words;
+        for (const auto &[x, text] : cells)
+            words << text;
+        if (!words.isEmpty())
+            lines << words.join(u' ').simplified();
+    }
+    return lines;
+}
+
+struct PdfWord
+{
+    QString text;
+    double xMin;
+    double xMax;
+};
+
+// The words of a PDF's first page with their boxes, as pdftotext finds them.
+std::vector<PdfWord> pdfWords(const QString &pdf)
+{
+    const QString html = ::Test::programOutput(u"pdftotext"_s, { u"-bbox"_s, u"-l"_s, u"1"_s, pdf, u"-"_s });
+    static const QRegularExpression word(uR"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"_s);
+    std::vector<PdfWord> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.push_back({ m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble() });
+    }
+    return words;
+}
+
+} // namespace
+
+// The PDF is written with the font files the preview measured with, whatever fonts the machine
+// has (the suite also runs under fontconfig set-ups with more fonts, tests/platform/print/fonts):
+// every cell is cut where the preview cuts it and its words stand where the preview puts them.
+TEST_F(ListReport, PdfTextIsThePreviewsCutOfEveryCellWhereThePreviewPutsIt)
+{
+    // Texts a font must carry: accents, the specials of the Windows code page, letters of other
+    // alphabets, and names too wide for their column (cut with "…", here and in the sum).
     ::Test::SalesReport few(12);
     const std::pair<size_t, QString> names[] = {
         { 1,
@@ -483,23 +541,63 @@ TEST_F(ListReport, PdfFromTheStoredPagesReadsAsTheReferenceText)
         few.rows.at(row).at(1) = Fb::Value(name);
     Print::PageStore store;
     ASSERT_EQ(Print::runReport(few.report, Print::rowsInMemory(few.columns, few.rows), store), 1);
-    // Straight from the stored pages, on the report's own column widths, so that the cuts stay.
-    const QString pdf = dir.filePath(u"pocas.pdf"_s);
-    Print::PdfPageSink sink(pdf, few.report);
-    ASSERT_TRUE(store.replay(sink));
-    ASSERT_TRUE(sink.finish());
 
-    const QString text = ::Test::programOutput(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
-    QFile reference(QStringLiteral(ZORVEL_TEST_DATA_DIR) + u"/SmallSalesListReport.pdftotext.txt"_s);
-    ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
-    const QStringList expected = squeezedLines(QString::fromUtf8(reference.readAll()));
-    const QStringList got = squeezedLines(text);
-    EXPECT_EQ(got, expected) << text.toStdString();
+    // On the report's own widths (the long names are cut) and fitted to their texts as a save
+    // from the preview does (every text fills its column, so a wider font runs into the next).
+    Print::Report fitted = few.report;
+    Print::fitColumns(fitted, store);
+    fitted.columns.at(1).widthMm = std::min(fitted.columns.at(1).widthMm, 80.0);
+    for (const auto &[name, report] : { std::pair { "own widths", &few.report }, std::pair { "fitted", &fitted } }) {
+        SCOPED_TRACE(name);
+        const QString pdf = dir.filePath(QString::fromLatin1(name) + u".pdf"_s);
+        Print::PdfPageSink sink(pdf, *report);
+        ASSERT_TRUE(store.replay(sink));
+        ASSERT_TRUE(sink.finish());
 
-    // Saved without compression: no stream carries a filter.
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(file.readAll().contains("/Filter"));
+        const QStringList got = squeezedLines(::Test::programOutput(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s }));
+        const QStringList expected = previewLines(*report, store.at(0));
+        EXPECT_EQ(got, expected);
+        EXPECT_TRUE(got.join(u'\n').contains(u'…'));
+
+        // The captions start and end where the preview draws them (a font other than the
+        // preview's is wider or narrower by far more than the hinting of a glyph).
+        const QFontMetricsF metrics(Print::reportFont(Print::Style::ColumnHeader));
+        const std::vector<PdfWord> words = pdfWords(pdf);
+        for (int c = 0; c < static_cast<int>(report->columns.size()); ++c) {
+            const QString caption = report->columns.at(static_cast<size_t>(c)).caption;
+            SCOPED_TRACE(caption.toStdString());
+            // Close captions may read as one word; each still starts or ends where the preview has it.
+            const auto word = std::find_if(
+                words.begin(), words.end(), [&](const PdfWord &w) { return w.text.contains(caption); });
+            const Print::Report::CellPlace place = report->cellPlace(Print::textCell(c, caption));
+            const double boxLeft = (Print::Report::MARGIN_MM + place.leftMm + 1) * 72 / 25.4;
+            const double boxRight = (Print::Report::MARGIN_MM + place.leftMm + place.widthMm - 1) * 72 / 25.4;
+            const double width = metrics.horizontalAdvance(caption);
+            if (width > boxRight - boxLeft)
+                continue; // cut, and read above
+            ASSERT_NE(word, words.end()) << ::Test::programOutput(u"pdftotext"_s, { pdf, u"-"_s }).toStdString();
+            const double left = place.align == Print::Align::Right ? boxRight - width : boxLeft;
+            const double tolerance = 0.5 + 0.02 * width;
+            if (word->text.startsWith(caption)) {
+                EXPECT_NEAR(word->xMin, left, tolerance);
+            }
+            if (word->text.endsWith(caption)) {
+                EXPECT_NEAR(word->xMax, left + width, tolerance);
+            }
+        }
+
+        // Saved without compression, every font embedded.
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("/Filter"));
+        const QStringList fonts = ::Test::programOutput(u"pdffonts"_s, { pdf }).split(u'\n').mid(2);
+        EXPECT_FALSE(fonts.filter(u"CID TrueType"_s).isEmpty());
+        for (const QString &font : fonts) {
+            if (!font.trimmed().isEmpty()) {
+                EXPECT_TRUE(font.contains(u" yes yes yes "_s)) << font.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(ListReport, APdfThatCannotBeWrittenSaysSo)
@@ -610,4 +708,31 @@ TEST_F(ListReport, TheOwnDocumentKeepsThePagesAsLaidOut)
     otro.close();
     EXPECT_FALSE(Print::readDocument(otro.fileName()));
     EXPECT_FALSE(Print::readDocument(dir.filePath(u"no-existe.zvr"_s)));
+}
+
+TEST(PdfFonts, ASubsetKeepsItsGlyphsAndLicencesThatForbidEmbeddingAreRefused)
+{
+    const QRawFont font = QRawFont::fromFont(Print::reportFont(Print::Style::Detail));
+    ASSERT_TRUE(font.isValid());
+    QString whyNot;
+    const std::optional<Print::TrueTypeFont> file = Print::TrueTypeFont::read(font, &whyNot);
+    ASSERT_TRUE(file) << whyNot.toStdString();
+
+    // The subset is a font Qt reads again, with the glyphs kept at their numbers and widths.
+    const QList<quint32> glyphs = font.glyphIndexesForString(u"Añ€"_s);
+    const QRawFont subset(file->subset({ glyphs.begin(), glyphs.end() }), 100);
+    ASSERT_TRUE(subset.isValid());
+    for (const quint32 g : glyphs) {
+        EXPECT_NEAR(subset.advancesForGlyphIndexes({ g }).front().x(),
+            font.advancesForGlyphIndexes({ g }).front().x() * 100 / font.pixelSize(), 0.5);
+        EXPECT_FALSE(subset.pathForGlyph(g).isEmpty());
+    }
+
+    // A licence that forbids embedding (fsType 2) or allows bitmaps only is refused.
+    for (const uint16_t fsType : { 0x0002, 0x0200 }) {
+        EXPECT_FALSE(Print::embeddingAllowed(fsType)) << fsType;
+    }
+    for (const uint16_t fsType : { 0x0000, 0x0004, 0x0008 }) {
+        EXPECT_TRUE(Print::embeddingAllowed(fsType)) << fsType;
+    }
 }
