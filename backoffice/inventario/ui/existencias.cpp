@@ -11,7 +11,6 @@
 #include "platform/ui/moneyedit.h"
 #include "core/acciones/ui/ejecutaaccion.h"
 #include "core/utilerias/ui/ayudasventanas.h"
-#include "core/catalogos/nombresporclave.h"
 #include "core/catalogos/ui/ventanacatalogo.h"
 #include "backoffice/reportes/marcoreporte.h"
 #include "backoffice/inventario/inventario.h"
@@ -37,12 +36,7 @@ TFExistencias::TFExistencias(QWidget *parent, const Services &services)
     m_presentacion = PresentacionPreview(this, services);
     m_lista->setObjectName(u"QryExistencias"_s);
     ListaSaldos(*m_lista, true);
-    m_descripciones = new NombresPorClave(
-        *services.cataFIB, nullptr, u"Productos"_s, *m_lista, u"CLAVE"_s, this, u"DESCRIPCION"_s);
-    m_lista->addLookup(m_descripciones->comoCampo(u"DESCRIPCION"_s));
-    connect(m_descripciones, &NombresPorClave::lecturaFallida, this, [this](const Fb::Error &error) {
-        AvisaDespues(m_services, *this, u"No se pudieron leer las existencias"_s, error, [this] { consulta(); });
-    });
+    m_descripciones = DescripcionesDeLista(*this, services, *m_lista, u"DESCRIPCION"_s, [this] { consulta(); });
     const auto q3 = FormatoCantidad(u",0.000"_s);
     PanelCatalogo::Opciones o;
     o.datos = m_lista;

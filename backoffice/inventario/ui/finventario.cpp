@@ -20,7 +20,6 @@
 #include "core/usuarios/ui/accusu.h"
 #include "core/derechos/rightstree.h"
 #include "core/catalogos/llaves.h"
-#include "core/catalogos/nombresporclave.h"
 #include "core/catalogos/ui/ventanacatalogo.h"
 #include "core/catalogos/ui/combolookup.h"
 #include "backoffice/inventario/ui/alprodinvini.h"
@@ -60,12 +59,7 @@ TFInventario::TFInventario(QWidget *parent, const Services &services)
     m_qryInventario->setObjectName(u"QryInventario"_s);
     ListaSaldos(*m_qryInventario, false);
     m_descripciones
-        = new NombresPorClave(cata, nullptr, u"Productos"_s, *m_qryInventario, u"CLAVE"_s, this, u"DESCRIPCION"_s);
-    m_qryInventario->addLookup(m_descripciones->comoCampo(u"Des_Producto"_s));
-    connect(m_descripciones, &NombresPorClave::lecturaFallida, this, [this](const Fb::Error &error) {
-        AvisaDespues(m_services, *this, u"No se pudieron leer los productos del inventario"_s, error,
-            [this] { reabreInventario(); });
-    });
+        = DescripcionesDeLista(*this, services, *m_qryInventario, u"Des_Producto"_s, [this] { reabreInventario(); });
     for (auto [d, mov, nombre] :
         { std::tuple { &m_qryEnt, u"1"_s, u"QryEntArt"_s }, { &m_qrySal, u"2"_s, u"QrySalArt"_s } }) {
         *d = NuevaConsulta(this, datos, nombre,

@@ -16,7 +16,6 @@
 #include "platform/ui/moneyedit.h"
 #include "core/acciones/ui/ejecutaaccion.h"
 #include "core/utilerias/ui/ayudasventanas.h"
-#include "core/catalogos/nombresporclave.h"
 #include "core/catalogos/llaves.h"
 #include "core/rutinas/rutinas.h"
 #include "core/catalogos/ui/ventanacatalogo.h"
@@ -54,12 +53,7 @@ TFInvfisico::TFInvfisico(QWidget *parent, const Services &services, std::unique_
     m_qryPart->setParam(u"O_Conse"_s, 0);
     // The descriptions of the inventory's lines only, read with them, not the whole catalog.
     m_descripciones
-        = new NombresPorClave(cata, nullptr, u"Productos"_s, *m_qryPart, u"CLAVE"_s, this, u"DESCRIPCION"_s);
-    m_qryPart->addLookup(m_descripciones->comoCampo(u"Des_Producto"_s));
-    connect(m_descripciones, &NombresPorClave::lecturaFallida, this, [this](const Fb::Error &error) {
-        AvisaDespues(m_services, *this, u"No se pudieron leer los productos del inventario"_s, error,
-            [this] { reabreLineas(); });
-    });
+        = DescripcionesDeLista(*this, services, *m_qryPart, u"Des_Producto"_s, [this] { reabreLineas(); });
 
     const auto q3 = FormatoCantidad(u",0.000"_s);
     PanelCatalogo::Opciones o;
