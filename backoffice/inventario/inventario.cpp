@@ -4,6 +4,7 @@
 #include "core/ventas/codigobarras.h"
 #include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
+#include "platform/fb/dataset.h"
 #include "platform/fb/error.h"
 #include "platform/fb/transaction.h"
 #include "backoffice/inventario/inventario_p.h"
@@ -38,6 +39,19 @@ void cambiaConClave(Fb::Connection &datos, const QString &tabla, const QString &
 }
 
 } // namespace InventarioDetalle
+
+void ListaSaldos(Fb::Dataset &lista, bool hastaUmbral)
+{
+    // The outer join runs the procedure for each stock row the page takes, in key order down the
+    // primary key, never for every product.
+    QString sql = u"Select I.CLAVE, S.SALDO, S.ENTRADAS, S.SALIDAS From INVENTARIO I "
+                  u"Left Join INV_SALDOS(I.CLAVE) S On 1 = 1"_s;
+    if (hastaUmbral)
+        sql += u" Where S.SALDO <= :O_UMBRAL"_s;
+    lista.setSelectSql(sql);
+    lista.setPaging({ { u"CLAVE"_s, u"I.CLAVE"_s } }, 100);
+    lista.setRefreshSql(u"Select CLAVE, SALDO, ENTRADAS, SALIDAS From INV_SALDOS(:CLAVE)"_s);
+}
 
 using namespace InventarioDetalle;
 

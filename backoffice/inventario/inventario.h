@@ -9,13 +9,19 @@
 
 namespace Fb {
 class Connection;
-}
+class Dataset;
+} // namespace Fb
 
 // Stock without widgets: stock rows and their movements and the initial stock, and the refusals
 // the physical inventories (invfisico.h) share; the reports are in reportesinventario.h. Stock
 // values are read from INV_SALDOS (entries, exits and balance of one moment); every write that
 // depends on a state shown is guarded in its own statement, and every action of several writes is
 // one transaction.
+
+/// Makes `lista` the stock rows (CLAVE, SALDO, ENTRADAS, SALIDAS) read a page at a time in key
+/// order, each page's balances computed for its own keys only; with `hastaUmbral` only those
+/// whose balance is at most the parameter O_UMBRAL. The descriptions are in the catalog.
+void ListaSaldos(Fb::Dataset &lista, bool hastaUmbral);
 
 /// A movement's kind: MOV '1' entry, '2' exit.
 enum class TipoMovimiento

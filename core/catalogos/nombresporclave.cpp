@@ -12,7 +12,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 NombresPorClave::NombresPorClave(Fb::Connection &catalogo, const Fb::EventWatch *avisos, const QString &tabla,
-    Fb::RecordSet &lista, const QString &campo, QObject *parent)
+    Fb::RecordSet &lista, const QString &campo, QObject *parent, const QString &columnaNombre)
     : QObject(parent)
     , m_catalogo(catalogo)
     , m_avisos(avisos)
@@ -24,7 +24,7 @@ NombresPorClave::NombresPorClave(Fb::Connection &catalogo, const Fb::EventWatch 
     for (int k = 1; k <= POR_LECTURA; ++k)
         marcas << u":K"_s + QString::number(k);
     // The same text every time: prepared once per attachment.
-    m_sql = u"Select CLAVE, NOMBRE From "_s + tabla + u" Where CLAVE In ("_s + marcas.join(u", "_s) + u")"_s;
+    m_sql = u"Select CLAVE, "_s + columnaNombre + u" As NOMBRE From "_s + tabla + u" Where CLAVE In ("_s + marcas.join(u", "_s) + u")"_s;
 
     connect(&lista, &Fb::RecordSet::reset, this, [this] {
         // Taken before reading: a change committed after it moves the generation on.
@@ -37,6 +37,18 @@ NombresPorClave::NombresPorClave(Fb::Connection &catalogo, const Fb::EventWatch 
     });
     connect(&lista, &Fb::RecordSet::rowsAppended, this, &NombresPorClave::leeFilas);
     connect(&lista, &Fb::RecordSet::rowChanged, this, [this](int fila) { leeFilas(fila, fila); });
+}
+
+Fb::RecordSet::Lookup NombresPorClave::comoCampo(const QString &campo) const
+{
+    Fb::RecordSet::Lookup lookup;
+    lookup.field = campo;
+    lookup.keyField = m_campo;
+    lookup.resolve = [this](const Fb::Value &clave) {
+        const QString n = nombre(clave);
+        return n.isEmpty() ? Fb::Value() : Fb::Value(n);
+    };
+    return lookup;
 }
 
 void NombresPorClave::leeFilas(int desde, int hasta)

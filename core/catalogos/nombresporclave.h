@@ -8,15 +8,16 @@
 #include <QString>
 
 #include "platform/fb/error.h"
+#include "platform/fb/recordset.h"
 #include "platform/fb/value.h"
 
 namespace Fb {
 class Connection;
 class EventWatch;
-class RecordSet;
 } // namespace Fb
 
-/// The names a list shows for its keys into a catalog table (CLAVE, NOMBRE): only those of the
+/// The names a list shows for its keys into a catalog table (CLAVE and NOMBRE, or the name
+/// column given, as the products' DESCRIPCION): only those of the
 /// keys its rows hold, read as the rows come in (the first page, more pages, a search, a
 /// refresh) for the keys not known yet, POR_LECTURA at a time in one statement prepared once, and
 /// kept in a hash the list's cells read. A refresh (the list's rows read anew) keeps them while
@@ -33,15 +34,19 @@ public:
     /// Keys read in one statement: it has that many parameters, those not needed NULL.
     static constexpr int POR_LECTURA = 100;
 
-    /// Follows `campo` of `lista`; `tabla` is a catalog table with CLAVE and NOMBRE; `avisos` may be null.
+    /// Follows `campo` of `lista`; `tabla` is a catalog table with CLAVE and `columnaNombre`;
+    /// `avisos` may be null.
     NombresPorClave(Fb::Connection &catalogo, const Fb::EventWatch *avisos, const QString &tabla, Fb::RecordSet &lista,
-        const QString &campo, QObject *parent);
+        const QString &campo, QObject *parent, const QString &columnaNombre = QStringLiteral("NOMBRE"));
 
     /// The event the catalog posts when a name of `tabla` changes.
     static QString aviso(const QString &tabla) { return QStringLiteral("NOMBRES_") + tabla.toUpper(); }
 
     /// The name of `clave`; empty when it has none or was not read.
     QString nombre(const Fb::Value &clave) const { return m_nombres.value(clave); }
+    /// The names as a field `campo` of the list (shown, searched and printed as its own columns);
+    /// NULL for a key without a name.
+    Fb::RecordSet::Lookup comoCampo(const QString &campo) const;
     /// Keys read so far (those without a name in the table too).
     qsizetype conocidas() const { return m_nombres.size(); }
     bool conoce(const Fb::Value &clave) const { return m_nombres.contains(clave); }

@@ -221,6 +221,8 @@ const RecordSet::Lookup *RecordSet::lookupFor(const QString &field) const
 
 Value RecordSet::lookedUp(const Lookup &lookup, const Value &key) const
 {
+    if (lookup.resolve)
+        return key.isNull() ? Value() : lookup.resolve(key);
     if (!lookup.list || !lookup.list->isOpen() || key.isNull())
         return {};
     const int keyColumn = lookup.list->m_rows.indexOf(lookup.listKeyField);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
         QString keyField;
         QString listKeyField;
         QString resultField;
+        /// Instead of a list: the value for a key (a cache of the names of the keys read).
+        std::function<Value(const Value &)> resolve = {};
     };
 
     ~RecordSet() override;

@@ -35,6 +35,17 @@ const QString SQL_VENTAS_CORTE = u"Select Count(*) Folios, cast(sum(Total) as de
                                  u"cast(sum(Dtos) as decimal(18,2)) Totdtos, Min(Folio) Menor, Max(Folio) Mayor "
                                  u"From Ventas Where Corte = 'S' And Flg + 0 = 3"_s;
 
+} // namespace
+
+// An outer join is read from its left side whatever the index statistics say: from the open
+// shift's sales by their mark, never from every payment ever made (a sale without payments gives
+// a row without form, which counts as no cash).
+const QString SQL_PAGOS_TURNO = u"Select F.FP, cast(sum(F.Importe) as decimal(18,2)) Importe From Ventas V "
+                                u"Left Join Fp_Ventas F On F.Folio = V.Folio Where V.Corte = 'S' And V.Flg <> 2 "
+                                u"Group By F.FP"_s;
+
+namespace {
+
 /// The parameter row, locked for the rest of `t` so that no cut closes the cash meanwhile.
 Fb::RowSet parametrosBloqueados(Fb::Transaction &t, Fb::Connection &cata)
 {
@@ -177,9 +188,7 @@ Fb::Decimal EfectivoDisponible(Fb::Transaction &t, Fb::Connection &cata, Fb::Con
     const auto esEfectivo = [&](const Fb::Value &fp) {
         return !fp.isNull() && std::find(efectivo.begin(), efectivo.end(), fp.toInt()) != efectivo.end();
     };
-    const Fb::RowSet ventas = t.select(datos,
-        u"Select F.FP, cast(sum(F.Importe) as decimal(18,2)) Importe From Ventas V "
-        u"Join Fp_Ventas F On F.Folio = V.Folio Where V.Corte = 'S' And V.Flg <> 2 Group By F.FP"_s);
+    const Fb::RowSet ventas = t.select(datos, SQL_PAGOS_TURNO);
     for (int i = 0; i < ventas.size(); ++i) {
         if (esEfectivo(ventas.value(i, u"FP"_s)))
             disponible = disponible + suma(ventas.value(i, u"IMPORTE"_s));

@@ -84,6 +84,9 @@ ResumenCaja LeeResumen(Fb::Connection &cata, Fb::Connection &datos);
 /// Money in the drawer: float + sold + tips − pending withdrawals − expenses + income.
 Fb::Decimal DineroEnCaja(const ResumenCaja &r);
 
+/// The open shift's payments summed per form (FP, IMPORTE), read from the shift's sales.
+extern const QString SQL_PAGOS_TURNO;
+
 /// Cash available for an expense: float + amounts on pending, not cancelled sales paid with a
 /// form that allows change (DEVO 'S') − pending expenses + pending income − the pending
 /// withdrawals' rows of such forms (money already taken out of the drawer).

@@ -7,6 +7,7 @@
 
 #include "platform/fb/connection.h"
 #include "platform/fb/statistics.h"
+#include "tables/caja/serviciocaja.h"
 #include "tests/support/testdatabases.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -94,10 +95,7 @@ const std::vector<HotStatement> &openShiftStatements()
         { "open shift sales",
             u"Select Count(*) Folios, cast(sum(Total) as decimal(18,2)) Totventa, "
             u"Min(Folio) Menor, Max(Folio) Mayor From Ventas Where Corte = 'S' And Flg + 0 = 3"_s },
-        { "open shift payments",
-            u"Select F.FP, cast(sum(F.Importe) as decimal(18,2)) Importe From Ventas V "
-            u"Join Fp_Ventas F On F.Folio = V.Folio Where V.Corte = 'S' And V.Flg <> 2 "
-            u"Group By F.FP"_s },
+        { "open shift payments", SQL_PAGOS_TURNO },
         { "open shift expenses",
             u"Select cast(sum(Importe) as decimal(18,2)) From Gastos_Ing Where Tipo = 'G' And Corte = 'S'"_s },
         { "cut stamps its sales",
@@ -114,6 +112,7 @@ protected:
         s_db = std::make_unique<::Test::TestDatabases>();
         seedClosedSales(s_db->datos());
         s_before = s_db->datos().plan(OPEN_SALES_WITH_LINES);
+        s_paymentsBefore = s_db->datos().plan(SQL_PAGOS_TURNO);
         // Only the owner may recompute them; the programs' login has data rights only.
         s_recomputed = Fb::recomputeIndexStatistics(*s_db->connectDatosAsOwner());
     }
@@ -122,11 +121,13 @@ protected:
 
     static std::unique_ptr<::Test::TestDatabases> s_db;
     static QString s_before;
+    static QString s_paymentsBefore;
     static int s_recomputed;
 };
 
 std::unique_ptr<::Test::TestDatabases> PlanTest::s_db;
 QString PlanTest::s_before;
+QString PlanTest::s_paymentsBefore;
 int PlanTest::s_recomputed = 0;
 
 TEST_F(PlanTest, HotStatementsUseAnIndexOnceStatisticsAreComputed)
@@ -207,6 +208,15 @@ TEST_F(PlanTest, JoinOfOpenSalesLeavesTheScanOfClosedLinesAfterStatistics)
     const QString after = s_db->datos().plan(OPEN_SALES_WITH_LINES);
     EXPECT_FALSE(after.contains(u"NATURAL"_s)) << after.toStdString();
     EXPECT_TRUE(after.contains(u"IDX_VENTAS_FLG"_s)) << after.toStdString();
+}
+
+TEST_F(PlanTest, CashForAnExpenseStartsFromTheOpenShiftWithStatisticsAtZero)
+{
+    // Where the maintenance never ran, a plain join started from every payment ever made.
+    EXPECT_TRUE(s_paymentsBefore.contains(u"V INDEX (IDX_VENTAS_CORTE)"_s)) << s_paymentsBefore.toStdString();
+    EXPECT_FALSE(s_paymentsBefore.contains(u"NATURAL"_s)) << s_paymentsBefore.toStdString();
+    EXPECT_LT(s_paymentsBefore.indexOf(u"V INDEX"_s), s_paymentsBefore.indexOf(u"F INDEX"_s))
+        << s_paymentsBefore.toStdString();
 }
 
 TEST_F(PlanTest, EveryUserIndexGetsItsSelectivity)

@@ -7,6 +7,7 @@
 #include "core/services.h"
 #include "backoffice/reportes/ui/presentareporte.h"
 
+class NombresPorClave;
 class QDialog;
 class QObject;
 class QWidget;
@@ -14,6 +15,7 @@ class QWidget;
 namespace Fb {
 class Connection;
 class Dataset;
+class RecordSet;
 } // namespace Fb
 
 // What the stock windows share.
@@ -29,6 +31,11 @@ struct ConsultasProductos
     Fb::Dataset *almacenables = nullptr;
 };
 ConsultasProductos NuevasConsultasProductos(QObject *padre, Fb::Connection &cata);
+
+/// The descriptions of the products of `lista`'s rows (its CLAVE) as its field `campo`, read with
+/// the rows; a failed read is told in `ventana`, whose `releer` reads the list again.
+NombresPorClave *DescripcionesDeLista(QWidget &ventana, const Services &services, Fb::RecordSet &lista,
+    const QString &campo, std::function<void()> releer);
 
 /// Runs `dialogo` with no capture hearing the keys: a reader's window stays deaf while a dialog
 /// of its own is over it.

@@ -1,22 +1,24 @@
 #pragma once
 
-#include <memory>
-
 #include <QWidget>
 
 #include "core/services.h"
 #include "backoffice/inventario/ui/ayudasinventario.h"
 
+class NombresPorClave;
 class PanelCatalogo;
+class QTimer;
 
 namespace Fb {
+class Dataset;
 class RecordSet;
-}
+} // namespace Fb
 namespace Gui {
 class MoneyEdit;
 }
 
-/// "Existencias de productos": the products whose balance is at or below a threshold.
+/// "Existencias de productos": the products whose balance is at or below a threshold, read a
+/// page at a time; the threshold is read again once the typing stops.
 class TFExistencias final : public QWidget
 {
     Q_OBJECT
@@ -32,11 +34,15 @@ public:
     void setPresentacion(PresentaReporte p) { m_presentacion = std::move(p); }
     /// Reads the list for the threshold shown.
     void consulta();
+    /// What typing in the threshold waits for before the list is read again.
+    QTimer *espera() const { return m_espera; }
     void imprimir();
 
 private:
     Services m_services;
-    std::unique_ptr<class MemLista> m_lista;
+    Fb::Dataset *m_lista = nullptr;
+    NombresPorClave *m_descripciones = nullptr;
+    QTimer *m_espera = nullptr;
     PanelCatalogo *m_panel = nullptr;
     Gui::MoneyEdit *m_umbral = nullptr;
     PresentaReporte m_presentacion;

@@ -52,14 +52,14 @@ TFInventario::TFInventario(QWidget *parent, const Services &services)
     Fb::Connection &cata = *services.cataFIB;
     Fb::Connection &datos = *services.datosFIB;
 
-    const ConsultasProductos productos = NuevasConsultasProductos(this, cata);
-    m_qryProductos = productos.todos;
-    m_qryProductos2 = productos.almacenables;
-    // Entries, exits and balance of one moment per product.
-    m_qryInventario = NuevaConsulta(
-        this, datos, u"QryInventario"_s, u"Select CLAVE, SALDO, ENTRADAS, SALIDAS From INV_SALDOS(NULL)"_s);
-    m_qryInventario->setRefreshSql(u"Select CLAVE, SALDO, ENTRADAS, SALIDAS From INV_SALDOS(:CLAVE)"_s);
-    m_qryInventario->addLookup({ u"Des_Producto"_s, m_qryProductos, u"CLAVE"_s, u"CLAVE"_s, u"DESCRIPCION"_s });
+    m_qryProductos2 = NuevasConsultasProductos(this, cata).almacenables;
+    // Entries, exits and balance of one moment per product, a page at a time; the descriptions
+    // of the rows read only.
+    m_qryInventario = new Fb::Dataset(datos, this);
+    m_qryInventario->setObjectName(u"QryInventario"_s);
+    ListaSaldos(*m_qryInventario, false);
+    m_descripciones
+        = DescripcionesDeLista(*this, services, *m_qryInventario, u"Des_Producto"_s, [this] { reabreInventario(); });
     for (auto [d, mov, nombre] :
         { std::tuple { &m_qryEnt, u"1"_s, u"QryEntArt"_s }, { &m_qrySal, u"2"_s, u"QrySalArt"_s } }) {
         *d = NuevaConsulta(this, datos, nombre,
@@ -79,6 +79,7 @@ TFInventario::TFInventario(QWidget *parent, const Services &services)
         u"Introduzca La Clave Del Producto A Buscar"_s, { { u"Clave"_s, u"CLAVE"_s } } };
     opciones.imprimir = true;
     opciones.queFallaLeer = u"No se pudo leer el inventario"_s;
+    opciones.anchosDeLoVisible = true;
     m_panel = new PanelCatalogo(this, services, opciones);
     m_panel->setObjectName(u"panelInventario"_s);
     m_panel->modificarButton()->hide();
@@ -118,7 +119,6 @@ TFInventario::TFInventario(QWidget *parent, const Services &services)
 
     connect(m_qryInventario, &Fb::RecordSet::currentChanged, this, [this] { cambioRenglon(); });
     EjecutaAccion(m_services, u"No se pudo leer el inventario"_s, [this] {
-        m_qryProductos->open();
         m_qryInventario->open();
         cambioRenglon();
     });
@@ -146,7 +146,6 @@ void TFInventario::reabreInventario(const std::optional<QString> &clave)
 {
     const QString buscada
         = clave.value_or(m_qryInventario->recNo() >= 0 ? texto(*m_qryInventario, u"CLAVE"_s) : QString());
-    m_qryProductos->reopen();
     m_qryInventario->reopen();
     if (!buscada.isEmpty())
         m_qryInventario->locate(u"CLAVE"_s, { buscada }, false);

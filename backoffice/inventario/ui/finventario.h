@@ -11,6 +11,7 @@
 #include "backoffice/inventario/inventario.h"
 #include "backoffice/inventario/ui/ayudasinventario.h"
 
+class NombresPorClave;
 class PanelCatalogo;
 class QPushButton;
 class QTabWidget;
@@ -69,7 +70,7 @@ private:
 
     Services m_services;
     std::unique_ptr<GestionInventario> m_gestion;
-    Fb::Dataset *m_qryProductos = nullptr;
+    NombresPorClave *m_descripciones = nullptr;
     Fb::Dataset *m_qryProductos2 = nullptr;
     Fb::Dataset *m_qryInventario = nullptr;
     Fb::Dataset *m_qryEnt = nullptr;

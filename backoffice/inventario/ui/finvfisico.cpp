@@ -44,16 +44,16 @@ TFInvfisico::TFInvfisico(QWidget *parent, const Services &services, std::unique_
     m_presentacion = PresentacionPreview(this, services);
     Fb::Connection &cata = *services.cataFIB;
     Fb::Connection &datos = *services.datosFIB;
-    const ConsultasProductos productos = NuevasConsultasProductos(this, cata);
-    m_qryProductos = productos.todos;
-    m_qryProductos2 = productos.almacenables;
+    m_qryProductos2 = NuevasConsultasProductos(this, cata).almacenables;
     m_qryInvFisico = NuevaConsulta(this, datos, u"QryInv_Fisico"_s, u"Select * From Inv_Fisico Order By Conse Desc"_s);
     m_qryInvFisico->setRefreshSql(u"Select * From INV_FISICO Where CONSE = :CONSE"_s);
     m_qryPart = NuevaConsulta(
         this, datos, u"QryPart_Inv_Fisico"_s, u"Select * From Part_Inv_Fisico Where Conse = :O_Conse Order By Clave"_s);
     m_qryPart->setRefreshSql(u"Select * From PART_INV_FISICO Where CONSE = :CONSE And CLAVE = :CLAVE"_s);
     m_qryPart->setParam(u"O_Conse"_s, 0);
-    m_qryPart->addLookup({ u"Des_Producto"_s, m_qryProductos, u"CLAVE"_s, u"CLAVE"_s, u"DESCRIPCION"_s });
+    // The descriptions of the inventory's lines only, read with them, not the whole catalog.
+    m_descripciones
+        = DescripcionesDeLista(*this, services, *m_qryPart, u"Des_Producto"_s, [this] { reabreLineas(); });
 
     const auto q3 = FormatoCantidad(u",0.000"_s);
     PanelCatalogo::Opciones o;
@@ -109,7 +109,6 @@ TFInvfisico::TFInvfisico(QWidget *parent, const Services &services, std::unique_
     connect(m_qryInvFisico, &Fb::RecordSet::currentChanged, this, [this] { cambioRenglon(); });
     connect(m_qryInvFisico, &Fb::RecordSet::rowChanged, this, [this] { cambioRenglon(); });
     EjecutaAccion(m_services, u"No se pudieron leer los inventarios fisicos"_s, [this] {
-        m_qryProductos->open();
         m_qryInvFisico->open();
         cambioRenglon();
     });
@@ -179,11 +178,11 @@ void TFInvfisico::reabre(std::optional<int> numero)
 
 void TFInvfisico::reabreLineas(const std::optional<QString> &clave)
 {
+    // Reading the lines again reads their descriptions again: a product given to the catalog
+    // after the window opened shows.
     m_qryPart->reopen();
-    // A product given to the catalog after the window opened: its description is read again, as
-    // the stock window does when it re-reads its rows.
-    if (clave && m_qryPart->locate(u"CLAVE"_s, { *clave }) && m_qryPart->value(u"Des_Producto"_s).isNull())
-        m_qryProductos->reopen();
+    if (clave)
+        m_qryPart->locate(u"CLAVE"_s, { *clave });
     if (m_qryInvFisico->recNo() >= 0)
         m_qryInvFisico->refreshRecord();
     m_realizar->setEnabled(flg() == INV_ALTA);

@@ -12,6 +12,7 @@
 #include "backoffice/inventario/invfisico.h"
 #include "backoffice/inventario/ui/lectorcodigos.h"
 
+class NombresPorClave;
 class PanelCatalogo;
 class QPushButton;
 
@@ -67,7 +68,7 @@ private:
     std::unique_ptr<GestionInvFisico> m_gestion;
     Fb::Dataset *m_qryInvFisico = nullptr;
     Fb::Dataset *m_qryPart = nullptr;
-    Fb::Dataset *m_qryProductos = nullptr;
+    NombresPorClave *m_descripciones = nullptr;
     Fb::Dataset *m_qryProductos2 = nullptr;
     PanelCatalogo *m_panel = nullptr;
     PanelCatalogo *m_panelLineas = nullptr;

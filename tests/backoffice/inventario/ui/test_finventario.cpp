@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -408,6 +407,30 @@ TEST_F(FInventarioTest, StockReportToPdfTellsTheTwoBalancesApart)
     EXPECT_TRUE(texto.contains(u"MERMA"_s));
 }
 
+TEST_F(FInventarioTest, StockWindowReadsAPageAndTheDescriptionsOfItsRows)
+{
+    datos().execute(uR"(execute block as
+        declare i integer = 1;
+        begin
+          while (i <= 150) do begin
+            insert into INVENTARIO (CLAVE) values ('K' || lpad(:i, 3, '0'));
+            i = i + 1;
+          end
+        end)"_s);
+    producto(u"K001"_s, {});
+    producto(u"K150"_s, {});
+    TFInventario ventana(nullptr, m_services);
+    ventana.show();
+    Fb::Dataset &lista = ventana.QryInventario();
+    ASSERT_EQ(lista.recordCount(), 100);
+    EXPECT_EQ(lista.value(u"CLAVE"_s).toString(), u"K001"_s);
+    EXPECT_EQ(lista.value(u"Des_Producto"_s).toString(), u"Producto K001"_s);
+    EXPECT_FALSE(lista.value(u"SALDO"_s).isNull());
+    // A key past the page is found by the server, its description read with it.
+    ASSERT_TRUE(lista.locate(u"CLAVE"_s, { u"K150"_s }, false));
+    EXPECT_EQ(lista.value(u"Des_Producto"_s).toString(), u"Producto K150"_s);
+}
+
 TEST_F(FInventarioTest, LowStockWindowFollowsTheThreshold)
 {
     for (const auto &[k, q] : { std::pair { u"A"_s, 0 }, { u"B"_s, 3 }, { u"C"_s, 9 } }) {
@@ -422,9 +445,14 @@ TEST_F(FInventarioTest, LowStockWindowFollowsTheThreshold)
     ventana.setPresentacion(aPdf(u"existencias.pdf"_s));
     ventana.show();
     EXPECT_EQ(ventana.lista().recordCount(), 1);
+    EXPECT_EQ(ventana.lista().value(u"DESCRIPCION"_s).toString(), u"Producto A"_s);
+    // Typing does not read the list at each key; it is read once the typing stops.
     ventana.umbral()->setValue(*Fb::Decimal::parse(u"5"_s));
-    EXPECT_EQ(ventana.lista().recordCount(), 2);
+    EXPECT_EQ(ventana.lista().recordCount(), 1);
+    EXPECT_TRUE(ventana.espera()->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ventana.lista().recordCount() == 2; }, 5000));
     ventana.umbral()->setValue(*Fb::Decimal::parse(u"2.5"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ventana.espera()->isActive(); }, 5000));
     auto *imprimir = ventana.findChild<QPushButton *>(u"imprimirButton"_s);
     ASSERT_NE(imprimir, nullptr);
     imprimir->click();
