@@ -329,6 +329,9 @@ TEST_F(FInventarioTest, TheQuantityCheckAsksOnceAndTheDialogStaysUsable)
     enfoca(d.producto());
     ::Test::tecla(&d, Qt::Key_Tab); // into "Cantidad" without a product
     QTest::qWait(300);
+    // The message closed, the dialog gets the focus back, as a window manager gives it.
+    QApplication::setActiveWindow(&d);
+    QTest::qWait(300);
     EXPECT_EQ(mensajes.textos.size(), 1) << mensajes.textos.join(u'\n').toStdString();
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(d.cantidad()));
     EXPECT_FALSE(d.anadirButton()->isEnabled());
