@@ -5,14 +5,10 @@
 
 namespace Gui {
 
-namespace {
-
 bool movesWithinProgram(Qt::FocusReason reason)
 {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
-
-} // namespace
 
 FocusWatcher *FocusWatcher::watch(QWidget *widget, std::function<void()> onEnter, std::function<void()> onLeave)
 {

@@ -3,10 +3,16 @@
 #include <functional>
 
 #include <QObject>
+#include <Qt>
 
 class QWidget;
 
 namespace Gui {
+
+/// Whether a focus change with this reason is the user moving between controls: a window getting
+/// the focus back (after its own message box too) or a pop-up taking it is not. Checks run on
+/// entering a field go through this, so that a message they show can never bring them back.
+bool movesWithinProgram(Qt::FocusReason reason);
 
 /// Runs a callback when a control receives the focus and when it gives it to another control
 /// of the program, whether or not its text changed (editingFinished does not fire then).

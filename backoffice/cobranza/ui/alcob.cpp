@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QDateEdit>
-#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,6 +15,7 @@
 #include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/edicionfecha.h"
+#include "platform/ui/focuswatcher.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
 #include "core/acciones/ui/ejecutaaccion.h"
@@ -42,7 +42,7 @@ TFAlcob::TFAlcob(
     for (int mov = MOV_CARGO_NOTA; mov <= MOV_ULTIMO; ++mov) {
         auto *opcion = new QRadioButton(OpcionMovimiento(mov), grupo);
         opcion->setObjectName(u"movimiento%1Radio"_s.arg(mov));
-        opcion->installEventFilter(this);
+        Gui::FocusWatcher::watch(opcion, [this] { entraLlave(); }, {});
         m_movimientos->addButton(opcion, mov);
         // Charges in the first column, payments in the second.
         grupoLayout->addWidget(opcion, (mov - 1) % 4, (mov - 1) / 4);
@@ -52,12 +52,17 @@ TFAlcob::TFAlcob(
     m_documento = new QLineEdit(this);
     m_documento->setObjectName(u"documentoEdit"_s);
     m_documento->setMaxLength(15);
-    m_documento->installEventFilter(this);
+    Gui::FocusWatcher::watch(m_documento, [this] { entraLlave(); }, {});
     m_fecha = new QDateEdit(this);
     m_fecha->setObjectName(u"fechaEdit"_s);
     m_fecha->setCalendarPopup(true);
     Gui::preparaEdicionFecha(m_fecha);
-    m_fecha->installEventFilter(this);
+    // Entering the date checks the key; only a move between the fields does, never the focus
+    // coming back from the dialog's own message.
+    Gui::FocusWatcher::watch(m_fecha, [this] {
+        if (!m_leido)
+            revisaLlave();
+    }, {});
 
     m_panel = new QWidget(this);
     m_panel->setObjectName(u"importePanel"_s);
@@ -139,15 +144,10 @@ void TFAlcob::showEvent(QShowEvent *event)
     m_movimientos->checkedButton()->setFocus();
 }
 
-bool TFAlcob::eventFilter(QObject *watched, QEvent *event)
+void TFAlcob::entraLlave()
 {
-    if (event->type() == QEvent::FocusIn && !m_leido) {
-        if (watched == m_fecha)
-            revisaLlave();
-        else if (watched == m_documento || m_movimientos->buttons().contains(watched))
-            m_panel->setEnabled(false);
-    }
-    return QDialog::eventFilter(watched, event);
+    if (!m_leido)
+        m_panel->setEnabled(false);
 }
 
 int TFAlcob::movimiento() const

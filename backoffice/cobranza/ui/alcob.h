@@ -43,10 +43,11 @@ public:
     const MovimientoCxc &escrito() const { return m_escrito; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    /// Entering the movement or the document closes the amount until the key is checked again.
+    void entraLlave();
     TFAlcob(QWidget *parent, const Services &services, int folio, std::function<bool()> autorizaCargo, bool modifica);
 
     int movimiento() const;

@@ -1,7 +1,6 @@
 #include "backoffice/inventario/ui/alprodinvini.h"
 
 #include <QDateEdit>
-#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 #include "platform/input/keylistener.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/edicionfecha.h"
+#include "platform/ui/focuswatcher.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
 #include "core/acciones/ui/ejecutaaccion.h"
@@ -78,9 +78,11 @@ TFAlprodinvini::TFAlprodinvini(TFInventario &inventario, std::unique_ptr<Input::
     layout->addLayout(botones);
     connect(m_anadir, &QPushButton::clicked, this, &TFAlprodinvini::anadir);
     connect(m_salir, &QPushButton::clicked, this, &QDialog::reject);
-    for (QWidget *w :
-        { static_cast<QWidget *>(m_concepto), static_cast<QWidget *>(m_producto), static_cast<QWidget *>(m_cantidad) })
-        w->installEventFilter(this);
+    // Checks on entering a field run when the user moves between the fields, never when the
+    // dialog gets the focus back from its own message (that would ask again for ever).
+    Gui::FocusWatcher::watch(m_concepto, [this] { m_anadir->setEnabled(false); }, {});
+    Gui::FocusWatcher::watch(m_producto, [this] { m_anadir->setEnabled(false); }, {});
+    Gui::FocusWatcher::watch(m_cantidad, [this] { entraCantidad(); }, {});
 
     // The reader is heard only while the product combo has the focus.
     m_lector = std::make_unique<LectorCodigos>(
@@ -98,25 +100,18 @@ TFAlprodinvini::~TFAlprodinvini()
     m_inventario.QryProductos2().close();
 }
 
-bool TFAlprodinvini::eventFilter(QObject *watched, QEvent *event)
+void TFAlprodinvini::entraCantidad()
 {
-    if (event->type() == QEvent::FocusIn) {
-        if (watched == m_concepto || watched == m_producto) {
-            m_anadir->setEnabled(false);
-        } else if (watched == m_cantidad) {
-            const Services &s = m_inventario.services();
-            EjecutaAccion(s, u"No se pudo revisar la entrada"_s, [&] {
-                const QString clave = m_producto->vacio() ? QString() : m_producto->keyValue().toString();
-                if (const auto r = m_inventario.gestion().revisaInicial(m_concepto->text(), clave)) {
-                    Input::CaptureGuard nadie(s.teclado);
-                    s.messages->information(r->mensaje);
-                } else {
-                    m_anadir->setEnabled(true);
-                }
-            });
+    const Services &s = m_inventario.services();
+    EjecutaAccion(s, u"No se pudo revisar la entrada"_s, [&] {
+        const QString clave = m_producto->vacio() ? QString() : m_producto->keyValue().toString();
+        if (const auto r = m_inventario.gestion().revisaInicial(m_concepto->text(), clave)) {
+            Input::CaptureGuard nadie(s.teclado);
+            s.messages->information(r->mensaje);
+        } else {
+            m_anadir->setEnabled(true);
         }
-    }
-    return QDialog::eventFilter(watched, event);
+    });
 }
 
 void TFAlprodinvini::enfoca(Campo campo)

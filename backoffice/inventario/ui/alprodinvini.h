@@ -39,10 +39,9 @@ public:
     void anadir();
     void codigoLeido(const QString &codigo);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    /// The checks of entering "Cantidad": a message, or "&Añadir" enabled.
+    void entraCantidad();
     void enfoca(Campo campo);
 
     TFInventario &m_inventario;

@@ -20,6 +20,7 @@
 
 #include "platform/fb/dataset.h"
 #include "platform/fb/recordset.h"
+#include "platform/ui/focuswatcher.h"
 #include "platform/ui/messageservice.h"
 #include "core/acciones/ui/ejecutaaccion.h"
 #include "core/catalogos/ui/delegadoanchos.h"
@@ -357,6 +358,11 @@ void DialogoCatalogo::agregaLlave(const QString &titulo, QWidget *campo, QWidget
     agregaRenglon(m_forma, titulo, campo, junto);
     m_llaves.push_back(campo);
     campo->installEventFilter(this);
+    // Entering a key field closes the rest; the focus coming back from a message is no entry.
+    Gui::FocusWatcher::watch(campo, [this] {
+        if (!m_modifica)
+            habilitaPanel(false);
+    }, {});
     if (m_modifica) {
         EnterPasaAlSiguiente(campo);
         vigila(campo);
@@ -454,9 +460,7 @@ bool DialogoCatalogo::eventFilter(QObject *watched, QEvent *event)
     const auto llave = std::find(m_llaves.begin(), m_llaves.end(), campo);
     if (llave == m_llaves.end())
         return QDialog::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusIn) {
-        habilitaPanel(false);
-    } else if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress) {
         const auto *tecla = static_cast<QKeyEvent *>(event);
         const bool avanza = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter
             || (tecla->key() == Qt::Key_Tab && tecla->modifiers() == Qt::NoModifier);

@@ -110,6 +110,9 @@ TPrincipal::TPrincipal(Estacion &estacion, QWidget *parent)
     m_ui->mdiArea->setBackground(QColor(0x4a, 0x5d, 0x73));
     m_ui->mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_ui->mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // By default the area restores a maximized child when it activates another, and maximizes
+    // whatever it activates next: a child keeps the size it has until the user changes it.
+    m_ui->mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
 
     const QStyle *estilo = style();
     m_ui->actionSalida->setIcon(IconoBarra(DibujoBarra::Salida));
@@ -344,11 +347,10 @@ QMdiSubWindow *TPrincipal::AbreHija(QAction *item, QWidget *ventana, bool maximi
     }
     QMdiSubWindow *hija = m_ui->mdiArea->addSubWindow(ventana);
     hija->setAttribute(Qt::WA_DeleteOnClose);
-    // A window that closes itself takes its frame with it.
-    connect(ventana, &QObject::destroyed, hija, [marco = QPointer<QMdiSubWindow>(hija)] {
-        if (marco)
-            marco->deleteLater();
-    });
+    // A window that closes itself takes its frame with it. When the frame is what is being
+    // destroyed (the program closing), only its QObject part is still whole: no downcast, and
+    // the deferred delete goes with it.
+    connect(ventana, &QObject::destroyed, hija, [marco = static_cast<QObject *>(hija)] { marco->deleteLater(); });
     if (maximizada)
         hija->showMaximized();
     else

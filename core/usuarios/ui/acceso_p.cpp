@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "platform/ui/focuswatcher.h"
 #include "core/utilerias/ui/acercade.h"
 #include "core/principal/arranque.h"
 #include "core/services.h"
@@ -41,7 +42,7 @@ bool CampoAcceso::eventFilter(QObject *watched, QEvent *event)
         // A message box or another window taking the focus is not a move between the fields.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         const auto *field = qobject_cast<QWidget *>(watched);
-        if (s_focoPropio || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || !field
+        if (s_focoPropio || !Gui::movesWithinProgram(reason) || !field
             || !field->window()->isVisible())
             break;
         const auto &callback = event->type() == QEvent::FocusIn ? m_onEnter : m_onLeave;

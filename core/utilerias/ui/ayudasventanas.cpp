@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QWidget>
 
@@ -64,6 +66,34 @@ void ColumnasAlContenido(QTableView *vista)
                     c, std::max(vista->columnWidth(c), static_cast<QAbstractItemView *>(vista)->sizeHintForColumn(c)));
         });
     QObject::connect(modelo, &QAbstractItemModel::rowsInserted, vista, ajusta);
+    ajusta();
+}
+
+void AlturaParaFilas(QTableView *vista)
+{
+    const auto ajusta = [vista] {
+        const QAbstractItemModel *modelo = vista->model();
+        const int filas = modelo != nullptr ? modelo->rowCount() : 0;
+        int alto = 2 * vista->frameWidth() + vista->verticalHeader()->defaultSectionSize() * std::max(filas, 1);
+        if (!vista->horizontalHeader()->isHidden())
+            alto += vista->horizontalHeader()->sizeHint().height();
+        if (vista->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
+            && vista->horizontalHeader()->length() > vista->viewport()->width())
+            alto += vista->horizontalScrollBar()->sizeHint().height();
+        // What the rest of the window needs stays on screen; the grid scrolls past that.
+        if (const QScreen *pantalla = vista->screen()) {
+            QWidget *ventana = vista->window();
+            const int resto = std::max(0, ventana->sizeHint().height() - vista->sizeHint().height());
+            const int marco = std::max(0, ventana->frameGeometry().height() - ventana->height());
+            alto = std::min(alto, pantalla->availableGeometry().height() - resto - marco);
+        }
+        vista->setMinimumHeight(std::max(alto, vista->verticalHeader()->defaultSectionSize()));
+    };
+    if (QAbstractItemModel *modelo = vista->model()) {
+        QObject::connect(modelo, &QAbstractItemModel::modelReset, vista, ajusta);
+        QObject::connect(modelo, &QAbstractItemModel::rowsInserted, vista, ajusta);
+        QObject::connect(modelo, &QAbstractItemModel::rowsRemoved, vista, ajusta);
+    }
     ajusta();
 }
 

@@ -28,6 +28,11 @@ void EnterPasaAlSiguiente(QWidget *campo);
 /// user may still resize them, and the last one does not take the spare width from the others.
 void ColumnasAlContenido(QTableView *vista);
 
+/// A dialog whose work is a grid opens tall enough to show the grid's rows: the grid asks for
+/// the height of its rows (kept as rows come and go) up to what the screen leaves for it, and
+/// scrolls beyond that.
+void AlturaParaFilas(QTableView *vista);
+
 /// The key text of the rights files, or nullopt after telling the user that it is not set:
 /// without it a tree written now could never be read back.
 std::optional<QByteArray> ClaveParaDerechos(const Services &services);

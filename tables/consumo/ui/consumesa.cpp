@@ -16,6 +16,7 @@
 #include "core/ventas/codigobarras.h"
 #include "core/ventas/reglaslinea.h"
 #include "core/derechos/rightstree.h"
+#include "core/utilerias/ui/ayudasventanas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/tablemodel.h"
 #include "platform/input/keylistener.h"
@@ -454,6 +455,7 @@ void TFConsumesa::AgruparProductos()
     todo->addWidget(vista);
     todo->addWidget(aceptar, 0, Qt::AlignRight);
     dialogo.resize(640, 360);
+    AlturaParaFilas(vista);
     abre(dialogo);
 }
 

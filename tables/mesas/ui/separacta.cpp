@@ -13,6 +13,7 @@
 
 #include "core/acciones/ui/ejecutaaccion.h"
 #include "core/rutinas/rutinas.h"
+#include "core/utilerias/ui/ayudasventanas.h"
 #include "platform/fb/connection.h"
 #include "platform/fb/tablemodel.h"
 #include "platform/sys/clock.h"
@@ -146,6 +147,7 @@ TFSeparacta::TFSeparacta(QWidget *parent, DatosMesas &datos, int folio)
     m_grid->resizeColumnsToContents();
     m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_grid->setMinimumWidth(880);
+    AlturaParaFilas(m_grid);
     if (m_modelo->rowCount() > 0)
         m_grid->setCurrentIndex(m_modelo->index(0, 6));
 

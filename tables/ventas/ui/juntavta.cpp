@@ -9,6 +9,7 @@
 
 #include "core/acciones/ui/ejecutaaccion.h"
 #include "core/catalogos/llaves.h"
+#include "core/utilerias/ui/ayudasventanas.h"
 #include "platform/ui/messageservice.h"
 #include "tables/cobro/cobro.h"
 #include "tables/mesas/datosmesas.h"
@@ -54,6 +55,7 @@ TFJuntavta::TFJuntavta(QWidget *parent, DatosMesas &datos, int destino)
     connect(juntar, &QPushButton::clicked, this, &TFJuntavta::juntar);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     resize(600, 360);
+    AlturaParaFilas(m_vista);
 }
 
 TFJuntavta::~TFJuntavta() = default;

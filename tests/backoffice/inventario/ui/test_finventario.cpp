@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/firstfield.h"
 #include "platform/ui/moneyedit.h"
+#include "platform/ui/qtmessageservice.h"
 #include "core/derechos/rightstree.h"
 #include "core/rutinas/rutinas.h"
 #include "core/catalogos/ui/ventanacatalogo.h"
@@ -279,6 +281,62 @@ TEST_F(FInventarioTest, TheProductListsHaveTheCatalogPlusBesideThem)
     cata().execute(u"Delete From PRODUCTOS Where CLAVE = 'TEQUILA'"_s);
     TFAlprodinvini inicial(ventana);
     anade(inicial);
+}
+
+/// Real message boxes, counted; from the fourth on none is shown, so a check that comes back
+/// for ever ends and the test can fail instead of hanging.
+class MensajesContados final : public Gui::MessageService
+{
+public:
+    Gui::Button message(const QString &text, Gui::Icon icon, const Gui::Buttons &buttons) override
+    {
+        textos.append(text);
+        return textos.size() > 3 ? Gui::Button::None : m_cajas.message(text, icon, buttons);
+    }
+    std::optional<Gui::GuideAnswer> guide(const QString &, const QString &, const QStringList &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    void hint(const QString &) override { }
+    void standardMessage(const QString &text, Gui::Icon icon) override { message(text, icon, { Gui::Button::Ok }); }
+
+    QStringList textos;
+
+private:
+    Gui::QtMessageService m_cajas;
+};
+
+TEST_F(FInventarioTest, TheQuantityCheckAsksOnceAndTheDialogStaysUsable)
+{
+    producto(u"CERVEZA"_s, {});
+    MensajesContados mensajes;
+    m_services.messages = &mensajes;
+    TFInventario ventana(nullptr, m_services);
+    ventana.show();
+    TFAlprodinvini d(ventana);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    // Each message box that comes up is closed with Escape, as the user would.
+    QTimer cierra;
+    QObject::connect(&cierra, &QTimer::timeout, &cierra, [] {
+        if (auto *caja = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            QTest::keyClick(caja, Qt::Key_Escape);
+    });
+    cierra.start(20);
+    enfoca(d.concepto());
+    ::Test::teclas(&d, u"INICIAL"_s);
+    enfoca(d.producto());
+    ::Test::tecla(&d, Qt::Key_Tab); // into "Cantidad" without a product
+    QTest::qWait(300);
+    // The message closed, the dialog gets the focus back, as a window manager gives it.
+    QApplication::setActiveWindow(&d);
+    QTest::qWait(300);
+    EXPECT_EQ(mensajes.textos.size(), 1) << mensajes.textos.join(u'\n').toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(d.cantidad()));
+    EXPECT_FALSE(d.anadirButton()->isEnabled());
+    ::Test::tecla(&d, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible()) << "Escape closes the dialog";
+    m_services.messages = &m_mensajes;
 }
 
 TEST_F(FInventarioTest, InitialStockByHandRefusesAProductWithoutStockRow)

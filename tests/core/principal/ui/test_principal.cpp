@@ -422,6 +422,66 @@ TEST_F(PrincipalTest, TheAssistantNeverCoversAMaximizedChildWindow)
     hija->close();
 }
 
+TEST_F(PrincipalTest, AMaximizedChildStaysMaximizedWhateverOtherChildOpensOrCloses)
+{
+    m_principal->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    m_principal->show();
+    QMdiSubWindow *mesas = m_principal->AbreHija(nullptr, new QWidget, true);
+    QApplication::processEvents();
+    ASSERT_TRUE(mesas->isMaximized());
+
+    struct Caso
+    {
+        const char *nombre;
+        bool maximizada;
+        bool cierraSola; ///< the window closes itself (its "Salir"), not its frame
+    };
+    for (const Caso &c : { Caso { "another maximized child, its frame closed", true, false },
+             Caso { "another maximized child closing itself", true, true },
+             Caso { "a child at normal size closing itself", false, true } }) {
+        SCOPED_TRACE(c.nombre);
+        auto *contenido = new QWidget;
+        QPointer<QMdiSubWindow> ventas = m_principal->AbreHija(nullptr, contenido, c.maximizada);
+        QApplication::processEvents();
+        if (c.cierraSola)
+            contenido->close();
+        else
+            ventas->close();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_TRUE(ventas.isNull());
+        EXPECT_EQ(m_principal->mdiArea()->activeSubWindow(), mesas);
+        EXPECT_TRUE(mesas->isMaximized());
+    }
+
+    // Restored by the user, it stays so when another child comes and goes.
+    action(u"actionRestaurar"_s)->trigger();
+    QApplication::processEvents();
+    ASSERT_FALSE(mesas->isMaximized());
+    m_principal->AbreHija(nullptr, new QWidget, true)->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_FALSE(mesas->isMaximized());
+}
+
+TEST_F(PrincipalTest, TheMainWindowGoesWithAChildStillOpen)
+{
+    // The child's frame is destroyed with the main window; under the sanitizers, whatever runs
+    // on the child's end then must not treat the half-destroyed frame as a whole one.
+    m_principal->show();
+    QAction *item = action(u"actionInventario"_s);
+    QPointer<QMdiSubWindow> hija = m_principal->AbreHija(item, new QWidget, true);
+    QApplication::processEvents();
+    ASSERT_FALSE(item->isEnabled());
+    m_principal->close();
+    m_principal.reset();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(hija.isNull());
+}
+
 /// Every item of the main menu, with its path of captions.
 void recorre(QMenu *menu, const QString &ruta, QList<std::pair<QString, QAction *>> &items)
 {

@@ -410,6 +410,38 @@ TEST_F(VentanasCajaTest, ACancelledSupervisorPromptOnAScreenButtonSaysTheRefusal
     m_services.treeUsu = nullptr;
 }
 
+TEST_F(VentanasCajaTest, EscapeClosesEachCashDialogAsItsCloseButtonDoes)
+{
+    struct Caso
+    {
+        const char *nombre;
+        std::function<std::unique_ptr<QDialog>(const Services &)> crea;
+    };
+    const Caso casos[] = {
+        { "drawer statement",
+            [](const Services &s) { return std::make_unique<TFDinero>(nullptr, s, OrigenCaja::Billar); } },
+        { "expense", [](const Services &s) { return std::make_unique<TFGtosing>(nullptr, s, OrigenCaja::CortesCaja); } },
+        { "withdrawal", [](const Services &s) { return std::make_unique<TFRetiro>(nullptr, s, OrigenCaja::Bar); } },
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        const std::unique_ptr<QDialog> dialogo = caso.crea(m_services);
+        bool visto = false;
+        QTimer::singleShot(0, dialogo.get(), [&] {
+            visto = true;
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialogo.get()));
+            QWidget *foco = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : dialogo.get();
+            QTest::keyClick(foco, Qt::Key_Escape);
+            if (dialogo->isVisible()) {
+                ADD_FAILURE() << "Escape left it open";
+                dialogo->done(QDialog::Accepted);
+            }
+        });
+        EXPECT_EQ(dialogo->exec(), QDialog::Rejected);
+        EXPECT_TRUE(visto);
+    }
+}
+
 TEST_F(VentanasCajaTest, DrawerStatementShowsTheAmountsAndNeedsAPrinter)
 {
     ventaCobrada(1, m(2500));

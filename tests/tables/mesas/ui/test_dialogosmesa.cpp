@@ -8,6 +8,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "core/derechos/rightstree.h"
@@ -360,6 +362,21 @@ TEST_F(DialogosMesa, SplitByKeyboardWithTimeAndAProduct)
     ASSERT_EQ(nuevas.size(), 2);
     EXPECT_EQ(nuevas.value(0, u"CVE_PROD"_s).toString(), u"TIEMPODEZORVEL"_s);
     EXPECT_EQ(nuevas.value(1, u"DTOS"_s).toMoney(), dec("5"));
+}
+
+TEST_F(DialogosMesa, TheSplitShowsEveryLineOfTheSaleWithoutScrolling)
+{
+    const int folio = abreMesa(5, 30);
+    for (int i = 1; i <= 6; ++i)
+        linea(folio, i, "REFRESCO", "1", "100", "0");
+    TFSeparacta d(nullptr, *m_billar, folio);
+    ASSERT_TRUE(d.abierta());
+    muestra(d);
+    QApplication::processEvents();
+    ASSERT_EQ(d.grid()->model()->rowCount(), 6);
+    EXPECT_EQ(d.grid()->verticalScrollBar()->maximum(), 0)
+        << "grid " << d.grid()->height() << " px high, a row is " << d.grid()->rowHeight(0);
+    EXPECT_LE(d.frameGeometry().height(), d.screen()->availableGeometry().height());
 }
 
 TEST_F(DialogosMesa, SplitOfTheBarAndOfOrdersHasNoTimePart)
