@@ -1,8 +1,6 @@
 #include "platform/ui/edicionfecha.h"
 
-#include <QComboBox>
 #include <QDateTimeEdit>
-#include <QLineEdit>
 #include <QFocusEvent>
 #include <QKeyEvent>
 
@@ -36,18 +34,12 @@ protected:
         switch (event->type()) {
         case QEvent::FocusIn: {
             // The edit selects its own section by the reason; the first digit typed starts over.
-            // The window coming back (after a message) leaves the entry as it was.
             const Qt::FocusReason razon = static_cast<QFocusEvent *>(event)->reason();
-            if (razon != Qt::ActiveWindowFocusReason)
-                m_nuevo = razon != Qt::MouseFocusReason && razon != Qt::PopupFocusReason;
+            m_nuevo = razon != Qt::MouseFocusReason && razon != Qt::PopupFocusReason
+                && razon != Qt::ActiveWindowFocusReason;
             return false;
         }
-        case QEvent::FocusOut: {
-            const Qt::FocusReason razon = static_cast<QFocusEvent *>(event)->reason();
-            if (razon != Qt::ActiveWindowFocusReason && razon != Qt::PopupFocusReason)
-                m_nuevo = false;
-            return false;
-        }
+        case QEvent::FocusOut: m_nuevo = false; return false;
         case QEvent::KeyPress: {
             auto *tecla = static_cast<QKeyEvent *>(event);
             const Qt::KeyboardModifiers mods = tecla->modifiers() & ~Qt::KeypadModifier;
@@ -74,10 +66,6 @@ protected:
         default: return false;
         }
     }
-
-public:
-    /// The next digit starts the value over, however the focus comes back.
-    void nuevaEntrada() { m_nuevo = true; }
 
 private:
     /// The value is read from the left again: a time keeps nothing of its later sections.
@@ -133,24 +121,6 @@ void preparaEdicionFecha(QDateTimeEdit *edit, const QString &formato)
 {
     edit->setDisplayFormat(formato.isEmpty() ? formatoDe(edit) : formato);
     new FiltroFecha(edit);
-}
-
-void empiezaEntrada(QWidget *campo)
-{
-    if (auto *fecha = qobject_cast<QDateTimeEdit *>(campo)) {
-        for (QObject *hijo : fecha->children()) {
-            if (auto *filtro = dynamic_cast<FiltroFecha *>(hijo)) {
-                filtro->nuevaEntrada();
-                return;
-            }
-        }
-    }
-    if (auto *numero = qobject_cast<QAbstractSpinBox *>(campo))
-        numero->selectAll();
-    else if (auto *linea = qobject_cast<QLineEdit *>(campo))
-        linea->selectAll();
-    else if (auto *lista = qobject_cast<QComboBox *>(campo); lista && lista->lineEdit())
-        lista->lineEdit()->selectAll();
 }
 
 bool enfocaSiguiente(QWidget *campo, bool adelante)

@@ -26,12 +26,6 @@ QString textoFechaHora(const QDateTime &momento, bool segundos = true);
 /// section (a time's later sections go to 0), so "18" typed in 16:59 reads 18:00.
 void preparaEdicionFecha(QDateTimeEdit *edit, const QString &formato = {});
 
-/// The next keys typed into `campo` replace what it holds: a line, number or list's text is
-/// selected, a date or time edit starts over at its first section with the next digit, also when
-/// the focus comes back to it through the window's activation. Every refusal that puts the
-/// keyboard back in a field ends so (the message service does it once its box closes).
-void empiezaEntrada(QWidget *campo);
-
 /// Moves the focus to the next (or previous) field of the window that takes Tab, skipping `campo`
 /// and whatever lies inside it. Returns false when there is none.
 bool enfocaSiguiente(QWidget *campo, bool adelante = true);

@@ -4,11 +4,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
 #include "platform/input/keylistener.h"
-#include "platform/ui/edicionfecha.h"
 #include "platform/ui/guidedialog.h"
 #include "platform/ui/hintballoon.h"
 
@@ -176,17 +174,7 @@ Button QtMessageService::message(const QString &text, Icon icon, const Buttons &
     box.setIcon(boxIcon(icon));
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
-    QPointer<QWidget> ventana = box.parentWidget() ? box.parentWidget()->window() : nullptr;
-    const Button pulsado = runBox(box, buttons, escapeButton());
-    if (ventana && buttons.size() <= 1) {
-        // A refusal: the field the window puts the keyboard in (once the caller went on) takes a
-        // new entry, even when the focus only comes back with the window's activation.
-        QTimer::singleShot(0, ventana, [ventana] {
-            if (QWidget *campo = ventana->focusWidget())
-                empiezaEntrada(campo);
-        });
-    }
-    return pulsado;
+    return runBox(box, buttons, escapeButton());
 }
 
 std::optional<GuideAnswer> QtMessageService::guide(

@@ -14,7 +14,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -26,7 +25,6 @@
 #include "platform/print/ui/printers.h"
 #include "platform/settings/store.h"
 #include "platform/input/keylistener.h"
-#include "platform/ui/qtmessageservice.h"
 #include "tables/consumo/ui/consumesa.h"
 #include "tables/mesas/datosmesas.h"
 #include "tables/mesas/ui/mesadestino.h"
@@ -37,7 +35,6 @@
 #include "tests/tables/mesas/ui/pantallaprueba.h"
 #include "tests/tables/mesaspantalla.h"
 #include "tests/support/programoutput.h"
-#include "tests/support/teclado.h"
 
 using namespace Qt::Literals::StringLiterals;
 using TestMesas::SalonMesas;
@@ -307,48 +304,6 @@ TEST_F(PantallaMesas, ChangingTheOpeningNeedsTheRightOrASupervisor)
     q.accion(u"Modificar Fecha/Hora"_s)->trigger();
     EXPECT_TRUE(m_dialogos.isEmpty());
     EXPECT_FALSE(q.muestraCorriendo(2));
-}
-
-TEST_F(PantallaMesas, ARefusedOpeningIsRetypedWithoutTheMouse)
-{
-    const int folio = abreMesa(2, m_reloj.ahora.addSecs(-600));
-    // Real message boxes, answered with Enter as they come up.
-    Gui::QtMessageService cajas;
-    m_services.messages = &cajas;
-    QStringList avisos;
-    QTimer responde;
-    responde.setInterval(20);
-    QObject::connect(&responde, &QTimer::timeout, [&avisos] {
-        if (auto *caja = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            avisos << caja->text();
-            QTest::keyClick(caja, Qt::Key_Return);
-        }
-    });
-    responde.start();
-    DatosMesas datos(m_services, DatosMesas::Lado::Billar);
-    TFMomesas d(nullptr, datos, folio);
-    d.show();
-    d.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-
-    // More than a day back: refused, the keyboard back in the date.
-    d.fecha()->setDate(QDate(2026, 2, 28));
-    d.hora()->setTime(QTime(9, 0));
-    ::Test::tecla(&d, Qt::Key_Return);
-    ASSERT_EQ(avisos.size(), 1);
-    EXPECT_EQ(venta(folio, "FEC_HORA").toDateTime(), m_reloj.ahora.addSecs(-600));
-    // The window system activates the dialog again once the box is gone.
-    QApplication::setActiveWindow(nullptr);
-    d.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(d.fecha()));
-
-    ::Test::teclas(&d, u"01032026"_s);
-    EXPECT_EQ(d.fecha()->date(), QDate(2026, 3, 1));
-    ::Test::tecla(&d, Qt::Key_Return);
-    responde.stop();
-    EXPECT_EQ(avisos.size(), 1) << avisos.join(u" / "_s).toStdString();
-    EXPECT_EQ(venta(folio, "FEC_HORA").toDateTime(), QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
 }
 
 TEST_F(PantallaMesas, RenamingAnOrderChangesItsCaption)
