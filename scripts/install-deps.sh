@@ -11,6 +11,7 @@ PACKAGES=(
     googletest libgtest-dev libbenchmark-dev
     qt6-translations-l10n
     xvfb xauth poppler-utils socat fonts-dejavu-core
+    cron
 )
 
 missing=()
