@@ -219,7 +219,7 @@ TEST_F(ArranqueTest, ASettingsFileThatCannotBeUsedIsReportedAsSuchNotAsAMissingS
         EXPECT_EQ(EjecutaArranque(pasos(1, true), *m_store), ResultadoArranque::ConfiguracionIlegible);
         EXPECT_EQ(m_pasos, (QStringList { u"crea"_s, u"libera"_s }));
         ASSERT_EQ(m_messages.entries().size(), 1);
-        EXPECT_FALSE(m_messages.shown(MensajeSinServidor()));
+        EXPECT_FALSE(m_messages.shown(MensajeSinServidor(m_store->filePath())));
         EXPECT_TRUE(m_messages.last().text.contains(QString::fromUtf16(c.motivo)))
             << m_messages.last().text.toStdString();
         EXPECT_TRUE(m_messages.last().text.contains(ruta));
@@ -248,7 +248,6 @@ TEST_F(ArranqueTest, DatabaseNamesGlueServerDirectoryAndFile)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.directorio.toStdString());
         ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"Servidor"_s, c.servidor));
-        ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"ClaveDerechos"_s, c.clave));
         ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"Directorio BD"_s, c.directorio));
         ASSERT_EQ(EjecutaArranque(pasos(1, true), *m_store), ResultadoArranque::Ejecutar);
         EXPECT_EQ(NombreBaseDatos(m_values, QString::fromUtf16(ARCHIVO_CATALOGOS)), c.catalogos);
