@@ -12,6 +12,7 @@ PACKAGES=(
     fonts-liberation2 fontconfig
     qt6-translations-l10n
     xvfb xauth poppler-utils socat fonts-dejavu-core
+    cron
 )
 
 missing=()

@@ -98,6 +98,9 @@ fi
 $SUDO env ZORVEL_SETTINGS="$SETTINGS" ZORVEL_DBLOGIN="$LOGIN_FILE" \
     ZORVEL_DBOWNER="${ZORVEL_DBOWNER:-/etc/zorvel/dbowner.conf}" \
     "$BUILD_DIR/bin/zorvel-initdb" --maintenance localhost "$DATA_DIR/"
+# The same pass, daily, from a copy of the tool that root owns.
+$SUDO env ZORVEL_DBLOGIN="$LOGIN_FILE" ZORVEL_DBOWNER="${ZORVEL_DBOWNER:-/etc/zorvel/dbowner.conf}" \
+    bash scripts/install-maintenance.sh "$BUILD_DIR" localhost "$DATA_DIR/"
 
 # Dates and numbers in the station's language; a machine left on the C locale shows Spanish.
 case "${LANG:-C}" in C | C.* | POSIX) export LANG=es_MX.UTF-8 ;; esac

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -163,8 +164,16 @@ void writeRightsTemplate(const QString &programFolder, const Settings::Store &se
     if (!folder.endsWith(u'/'))
         folder += u'/';
     QString error;
-    if (!EscribePlantillaDerechos(rightsListPath(), folder + QString::fromUtf16(ACCUSU_FILE), *key, &error))
+    const QString file = folder + QString::fromUtf16(ACCUSU_FILE);
+    if (!EscribePlantillaDerechos(rightsListPath(), file, *key, &error))
         throw Failure(error);
+    // Written by root (the demo's creation), it stays the program folder owner's: that user's own
+    // later runs write it again.
+    struct stat carpeta {};
+    if (::geteuid() == 0 && ::stat(QFile::encodeName(folder).constData(), &carpeta) == 0
+        && ::lchown(QFile::encodeName(file).constData(), carpeta.st_uid, carpeta.st_gid) != 0) {
+        throw Failure(u"Cannot give "_s + file + u" to the owner of its folder"_s);
+    }
 }
 
 } // namespace InitDb

@@ -1,5 +1,9 @@
 #include "initdb.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -45,7 +49,17 @@ void dropDatabase(const QString &database, const Fb::Login &owner)
 {
     Fb::Connection connection;
     connection.open(database, owner);
-    connection.drop();
+    try {
+        connection.drop();
+    } catch (const Fb::Error &e) {
+        // isc_obj_in_use: a station (or a tool) still has the database open.
+        constexpr long OBJECT_IN_USE = 335544453L;
+        if (std::find(e.codes().begin(), e.codes().end(), OBJECT_IN_USE) == e.codes().end())
+            throw;
+        throw Failure(u"La base de datos "_s + database
+            + u" está abierta por una estación u otro programa: cierre Zorvel en todas las estaciones "
+              u"(o desconéctelas como root: gfix -shut full -force 0 con el usuario dueño) y repita la orden."_s);
+    }
 }
 
 /// A name from the catalog as a quoted identifier.
@@ -88,6 +102,10 @@ void createDatabase(
 Fb::Login ownerLogin()
 {
     const Fb::Login owner = Fb::Login::owner();
+    // An operator running the daily maintenance or a creation: the file is root's alone.
+    if (!owner.unreadable.isEmpty() && ::geteuid() != 0)
+        throw Failure(u"Esta tarea necesita root: el usuario dueño de las bases de datos está en "_s + owner.unreadable
+            + u", que solo root puede leer. Ejecútela con sudo."_s);
     if (owner.user.isEmpty() || owner.password.isEmpty())
         throw Failure(u"The owner login of the databases cannot be read from "_s
             + qEnvironmentVariable("ZORVEL_DBOWNER", u"/etc/zorvel/dbowner.conf"_s)
@@ -218,7 +236,7 @@ void createDatabases(const QString &server, const QString &directory, bool withD
         for (const QString &database : std::as_const(created)) {
             try {
                 dropDatabase(database, owner);
-            } catch (const Fb::Error &) {
+            } catch (const std::exception &) {
                 // The first error is the one worth reporting.
             }
         }

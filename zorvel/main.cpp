@@ -129,6 +129,8 @@ int main(int argc, char *argv[])
 
     // What the user is not shown (server texts, codes) goes to the program's log.
     Sys::LogFile log(Sys::LogFile::defaultFolder());
+    qInfo().noquote() << "Zorvel" << QCoreApplication::applicationVersion() << "starts, pid"
+                      << QCoreApplication::applicationPid() << "| program folder" << QCoreApplication::applicationDirPath();
 
     Settings::Store settings;
     Gui::QtMessageService messages;
@@ -171,6 +173,7 @@ int main(int argc, char *argv[])
     case ResultadoArranque::AccesoNegado: return 0;
     case ResultadoArranque::SegundaCopia:
     case ResultadoArranque::SinServidor:
+    case ResultadoArranque::SinClaveDerechos:
     case ResultadoArranque::ConfiguracionIlegible: return 1;
     }
     if (terminando)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/fb/connection.h"
 #include "platform/fb/error.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,6 +29,7 @@ CausaFalla ClasificaFalla(std::exception_ptr falla)
         case Fb::Error::Kind::LockConflict: return CausaFalla::Bloqueo;
         case Fb::Error::Kind::DuplicateKey: return CausaFalla::Duplicado;
         case Fb::Error::Kind::Login: return CausaFalla::Acceso;
+        case Fb::Error::Kind::LoginUnreadable: return CausaFalla::SinLogin;
         case Fb::Error::Kind::Unavailable: return esArchivoFaltante(error) ? CausaFalla::SinBase : CausaFalla::Conexion;
         case Fb::Error::Kind::ChangedElsewhere: return CausaFalla::Cambiado;
         case Fb::Error::Kind::InLimbo: return CausaFalla::Pendiente;
@@ -49,6 +51,10 @@ QString TextoCausa(CausaFalla causa)
     case CausaFalla::Duplicado: return u"ya existe un registro con la misma clave"_s;
     case CausaFalla::Cambiado: return u"otra estación modificó o borró este registro; no se guardó nada"_s;
     case CausaFalla::Acceso: return u"el servidor rechazó el usuario de la base de datos"_s;
+    case CausaFalla::SinLogin:
+        return u"esta estación no puede leer el usuario de la base de datos (archivo "_s + Fb::Login::deploymentFile()
+            + u"): el usuario del sistema debe pertenecer al grupo zorvel; el administrador lo añade con "
+              u"\"sudo usermod -aG zorvel USUARIO\" y el usuario vuelve a iniciar su sesión"_s;
     case CausaFalla::Pendiente:
         return u"el registro está retenido por una operación que quedó a medias, avise al administrador"_s;
     case CausaFalla::Otra: break;

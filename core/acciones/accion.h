@@ -19,6 +19,7 @@ enum class CausaFalla
     Duplicado,
     Cambiado, ///< a guarded write found the row changed or deleted by another station
     Acceso, ///< the server refused the database login
+    SinLogin, ///< the station could not read its database login file
     Pendiente, ///< a row held by a two-database operation left half-way
     Otra
 };

@@ -3,12 +3,16 @@
 #include <cmath>
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include "platform/fb/connection.h"
 #include "platform/fb/value.h"
 #include "platform/settings/store.h"
+#include "core/derechos/rightstree.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcArranque, "zorvel.arranque")
 
 QString MensajeSegundaCopia()
 {
@@ -16,9 +20,20 @@ QString MensajeSegundaCopia()
         + u"\", NO es posible ejecutarlo mas de 1 vez, cierre o verifique que no este minimizado en la parte inferior derecha"_s;
 }
 
-QString MensajeSinServidor()
+QString MensajeSinServidor(const QString &archivo)
 {
-    return u"Configure El Servidor Con \"Configuración De Acceso A Base De Datos\""_s;
+    return u"Configure El Servidor Con \"Configuración De Acceso A Base De Datos\" (el programa Dravon), "
+           u"que lo guarda en "_s
+        + archivo
+        + u". Si Dravon dice que no hay sistemas instalados, el administrador escribe el servidor y la carpeta "
+          u"de las bases con: sudo zorvel-initdb --setting Servidor=SERVIDOR --setting \"Directorio BD=CARPETA/\""_s;
+}
+
+QString MensajeSinClaveDerechos(const QString &archivo)
+{
+    return u"Falta la clave de los derechos de los usuarios (ClaveDerechos, sección Zorvel) en "_s + archivo
+        + u": sin ella ningún menú se habilita. El administrador la escribe, la misma que en las demás estaciones, "
+          u"con: sudo zorvel-initdb --setting ClaveDerechos=CLAVE"_s;
 }
 
 QString MensajeConfiguracionIlegible(const QString &motivo)
@@ -31,6 +46,7 @@ ResultadoArranque EjecutaArranque(const PasosArranque &pasos, const Settings::St
 {
     // This process counts itself: a second one means another copy is already running.
     if (pasos.cuentaProcesos(pasos.nombreEjecutable) >= 2) {
+        qCInfo(lcArranque) << "Another copy is running; this one ends";
         pasos.avisa(MensajeSegundaCopia(), false);
         return ResultadoArranque::SegundaCopia;
     }
@@ -39,6 +55,7 @@ ResultadoArranque EjecutaArranque(const PasosArranque &pasos, const Settings::St
 
     // A file that exists but cannot be read would read as "no server"; say what is wrong instead.
     if (!settings.readable()) {
+        qCWarning(lcArranque).noquote() << "Settings" << settings.filePath() << "cannot be used:" << settings.errorString();
         pasos.avisa(MensajeConfiguracionIlegible(settings.errorString()), true);
         pasos.liberaPrincipal();
         return ResultadoArranque::ConfiguracionIlegible;
@@ -49,16 +66,27 @@ ResultadoArranque EjecutaArranque(const PasosArranque &pasos, const Settings::St
     values.gDirectorioBD = settings.readString(section, u"Directorio BD"_s).trimmed();
 
     if (values.gServidor.isEmpty()) {
-        pasos.avisa(MensajeSinServidor(), false);
+        qCWarning(lcArranque).noquote() << "No server (Servidor) in" << settings.filePath();
+        pasos.avisa(MensajeSinServidor(settings.filePath()), false);
         pasos.liberaPrincipal();
         return ResultadoArranque::SinServidor;
     }
+    if (!claveDerechos(settings)) {
+        qCWarning(lcArranque).noquote() << "No rights key (ClaveDerechos) in" << settings.filePath();
+        pasos.avisa(MensajeSinClaveDerechos(settings.filePath()), true);
+        pasos.liberaPrincipal();
+        return ResultadoArranque::SinClaveDerechos;
+    }
+    qCInfo(lcArranque).noquote() << "Settings" << settings.filePath() << "| server" << values.gServidor
+                                 << "| database folder" << values.gDirectorioBD;
 
     if (!pasos.ejecutaAcceso()) {
+        qCInfo(lcArranque) << "No user logged in; the program ends";
         pasos.liberaPrincipal();
         return ResultadoArranque::AccesoNegado;
     }
 
+    qCInfo(lcArranque).noquote() << "User" << values.gUsuario << "logged in";
     pasos.muestraPrincipal();
     return ResultadoArranque::Ejecutar;
 }

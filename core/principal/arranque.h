@@ -23,8 +23,12 @@ inline constexpr char16_t NOMBRE_SISTEMA[] = u"Zorvel";
 
 /// "Ya se encuentra ejecutando el sistema de "Zorvel", NO es posible ..."
 QString MensajeSegundaCopia();
-/// "Configure El Servidor Con "Configuración De Acceso A Base De Datos""
-QString MensajeSinServidor();
+/// "Configure El Servidor Con "Configuración De Acceso A Base De Datos"", naming that program
+/// (Dravon), the settings file and how root writes the section when Dravon finds none.
+QString MensajeSinServidor(const QString &archivo);
+/// The settings hold no rights key: no user's rights would decipher, every menu would stay
+/// disabled. Says where it goes and how root writes it.
+QString MensajeSinClaveDerechos(const QString &archivo);
 /// The message for a settings file that exists but cannot be used (unreadable, no regular
 /// file, damaged); `motivo` is the store's own description.
 QString MensajeConfiguracionIlegible(const QString &motivo);
@@ -35,6 +39,7 @@ enum class ResultadoArranque
     Ejecutar, ///< access granted and the main window shown: enter the message loop
     SegundaCopia, ///< another copy of the program is running
     SinServidor, ///< no database server configured
+    SinClaveDerechos, ///< no rights key in the settings
     ConfiguracionIlegible, ///< the settings file exists but cannot be read or is damaged
     AccesoNegado ///< the login was refused or cancelled
 };
@@ -62,8 +67,9 @@ struct PasosArranque
 
 /// The program's start-up, in order: single-instance guard, main window, server and database
 /// folder from the settings ("Servidor", "Directorio BD", trimmed into the main window's values;
-/// a settings file that cannot be used is reported as such, not as a missing server),
-/// login, and the showing of the main window. What stops it is told through `pasos.avisa`.
+/// a settings file that cannot be used is reported as such, not as a missing server), the rights
+/// key ("ClaveDerechos"), login, and the showing of the main window. What stops it is told
+/// through `pasos.avisa` and logged.
 ResultadoArranque EjecutaArranque(const PasosArranque &pasos, const Settings::Store &settings);
 
 /// A database name: server + ":" + directory + file, one separator between folder and file.

@@ -1,5 +1,7 @@
 #include "core/principal/estacion.h"
 
+#include <QLoggingCategory>
+
 #include "platform/fb/connection.h"
 #include "platform/fb/eventwatch.h"
 #include "platform/input/keylistener.h"
@@ -10,6 +12,8 @@
 #include "core/derechos/rightstree.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcEstacion, "zorvel.estacion")
 
 Estacion::Estacion(Gui::MessageService &messages, Settings::Store &settings, Sys::Clock &clock)
     : m_derechos(std::make_unique<RightsTree>())
@@ -47,6 +51,9 @@ void Estacion::conecta(const Aviso &avisa)
         m_services.avisosCatalogo = m_avisos.get();
     }
     m_datosFIB->open(NombreBaseDatos(m_values, QString::fromUtf16(ARCHIVO_DATOS)));
+    // Which databases and database user, never the password.
+    qCInfo(lcEstacion).noquote() << "Connected to" << m_cataFIB->database() << "and" << m_datosFIB->database()
+                                 << "as database user" << Fb::Login::fromDeployment().user;
     // A station that died between the two commits must not leave tables blocked.
     if (const std::optional<QString> aviso = ResuelvePendientes(*m_cataFIB, *m_datosFIB); aviso && avisa)
         avisa(*aviso);

@@ -19,9 +19,12 @@ const QString DIRECTORIO = u"Directorio BD"_s;
 
 } // namespace
 
-QString TFAccesoBD::sinSistemasTexto()
+QString TFAccesoBD::sinSistemasTexto(const QString &archivo)
 {
-    return u"No existen sistemas de tolmex (KRN) instalados en esta PC"_s;
+    // This window edits the systems the installation wrote; it makes none.
+    return u"No existen sistemas de tolmex (KRN) instalados en esta PC\n\nEl archivo "_s + archivo
+        + u" no tiene la sección Zorvel. El administrador la escribe con: sudo zorvel-initdb --setting "
+          u"Servidor=SERVIDOR --setting \"Directorio BD=CARPETA/\" --setting ClaveDerechos=CLAVE"_s;
 }
 
 QString TFAccesoBD::servidorVacioTexto()
@@ -49,7 +52,7 @@ bool TFAccesoBD::cargaSistemas()
 {
     const QStringList sistemas = m_settings.sections();
     if (sistemas.isEmpty()) {
-        m_messages.standardMessage(sinSistemasTexto());
+        m_messages.standardMessage(sinSistemasTexto(m_settings.filePath()));
         return false;
     }
     {

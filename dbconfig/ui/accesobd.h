@@ -22,8 +22,9 @@ class TFAccesoBD final : public QDialog
     Q_DISABLE_COPY_MOVE(TFAccesoBD)
 
 public:
-    /// The message shown when the settings list no installed system.
-    static QString sinSistemasTexto();
+    /// The message shown when the settings file `archivo` lists no installed system: the
+    /// system's text, then how root writes the section this window then edits.
+    static QString sinSistemasTexto(const QString &archivo);
     /// The message shown instead of saving an empty (or all-blank) server.
     static QString servidorVacioTexto();
 

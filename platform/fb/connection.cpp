@@ -28,8 +28,10 @@ QString unquoted(const QString &value)
 void readLoginFile(const QString &path, Login &login)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        login.unreadable = path + u": "_s + file.errorString();
         return;
+    }
     while (!file.atEnd()) {
         QString line = QString::fromUtf8(file.readLine()).trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
@@ -85,11 +87,15 @@ Login Login::fromDeployment()
     login.user = qEnvironmentVariable("ISC_USER");
     login.password = qEnvironmentVariable("ISC_PASSWORD");
     if (login.user.isEmpty() || login.password.isEmpty()) {
-        const QString file = qEnvironmentVariable("ZORVEL_DBLOGIN", u"/etc/zorvel/dblogin.conf"_s);
-        readLoginFile(file, login);
+        readLoginFile(deploymentFile(), login);
     }
     login.role = QString::fromUtf16(PROGRAM_ROLE);
     return login;
+}
+
+QString Login::deploymentFile()
+{
+    return qEnvironmentVariable("ZORVEL_DBLOGIN", u"/etc/zorvel/dblogin.conf"_s);
 }
 
 Login Login::owner()
@@ -139,6 +145,9 @@ namespace {
 
 void attach(ConnectionPrivate &d, const QString &database, const Login &login, bool creating)
 {
+    // Without this the server would only say it refused an empty user, hiding the real cause.
+    if (login.user.isEmpty() && !login.unreadable.isEmpty())
+        throw Error(Error::Kind::LoginUnreadable, u"Cannot read the database login file "_s + login.unreadable);
     Status st;
     IXpbBuilder *dpb = nullptr;
     IProvider *provider = Detail::master()->getDispatcher();

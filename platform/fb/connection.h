@@ -28,11 +28,16 @@ struct Login
     /// The authentication methods offered to the server, in order; empty for the client's own
     /// list (which ends with Legacy_Auth, whose password crosses the network weakly hashed).
     QString authentication;
+    /// Why the login file gave no user and password ("FILE: reason"), when it could not be
+    /// opened; opening a connection with this login then fails as Error::Kind::LoginUnreadable.
+    QString unreadable;
 
     /// The programs' login, with PROGRAM_ROLE: Firebird's own ISC_USER / ISC_PASSWORD, else the
     /// file named by ZORVEL_DBLOGIN (default /etc/zorvel/dblogin.conf, operators' group) holding
     /// those two lines. Empty user and password when neither has them.
     static Login fromDeployment();
+    /// The programs' login file: ZORVEL_DBLOGIN, else /etc/zorvel/dblogin.conf.
+    static QString deploymentFile();
     /// The owner login that creates the databases and their grants: the file named by
     /// ZORVEL_DBOWNER (default /etc/zorvel/dbowner.conf, readable by root only), same format,
     /// never the environment. Empty user and password when it cannot be read. It offers only

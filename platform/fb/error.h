@@ -17,6 +17,7 @@ public:
         LockConflict, ///< another transaction holds the row (update conflict, deadlock, lock timeout)
         DuplicateKey, ///< primary key or unique constraint
         Login, ///< wrong or missing user name or password
+        LoginUnreadable, ///< the station could not read the deployment's login file (message: which, why)
         Unavailable, ///< server not reachable, database file missing
         NoData, ///< the data layer was asked for a record or column that is not there
         InLimbo, ///< a row held by a prepared two-database transaction

@@ -41,6 +41,14 @@ const char *nivel(QtMsgType type)
     return "?";
 }
 
+// The log may hold the server's texts about the station's data: the user's own file, from its
+// creation on (a file made anew by a rotation too), in a folder only the user may enter.
+void abre(QFile &file)
+{
+    file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 // Called with the mutex held.
 void rota(Estado &e)
 {
@@ -53,7 +61,7 @@ void rota(Estado &e)
         QFile::rename(base, base + u".1"_s);
     else
         QFile::remove(base);
-    e.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    abre(e.file);
 }
 
 void escribe(QtMsgType type, const QMessageLogContext &context, const QString &text)
@@ -82,13 +90,12 @@ LogFile::LogFile(const QString &folder, qint64 maxBytes, int keep)
 {
     Estado &e = estado();
     QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     {
         QMutexLocker lock(&e.mutex);
         e.file.close();
         e.file.setFileName(QDir(folder).filePath(u"zorvel.log"_s));
-        // The log may hold the server's texts about the station's data: the user's own file.
-        e.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
-        e.file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        abre(e.file);
         e.maxBytes = maxBytes;
         e.keep = keep;
     }

@@ -88,7 +88,11 @@ TEST_F(Dravon, WithoutInstalledSystemsItSaysSoAndDoesNotStart)
         EXPECT_FALSE(window.cargaSistemas());
         ASSERT_EQ(m_messages.entries().size(), 1);
         EXPECT_EQ(m_messages.last().kind, ::Test::ScriptedMessages::Kind::Standard);
-        EXPECT_EQ(m_messages.last().text, u"No existen sistemas de tolmex (KRN) instalados en esta PC"_s);
+        // The system's text, then which file lacks what and the command that writes it.
+        const QString texto = m_messages.last().text;
+        EXPECT_TRUE(texto.startsWith(u"No existen sistemas de tolmex (KRN) instalados en esta PC\n"_s));
+        EXPECT_TRUE(texto.contains(m_path)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(u"zorvel-initdb --setting Servidor="_s)) << texto.toStdString();
     }
 }
 

@@ -99,7 +99,15 @@ TEST_F(InitDbDatabaseTest, ExistingDatabasesAreKeptUnlessForced)
     EXPECT_THROW(InitDb::createDatabases(s_db->server(), s_db->directory(), true), InitDb::Failure);
     EXPECT_EQ(s_db->cata().selectValue(u"select count(*) from MESEROS where CLAVE = 99"_s).toInt(), 1);
 
-    // Replacing needs the databases free of attachments.
+    // Replacing needs the databases free of attachments: with a station attached it says what to do.
+    try {
+        InitDb::createDatabases(s_db->server(), s_db->directory(), true, true);
+        ADD_FAILURE() << "replaced a database a station has open";
+    } catch (const InitDb::Failure &e) {
+        EXPECT_TRUE(e.message().contains(u"está abierta por una estación"_s)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(u"cierre Zorvel en todas las estaciones"_s));
+    }
+    EXPECT_EQ(s_db->cata().selectValue(u"select count(*) from MESEROS where CLAVE = 99"_s).toInt(), 1);
     s_db->cata().close();
     s_db->datos().close();
     EXPECT_NO_THROW(InitDb::createDatabases(s_db->server(), s_db->directory(), true, true));

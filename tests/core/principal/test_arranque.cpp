@@ -30,6 +30,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_store = std::make_unique<Settings::Store>(m_dir.filePath(u"settings.ini"_s));
         ASSERT_TRUE(m_store->createSection(u"Zorvel"_s));
+        ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"ClaveDerechos"_s, u"clave"_s));
     }
 
     PasosArranque pasos(int procesos, bool acceso)
@@ -66,6 +67,7 @@ protected:
 
 TEST_F(ArranqueTest, FollowsTheOrderAndStopsWhereItMust)
 {
+    const QString sinServidor = MensajeSinServidor(m_store->filePath());
     const struct
     {
         const char *name;
@@ -75,6 +77,7 @@ TEST_F(ArranqueTest, FollowsTheOrderAndStopsWhereItMust)
         ResultadoArranque esperado;
         QStringList pasos;
         QString mensaje;
+        QString clave = u"clave"_s;
     } cases[] = {
         { "runs", 1, u"localhost"_s, true, ResultadoArranque::Ejecutar, { u"crea"_s, u"acceso"_s, u"muestra"_s }, {} },
         { "login refused", 1, u"localhost"_s, false, ResultadoArranque::AccesoNegado,
@@ -82,17 +85,21 @@ TEST_F(ArranqueTest, FollowsTheOrderAndStopsWhereItMust)
         { "second copy", 2, u"localhost"_s, true, ResultadoArranque::SegundaCopia, {}, MensajeSegundaCopia() },
         { "third copy", 3, u"localhost"_s, true, ResultadoArranque::SegundaCopia, {}, MensajeSegundaCopia() },
         { "empty server", 1, QString(), true, ResultadoArranque::SinServidor, { u"crea"_s, u"libera"_s },
-            MensajeSinServidor() },
+            sinServidor },
         { "blank server", 1, u"   "_s, true, ResultadoArranque::SinServidor, { u"crea"_s, u"libera"_s },
-            MensajeSinServidor() },
+            sinServidor },
         { "tab and blanks", 1, u" \t "_s, true, ResultadoArranque::SinServidor, { u"crea"_s, u"libera"_s },
-            MensajeSinServidor() },
+            sinServidor },
+        // Without the key no user's rights decipher: every menu would stay disabled after the login.
+        { "no rights key", 1, u"localhost"_s, true, ResultadoArranque::SinClaveDerechos, { u"crea"_s, u"libera"_s },
+            MensajeSinClaveDerechos(m_store->filePath()), QString() },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         m_pasos.clear();
         m_messages.clearEntries();
         ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"Servidor"_s, c.servidor));
+        ASSERT_TRUE(m_store->writeString(u"Zorvel"_s, u"ClaveDerechos"_s, c.clave));
 
         const ResultadoArranque result = EjecutaArranque(pasos(c.procesos, c.acceso), *m_store);
 
@@ -113,7 +120,14 @@ TEST_F(ArranqueTest, MessagesReadAsTheSystemWritesThem)
     EXPECT_EQ(MensajeSegundaCopia(),
         u"Ya se encuentra ejecutando el sistema de \"Zorvel\", NO es posible ejecutarlo mas de 1 vez, "
         u"cierre o verifique que no este minimizado en la parte inferior derecha"_s);
-    EXPECT_EQ(MensajeSinServidor(), u"Configure El Servidor Con \"Configuración De Acceso A Base De Datos\""_s);
+    // The system's text first, then which program that is and what to do when it finds nothing.
+    const QString sinServidor = MensajeSinServidor(u"/etc/zorvel/settings/settings.ini"_s);
+    EXPECT_TRUE(sinServidor.startsWith(u"Configure El Servidor Con \"Configuración De Acceso A Base De Datos\" "
+                                       u"(el programa Dravon)"_s))
+        << sinServidor.toStdString();
+    EXPECT_TRUE(sinServidor.contains(u"/etc/zorvel/settings/settings.ini"_s));
+    EXPECT_TRUE(sinServidor.contains(u"zorvel-initdb --setting Servidor="_s));
+    EXPECT_TRUE(MensajeSinClaveDerechos(u"/x.ini"_s).contains(u"zorvel-initdb --setting ClaveDerechos="_s));
 }
 
 TEST_F(ArranqueTest, GuardCountsTheProgramsOwnName)
@@ -205,7 +219,7 @@ TEST_F(ArranqueTest, ASettingsFileThatCannotBeUsedIsReportedAsSuchNotAsAMissingS
         EXPECT_EQ(EjecutaArranque(pasos(1, true), *m_store), ResultadoArranque::ConfiguracionIlegible);
         EXPECT_EQ(m_pasos, (QStringList { u"crea"_s, u"libera"_s }));
         ASSERT_EQ(m_messages.entries().size(), 1);
-        EXPECT_FALSE(m_messages.shown(MensajeSinServidor()));
+        EXPECT_FALSE(m_messages.shown(MensajeSinServidor(m_store->filePath())));
         EXPECT_TRUE(m_messages.last().text.contains(QString::fromUtf16(c.motivo)))
             << m_messages.last().text.toStdString();
         EXPECT_TRUE(m_messages.last().text.contains(ruta));

@@ -1,7 +1,10 @@
+#include <unistd.h>
+
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "core/usuarios/login.h"
@@ -243,6 +246,15 @@ TEST(RightsTemplate, IsWrittenWithTheInstallationKeyAndRefusedWithoutOne)
     for (int i = 0; i < lista.size(); ++i)
         EXPECT_EQ(plantilla.node(i).caption, lista.node(i).caption);
     EXPECT_FALSE(CargaPlantillaDerechos(plantilla, folder.path() + u'/', QByteArrayLiteral("OtraClave"), &error));
+
+    // Root writing into a station user's program folder leaves the file that user's, so the
+    // user's next run can write it again.
+    if (::geteuid() == 0) {
+        constexpr uid_t USUARIO = 65534;
+        ASSERT_EQ(::chown(QFile::encodeName(folder.path()).constData(), USUARIO, USUARIO), 0);
+        InitDb::writeRightsTemplate(folder.path(), settings);
+        EXPECT_EQ(QFileInfo(folder.filePath(QString::fromUtf16(ACCUSU_FILE))).ownerId(), USUARIO);
+    }
 }
 
 } // namespace

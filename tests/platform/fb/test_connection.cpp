@@ -378,6 +378,18 @@ TEST(Login, EnvironmentFirstThenFile)
     login = Fb::Login::fromDeployment();
     EXPECT_TRUE(login.user.isEmpty());
     EXPECT_TRUE(login.password.isEmpty());
+    // A file there but unreadable (as for a user outside the operators' group; a folder stands
+    // in, since root reads any file) is named as the cause, not sent to the server as no user.
+    qputenv("ZORVEL_DBLOGIN", dir.path().toUtf8());
+    login = Fb::Login::fromDeployment();
+    EXPECT_TRUE(login.unreadable.startsWith(dir.path() + u": "_s)) << login.unreadable.toStdString();
+    try {
+        Fb::Connection().open(u"localhost:/tmp/zorvel-tests/any.fdb"_s, login);
+        ADD_FAILURE() << "opened without a login";
+    } catch (const Fb::Error &e) {
+        EXPECT_EQ(e.kind(), Fb::Error::Kind::LoginUnreadable);
+        EXPECT_TRUE(e.message().contains(dir.path())) << e.message().toStdString();
+    }
 
     const auto restore = [](const char *name, const QByteArray &value) {
         if (value.isNull())

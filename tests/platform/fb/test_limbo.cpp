@@ -130,7 +130,9 @@ TEST_F(LimboRecovery, RecoveryRefusedByTheServerLeavesAnInLimboError)
 {
     writerDiesAfterPrepare(3);
     untilListed(a.connection(), 1);
-    Fb::Login stranger { u"NOBODY_HERE"_s, u"wrong"_s, {}, {} };
+    Fb::Login stranger;
+    stranger.user = u"NOBODY_HERE"_s;
+    stranger.password = u"wrong"_s;
     try {
         Fb::recoverLimbo(a.connection(), stranger);
         ADD_FAILURE() << "a wrong login recovered the limbo transaction";

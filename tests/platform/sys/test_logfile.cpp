@@ -14,6 +14,10 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcPrueba, "zorvel.prueba")
 
+// What the group and everyone else may do with a file.
+constexpr QFile::Permissions ajenos = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+    | QFile::WriteOther | QFile::ExeOther;
+
 QString contenido(const QString &archivo)
 {
     QFile file(archivo);
@@ -36,8 +40,8 @@ TEST(LogFile, WritesTimeCategoryLevelAndTextOnePerLine)
     ASSERT_EQ(lineas.size(), 2);
     EXPECT_TRUE(lineas[0].endsWith(u" zorvel.prueba warning: impresora sin papel"_s)) << lineas[0].toStdString();
     EXPECT_TRUE(lineas[1].endsWith(u" zorvel.prueba info: caja abierta"_s)) << lineas[1].toStdString();
-    EXPECT_EQ(QFileInfo(carpeta + u"/zorvel.log"_s).permissions() & (QFile::ReadOther | QFile::ReadGroup),
-        QFile::Permissions());
+    EXPECT_EQ(QFileInfo(carpeta + u"/zorvel.log"_s).permissions() & ajenos, QFile::Permissions());
+    EXPECT_EQ(QFileInfo(carpeta).permissions() & ajenos, QFile::Permissions()) << "the folder too";
 }
 
 TEST(LogFile, RotatesBySizeKeepingAFixedNumberOfFiles)
@@ -61,6 +65,9 @@ TEST(LogFile, RotatesBySizeKeepingAFixedNumberOfFiles)
     const int primeraActual = actual.section(u'\n', 0, 0).section(u' ', -1).toInt();
     EXPECT_TRUE(anterior.contains(u"linea %1\n"_s.arg(primeraActual - 1)));
     EXPECT_FALSE(contenido(dir.filePath(u"zorvel.log.3"_s)).contains(u"linea 0\n"_s)) << "the oldest were dropped";
+    // Every file, the one a rotation made anew included, is the user's alone.
+    for (const QString &archivo : archivos)
+        EXPECT_EQ(QFileInfo(dir.filePath(archivo)).permissions() & ajenos, QFile::Permissions()) << archivo.toStdString();
 }
 
 } // namespace

@@ -69,6 +69,17 @@ TEST_F(Accion, EachFailureGivesItsSpanishSentenceAndLogsTheDetail)
             u"connection lost to database"_s },
         { "missing database", [&] { Fb::Connection().open(faltante); },
             u"el servidor no pudo abrir el archivo de la base de datos"_s, u"no-existe.fdb"_s },
+        // A user outside the operators' group: not the server's refusal, the file it cannot read.
+        { "unreadable login file",
+            [&] {
+                Fb::Login sinLeer;
+                sinLeer.unreadable = u"/etc/zorvel/dblogin.conf: Permission denied"_s;
+                Fb::Connection().open(m_db.database(), sinLeer);
+            },
+            u"esta estación no puede leer el usuario de la base de datos (archivo "_s + Fb::Login::deploymentFile()
+                + u"): el usuario del sistema debe pertenecer al grupo zorvel; el administrador lo añade con "
+                  u"\"sudo usermod -aG zorvel USUARIO\" y el usuario vuelve a iniciar su sesión"_s,
+            u"Permission denied"_s },
         { "changed by another station",
             [] { throw Fb::Error(Fb::Error::Kind::ChangedElsewhere, u"The record was changed"_s); },
             u"otra estación modificó o borró este registro; no se guardó nada"_s, u"The record was changed"_s },
