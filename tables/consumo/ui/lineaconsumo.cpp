@@ -18,6 +18,7 @@
 #include "platform/ui/combobusqueda.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
+#include "core/utilerias/ui/ayudasventanas.h"
 #include "tables/mesas/datosmesas.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -200,6 +201,8 @@ void TFAlconsumo::escribe()
         m_producto->setFocus();
         return;
     }
+    if (!NumerosTecleadosValidos(this, mensajes))
+        return;
     const CantidadRevisada cantidad = RevisaCantidad(m_cantidad->value(),
         ReglaCantidadVenta(u"Introduzca la cantidad de producto"_s), LocaleFormat::system(), m_precio);
     if (!cantidad.aceptada()) {
