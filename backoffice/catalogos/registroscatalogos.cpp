@@ -78,7 +78,8 @@ void EscribeMateria(Fb::Dataset &q, const RegistroMateria &m, bool modifica)
     q.setValue(u"CLAVE"_s, m.producto);
     q.setValue(u"CLAVE_PROD"_s, m.materia);
     q.setValue(u"CANTIDAD"_s, m.cantidad);
-    q.setValue(u"FACTOR"_s, marca(m.factor, modifica));
+    // Every material row holds S or N, as the grid shows it.
+    q.setValue(u"FACTOR"_s, m.factor ? u"S"_s : u"N"_s);
 }
 
 std::optional<RechazoCatalogo> RevisaPromocion(const RegistroPromocion &p)

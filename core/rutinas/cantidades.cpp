@@ -1,5 +1,6 @@
 #include "core/rutinas/cantidades.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
@@ -36,7 +37,7 @@ ReglaCantidad ReglaCantidadVenta(const QString &mensajeVacia)
 
 ReglaCantidad ReglaCantidadMovimiento(const QString &mensajeVacia)
 {
-    return { DECIMALES_MOVIMIENTO, Fb::Decimal::fromInt(MAXIMO_CANTIDAD_INVENTARIO), mensajeVacia };
+    return { DECIMALES_MOVIMIENTO, Fb::Decimal::fromInt(MAXIMO_CANTIDAD_INVENTARIO), mensajeVacia, true };
 }
 
 ReglaCantidad ReglaCantidadConteo(const QString &mensajeVacia)
@@ -49,10 +50,36 @@ Fb::Decimal MaximoImporte()
     return Fb::Decimal(999'999'999'999'999, Fb::MONEY_SCALE);
 }
 
+std::optional<QString> RevisaNumeroTecleado(
+    const QString &texto, int decimales, bool conSigno, const QString &campo, const LocaleFormat &locale)
+{
+    const std::optional<Fb::Decimal> numero = TextoANumero(texto, true, locale);
+    if (!numero) {
+        return u"«%1» en «%2» no es un número: el separador decimal es «%3» y los miles van en grupos de tres"_s.arg(
+            texto.trimmed(), campo, QString(locale.decimalSeparator));
+    }
+    if (numero->isNegative() && !conSigno)
+        return u"«%1» no puede ser negativo"_s.arg(campo);
+    const Fb::Decimal guardado = numero->rescaled(std::min(decimales, numero->scale()), Fb::Rounding::Down);
+    if (guardado != *numero) {
+        const QString escritoNumero = escrito(*numero, locale);
+        if (guardado.isZero())
+            return u"%1 en «%2» es menor que %3, lo mínimo que se puede registrar"_s.arg(
+                escritoNumero, campo, escrito(Fb::Decimal(1, decimales), locale));
+        if (decimales == 0)
+            return u"«%1» no admite decimales: %2"_s.arg(campo, escritoNumero);
+        return u"«%1» admite hasta %2 decimales: %3 tiene más"_s.arg(campo, QString::number(decimales), escritoNumero);
+    }
+    if (*numero > MAXIMO_IMPORTE_TECLEADO || -*numero > MAXIMO_IMPORTE_TECLEADO)
+        return u"%1 en «%2» pasa del máximo permitido de %3"_s.arg(
+            escrito(*numero, locale), campo, escrito(MAXIMO_IMPORTE_TECLEADO, locale));
+    return std::nullopt;
+}
+
 CantidadRevisada RevisaCantidad(const Fb::Decimal &cantidad, const ReglaCantidad &regla, const LocaleFormat &locale,
     const std::optional<Fb::Decimal> &precio)
 {
-    if (cantidad.isNegative())
+    if (cantidad.isNegative() && !regla.admiteNegativa)
         return rechazo(MotivoCantidad::Negativa, u"La cantidad no puede ser negativa"_s);
     if (cantidad.isZero())
         return rechazo(MotivoCantidad::Vacia, regla.mensajeVacia);
@@ -69,7 +96,7 @@ CantidadRevisada RevisaCantidad(const Fb::Decimal &cantidad, const ReglaCantidad
         return rechazo(MotivoCantidad::MenorQueMinima,
             u"La cantidad %1 es menor que %2, la mínima que se puede registrar"_s.arg(
                 escrito(cantidad, locale), escrito(Fb::Decimal(1, regla.decimales), locale)));
-    if (redondeada > regla.maximo)
+    if (redondeada > regla.maximo || -redondeada > regla.maximo)
         return rechazo(MotivoCantidad::MayorQueMaxima, mayor);
     if (precio) {
         bool cabe = true;

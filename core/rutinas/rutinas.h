@@ -13,11 +13,9 @@
 /// money edit shares it, so edits and grids show and read amounts alike.
 using LocaleFormat = Text::LocaleFormat;
 
-/// The number typed in `texto`: keeps the digits, the locale's decimal separator and, with
-/// `conSigno`, "-"; everything else (thousands separators, currency symbols, letters, blanks) is
-/// dropped. Nothing left, or only a decimal separator, reads 0. nullopt when what is left is
-/// still not a number (a lone "-", two decimal separators, a "-" after a digit, more than 18
-/// digits). The result keeps as many decimal places as were typed.
+/// The number typed in `texto`, read strictly as `locale` writes numbers (Text::parseNumber):
+/// thousands separators only between groups of three, one decimal separator, with `conSigno` a
+/// leading "-"; an empty text reads 0 and anything else is nullopt, never another number.
 std::optional<Fb::Decimal> TextoANumero(const QString &texto, bool conSigno, const LocaleFormat &locale);
 
 /// Position (from 1) of the `n`-th `separador` in `texto`; 0 when there are fewer.

@@ -61,47 +61,94 @@ LocaleFormat LocaleFormat::system()
     return fromLocale(QLocale::system());
 }
 
+namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Whether `c` separates thousands in `locale`: a station grouping with a no-break space also
+// takes the plain space a person types.
+bool isGroupSeparator(QChar c, const LocaleFormat &locale)
+{
+    if (locale.thousandsSeparator.size() != 1)
+        return false;
+    const QChar g = locale.thousandsSeparator.front();
+    return c == g || (c == u' ' && (g == QChar(0x00A0) || g == QChar(0x202F)));
+}
+
+// `text` without the currency symbol written before or after the number (blanks around it too).
+QString withoutSymbol(const QString &text, const LocaleFormat &locale)
+{
+    const QString &symbol = locale.currencySymbol;
+    if (symbol.isEmpty())
+        return text;
+    if (text.startsWith(symbol))
+        return text.mid(symbol.size()).trimmed();
+    if (text.endsWith(symbol))
+        return text.chopped(symbol.size()).trimmed();
+    return text;
+}
+
+} // namespace
+
 std::optional<Fb::Decimal> parseNumber(const QString &text, bool withSign, const LocaleFormat &locale)
 {
-    QString kept;
-    kept.reserve(text.size());
-    for (const QChar c : text) {
-        if ((c >= u'0' && c <= u'9') || c == locale.decimalSeparator || (withSign && c == u'-'))
-            kept.append(c);
-    }
-    if (kept.isEmpty() || kept == QString(locale.decimalSeparator))
+    QString rest = text.trimmed();
+    if (rest.isEmpty())
         return Fb::Decimal(0, 0);
+    bool negative = false;
+    if (rest.front() == u'-') {
+        if (!withSign)
+            return std::nullopt;
+        negative = true;
+        rest = rest.mid(1).trimmed();
+    }
+    rest = withoutSymbol(rest, locale);
+
+    // Integer digits in groups of three where a separator is used at all, then the decimals.
+    const qsizetype point = rest.indexOf(locale.decimalSeparator);
+    const QString integer = point < 0 ? rest : rest.left(point);
+    const QString fraction = point < 0 ? QString() : rest.mid(point + 1);
+    if (integer.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    qsizetype groupDigits = 0;
+    bool grouped = false;
+    QString digits;
+    digits.reserve(rest.size());
+    for (const QChar c : integer) {
+        if (isAsciiDigit(c)) {
+            digits.append(c);
+            ++groupDigits;
+            if (grouped && groupDigits > 3)
+                return std::nullopt;
+        } else if (isGroupSeparator(c, locale)) {
+            if (groupDigits == 0 || groupDigits > 3 || (grouped && groupDigits != 3))
+                return std::nullopt;
+            grouped = true;
+            groupDigits = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (grouped && groupDigits != 3)
+        return std::nullopt;
+    for (const QChar c : fraction) {
+        if (!isAsciiDigit(c))
+            return std::nullopt;
+        digits.append(c);
+    }
 
     constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
-    qsizetype i = 0;
-    const bool negative = kept.front() == u'-';
-    if (negative)
-        ++i;
     std::int64_t raw = 0;
-    int scale = 0;
-    bool inFraction = false;
-    bool anyDigit = false;
-    for (; i < kept.size(); ++i) {
-        const QChar c = kept.at(i);
-        if (c == locale.decimalSeparator) {
-            if (inFraction)
-                return std::nullopt;
-            inFraction = true;
-            continue;
-        }
-        if (c == u'-')
-            return std::nullopt;
+    for (const QChar c : digits) {
         const int digit = c.unicode() - u'0';
         if (raw > (MAX - digit) / 10)
             return std::nullopt;
         raw = raw * 10 + digit;
-        anyDigit = true;
-        if (inFraction)
-            ++scale;
     }
-    if (!anyDigit)
-        return std::nullopt;
-    return Fb::Decimal(negative ? -raw : raw, scale);
+    return Fb::Decimal(negative ? -raw : raw, int(fraction.size()));
 }
 
 QString currencyMask(const QString &mask, const LocaleFormat &locale)

@@ -28,11 +28,12 @@ struct LocaleFormat
     friend bool operator==(const LocaleFormat &, const LocaleFormat &) = default;
 };
 
-/// The number typed in `text`: keeps the digits, the locale's decimal separator and, with
-/// `withSign`, "-"; everything else (thousands separators, currency symbols, letters, blanks) is
-/// dropped. Nothing left, or only a decimal separator, reads 0. nullopt when what is left is
-/// still not a number (a lone "-", two decimal separators, a "-" after a digit, more than 18
-/// digits). The result keeps as many decimal places as were typed.
+/// The number typed in `text`, read strictly as `locale` writes numbers: digits, thousands
+/// separators only between groups of three integer digits, the decimal separator at most once,
+/// with `withSign` a leading "-", and the currency symbol before or after the number; blanks at
+/// either end are ignored and an empty text reads 0. Anything else (a letter, a separator out of
+/// place, a second decimal separator, more than 18 digits) gives nullopt: the text is never read
+/// as some other number. The result keeps as many decimal places as were typed.
 std::optional<Fb::Decimal> parseNumber(const QString &text, bool withSign, const LocaleFormat &locale);
 
 /// A display mask with the currency symbol placed as the locale's currency format says

@@ -1,5 +1,8 @@
 #include "platform/ui/moneyedit.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include <QFocusEvent>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -19,6 +22,7 @@ MoneyEdit::MoneyEdit(QWidget *parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     updateValidator();
+    connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     connect(this, &QLineEdit::returnPressed, this, [this] {
         // Enter commits the amount as a focus change would, so a capped value shows at once.
         if (capped(typed()) != typed())
@@ -69,8 +73,25 @@ Fb::Decimal MoneyEdit::value() const
 
 void MoneyEdit::setValue(const Fb::Decimal &value)
 {
+    m_typed = false;
+    m_typedText.clear();
     m_value = capped(value.rescaled(m_decimals, Fb::Rounding::HalfUp));
     showValue();
+}
+
+QString MoneyEdit::typedText() const
+{
+    if (!m_typed)
+        return {};
+    return m_editing ? QLineEdit::text() : m_typedText;
+}
+
+bool MoneyEdit::typedIsNumber() const
+{
+    if (!m_typed)
+        return true;
+    const std::optional<Fb::Decimal> parsed = Text::parseNumber(typedText(), true, m_locale);
+    return parsed && parsed->rescaled(std::min(m_decimals, parsed->scale()), Fb::Rounding::Down) == *parsed;
 }
 
 Fb::Decimal MoneyEdit::typed() const
@@ -78,7 +99,12 @@ Fb::Decimal MoneyEdit::typed() const
     const std::optional<Fb::Decimal> parsed = Text::parseNumber(QLineEdit::text(), true, m_locale);
     if (!parsed)
         return Fb::Decimal(0, m_decimals);
-    return parsed->rescaled(m_decimals, Fb::Rounding::HalfUp);
+    try {
+        return parsed->rescaled(m_decimals, Fb::Rounding::HalfUp);
+    } catch (const std::overflow_error &) {
+        // More digits than the places leave room for: refused when the window checks what was typed.
+        return Fb::Decimal(0, m_decimals);
+    }
 }
 
 Fb::Decimal MoneyEdit::capped(Fb::Decimal value) const
@@ -103,11 +129,13 @@ QString MoneyEdit::editingText(const Fb::Decimal &value) const
 
 void MoneyEdit::updateValidator()
 {
-    const QString point = QRegularExpression::escape(QString(m_locale.decimalSeparator));
+    // Both separators of the format may be typed, so "1,5" where the comma groups thousands shows
+    // as typed and is refused when the window checks it, instead of losing the comma and reading 15.
+    QString separators = QRegularExpression::escape(QString(m_locale.decimalSeparator));
+    if (m_locale.thousandsSeparator.size() == 1)
+        separators += QRegularExpression::escape(m_locale.thousandsSeparator);
     const QString sign = m_allowNegative ? u"-?"_s : QString();
-    const QString pattern = m_decimals > 0
-        ? u"%1\\d{0,15}(%2\\d{0,%3})?"_s.arg(sign, point, QString::number(m_decimals))
-        : sign + u"\\d{0,15}"_s;
+    const QString pattern = u"%1[0-9%2]{0,24}"_s.arg(sign, separators);
     if (!m_validator)
         m_validator = new QRegularExpressionValidator(this);
     m_validator->setRegularExpression(QRegularExpression(pattern));
@@ -116,6 +144,9 @@ void MoneyEdit::updateValidator()
 
 void MoneyEdit::showValue()
 {
+    // What a person typed that is no number stays as typed, for them to see and correct.
+    if (!typedIsNumber())
+        return;
     // The validator checks only what the user types, so the mask may show here.
     setText(m_editing ? editingText(m_value) : formatted(m_value));
 }
@@ -132,6 +163,7 @@ void MoneyEdit::focusOutEvent(QFocusEvent *event)
 {
     if (m_editing) {
         m_value = capped(typed());
+        m_typedText = QLineEdit::text();
         m_editing = false;
         showValue();
     }

@@ -12,6 +12,9 @@ namespace Gui {
 /// A money edit: the amount is typed with the locale's decimal separator and at most decimals()
 /// places; away from the focus it is shown through the display mask ("$,0.00": symbol, grouping)
 /// with the locale's separators, as the grids show money.
+/// Any digits and both separators of the format may be typed; text that is no number in that
+/// format, or has more places than the edit keeps, stays as typed (typedIsNumber() tells) for
+/// the window to refuse it; it reads as 0, or rounded to the edit's places.
 /// With a maximum other than 0 an amount above it is taken as the maximum. An edit that allows
 /// no negative amount takes no minus sign and shows 0 for a negative amount given.
 class MoneyEdit final : public QLineEdit
@@ -46,6 +49,13 @@ public:
     /// Shows an amount, rounded half up to decimals() places and capped at the maximum.
     void setValue(const Fb::Decimal &value);
 
+    /// What a person typed since the program last set the amount (the text while it is typed);
+    /// empty when the amount is the program's.
+    QString typedText() const;
+    /// Whether typedText() reads as a number in the edit's format with no more places than
+    /// decimals() keeps (true when nothing was typed).
+    bool typedIsNumber() const;
+
     /// The amount as the display mask shows it.
     QString formatted(const Fb::Decimal &value) const;
 
@@ -68,6 +78,8 @@ private:
     bool m_allowNegative = true;
     Fb::Decimal m_value;
     bool m_editing = false;
+    bool m_typed = false;
+    QString m_typedText;
     QRegularExpressionValidator *m_validator = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "backoffice/catalogos/ui/dialogopersona.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -33,16 +34,25 @@ DialogoPersona::DialogoPersona(QWidget *parent, const Services &services, Gestio
     for (std::size_t i = 0; i < m_textos.size(); ++i)
         m_textos[i] = campos[i].campo;
     agregaLlave(u"Clave"_s, m_clave);
+    // A waiter's key cannot change while the cash is open: said under the key, before anything is
+    // typed, so that nobody types the new key into the name.
+    bool claveFija = false;
+    if (modificar && meseros())
+        EjecutaAccion(services, u"No se pudo revisar si la caja está abierta"_s,
+            [&] { claveFija = CajaAbierta(*services.cataFIB).value_or(false); });
+    if (claveFija) {
+        m_clave->setEnabled(false);
+        auto *aviso = new QLabel(u"La clave de un mesero no se puede cambiar mientras la caja está abierta"_s, this);
+        aviso->setObjectName(u"claveFijaLabel"_s);
+        aviso->setWordWrap(true);
+        agregaFila(aviso);
+    }
     for (std::size_t i = 0; i < m_textos.size(); ++i)
         agrega(campos[i].titulo, m_textos[i]);
     if (modificar) {
         m_clave->setValue(int(personas.value(u"CLAVE"_s).toIntOr(0)));
         for (std::size_t i = 0; i < m_textos.size(); ++i)
             m_textos[i]->setText(personas.value(COLUMNAS.at(qsizetype(i))).toString());
-        // A waiter's key cannot change while the cash is open.
-        if (meseros())
-            EjecutaAccion(services, u"No se pudo revisar si la caja está abierta"_s,
-                [&] { m_clave->setEnabled(!CajaAbierta(*services.cataFIB).value_or(false)); });
         aceptarButton()->setEnabled(false);
     } else {
         proponeClave(services, gestion, m_clave, meseros() ? u"MESEROS"_s : u"CAJEROS"_s);

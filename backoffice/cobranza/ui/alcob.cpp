@@ -21,6 +21,7 @@
 #include "core/acciones/ui/ejecutaaccion.h"
 #include "core/cobranza/cobranza.h"
 #include "core/rutinas/rutinas.h"
+#include "core/utilerias/ui/ayudasventanas.h"
 #include "backoffice/cobranza/movimientoscxc.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -189,6 +190,8 @@ std::optional<MovimientoCxc> TFAlcob::captura()
         m_documento->setFocus();
         return std::nullopt;
     }
+    if (!NumerosTecleadosValidos(this, *m_services.messages))
+        return std::nullopt;
     MovimientoCxc m;
     m.folio = m_folio;
     m.movimiento = movimiento();

@@ -501,6 +501,8 @@ void DialogoCatalogo::acepta()
 {
     if (!m_aceptar->isEnabled() || !alAceptar)
         return;
+    if (!NumerosTecleadosValidos(this, *m_services.messages))
+        return;
     if (alAceptar())
         accept();
 }

@@ -29,6 +29,7 @@
 #include "core/acciones/ui/ejecutaaccion.h"
 #include "core/catalogos/llaves.h"
 #include "core/rutinas/rutinas.h"
+#include "core/utilerias/ui/ayudasventanas.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -230,6 +231,8 @@ QString TFPagofact::mensajeNota(const ResultadoNota &r, const QString &documento
 
 void TFPagofact::cobrar()
 {
+    if (!NumerosTecleadosValidos(this, *m_services.messages))
+        return;
     PagoNotas pago;
     pago.movimiento = movimiento();
     pago.documento = m_documento->text();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QFormLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -13,12 +15,43 @@
 #include "platform/settings/store.h"
 #include "platform/ui/edicionfecha.h"
 #include "platform/ui/messageservice.h"
+#include "platform/ui/moneyedit.h"
+#include "core/rutinas/cantidades.h"
 #include "core/derechos/rightstree.h"
 #include "core/rutinas/rutinas.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+/// The caption a person reads beside `campo`: its accessible name, else the label that names it
+/// (a buddy or the row of a form), else its object name.
+QString tituloDe(QWidget *ventana, QWidget *campo)
+{
+    QString titulo = campo->accessibleName();
+    if (titulo.isEmpty()) {
+        for (QLabel *etiqueta : ventana->findChildren<QLabel *>()) {
+            if (etiqueta->buddy() == campo) {
+                titulo = etiqueta->text();
+                break;
+            }
+        }
+    }
+    if (titulo.isEmpty()) {
+        for (const QFormLayout *forma : ventana->findChildren<QFormLayout *>()) {
+            if (const auto *etiqueta = qobject_cast<QLabel *>(forma->labelForField(campo))) {
+                titulo = etiqueta->text();
+                break;
+            }
+        }
+    }
+    if (titulo.isEmpty())
+        titulo = campo->objectName();
+    titulo.remove(u'&');
+    while (titulo.endsWith(u':') || titulo.endsWith(u' '))
+        titulo.chop(1);
+    return titulo;
+}
 
 /// Enter goes to the next control; the filter lives as long as the field.
 class EnterSiguiente final : public QObject
@@ -122,4 +155,20 @@ std::function<QString(const Fb::Value &)> FormatoCantidad(const QString &mascara
     return [mascara](const Fb::Value &v) {
         return v.isNull() ? QString() : FormateaMascara(v.toDecimal(), mascara, LocaleFormat::system());
     };
+}
+
+bool NumerosTecleadosValidos(QWidget *ventana, Gui::MessageService &mensajes)
+{
+    for (Gui::MoneyEdit *campo : ventana->findChildren<Gui::MoneyEdit *>()) {
+        if (!campo->isVisibleTo(ventana) || !campo->isEnabled() || campo->typedText().isEmpty())
+            continue;
+        const std::optional<QString> rechazo = RevisaNumeroTecleado(campo->typedText(), campo->decimals(),
+            campo->allowNegative(), tituloDe(ventana, campo), campo->localeFormat());
+        if (rechazo) {
+            mensajes.information(*rechazo);
+            campo->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
+    return true;
 }

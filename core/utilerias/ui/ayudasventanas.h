@@ -12,6 +12,10 @@ class QObject;
 class QTableView;
 class QWidget;
 
+namespace Gui {
+class MessageService;
+} // namespace Gui
+
 namespace Fb {
 class Connection;
 class Dataset;
@@ -40,6 +44,11 @@ std::optional<QByteArray> ClaveParaDerechos(const Services &services);
 /// Shows a failure the window found itself (a file, a setting) in the program's error box;
 /// exceptions go through EjecutaAccion.
 void MuestraError(const Services &services, const QString &texto);
+
+/// Every number a person typed in `ventana`'s amount and quantity edits (shown and enabled),
+/// checked by RevisaNumeroTecleado against its edit's places and sign: the first one refused is
+/// told, naming its field (its caption), and takes the focus. False then: the window writes nothing.
+bool NumerosTecleadosValidos(QWidget *ventana, Gui::MessageService &mensajes);
 
 /// A quantity column in `mascara` (",0.000"); nothing for NULL.
 std::function<QString(const Fb::Value &)> FormatoCantidad(const QString &mascara);

@@ -10,6 +10,7 @@
 #include "platform/fb/connection.h"
 #include "platform/ui/moneyedit.h"
 #include "platform/ui/messageservice.h"
+#include "core/utilerias/ui/ayudasventanas.h"
 #include "tables/caja/ui/abrircaja_p.h"
 #include "tables/caja/aperturacaja.h"
 
@@ -109,6 +110,8 @@ void TFAbrircaja::abrirCaja()
         m_ui->cajeroComboBox->setFocus();
         return;
     }
+    if (!NumerosTecleadosValidos(this, mensajes))
+        return;
     const Fb::Decimal efectivo = m_ui->efectivoEdit->value();
     if (efectivo.isNegative()) {
         mensajes.information(u"El efectivo inicial no puede ser negativo"_s);

@@ -132,6 +132,8 @@ GastoIng TFGtosing::capturado() const
 void TFGtosing::guarda()
 {
     Gui::MessageService &mensajes = *m_services.messages;
+    if (!NumerosTecleadosValidos(this, mensajes))
+        return;
     const GastoIng g = capturado();
     std::optional<ResultadoGastoIng> r;
     if (!EjecutaAccion(m_services, u"No se pudo guardar el gasto/ingreso"_s, [&] {

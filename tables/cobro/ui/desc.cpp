@@ -6,6 +6,7 @@
 #include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/ui/messageservice.h"
+#include "core/utilerias/ui/ayudasventanas.h"
 #include "tables/caja/ui/ayudascaja.h"
 #include "tables/cobro/cobro.h"
 #include "tables/mesas/datosmesas.h"
@@ -106,6 +107,8 @@ void TFDesc::muestra()
 
 void TFDesc::aplicar()
 {
+    if (!NumerosTecleadosValidos(this, *m_services.messages))
+        return;
     const Fb::Decimal valor
         = tipo() == TipoDescuento::TiempoImporte ? m_ui->importeEdit->value() : m_ui->porcentajeEdit->value();
     ResultadoEscritura r = ResultadoEscritura::Hecho;

@@ -4,6 +4,7 @@
 #include "core/rutinas/rutinas.h"
 #include "platform/fb/connection.h"
 #include "platform/ui/messageservice.h"
+#include "core/utilerias/ui/ayudasventanas.h"
 #include "tables/caja/ui/ayudascaja.h"
 #include "tables/cobro/cobro.h"
 #include "tables/mesas/datosmesas.h"
@@ -57,6 +58,8 @@ bool TFPropina::aplica(QWidget *parent, DatosMesas &datos, int folio)
 
 void TFPropina::aplicar()
 {
+    if (!NumerosTecleadosValidos(this, *m_services.messages))
+        return;
     ResultadoEscritura r = ResultadoEscritura::Hecho;
     if (!EjecutaAccion(m_services, u"No se pudo guardar la propina"_s,
             [&] { r = AplicaPropina(m_services, m_folio, m_ui->propinaEdit->value()); }))

@@ -19,6 +19,7 @@
 #include "platform/ui/combobusqueda.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/moneyedit.h"
+#include "core/utilerias/ui/ayudasventanas.h"
 #include "tables/mesas/datosmesas.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -236,6 +237,8 @@ void TFAlconsumo::escribe()
         m_producto->setFocus();
         return;
     }
+    if (!NumerosTecleadosValidos(this, mensajes))
+        return;
     const CantidadRevisada cantidad = RevisaCantidad(m_cantidad->value(),
         ReglaCantidadVenta(u"Introduzca la cantidad de producto"_s), LocaleFormat::system(), m_precio);
     if (!cantidad.aceptada()) {

@@ -135,16 +135,14 @@ TEST_F(InventarioTest, MovementChecksRefuseAndWriteNothing)
         { "blank exit concept", TipoMovimiento::Salida, QString(), "1",
             { u"Introduzca el concepto de la salida"_s, Campo::Concepto } },
         { "quantity 0", TipoMovimiento::Entrada, u"OTRA"_s, "0", { u"Introduzca la cantidad"_s, Campo::Cantidad } },
-        { "negative entry", TipoMovimiento::Entrada, u"OTRA"_s, "-5",
-            { u"La cantidad no puede ser negativa"_s, Campo::Cantidad } },
-        { "negative exit", TipoMovimiento::Salida, u"OTRA"_s, "-5",
-            { u"La cantidad no puede ser negativa"_s, Campo::Cantidad } },
+        { "a negative correction beyond the maximum", TipoMovimiento::Salida, u"OTRA"_s, "-10000000",
+            { u"La cantidad -10,000,000 pasa del máximo permitido de 9,999,999"_s, Campo::Cantidad } },
         { "nothing once stored", TipoMovimiento::Entrada, u"OTRA"_s, "0.00001",
             { u"La cantidad 0.00001 es menor que 0.0001, la mínima que se puede registrar"_s, Campo::Cantidad } },
         { "beyond the balances", TipoMovimiento::Entrada, u"OTRA"_s, "922337203685477.5807",
-            { u"La cantidad 922,337,203,685,477.5807 pasa del máximo permitido de 99,999"_s, Campo::Cantidad } },
+            { u"La cantidad 922,337,203,685,477.5807 pasa del máximo permitido de 9,999,999"_s, Campo::Cantidad } },
         { "a bar code", TipoMovimiento::Salida, u"OTRA"_s, "7501000100042",
-            { u"La cantidad 7,501,000,100,042 pasa del máximo permitido de 99,999"_s, Campo::Cantidad } },
+            { u"La cantidad 7,501,000,100,042 pasa del máximo permitido de 9,999,999"_s, Campo::Cantidad } },
         { "concept used", TipoMovimiento::Entrada, u"COMPRA"_s, "3",
             { u"Ya existe una entrada de producto con concepto COMPRA"_s, Campo::Concepto } },
     };
@@ -164,6 +162,13 @@ TEST_F(InventarioTest, MovementChecksRefuseAndWriteNothing)
     ASSERT_EQ(g.agregaMovimiento(u"A"_s, TipoMovimiento::Entrada, u"REDONDEO"_s, dia, dec("0.00005")), std::nullopt);
     EXPECT_EQ(saldoDe(u"A"_s), u"1.0001"_s);
     datos().execute(u"Delete From MOV_INVENTARIO Where CONCEPTO = 'REDONDEO'"_s);
+    // A count is corrected with a negative entry, stored as typed; a keg in millilitres fits.
+    ASSERT_EQ(g.agregaMovimiento(u"A"_s, TipoMovimiento::Entrada, u"AJUSTE"_s, dia, dec("-2")), std::nullopt);
+    EXPECT_EQ(datos().selectValue(u"Select CANTIDAD From MOV_INVENTARIO Where CONCEPTO = 'AJUSTE'"_s).toString(),
+        u"-2.0000"_s);
+    ASSERT_EQ(g.agregaMovimiento(u"A"_s, TipoMovimiento::Entrada, u"BARRIL"_s, dia, dec("120000")), std::nullopt);
+    EXPECT_EQ(saldoDe(u"A"_s), u"119999.0000"_s);
+    datos().execute(u"Delete From MOV_INVENTARIO Where CONCEPTO In ('AJUSTE', 'BARRIL')"_s);
     // A product removed from stock by another station takes no movement.
     datos().execute(u"Delete From INVENTARIO Where CLAVE = 'A'"_s);
     EXPECT_THROW(g.agregaMovimiento(u"A"_s, TipoMovimiento::Salida, u"NUEVA"_s, dia, dec("1")), Fb::Error);
@@ -330,7 +335,7 @@ TEST_F(InvFisicoTest, CountedLinesAndScans)
     EXPECT_EQ(
         g.agregaLinea(n, u"B"_s, dec("-2.125")), (Rechazo { u"La cantidad no puede ser negativa"_s, Campo::Cantidad }));
     EXPECT_EQ(g.agregaLinea(n, u"B"_s, dec("7501000100042")),
-        (Rechazo { u"La cantidad 7,501,000,100,042 pasa del máximo permitido de 99,999"_s, Campo::Cantidad }));
+        (Rechazo { u"La cantidad 7,501,000,100,042 pasa del máximo permitido de 9,999,999"_s, Campo::Cantidad }));
     EXPECT_EQ(g.agregaLinea(n, u"B"_s, dec("0.0004")),
         (Rechazo { u"La cantidad 0.0004 es menor que 0.001, la mínima que se puede registrar"_s, Campo::Cantidad }));
     EXPECT_EQ(cuenta(u"Select Count(*) From PART_INV_FISICO"_s), 0);

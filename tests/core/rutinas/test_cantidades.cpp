@@ -60,8 +60,10 @@ TEST(RevisaCantidad, RefusesQuantitiesNoOneMeans)
         { "the largest amount that fits", venta, "1", "9999999999999.99", MotivoCantidad::Aceptada, "1.00", {} },
         { "a stock entry that broke the balances", movimiento, "922337203685477.5807", nullptr,
             MotivoCantidad::MayorQueMaxima, nullptr,
-            u"La cantidad 922,337,203,685,477.5807 pasa del máximo permitido de 99,999"_s },
-        { "a stock entry of minus five", movimiento, "-5", nullptr, MotivoCantidad::Negativa, nullptr,
+            u"La cantidad 922,337,203,685,477.5807 pasa del máximo permitido de 9,999,999"_s },
+        { "a stock correction of minus two", movimiento, "-2", nullptr, MotivoCantidad::Aceptada, "-2.0000", {} },
+        { "a keg in millilitres", movimiento, "120000", nullptr, MotivoCantidad::Aceptada, "120000.0000", {} },
+        { "a negative count", conteo, "-2", nullptr, MotivoCantidad::Negativa, nullptr,
             u"La cantidad no puede ser negativa"_s },
         { "a stock entry stored as nothing", movimiento, "0.00001", nullptr, MotivoCantidad::MenorQueMinima, nullptr,
             u"La cantidad 0.00001 es menor que 0.0001, la mínima que se puede registrar"_s },
@@ -96,8 +98,9 @@ TEST(LeeCantidad, ReadsTheTextByTheStationsSeparators)
     } casos[] = {
         { u"1,5", true, MotivoCantidad::Aceptada, "1.50" },
         { u"1.5", false, MotivoCantidad::Aceptada, "1.50" },
-        // Where the comma groups thousands it is no decimal separator.
-        { u"1,5", false, MotivoCantidad::Aceptada, "15.00" },
+        // Where the comma groups thousands, "1,5" is no grouping: refused, never read as 15.
+        { u"1,5", false, MotivoCantidad::NoEsNumero, nullptr },
+        { u"1,500", false, MotivoCantidad::Aceptada, "1500.00" },
         { u"1.234,5", true, MotivoCantidad::Aceptada, "1234.50" },
         { u"", true, MotivoCantidad::Vacia, nullptr },
         { u"0,00", true, MotivoCantidad::Vacia, nullptr },
@@ -119,4 +122,41 @@ TEST(LeeCantidad, ReadsTheTextByTheStationsSeparators)
     // The refusal writes the number as the station does.
     EXPECT_EQ(LeeCantidad(u"12345,5"_s, venta, comaDecimal()).mensaje,
         u"La cantidad 12.345,5 pasa del máximo permitido de 9.999"_s);
+}
+
+TEST(RevisaNumeroTecleado, RefusesWhatAFieldCannotKeepNamingTheField)
+{
+    const LocaleFormat punto = puntoDecimal();
+    const struct
+    {
+        const char16_t *texto;
+        int decimales;
+        bool conSigno;
+        const char16_t *mensaje; // nullptr: taken
+    } casos[] = {
+        { u"1,500.50", 2, false, nullptr },
+        { u"1.50", 1, false, nullptr }, // a trailing zero loses nothing
+        { u"-20", 2, true, nullptr },
+        { u"9,999,999.99", 2, false, nullptr },
+        { u"1,5", 2, false,
+            u"«1,5» en «Fondo» no es un número: el separador decimal es «.» y los miles van en grupos de tres" },
+        { u"12a", 2, false,
+            u"«12a» en «Fondo» no es un número: el separador decimal es «.» y los miles van en grupos de tres" },
+        { u"-20", 2, false, u"«Fondo» no puede ser negativo" },
+        { u"0.00001", 4, false, u"0.00001 en «Fondo» es menor que 0.0001, lo mínimo que se puede registrar" },
+        { u"12.345", 2, false, u"«Fondo» admite hasta 2 decimales: 12.345 tiene más" },
+        { u"12.5", 0, false, u"«Fondo» no admite decimales: 12.5" },
+        { u"10,000,000", 2, false, u"10,000,000 en «Fondo» pasa del máximo permitido de 9,999,999.99" },
+        { u"999999999999999", 2, false, u"999,999,999,999,999 en «Fondo» pasa del máximo permitido de 9,999,999.99" },
+        { u"-10000000", 2, true, u"-10,000,000 en «Fondo» pasa del máximo permitido de 9,999,999.99" },
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(QString::fromUtf16(c.texto).toStdString());
+        const std::optional<QString> r
+            = RevisaNumeroTecleado(QString::fromUtf16(c.texto), c.decimales, c.conSigno, u"Fondo"_s, punto);
+        if (c.mensaje)
+            EXPECT_EQ(r, std::optional(QString::fromUtf16(c.mensaje)));
+        else
+            EXPECT_EQ(r, std::nullopt) << r->toStdString();
+    }
 }

@@ -30,41 +30,85 @@ void expectDecimal(const std::optional<Fb::Decimal> &actual, std::int64_t raw, i
 
 } // namespace
 
-TEST(TextoANumero, ReadsTypedNumbersInEitherLocale)
+TEST(TextoANumero, ReadsATypedTextStrictlyByTheStationsFormatOrRefusesIt)
 {
-    struct Case
+    // The stations' own formats: point decimal (C, es_MX) and comma decimal (es_ES).
+    const struct
     {
-        const char16_t *text;
-        bool conSigno;
+        const char *name;
+        LocaleFormat format;
         bool commaDecimal;
-        std::int64_t raw;
-        int scale;
+    } formats[] = {
+        { "C", LocaleFormat::fromLocale(QLocale::c()), false },
+        { "es_MX", LocaleFormat::fromLocale(QLocale(QLocale::Spanish, QLocale::Mexico)), false },
+        { "es_ES", LocaleFormat::fromLocale(QLocale(QLocale::Spanish, QLocale::Spain)), true },
+        { "point, $ before", pointLocale(), false },
+        { "comma, € after", commaLocale(), true },
     };
-    const Case cases[] = {
-        { u"$1,234.50", false, false, 123450, 2 },
-        { u"$1,234.50", false, true, 123450, 5 }, // "," is the decimal separator, "." is dropped
-        { u"1.234,50 €", false, true, 123450, 2 }, { u"", false, false, 0, 0 }, { u".", false, false, 0, 0 },
-        { u",", false, true, 0, 0 }, { u"   ", true, false, 0, 0 }, { u"-5", false, false, 5, 0 },
-        { u"-5", true, false, -5, 0 }, { u"-$12.75", true, false, -1275, 2 }, { u"abc 7 x 3", false, false, 73, 0 },
-        { u".5", false, false, 5, 1 }, { u"5.", false, false, 5, 0 }, { u"007", false, false, 7, 0 },
-        { u"-0.25", true, true, -25, 0 }, // "." is not the decimal separator here
+    struct Read
+    {
+        bool number;
+        std::int64_t raw = 0;
+        int scale = 0;
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString() + (c.conSigno ? " signed" : "")
-            + (c.commaDecimal ? " comma" : " point"));
-        expectDecimal(
-            TextoANumero(QString::fromUtf16(c.text), c.conSigno, c.commaDecimal ? commaLocale() : pointLocale()), c.raw,
-            c.scale);
+    const Read NO { false };
+    const struct
+    {
+        const char16_t *typed;
+        bool conSigno;
+        Read point; // read by a point-decimal station
+        Read comma; // read by a comma-decimal station
+    } cases[] = {
+        { u"1,5", false, NO, { true, 15, 1 } },
+        { u"1.5", false, { true, 15, 1 }, NO },
+        { u"1,500", false, { true, 1500, 0 }, { true, 1500, 3 } },
+        { u"1.500", false, { true, 1500, 3 }, { true, 1500, 0 } },
+        { u"1,5,0", false, NO, NO },
+        { u"1.5.0", false, NO, NO },
+        { u"12a", false, NO, NO },
+        { u"1 5", false, NO, NO },
+        { u"12,34,567", false, NO, NO },
+        { u",500", false, NO, { true, 500, 3 } },
+        { u"1,2345", false, NO, { true, 12345, 4 } },
+        { u"1,234,567", false, { true, 1234567, 0 }, NO },
+        { u"1.234.567", false, NO, { true, 1234567, 0 } },
+        { u"1,234.5", false, { true, 12345, 1 }, NO },
+        { u"1.234,5", false, NO, { true, 12345, 1 } },
+        { u"1,234.5,6", false, NO, NO },
+        { u"  25 ", false, { true, 25, 0 }, { true, 25, 0 } },
+        { u"", false, { true, 0, 0 }, { true, 0, 0 } },
+        { u".5", false, { true, 5, 1 }, NO },
+        { u"5.", false, { true, 5, 0 }, NO },
+        { u"007", false, { true, 7, 0 }, { true, 7, 0 } },
+        { u".", false, NO, NO },
+        { u"-5", true, { true, -5, 0 }, { true, -5, 0 } },
+        { u"-5", false, NO, NO }, // never read as 5 where no sign is allowed
+        { u"-", true, NO, NO },
+        { u"5-3", true, NO, NO },
+        { u"--5", true, NO, NO },
+        { u"12345678901234567890", true, NO, NO },
+    };
+    for (const auto &f : formats) {
+        for (const auto &c : cases) {
+            const QString typed = QString::fromUtf16(c.typed);
+            SCOPED_TRACE(std::string(f.name) + " \"" + typed.toStdString() + "\"" + (c.conSigno ? " signed" : ""));
+            const Read &expected = f.commaDecimal ? c.comma : c.point;
+            const std::optional<Fb::Decimal> read = TextoANumero(typed, c.conSigno, f.format);
+            if (expected.number)
+                expectDecimal(read, expected.raw, expected.scale);
+            else
+                EXPECT_FALSE(read.has_value()) << read->toString().toStdString();
+        }
     }
 }
 
-TEST(TextoANumero, RejectsWhatIsStillNotANumber)
+TEST(TextoANumero, TakesTheStationsCurrencySymbolWhereItsFormatPutsIt)
 {
-    const char16_t *texts[] = { u"-", u"1.2.3", u"5-3", u"--5", u"-.", u"12345678901234567890" };
-    for (const char16_t *text : texts) {
-        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
-        EXPECT_FALSE(TextoANumero(QString::fromUtf16(text), true, pointLocale()).has_value());
-    }
+    expectDecimal(TextoANumero(u"$1,234.50"_s, false, pointLocale()), 123450, 2);
+    expectDecimal(TextoANumero(u"-$12.75"_s, true, pointLocale()), -1275, 2);
+    expectDecimal(TextoANumero(u"1.234,50 €"_s, false, commaLocale()), 123450, 2);
+    EXPECT_FALSE(TextoANumero(u"$1,234.50"_s, false, commaLocale()).has_value()) << "not this station's symbol";
+    EXPECT_FALSE(TextoANumero(u"abc 7 x 3"_s, false, pointLocale()).has_value());
 }
 
 TEST(ExtraeCampo, SplitsAtEverySeparatorInUse)

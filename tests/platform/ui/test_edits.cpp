@@ -131,10 +131,22 @@ TEST_F(EditWindow, placesFollowTheDecimalsAndTheMaskShowsAwayFromTheFocus)
 {
     m_money->setDecimals(2);
     m_money->setDisplayFormat(u"$,0.00"_s);
-    typeAndLeave(u"1234.567"_s);
-    EXPECT_EQ(m_money->value(), Fb::money(123456)) << "a third decimal cannot be typed";
+    // What the edit cannot keep as typed stays as typed, for the window to refuse, never
+    // shown as another number: a third decimal, a comma that groups nothing, a point with 0 places.
+    for (const QString &typed : { u"1234.567"_s, u"1,5"_s, u"1.2.3"_s }) {
+        SCOPED_TRACE(typed.toStdString());
+        typeAndLeave(typed);
+        EXPECT_EQ(m_money->text(), typed);
+        EXPECT_EQ(m_money->typedText(), typed);
+        EXPECT_FALSE(m_money->typedIsNumber());
+        m_money->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(m_money->text(), typed) << "back in the field to correct it";
+        m_other->setFocus(Qt::TabFocusReason);
+    }
+    typeAndLeave(u"1,234.56"_s);
+    EXPECT_TRUE(m_money->typedIsNumber());
+    EXPECT_EQ(m_money->value(), Fb::money(123456));
     EXPECT_EQ(m_money->text(), u"$1,234.56"_s);
-
     m_money->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(m_money->text(), u"1234.56"_s);
     m_other->setFocus(Qt::TabFocusReason);
@@ -147,10 +159,10 @@ TEST_F(EditWindow, placesFollowTheDecimalsAndTheMaskShowsAwayFromTheFocus)
     m_money->setValue(Decimal(1250, 2));
     EXPECT_EQ(m_money->value(), Decimal::fromInt(13));
     EXPECT_EQ(m_money->text(), u"$13"_s);
+    EXPECT_TRUE(m_money->typedText().isEmpty()) << "the program's amount";
     typeAndLeave(u"12.5"_s);
-    EXPECT_EQ(m_money->value(), Decimal::fromInt(125)) << "no decimal point with 0 places";
-    m_money->setDisplayFormat(QString());
-    EXPECT_EQ(m_money->text(), u"125"_s);
+    EXPECT_EQ(m_money->text(), u"12.5"_s) << "never read as 125";
+    EXPECT_FALSE(m_money->typedIsNumber());
 }
 
 TEST_F(EditWindow, aCommaDecimalLocaleIsShownAndReadAsTheGridsDo)
@@ -167,7 +179,7 @@ TEST_F(EditWindow, aCommaDecimalLocaleIsShownAndReadAsTheGridsDo)
         { 2, u"1234,5", Fb::money(123450), u"1.234,50 €", u"1234,50" },
         { 2, u"12,50", Fb::money(1250), u"12,50 €", u"12,50" },
         { 2, u"-0,07", Fb::money(-7), u"-0,07 €", u"-0,07" },
-        { 2, u"12.50", Fb::money(125000), u"1.250,00 €", u"1250,00" }, // "." groups thousands here
+        { 2, u"1.250", Fb::money(125000), u"1.250,00 €", u"1250,00" }, // "." groups thousands here
         { 0, u"1234567", Decimal::fromInt(1234567), u"1.234.567 €", u"1234567" },
     };
     m_money->setLocaleFormat(euros);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -320,6 +321,15 @@ TEST_F(TFCatalogosTest, WaiterAddedModifiedWithItsKeyAndDeleted)
     {
         std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Meseros, true));
         EXPECT_FALSE(d->findChild<QSpinBox *>(u"clave"_s)->isEnabled());
+        const auto *aviso = d->findChild<QLabel *>(u"claveFijaLabel"_s);
+        ASSERT_NE(aviso, nullptr) << "the dialog says why before anything is typed";
+        EXPECT_EQ(aviso->text(), u"La clave de un mesero no se puede cambiar mientras la caja está abierta"_s);
+    }
+    {
+        s_db->cata().execute(u"Update PARAMETROS Set CAJA_ABIERTA = 'N'"_s);
+        std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Meseros, true));
+        EXPECT_EQ(d->findChild<QLabel *>(u"claveFijaLabel"_s), nullptr);
+        s_db->cata().execute(u"Update PARAMETROS Set CAJA_ABIERTA = 'S'"_s);
     }
     ventana.borrar(Catalogo::Meseros);
     EXPECT_TRUE(m_mensajes.shown(u"No es posible borrar un mesero cuando la caja esta abierta"_s));

@@ -28,6 +28,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/firstfield.h"
 #include "platform/ui/moneyedit.h"
+#include "platform/text/moneyformat.h"
 #include "platform/ui/qtmessageservice.h"
 #include "core/derechos/rightstree.h"
 #include "core/rutinas/rutinas.h"
@@ -250,6 +251,44 @@ TEST_F(FInventarioTest, AnEntryTypedConceptTabTabQuantityKeepsItsDate)
     // The entries tab shows the day with its four-digit year.
     const QAbstractItemModel *m = ventana.panelMovimientos(TipoMovimiento::Entrada)->findChild<QTableView *>()->model();
     EXPECT_EQ(m->index(0, 0).data().toString(), u"15/03/2026"_s);
+}
+
+TEST_F(FInventarioTest, AQuantityTheColumnCannotKeepIsRefusedNamingTheFieldAndACorrectionIsStored)
+{
+    producto(u"CERVEZA"_s, {});
+    datos().execute(u"Insert Into INVENTARIO (CLAVE) Values ('CERVEZA')"_s);
+    TFInventario ventana(nullptr, m_services);
+    ventana.show();
+    const Text::LocaleFormat f = Text::LocaleFormat::system();
+    const QString punto(f.decimalSeparator);
+    const QString agrupa = u"1"_s + f.thousandsSeparator + u"5"_s; // "1,5" where the comma groups
+    const QString diminuta = u"0"_s + punto + u"00001"_s;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        d->findChild<QLineEdit *>(u"concepto"_s)->setText(u"AJUSTE"_s);
+        auto *cantidad = d->findChild<Gui::MoneyEdit *>(u"cantidad"_s);
+        auto *anadir = qobject_cast<DialogoCatalogo *>(d);
+        ASSERT_TRUE(anadir);
+        anadir->habilitaPanel(true);
+        for (const QString &tecleado : { agrupa, diminuta, u"-2"_s }) {
+            cantidad->setFocus(Qt::TabFocusReason);
+            cantidad->selectAll();
+            ::Test::teclas(cantidad, tecleado);
+            anadir->acepta();
+        }
+        if (d->isVisible())
+            d->reject();
+    });
+    ventana.anadirMovimiento(TipoMovimiento::Entrada);
+    const QStringList textos = m_mensajes.texts();
+    ASSERT_EQ(textos.size(), 2) << textos.join(u'\n').toStdString();
+    EXPECT_TRUE(textos.at(0).startsWith(u"«"_s + agrupa + u"» en «Cantidad» no es un número"_s)) << textos.at(0).toStdString();
+    EXPECT_EQ(textos.at(1), diminuta + u" en «Cantidad» es menor que 0"_s + punto + u"0001, lo mínimo que se puede registrar"_s);
+    const Fb::RowSet r = datos().select(u"Select CANTIDAD From MOV_INVENTARIO Where CONCEPTO = 'AJUSTE'"_s);
+    ASSERT_EQ(r.size(), 1) << "only the correction is written";
+    EXPECT_EQ(r.value(0, u"CANTIDAD"_s).toDecimal().toString(), u"-2.0000"_s);
 }
 
 TEST_F(FInventarioTest, TheProductListsHaveTheCatalogPlusBesideThem)
