@@ -536,8 +536,7 @@ TEST_F(CobroEnBase, EightStationsRacingEveryCashActionShowNoFault)
                 case 2:
                     intenta(u"No se pudo guardar el retiro"_s, [&] {
                         if (vuelta % 2 == 0) {
-                            ReintentaBloqueo(
-                                [&] { return GuardaRetiro(*e.cata, *e.datos, reloj, { { 1, dec("1"), {} } }); });
+                            GuardaRetiro(*e.cata, *e.datos, reloj, { { 1, dec("1"), {} } });
                         } else if (const AperturaMesa mesa = AbreMesaBar(e.services, 20, 2, reloj.ahora); mesa.folio) {
                             CancelaVenta(e.services, mesa.folio, 0);
                         }
