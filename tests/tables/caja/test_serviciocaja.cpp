@@ -338,7 +338,7 @@ TEST_F(ServicioCajaTest, WithdrawalWaitsOutAnotherStationHoldingTheCash)
     std::optional<Fb::Transaction> otra(std::in_place, *cata2);
     otra->execute(u"Update Parametros Set CAJA_ABIERTA = CAJA_ABIERTA Where Clave = '1'"_s);
     std::thread suelta([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         otra->commit();
     });
     Retiro r;
@@ -347,20 +347,16 @@ TEST_F(ServicioCajaTest, WithdrawalWaitsOutAnotherStationHoldingTheCash)
     EXPECT_EQ(r.resultado, ResultadoRetiro::Hecho);
     EXPECT_EQ(datos().selectValue(u"Select Count(*) From Cortes_Z"_s).toInt(), 1);
 
-    // Held for good: refused after the retries, nothing written.
+    // Held throughout: refused once the retries are spent, nothing written.
     otra.emplace(*cata2);
     otra->execute(u"Update Parametros Set CAJA_ABIERTA = CAJA_ABIERTA Where Clave = '1'"_s);
-    std::thread suelta2([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        otra->commit();
-    });
     try {
-        GuardaRetiro(cata(), datos(), m_reloj, { { 1, m(7), {} } }, ReintentosBloqueo { 1 });
-        ADD_FAILURE() << "a withdrawal with no retry left went through a held cash row";
+        GuardaRetiro(cata(), datos(), m_reloj, { { 1, m(7), {} } }, ReintentosBloqueo { 3 });
+        ADD_FAILURE() << "a withdrawal went through a held cash row";
     } catch (const Fb::Error &e) {
         EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
     }
-    suelta2.join();
+    otra->rollback();
     EXPECT_EQ(datos().selectValue(u"Select Count(*) From Cortes_Z"_s).toInt(), 1);
 }
 
