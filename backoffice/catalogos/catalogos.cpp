@@ -185,8 +185,9 @@ constexpr UsoDeClave USOS[] = {
     { CatalogoClave::Productos, true, true, true, Borrado::EnUso, u"1",
         u"From RDB$DATABASE Where Exists (Select 1 From INVENTARIO Where CLAVE = :C And SALDO <> 0) "
         u"Or Exists (Select 1 From MOV_INVENTARIO Where CLAVE = :C) "
-        u"Or Exists (Select 1 From PART_VENTAS Where CVE_PROD = :C)",
-        u"tiene existencias, movimientos de inventario o ventas" },
+        u"Or Exists (Select 1 From PART_VENTAS Where CVE_PROD = :C) "
+        u"Or Exists (Select 1 From PART_INV_FISICO Where CLAVE = :C)",
+        u"tiene existencias, movimientos de inventario, ventas o inventarios físicos" },
     { CatalogoClave::Productos, false, true, false, Borrado::EnUso, u"CLAVE",
         u"From MAT_PROD Where CLAVE_PROD = :C And CLAVE <> :C", u"es materia prima del producto %1" },
     { CatalogoClave::Meseros, false, true, true, Borrado::CajaAbierta, u"CAJA_ABIERTA",

@@ -39,6 +39,15 @@ struct EventWatch::State
     std::uint64_t attachment = 0;
     /// A failure to listen was logged: the next time it listens is logged too.
     bool failureLogged = false;
+    /// When the ping under way was sent: one unanswered for PING_ANSWER means not listening.
+    std::optional<std::chrono::steady_clock::time_point> pingSent;
+
+    /// With the mutex held.
+    bool listensNow() const
+    {
+        return listening
+            && (!pingSent || std::chrono::steady_clock::now() - *pingSent < EventWatch::PING_ANSWER);
+    }
 };
 
 namespace {
@@ -153,10 +162,23 @@ void listen(const std::shared_ptr<EventWatch::State> &state)
         bool first = true;
         while (!state->stop) {
             if (!state->wake.wait_for(lock, state->check, [&] { return state->stop || state->arrived; })) {
+                state->pingSent = std::chrono::steady_clock::now();
                 lock.unlock();
                 Detail::Status st;
-                attachment->ping(&st);
+                try {
+                    attachment->ping(&st);
+                } catch (const FbException &) {
+                    lock.lock();
+                    state->pingSent.reset();
+                    throw;
+                }
                 lock.lock();
+                // Answered late: what was posted while the link stood still is unknown.
+                if (std::chrono::steady_clock::now() - *state->pingSent >= EventWatch::PING_ANSWER) {
+                    for (std::uint64_t &g : state->generations)
+                        ++g;
+                }
+                state->pingSent.reset();
                 continue;
             }
             if (state->stop)
@@ -263,7 +285,7 @@ std::optional<std::uint64_t> EventWatch::generation(const QString &name) const
 {
     const qsizetype at = m_state->names.indexOf(name);
     const std::lock_guard lock(m_state->mutex);
-    if (!m_state->listening || at < 0)
+    if (!m_state->listensNow() || at < 0)
         return std::nullopt;
     return m_state->generations[size_t(at)];
 }
@@ -271,7 +293,7 @@ std::optional<std::uint64_t> EventWatch::generation(const QString &name) const
 bool EventWatch::listening() const
 {
     const std::lock_guard lock(m_state->mutex);
-    return m_state->listening;
+    return m_state->listensNow();
 }
 
 } // namespace Fb

@@ -24,11 +24,13 @@ namespace Fb {
 /// while it is not listening. Something read when the generation was G is still current while the
 /// generation is G, up to the short delay of the delivery itself. The watch checks its link every
 /// `check` and attaches again after a failure (less often while attaching keeps failing); it stops
-/// with its destructor.
+/// with its destructor. A check the server does not answer within PING_ANSWER (a link that froze
+/// rather than broke) means not listening until it is answered; answered late, the generations move.
 class EventWatch
 {
 public:
     static constexpr std::chrono::seconds DEFAULT_CHECK { 10 };
+    static constexpr std::chrono::seconds PING_ANSWER { 3 };
 
     EventWatch(const QString &database, const Login &login, const QStringList &names,
         std::chrono::milliseconds check = DEFAULT_CHECK);

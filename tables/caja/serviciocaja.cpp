@@ -307,7 +307,9 @@ Corte HazCorte(Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &cl
 
 // ---- Withdrawals -----------------------------------------------------------------------------
 
-Retiro GuardaRetiro(
+namespace {
+
+Retiro guardaRetiroUnaVez(
     Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock, const std::vector<FilaConteo> &conteo)
 {
     Retiro retiro;
@@ -335,6 +337,14 @@ Retiro GuardaRetiro(
     t.commit();
     retiro.resultado = ResultadoRetiro::Hecho;
     return retiro;
+}
+
+} // namespace
+
+Retiro GuardaRetiro(Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock,
+    const std::vector<FilaConteo> &conteo, const ReintentosBloqueo &reintentos)
+{
+    return ReintentaBloqueo([&] { return guardaRetiroUnaVez(cata, datos, clock, conteo); }, reintentos);
 }
 
 // ---- Expenses and income ---------------------------------------------------------------------

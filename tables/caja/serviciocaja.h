@@ -136,8 +136,9 @@ struct Retiro
 
 /// A counted withdrawal, header and lines in one transaction, stored pending (zero FECHA_HORA)
 /// while the cash is open (the parameter row is locked meanwhile, so no cut passes in between).
-Retiro GuardaRetiro(
-    Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock, const std::vector<FilaConteo> &conteo);
+/// Another station holding that row is waited out as the cut does (`ReintentaBloqueo`).
+Retiro GuardaRetiro(Fb::Connection &cata, Fb::Connection &datos, const Sys::Clock &clock,
+    const std::vector<FilaConteo> &conteo, const ReintentosBloqueo &reintentos = {});
 
 // ---- Expenses and income -------------------------------------------------------------------
 

@@ -176,7 +176,18 @@ std::vector<PagoCobro> PagosDe(const Fb::MemTable &fp)
     return pagos;
 }
 
-CobroHecho RevisaCobro(const Cobro &cobro, bool conDecimales)
+namespace {
+
+/// The tip as it is checked and written: money scale, half a cent up, as every money amount
+/// the cash desk rounds (the bind would otherwise round it half-even on its own).
+Cobro conPropinaRedondeada(const Cobro &cobro)
+{
+    Cobro redondeado = cobro;
+    redondeado.propina = cobro.propina.rescaled(Fb::MONEY_SCALE, Fb::Rounding::HalfUp);
+    return redondeado;
+}
+
+CobroHecho revisaRedondeado(const Cobro &cobro, bool conDecimales)
 {
     CobroHecho hecho;
     if (cobro.propina.isNegative()) {
@@ -198,15 +209,23 @@ CobroHecho RevisaCobro(const Cobro &cobro, bool conDecimales)
     return hecho;
 }
 
+} // namespace
+
+CobroHecho RevisaCobro(const Cobro &cobro, bool conDecimales)
+{
+    return revisaRedondeado(conPropinaRedondeada(cobro), conDecimales);
+}
+
 CobroHecho Cobra(const Services &services, const Cobro &cobro, const ReintentosBloqueo &reintentos)
 {
     if (!services.cataFIB || !services.datosFIB)
         throw Fb::Error(Fb::Error::Kind::Other, u"El cobro necesita las dos bases de datos"_s);
     const bool conDecimales = services.values && services.values->gDecimales == u"S";
-    CobroHecho revisado = RevisaCobro(cobro, conDecimales);
+    const Cobro redondeado = conPropinaRedondeada(cobro);
+    CobroHecho revisado = revisaRedondeado(redondeado, conDecimales);
     if (revisado.resultado != ResultadoCobro::Cobrado)
         return revisado;
-    CobroHecho hecho = ReintentaBloqueo([&] { return cobraUnaVez(services, cobro); }, reintentos);
+    CobroHecho hecho = ReintentaBloqueo([&] { return cobraUnaVez(services, redondeado); }, reintentos);
     if (hecho.resultado == ResultadoCobro::Cobrado)
         qCInfo(lcCobro) << "folio" << cobro.folio << "cobrado," << hecho.pagosEscritos << "pagos, crédito"
                         << hecho.credito.toString() << ", puntos" << hecho.puntos.toString();

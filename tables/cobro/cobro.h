@@ -93,7 +93,8 @@ Fb::Decimal Cambio(const Fb::Decimal &entregado, const Fb::Decimal &efectivoDebi
 std::vector<PagoCobro> PagosDe(const Fb::MemTable &fp);
 
 /// The checks that need no database: a negative tip, negative amounts and payments that do not add
-/// up (PagadoCuadra). An observation is never required, whatever the form.
+/// up (PagadoCuadra). An observation is never required, whatever the form. The tip is taken to
+/// cents half up first; the charge checks and writes that same tip.
 CobroHecho RevisaCobro(const Cobro &cobro, bool conDecimales);
 
 /// The charge: in one transaction over both databases, the sale to FLG 3 with waiter, customer,

@@ -124,7 +124,8 @@ protected:
         for (const char16_t *sql :
             { u"Delete From COBRANZA", u"Delete From CXC", u"Delete From FP_VENTAS", u"Delete From PART_VENTAS",
                 u"Delete From VENTAS", u"Delete From MOV_INVENTARIO", u"Delete From INVENTARIO",
-                u"Delete From FP_CORTES", u"Delete From CORTES", u"Delete From GASTOS_ING" })
+                u"Delete From FP_CORTES", u"Delete From CORTES", u"Delete From GASTOS_ING",
+                u"Delete From PART_INV_FISICO", u"Delete From INV_FISICO" })
             datos().execute(QString::fromUtf16(sql));
         m_gestion = std::make_unique<GestionCatalogos>(cata(), datos());
     }
@@ -183,19 +184,37 @@ TEST_F(GestionCatalogosTest, ProductRenameMovesMaterialsAndPromotionsInOneTransa
     EXPECT_EQ(cuenta(datos(), u"Select Count(*) From INVENTARIO Where CLAVE = :C"_s, u"CAFE2"_s), 1);
     EXPECT_EQ(cuenta(datos(), u"Select Count(*) From INVENTARIO Where CLAVE = :C"_s, u"CAFE"_s), 0);
 
-    // A product with stock movements keeps its key: nothing moves.
-    datos().execute(u"Insert Into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, CANTIDAD) Values ('CAFE2', '1', 'X', 3)"_s);
+    // A product with history keeps its key: nothing moves. A line of an open physical inventory
+    // counts, or it would be left under a key that no longer exists.
+    datos().execute(u"Insert Into INV_FISICO (CONSE, RESPONSABLE, FLG) Values (1, 'ALMACEN', 1)"_s);
+    const struct
+    {
+        const char *nombre;
+        QString alta;
+        QString baja;
+    } historias[] = {
+        { "stock movement", u"Insert Into MOV_INVENTARIO (CLAVE, MOV, CONCEPTO, CANTIDAD) Values ('CAFE2', '1', 'X', 3)"_s,
+            u"Delete From MOV_INVENTARIO"_s },
+        { "counted in an open physical inventory",
+            u"Insert Into PART_INV_FISICO (CONSE, CLAVE, CANTIDAD, INVENTARIO, SALDO) Values (1, 'CAFE2', 4, 0, 4)"_s,
+            u"Delete From PART_INV_FISICO"_s },
+    };
     Fb::Dataset r(cata());
     r.setSelectSql(u"Select * From PRODUCTOS Where CLAVE = 'CAFE2'"_s);
     r.setChangedOnlyUpdate(u"PRODUCTOS"_s, { u"CLAVE"_s }, { u"CLAVE"_s });
     r.open();
-    r.edit();
-    r.setValue(u"CLAVE"_s, u"CAFE3"_s);
-    EXPECT_TRUE(m_gestion->guardaProducto(r).has_value());
-    r.cancel();
-    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From MAT_PROD Where CLAVE = :C"_s, u"CAFE2"_s), 1);
-    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PROMOCIONES Where CLAVE = :C"_s, u"CAFE2"_s), 1);
-    EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRODUCTOS Where CLAVE = :C"_s, u"CAFE2"_s), 1);
+    for (const auto &h : historias) {
+        SCOPED_TRACE(h.nombre);
+        datos().execute(h.alta);
+        r.edit();
+        r.setValue(u"CLAVE"_s, u"CAFE3"_s);
+        EXPECT_TRUE(m_gestion->guardaProducto(r).has_value());
+        r.cancel();
+        EXPECT_EQ(cuenta(cata(), u"Select Count(*) From MAT_PROD Where CLAVE = :C"_s, u"CAFE2"_s), 1);
+        EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PROMOCIONES Where CLAVE = :C"_s, u"CAFE2"_s), 1);
+        EXPECT_EQ(cuenta(cata(), u"Select Count(*) From PRODUCTOS Where CLAVE = :C"_s, u"CAFE2"_s), 1);
+        datos().execute(h.baja);
+    }
 }
 
 TEST_F(GestionCatalogosTest, ProductWrittenFromItsRecordWithEmptyTextsAsNull)
@@ -289,11 +308,14 @@ TEST_F(GestionCatalogosTest, ProductDeleteTakesItsDetailOrIsRefusedWhenItHasHist
             true },
         { "sale line", u"Insert Into PART_VENTAS (FOLIO, CONSE, CVE_PROD, CANTIDAD, PRECIO) Values (1, 1, 'P', 1, 1)"_s,
             true },
+        { "counted in an open physical inventory",
+            u"Insert Into PART_INV_FISICO (CONSE, CLAVE, CANTIDAD, INVENTARIO, SALDO) Values (1, 'P', 4, 0, 4)"_s, true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         datos().execute(u"Insert Into VENTAS (FOLIO, FLG) Values (1, 0)"_s);
+        datos().execute(u"Insert Into INV_FISICO (CONSE, RESPONSABLE, FLG) Values (1, 'ALMACEN', 1)"_s);
         producto(u"P"_s);
         producto(u"M"_s);
         datos().execute(u"Insert Into INVENTARIO (CLAVE) Values ('P')"_s);

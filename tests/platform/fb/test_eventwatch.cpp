@@ -1,7 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 
@@ -32,6 +42,78 @@ SET TERM ; ^
     }
 
     ::Test::ScratchDatabase db;
+};
+
+/// A local TCP relay to the server that can stop passing anything on, as a link that froze
+/// (no reset, no answer) does.
+class FrozenLink
+{
+public:
+    FrozenLink()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&a), length) != 0 || ::listen(m_listener, 4) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&a), &length) != 0)
+            throw std::runtime_error("relay");
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { relay(); });
+    }
+    ~FrozenLink()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+    void freeze() { m_frozen = true; }
+
+private:
+    void relay()
+    {
+        std::vector<int> fds; // pairs: client, server
+        while (!m_stop) {
+            std::vector<pollfd> p { { m_listener, POLLIN, 0 } };
+            for (int fd : fds)
+                p.push_back({ fd, static_cast<short>(m_frozen ? 0 : POLLIN), 0 });
+            if (::poll(p.data(), p.size(), 20) <= 0)
+                continue;
+            if (p[0].revents & POLLIN) {
+                const int client = ::accept(m_listener, nullptr, nullptr);
+                const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in a {};
+                a.sin_family = AF_INET;
+                a.sin_port = htons(3050);
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (::connect(server, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+                    fds.push_back(client);
+                    fds.push_back(server);
+                } else {
+                    ::close(client);
+                    ::close(server);
+                }
+            }
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (!(p[i + 1].revents & (POLLIN | POLLHUP)))
+                    continue;
+                char buffer[65536];
+                const ssize_t n = ::read(fds[i], buffer, sizeof buffer);
+                if (n > 0)
+                    (void)::write(fds[i ^ 1], buffer, size_t(n));
+            }
+        }
+        for (int fd : fds)
+            ::close(fd);
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_frozen { false };
+    std::thread m_thread;
 };
 
 } // namespace
@@ -90,4 +172,20 @@ TEST(EventWatch, ADatabaseThatCannotBeReachedLeavesItNotListening)
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(watch.listening());
     EXPECT_FALSE(watch.generation(u"T_A"_s));
+}
+
+TEST_F(EventWatches, APingThatIsNotAnsweredMeansNotListening)
+{
+    auto link = std::make_unique<FrozenLink>();
+    QString database = db.database();
+    database.replace(0, database.indexOf(u':'), u"127.0.0.1/"_s + QString::number(link->port()));
+    auto watch = std::make_unique<Fb::EventWatch>(database, Fb::Login::fromDeployment(), QStringList { u"T_A"_s }, 100ms);
+    ASSERT_TRUE(::Test::waitUntil([&] { return watch->listening(); }));
+    link->freeze();
+    // The server never answers the ping; a few seconds later the watch no longer claims to listen.
+    EXPECT_TRUE(::Test::waitUntil([&] { return !watch->listening(); }));
+    EXPECT_FALSE(watch->generation(u"T_A"_s));
+    // The relay gone, the link fails at last and the watch's thread ends.
+    link.reset();
+    watch.reset();
 }

@@ -1,12 +1,16 @@
 #include "tables/caja/serviciocaja.h"
 
 #include <functional>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/fb/connection.h"
 #include "platform/fb/error.h"
+#include "platform/fb/transaction.h"
 #include "platform/sys/clock.h"
 #include "tests/support/testdatabases.h"
 #include "tests/tables/cajaprueba.h"
@@ -324,6 +328,36 @@ TEST_F(ServicioCajaTest, WithdrawalIsStoredPendingAndTakenByTheNextCut)
     ASSERT_EQ(HazCorte(cata(), datos(), m_reloj, {}).resultado, ResultadoCorte::Hecho);
     EXPECT_EQ(datos().selectValue(u"Select CORTES_Z From Cortes"_s).toMoney(), m(500));
     EXPECT_EQ(datos().selectValue(u"Select FECHA_HORA From Fp_Cortes_Z"_s).toDateTime(), m_reloj.ahora);
+}
+
+TEST_F(ServicioCajaTest, WithdrawalWaitsOutAnotherStationHoldingTheCash)
+{
+    // Another station holds the cash row (its own withdrawal or cut) and commits a moment later:
+    // the withdrawal meets the conflict, retries and is written.
+    auto cata2 = s_db->connectCata();
+    std::optional<Fb::Transaction> otra(std::in_place, *cata2);
+    otra->execute(u"Update Parametros Set CAJA_ABIERTA = CAJA_ABIERTA Where Clave = '1'"_s);
+    std::thread suelta([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        otra->commit();
+    });
+    Retiro r;
+    EXPECT_NO_THROW(r = GuardaRetiro(cata(), datos(), m_reloj, { { 1, m(5), {} } }));
+    suelta.join();
+    EXPECT_EQ(r.resultado, ResultadoRetiro::Hecho);
+    EXPECT_EQ(datos().selectValue(u"Select Count(*) From Cortes_Z"_s).toInt(), 1);
+
+    // Held throughout: refused once the retries are spent, nothing written.
+    otra.emplace(*cata2);
+    otra->execute(u"Update Parametros Set CAJA_ABIERTA = CAJA_ABIERTA Where Clave = '1'"_s);
+    try {
+        GuardaRetiro(cata(), datos(), m_reloj, { { 1, m(7), {} } }, ReintentosBloqueo { 3 });
+        ADD_FAILURE() << "a withdrawal went through a held cash row";
+    } catch (const Fb::Error &e) {
+        EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
+    }
+    otra->rollback();
+    EXPECT_EQ(datos().selectValue(u"Select Count(*) From Cortes_Z"_s).toInt(), 1);
 }
 
 TEST_F(ServicioCajaTest, WithdrawalRefusalsAndFailureWriteNothing)

@@ -221,6 +221,30 @@ TEST_F(CobroEnBase, ZeroTotalWritesNoPaymentAndNoPoints)
     EXPECT_EQ(puntos(1), dec("120"));
 }
 
+TEST_F(CobroEnBase, ATipWithAThirdDecimalIsCheckedAndStoredAlike)
+{
+    // The payment must cover the tip as stored; half a cent goes up, as money does elsewhere.
+    struct Caso
+    {
+        const char *propina;
+        const char *guardada;
+    };
+    const Caso casos[] = { { "0.005", "0.01" }, { "0.025", "0.03" }, { "1.004", "1.00" } };
+    int folio = 260;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.propina);
+        venta(++folio, { { "18", false } });
+        const Fb::Decimal pagado = dec("18") + dec(c.guardada);
+        const CobroHecho hecho = Cobra(m_services, cobro(folio, "18", 1, { { 1, pagado, {} } }, c.propina));
+        ASSERT_EQ(hecho.resultado, ResultadoCobro::Cobrado);
+        EXPECT_EQ(ventaCol(folio, "PROPINA").toDecimal(), dec(c.guardada));
+        EXPECT_EQ(s_db->datos()
+                      .selectValue(u"Select Sum(IMPORTE) From FP_VENTAS Where FOLIO = :F"_s, { { u"F"_s, folio } })
+                      .toDecimal(),
+            pagado);
+    }
+}
+
 TEST_F(CobroEnBase, ASaleChangedElsewhereIsRefusedAndNothingWritten)
 {
     struct Caso
@@ -536,8 +560,7 @@ TEST_F(CobroEnBase, EightStationsRacingEveryCashActionShowNoFault)
                 case 2:
                     intenta(u"No se pudo guardar el retiro"_s, [&] {
                         if (vuelta % 2 == 0) {
-                            ReintentaBloqueo(
-                                [&] { return GuardaRetiro(*e.cata, *e.datos, reloj, { { 1, dec("1"), {} } }); });
+                            GuardaRetiro(*e.cata, *e.datos, reloj, { { 1, dec("1"), {} } });
                         } else if (const AperturaMesa mesa = AbreMesaBar(e.services, 20, 2, reloj.ahora); mesa.folio) {
                             CancelaVenta(e.services, mesa.folio, 0);
                         }
