@@ -389,6 +389,39 @@ TEST_F(TFCatalogosTest, ProductKeyChangeCarriesItsDetailAndIsRefusedOnItsOwnMate
     EXPECT_EQ(cuenta(u"Select Count(*) From PROMOCIONES Where CLAVE = 'P2'"_s), 0);
 }
 
+TEST_F(TFCatalogosTest, MaterialAddedStoresItsFactorEitherWay)
+{
+    // A product on sale and two storable materials for it.
+    s_db->cata().execute(u"Insert Into PRODUCTOS (CLAVE, DESCRIPCION, PRECIO, ALMACENABLE, VENTA) "
+                         "Select 'P1', 'AAA', 5, 'N', 'S' From RDB$DATABASE Union All "
+                         "Select 'M1', 'LIMON', 1, 'S', 'N' From RDB$DATABASE Union All "
+                         "Select 'M2', 'SAL', 1, 'S', 'N' From RDB$DATABASE"_s);
+    TFCatalogos ventana(nullptr, m_services);
+    ventana.show();
+    ASSERT_TRUE(ventana.QryProductos().locate(u"CLAVE"_s, { u"P1"_s }));
+    QApplication::processEvents();
+    const struct
+    {
+        QString materia;
+        bool factor;
+        QString guardado;
+    } casos[] = { { u"M1"_s, false, u"N"_s }, { u"M2"_s, true, u"S"_s } };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.materia.toStdString());
+        std::unique_ptr<DialogoCatalogo> d(ventana.creaDialogo(Catalogo::Materias, false));
+        auto *materia = d->findChild<QComboBox *>(u"materia"_s);
+        materia->setCurrentIndex(materia->findData(c.materia));
+        d->findChild<Gui::MoneyEdit *>(u"cantidad"_s)->setValue(Fb::Decimal::fromInt(2));
+        d->findChild<QCheckBox *>(u"factor"_s)->setChecked(c.factor);
+        acepta(*d);
+        EXPECT_EQ(d->result(), QDialog::Accepted) << m_mensajes.texts().join(u'\n').toStdString();
+        const Fb::RowSet r = s_db->cata().select(
+            u"Select FACTOR From MAT_PROD Where CLAVE = 'P1' And CLAVE_PROD = :M"_s, { { u"M"_s, c.materia } });
+        ASSERT_EQ(r.size(), 1);
+        EXPECT_EQ(r.value(0, u"FACTOR"_s).toString(), c.guardado);
+    }
+}
+
 TEST_F(TFCatalogosTest, PromotionsOnOtherWeekdaysAtTheSameHours)
 {
     s_db->cata().execute(
