@@ -54,12 +54,19 @@ protected:
 
     QString cantidad(const QString &sql) { return m_db.datos().selectValue(sql).toDecimal().toString(); }
 
+    /// Gives `w` the focus once its window is the one the window system sends keys to: before
+    /// that the program's key listener sees no focused object and drops every key.
+    static void enfoca(QWidget *w)
+    {
+        w->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+        w->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), w);
+    }
+
     /// A reader's keys into the focused widget.
     static void lee(QWidget *foco, const QString &codigo)
     {
-        foco->window()->activateWindow();
-        QApplication::setActiveWindow(foco->window());
-        foco->setFocus();
         QTest::keyClicks(foco, codigo);
         QTest::keyClick(foco, Qt::Key_Return);
         QApplication::processEvents();
@@ -84,6 +91,7 @@ TEST_F(EscaneosTest, PhysicalInventoryScansWriteTheirLine)
     TFInvfisico ventana(nullptr, m_services);
     ventana.show();
     QTableView *grid = ventana.panelLineas()->grid();
+    ASSERT_NO_FATAL_FAILURE(enfoca(grid));
     lee(grid, u"750100"_s);
     lee(grid, u"750100"_s);
     lee(grid, u"999"_s);
@@ -98,6 +106,7 @@ TEST_F(EscaneosTest, InitialStockScansWriteTheirEntry)
     TFAlprodinvini d(ventana);
     d.show();
     d.concepto()->setText(u"INICIAL"_s);
+    ASSERT_NO_FATAL_FAILURE(enfoca(d.producto()));
     lee(d.producto(), u"750100"_s);
     lee(d.producto(), u"750100"_s);
     lee(d.producto(), u"999"_s);

@@ -246,7 +246,9 @@ TEST(RenglonesDeReporte, AListReadByPagesPrintsEveryRowInItsOrder)
     meseros.open();
     Fb::Dataset ventas(db.datos());
     ventas.setSelectSql(u"Select FOLIO, MESERO From Ventas"_s);
-    ventas.setPaging({ { u"FOLIO"_s, {}, true } }, 100);
+    // Pages of 20: folio 3 lies more than five pages past the first, so locating it starts the
+    // rows in memory there instead of reading the rows up to it.
+    ventas.setPaging({ { u"FOLIO"_s, {}, true } }, 20);
     ventas.addLookup({ u"Des_Mesero"_s, &meseros, u"MESERO"_s, u"CLAVE"_s, u"NOMBRE"_s });
     ventas.open();
 
@@ -263,11 +265,12 @@ TEST(RenglonesDeReporte, AListReadByPagesPrintsEveryRowInItsOrder)
     for (int folio = 250; folio >= 1; --folio)
         todos << QString::number(folio);
 
-    ASSERT_EQ(ventas.recordCount(), 100);
+    ASSERT_EQ(ventas.recordCount(), 20);
     EXPECT_EQ(impresos(), todos);
     // A folio far down: the rows in memory start at it.
     ASSERT_TRUE(ventas.locate(u"FOLIO"_s, { Fb::Value(3) }));
     ASSERT_TRUE(ventas.startsLater());
+    ASSERT_EQ(ventas.recordCount(), 3);
     EXPECT_EQ(impresos(), todos);
     // Rows the list reads later are in the print at once.
     db.datos().execute(u"Insert Into Ventas (FOLIO, FLG, MESERO) Values (251, 1, 4)"_s);
