@@ -96,7 +96,8 @@ private:
                     ::close(server);
                 }
             }
-            for (size_t i = 0; i < fds.size(); ++i) {
+            // Only the links that were polled: a link accepted above has no entry in p yet.
+            for (size_t i = 0; i + 1 < p.size(); ++i) {
                 if (!(p[i + 1].revents & (POLLIN | POLLHUP)))
                     continue;
                 char buffer[65536];
