@@ -158,7 +158,10 @@ TEST(ReportPreview, FillsTheScreenWithoutAWindowManagerAndOpensItsOwnDocumentAga
     // Another preview, of another report, opens the document and shows it as it was laid out.
     Print::Report otro;
     otro.title = u"Otro"_s;
-    Print::PreviewDialog preview(nullptr, otro, Print::rowsInMemory({}, {}), messages);
+    // rowsInMemory keeps references: the empty columns and rows must outlive the preview.
+    const std::vector<Fb::Column> sinColumnas;
+    const std::vector<std::vector<Fb::Value>> sinRenglones;
+    Print::PreviewDialog preview(nullptr, otro, Print::rowsInMemory(sinColumnas, sinRenglones), messages);
     bool opened = false;
     QTimer::singleShot(0, &preview, [&] {
         QTimer *poll = new QTimer(&preview);
