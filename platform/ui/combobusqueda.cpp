@@ -66,7 +66,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_combo && event->type() == QEvent::FocusOut
+        // A combo being destroyed is only a QWidget by now (its focus leaves as it goes): nothing
+        // to resolve there.
+        if (watched == m_combo && event->type() == QEvent::FocusOut && qobject_cast<QComboBox *>(watched)
             && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
             resuelve();
         return false;
