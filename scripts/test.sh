@@ -17,3 +17,6 @@ SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 # Each test runs once: a test that fails is a fault to fix, never hidden by a second run.
 $SUDO env QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+cd - >/dev/null
+# The same suite once more under the address and undefined-behaviour sanitizers.
+bash scripts/check-sanitizers.sh
